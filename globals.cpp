@@ -1,0 +1,95 @@
+/* globals.cpp: the interpreter variables of the value layer, the stacks and
+ * the memory wrappers.
+ *
+ * Variables that another area gives its own starting value are defined
+ * weak here, so the owner's definition wins without a clash.
+ */
+#include "zarn.h"
+
+#define ZN_OWNED_BY_OTHERS __attribute__((weak))
+
+ZN_START_EXTERN_C
+
+I32 ZN_sv_count;
+SV *ZN_sv_root;
+SV *ZN_sv_arenaroot;
+void *ZN_nice_chunk;
+U32 ZN_nice_chunk_size;
+void *ZN_body_roots[SVt_LAST];
+struct arena_set *ZN_body_arenas;
+I32 ZN_sv_objcount;
+bool ZN_in_clean_objs;
+bool ZN_in_clean_all;
+destroyable_proc_t ZN_destroyhook = Zarn_sv_destroyable;
+share_proc_t ZN_sharehook = Zarn_sv_nosharing;
+share_proc_t ZN_lockhook = Zarn_sv_nosharing;
+share_proc_t ZN_unlockhook = Zarn_sv_nounlocking;
+
+SV ZN_sv_undef;
+SV ZN_sv_yes;
+SV ZN_sv_no;
+SV ZN_sv_placeholder;
+
+const char ZN_memory_wrap[] = "panic: memory wrap";
+const char ZN_no_mem[] = "Out of memory!\n";   /* 15 bytes */
+bool ZN_nomemok;
+
+AV *ZN_curstack;
+AV *ZN_mainstack;
+SV **ZN_stack_base;
+SV **ZN_stack_sp;
+SV **ZN_stack_max;
+STACKINFO *ZN_curstackinfo;
+
+I32 *ZN_markstack;
+I32 *ZN_markstack_ptr;
+I32 *ZN_markstack_max;
+I32 *ZN_scopestack;
+I32 ZN_scopestack_ix;
+I32 ZN_scopestack_max;
+ANY *ZN_savestack;
+I32 ZN_savestack_ix;
+I32 ZN_savestack_max;
+SV **ZN_tmps_stack;
+I32 ZN_tmps_ix = -1;
+I32 ZN_tmps_floor = -1;
+I32 ZN_tmps_max;
+
+JMPENV *ZN_top_env;
+JMPENV ZN_start_env;
+
+OP *ZN_op;
+COP *ZN_curcop;
+U8 ZN_localizing;
+bool ZN_tainted;
+PAD *ZN_comppad;
+SV **ZN_curpad;
+
+ZN_OWNED_BY_OTHERS I32 ZN_statusvalue;
+ZN_OWNED_BY_OTHERS I32 ZN_statusvalue_posix;
+ZN_OWNED_BY_OTHERS U8 ZN_exit_flags;
+ZN_OWNED_BY_OTHERS OP *ZN_restartop;
+ZN_OWNED_BY_OTHERS U8 ZN_in_eval;
+ZN_OWNED_BY_OTHERS bool ZN_tainting;
+ZN_OWNED_BY_OTHERS U32 ZN_hints;
+ZN_OWNED_BY_OTHERS GV *ZN_hintgv;
+ZN_OWNED_BY_OTHERS bool ZN_dirty;
+ZN_OWNED_BY_OTHERS HV *ZN_defstash;
+ZN_OWNED_BY_OTHERS HV *ZN_stashcache;
+ZN_OWNED_BY_OTHERS HV *ZN_strtab;
+ZN_OWNED_BY_OTHERS AV *ZN_fdpid;
+ZN_OWNED_BY_OTHERS HV *ZN_last_swash_hv;
+ZN_OWNED_BY_OTHERS HE *ZN_hv_fetch_ent_mh;
+ZN_OWNED_BY_OTHERS GV *ZN_last_in_gv;
+ZN_OWNED_BY_OTHERS GV *ZN_errgv;
+ZN_OWNED_BY_OTHERS GV *ZN_stderrgv;
+ZN_OWNED_BY_OTHERS GV *ZN_defoutgv;
+ZN_OWNED_BY_OTHERS SV *ZN_errors;
+ZN_OWNED_BY_OTHERS U32 ZN_sub_generation = 1;
+ZN_OWNED_BY_OTHERS UV ZN_hash_seed;
+ZN_OWNED_BY_OTHERS UV ZN_rehash_seed;
+#if __has_include("cop.h")
+ZN_OWNED_BY_OTHERS COP ZN_compiling;
+#endif
+
+ZN_END_EXTERN_C

@@ -1,0 +1,543 @@
+/* numeric.cpp: number recognition, the binary/octal/hexadecimal digit
+ * parsers, decimal text to double and the double-to-integer casts.
+ *
+ * Integers are 32 bits and doubles IEEE: every IV and UV is exact as an
+ * NV, which the casts and the recogniser rely on.
+ */
+#include "zarn.h"
+#include <math.h>
+
+ZN_START_EXTERN_C
+
+const char ZN_hexdigit[] = "0123456789abcdef0123456789ABCDEF";
+
+/* owned by locale handling; starting values until it lands */
+__attribute__((weak)) SV *ZN_numeric_radix_sv;
+__attribute__((weak)) bool ZN_numeric_local;
+
+static U32 S_current_hints(void)
+{
+    const COP *c = ZN_curcop;
+    if (!c || c == &ZN_compiling)
+        return ZN_hints;
+    return CopHINTS_get(c);
+}
+
+bool Zarn_in_locale_scope(void)
+{
+    return (S_current_hints() & HINT_LOCALE) != 0;
+}
+
+bool Zarn_in_bytes_scope(void)
+{
+    return (S_current_hints() & HINT_BYTES) != 0;
+}
+
+/* ---- radix and number recognition ---- */
+
+bool Zarn_grok_numeric_radix(const char **sp, const char *send)
+{
+    if (ZN_numeric_radix_sv && Zarn_in_locale_scope()) {
+        SV *r = ZN_numeric_radix_sv;
+        if (SvPOK(r)) {
+            const STRLEN len = SvCUR(r);
+            if (len && *sp + len <= send && memEQ(*sp, SvPVX(r), len)) {
+                *sp += len;
+                return TRUE;
+            }
+        }
+    }
+    if (*sp < send && **sp == '.') {
+        ++*sp;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+int Zarn_grok_number(const char *pv, STRLEN len, UV *valuep)
+{
+    const char *s = pv;
+    const char *const send = pv + len;
+    int numtype = 0;
+
+    while (s < send && isSPACE(*s))
+        s++;
+    if (s == send)
+        return 0;
+    if (*s == '-') {
+        s++;
+        numtype = NUM_NEG;
+    } else if (*s == '+') {
+        s++;
+    }
+    if (s == send)
+        return 0;
+
+    if (isDIGIT(*s)) {
+        UV value = (UV)(*s++ - '0');
+        int ndigits = 1;
+        bool overflowed = FALSE;
+        /* nine digits cannot overflow 32 bits */
+        while (s < send && isDIGIT(*s) && ndigits < 9) {
+            value = value * 10 + (UV)(*s++ - '0');
+            ndigits++;
+        }
+        while (s < send && isDIGIT(*s)) {
+            const int d = *s - '0';
+            if (value < 429496729 || (value == 429496729 && d <= 5)) {
+                value = value * 10 + (UV)d;
+                s++;
+            } else {
+                overflowed = TRUE;
+                while (s < send && isDIGIT(*s))
+                    s++;
+                break;
+            }
+        }
+        if (overflowed) {
+            numtype |= NUM_ABOVE_UV_MAX;
+        } else {
+            numtype |= NUM_IN_UV;
+            if (valuep)
+                *valuep = value;
+        }
+        if (Zarn_grok_numeric_radix(&s, send)) {
+            numtype |= NUM_NOT_INT;
+            while (s < send && isDIGIT(*s))
+                s++;
+        }
+    } else if (Zarn_grok_numeric_radix(&s, send)) {
+        numtype |= NUM_NOT_INT | NUM_IN_UV;
+        if (s < send && isDIGIT(*s)) {
+            while (s < send && isDIGIT(*s))
+                s++;
+            if (valuep)
+                *valuep = 0;
+        } else {
+            return 0;
+        }
+    } else if (*s == 'I' || *s == 'i') {
+        s++;
+        if (s == send || (*s != 'N' && *s != 'n'))
+            return 0;
+        s++;
+        if (s == send || (*s != 'F' && *s != 'f'))
+            return 0;
+        s++;
+        if (s < send && (*s == 'I' || *s == 'i')) {
+            static const char rest[] = "NITY";
+            s++;
+            for (int i = 0; i < 4; i++, s++) {
+                if (s == send || toUPPER(*s) != rest[i])
+                    return 0;
+            }
+        }
+        numtype |= NUM_INFINITY | NUM_NOT_INT;
+        goto trailing;
+    } else if (*s == 'N' || *s == 'n') {
+        s++;
+        if (s == send || (*s != 'A' && *s != 'a'))
+            return 0;
+        s++;
+        if (s == send || (*s != 'N' && *s != 'n'))
+            return 0;
+        s++;
+        numtype |= NUM_NAN | NUM_NOT_INT;
+        goto trailing;
+    } else {
+        return 0;
+    }
+
+    if (s < send && (*s == 'e' || *s == 'E')) {
+        numtype &= NUM_NEG;
+        numtype |= NUM_NOT_INT;
+        s++;
+        if (s < send && (*s == '-' || *s == '+'))
+            s++;
+        if (s < send && isDIGIT(*s)) {
+            while (s < send && isDIGIT(*s))
+                s++;
+        } else {
+            return 0;
+        }
+    }
+
+trailing:
+    while (s < send && isSPACE(*s))
+        s++;
+    if (s >= send)
+        return numtype;
+    if (len == 10 && memEQ(pv, "0 but true", 10)) {
+        if (valuep)
+            *valuep = 0;
+        return NUM_IN_UV;
+    }
+    return 0;
+}
+
+/* ---- binary, octal, hexadecimal ---- */
+
+/* One parser, three digit sets: they differ only in the prefix, the
+ * digit values, the shift and the message texts. */
+struct radix_desc {
+    unsigned shift;
+    UV limit;                  /* largest value that may still be shifted */
+    const char *overflow_msg;
+    const char *bad_digit_fmt; /* null: only 8 and 9 warn (octal) */
+    const char *portable_msg;
+    char prefix;               /* 0: none is stripped */
+};
+
+static const struct radix_desc S_bin_desc = {
+    1, 0x7FFFFFFF, "Integer overflow in binary number",
+    "Illegal binary digit '%c' ignored",
+    "Binary number > 0b11111111111111111111111111111111 non-portable", 'b'
+};
+static const struct radix_desc S_oct_desc = {
+    3, 0x1FFFFFFF, "Integer overflow in octal number",
+    NULL, "Octal number > 037777777777 non-portable", 0
+};
+static const struct radix_desc S_hex_desc = {
+    4, 0x0FFFFFFF, "Integer overflow in hexadecimal number",
+    "Illegal hexadecimal digit '%c' ignored",
+    "Hexadecimal number > 0xffffffff non-portable", 'x'
+};
+
+static int S_digit_value(const struct radix_desc *d, char c)
+{
+    switch (d->shift) {
+    case 1:
+        return (c == '0' || c == '1') ? c - '0' : -1;
+    case 3:
+        return isOCTAL(c) ? c - '0' : -1;
+    default: {
+        const char *p = c ? strchr(ZN_hexdigit, c) : NULL;
+        return p ? (int)((p - ZN_hexdigit) & 15) : -1;
+    }
+    }
+}
+
+static UV S_grok_radix(const struct radix_desc *d, const char *start, STRLEN *len_p,
+                       I32 *flags, NV *result)
+{
+    const char *s = start;
+    STRLEN len = *len_p;
+    UV value = 0;
+    NV value_nv = 0;
+    bool overflowed = FALSE;
+    const bool allow_underscores = (*flags & SCAN_UNDERSCORES) != 0;
+    const NV radix = (NV)(1u << d->shift);
+
+    if (d->prefix && !(*flags & SCAN_NO_PREFIX) && len >= 1) {
+        if (s[0] == d->prefix) {
+            s++;
+            len--;
+        } else if (len >= 2 && s[0] == '0' && s[1] == d->prefix) {
+            s += 2;
+            len -= 2;
+        }
+    }
+
+    for (; len && *s; len--, s++) {
+        int digit = S_digit_value(d, *s);
+        if (digit < 0 && *s == '_' && allow_underscores && len > 1
+            && S_digit_value(d, s[1]) >= 0) {
+            s++;
+            len--;
+            digit = S_digit_value(d, *s);
+        }
+        if (digit < 0) {
+            if (!(*flags & SCAN_QUIET_BAD_DIGIT)) {
+                if (d->bad_digit_fmt)
+                    Zarn_ck_warner(packWARN(WARN_DIGIT), d->bad_digit_fmt, *s);
+                else if (*s == '8' || *s == '9')
+                    Zarn_ck_warner(packWARN(WARN_DIGIT), "Illegal octal digit '%c' ignored", *s);
+            }
+            break;
+        }
+        if (!overflowed) {
+            if (value <= d->limit) {
+                value = (value << d->shift) | (UV)digit;
+                continue;
+            }
+            Zarn_ck_warner_d(packWARN(WARN_OVERFLOW), "%s", d->overflow_msg);
+            overflowed = TRUE;
+            value_nv = (NV)value;
+        }
+        /* past the integer range the double keeps going */
+        value_nv = value_nv * radix + (NV)digit;
+    }
+
+    if (overflowed && value_nv > 4294967295.0)
+        Zarn_ck_warner(packWARN(WARN_PORTABLE), "%s", d->portable_msg);
+
+    *len_p = (STRLEN)(s - start);
+    if (!overflowed) {
+        *flags = 0;
+        return value;
+    }
+    *flags = SCAN_ABOVE_UV_MAX;
+    if (result)
+        *result = value_nv;
+    return UV_MAX;
+}
+
+UV Zarn_grok_bin(const char *start, STRLEN *len_p, I32 *flags, NV *result)
+{
+    return S_grok_radix(&S_bin_desc, start, len_p, flags, result);
+}
+
+UV Zarn_grok_oct(const char *start, STRLEN *len_p, I32 *flags, NV *result)
+{
+    return S_grok_radix(&S_oct_desc, start, len_p, flags, result);
+}
+
+UV Zarn_grok_hex(const char *start, STRLEN *len_p, I32 *flags, NV *result)
+{
+    return S_grok_radix(&S_hex_desc, start, len_p, flags, result);
+}
+
+static NV S_scan_radix(UV (*grok)(const char *, STRLEN *, I32 *, NV *),
+                       const char *start, STRLEN len, STRLEN *retlen)
+{
+    NV rnv = 0;
+    I32 flags = *retlen ? SCAN_UNDERSCORES : 0;
+    const UV ruv = grok(start, &len, &flags, &rnv);
+    *retlen = len;
+    return (flags & SCAN_ABOVE_UV_MAX) ? rnv : (NV)ruv;
+}
+
+NV Zarn_scan_bin(const char *start, STRLEN len, STRLEN *retlen)
+{
+    return S_scan_radix(Zarn_grok_bin, start, len, retlen);
+}
+
+NV Zarn_scan_oct(const char *start, STRLEN len, STRLEN *retlen)
+{
+    return S_scan_radix(Zarn_grok_oct, start, len, retlen);
+}
+
+NV Zarn_scan_hex(const char *start, STRLEN len, STRLEN *retlen)
+{
+    return S_scan_radix(Zarn_grok_hex, start, len, retlen);
+}
+
+/* ---- decimal text to double ---- */
+
+/* Exponents are clamped well past the double range so that the sums
+ * below cannot overflow 32 bits; the result still goes to inf or 0. */
+#define ZN_EXP_CLAMP 100000
+
+static NV S_mulexp10(NV value, I32 exponent)
+{
+    NV result = 1.0;
+    NV power = 10.0;
+    bool negative = FALSE;
+
+    if (exponent == 0)
+        return value;
+    if (value == 0)
+        return (NV)0;
+    if (exponent < 0) {
+        negative = TRUE;
+        exponent = -exponent;
+    }
+    for (I32 bit = 1; exponent; bit <<= 1) {
+        if (exponent & bit) {
+            exponent ^= bit;
+            result *= power;
+            if (!exponent)
+                break;
+        }
+        power *= power;
+    }
+    return negative ? value / result : value * result;
+}
+
+char *Zarn_my_atof2(const char *orig, NV *value)
+{
+    const char *s = orig;
+    const size_t olen = strlen(orig);
+    const char *const send = olen ? orig + olen - 1 : orig;  /* bounds the radix test */
+    bool negative = FALSE;
+
+    while (isSPACE(*s))
+        s++;
+    if (*s == '-') {
+        negative = TRUE;
+        s++;
+    } else if (*s == '+') {
+        s++;
+    }
+
+    if (*s == 'n' || *s == 'N' || *s == 'i' || *s == 'I') {
+        char *endp;
+        const char *from = negative ? s - 1 : s;
+        const NV nv = strtod(from, &endp);
+        if (endp != from) {
+            *value = nv;
+            return endp;
+        }
+    }
+
+    UV acc[2] = { 0, 0 };
+    I32 cnt[2] = { 0, 0 };
+    NV part[2] = { 0, 0 };
+    I32 adj_before = 0;     /* skipped digits before the radix */
+    I32 after = 0;          /* digits after the radix, for scaling */
+    int idx = 0;            /* 0 before the radix, 1 after */
+    int sig = 0;            /* significant digits seen */
+    int prev_digit = 0;
+    bool seen_digit = FALSE;
+    bool seen_dp = FALSE;
+
+    for (;;) {
+        if (isDIGIT(*s)) {
+            const int digit = *s++ - '0';
+            seen_digit = TRUE;
+            if (seen_dp && after < ZN_EXP_CLAMP)
+                after++;
+            if (sig == 0 && digit == 0)
+                continue;
+            if (++sig <= 17) {
+                if (acc[idx] > 429496728) {
+                    part[idx] = S_mulexp10(part[idx], cnt[idx]) + (NV)acc[idx];
+                    acc[idx] = 0;
+                    cnt[idx] = 0;
+                }
+                acc[idx] = acc[idx] * 10 + (UV)digit;
+                cnt[idx]++;
+                prev_digit = digit;
+            } else {
+                if (sig == 18) {
+                    if (digit > 5 || (digit == 5 && (prev_digit & 1)))
+                        acc[idx]++;
+                    if (seen_dp)
+                        after--;
+                    else
+                        adj_before++;
+                } else if (!seen_dp && adj_before < ZN_EXP_CLAMP) {
+                    adj_before++;
+                } else if (seen_dp) {
+                    after--;
+                }
+            }
+        } else if (!seen_dp && Zarn_grok_numeric_radix(&s, send)) {
+            seen_dp = TRUE;
+            idx = 1;
+            if (sig > 17) {
+                while (isDIGIT(*s))
+                    s++;
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+
+    for (int i = 0; i < 2; i++)
+        part[i] = S_mulexp10(part[i], cnt[i]) + (NV)acc[i];
+
+    I32 exponent = 0;
+    if (seen_digit && (*s == 'e' || *s == 'E')) {
+        const char *e = s + 1;
+        bool expneg = FALSE;
+        if (*e == '-') {
+            expneg = TRUE;
+            e++;
+        } else if (*e == '+') {
+            e++;
+        }
+        if (isDIGIT(*e)) {
+            while (isDIGIT(*e)) {
+                if (exponent < ZN_EXP_CLAMP)
+                    exponent = exponent * 10 + (*e - '0');
+                e++;
+            }
+            if (exponent > ZN_EXP_CLAMP)
+                exponent = ZN_EXP_CLAMP;
+            if (expneg)
+                exponent = -exponent;
+            s = e;
+        }
+    }
+
+    NV result = S_mulexp10(part[0], exponent + adj_before)
+              + S_mulexp10(part[1], exponent - after);
+    if (negative)
+        result = -result;
+    *value = result;
+    return (char *)s;
+}
+
+NV Zarn_my_atof(const char *s)
+{
+    NV x = 0.0;
+    if (ZN_numeric_local && ZN_numeric_radix_sv && Zarn_in_locale_scope()) {
+        NV y = 0.0;
+        Zarn_my_atof2(s, &x);
+        /* the second reading with the standard "." radix */
+        SV *const saved = ZN_numeric_radix_sv;
+        ZN_numeric_radix_sv = NULL;
+        Zarn_my_atof2(s, &y);
+        ZN_numeric_radix_sv = saved;
+        if ((y < 0 && y < x) || (y > 0 && y > x))
+            x = y;
+        return x;
+    }
+    Zarn_my_atof2(s, &x);
+    return x;
+}
+
+/* ---- casts ---- */
+
+IV Zarn_cast_iv(NV f)
+{
+    if (f != f)
+        return 0;
+    if (f < 2147483648.0)
+        return f < -2147483648.0 ? IV_MIN : (IV)f;
+    if (f < 4294967296.0)
+        return (IV)(UV)f;
+    return -1;
+}
+
+I32 Zarn_cast_i32(NV f)
+{
+    return (I32)Zarn_cast_iv(f);
+}
+
+UV Zarn_cast_uv(NV f)
+{
+    if (f != f)
+        return 0;
+    if (f < 0.0)
+        return f < -2147483648.0 ? (UV)0x80000000u : (UV)(IV)f;
+    if (f < 4294967296.0)
+        return (UV)f;
+    return UV_MAX;
+}
+
+U32 Zarn_cast_ulong(NV f)
+{
+    return (U32)Zarn_cast_uv(f);
+}
+
+/* ---- values that look like numbers ---- */
+
+I32 Zarn_looks_like_number(SV *sv)
+{
+    const char *s;
+    STRLEN len;
+    if (SvPOK(sv)) {
+        s = SvPVX(sv);
+        len = SvCUR(sv);
+    } else if (SvPOKp(sv)) {
+        s = Zarn_sv_2pv_flags(sv, &len, SV_CONST_RESULT | SV_DO_GET_MAGIC);
+    } else {
+        return (I32)(SvFLAGS(sv) & (SVf_NOK | SVp_NOK | SVf_IOK | SVp_IOK));
+    }
+    return Zarn_grok_number(s, len, NULL);
+}
+
+ZN_END_EXTERN_C

@@ -1,0 +1,1047 @@
+/* sv.cpp: scalar heads, bodies and arenas; reference counts and the
+ * destruction of values; the scalar constructors and temporaries.
+ *
+ * Creating a value is a pop from the head free list and freeing it a push:
+ * heads and small bodies are carved from arenas in one allocation each and
+ * are only returned to the C library by Zarn_sv_free_arenas at the very end.
+ */
+#include "zarn.h"
+
+/* ------------------------------------------------------------------ */
+/* the body table                                                      */
+
+#define ZN_ARENA_BYTES 4080
+
+/* allocated bytes of a body that starts at field offset `from' */
+#define BODY_FROM(t, from) ((U8)(sizeof(t) - (from)))
+#define NV_PART ((U8)offsetof(XPV, xpv_cur))
+
+extern "C" const struct body_details ZN_bodies_by_type[] = {
+    /* NULL: row of the hash-entry arenas */
+    { 0, 0, 0, SVt_NULL, 0, 0, 0, ZN_ARENA_BYTES },
+    /* BIND */
+    { 0, 0, 0, SVt_BIND, 1, 0, 0, 0 },
+    /* IV: bodyless; row of the pointer-table entries */
+    { 0, sizeof(IV), (U8)offsetof(XPVIV, xiv_u), SVt_IV, 0, 0, 0, ZN_ARENA_BYTES },
+    /* NV */
+    { sizeof(NV), sizeof(NV), 0, SVt_NV, 0, 0, 1, ZN_ARENA_BYTES },
+    { BODY_FROM(XPV, NV_PART), BODY_FROM(XPV, NV_PART), NV_PART, SVt_PV, 0, 0, 1, 3944 },
+    { BODY_FROM(XPVIV, NV_PART), BODY_FROM(XPVIV, NV_PART), NV_PART, SVt_PVIV, 0, 0, 1, 3944 },
+    { sizeof(XPVNV), sizeof(XPVNV), 0, SVt_PVNV, 0, 0, 1, ZN_ARENA_BYTES },
+    { sizeof(XPVMG), sizeof(XPVMG), 0, SVt_PVMG, 0, 0, 1, 4064 },
+    { BODY_FROM(struct regexp, NV_PART), BODY_FROM(struct regexp, NV_PART), NV_PART, SVt_REGEXP, 0, 0, 1, 3256 },
+    { sizeof(XPVGV), sizeof(XPVGV), 0, SVt_PVGV, 1, 0, 1, 4064 },
+    { sizeof(XPVLV), sizeof(XPVLV), 0, SVt_PVLV, 1, 0, 1, ZN_ARENA_BYTES },
+    { BODY_FROM(XPVAV, NV_PART), BODY_FROM(XPVAV, NV_PART), NV_PART, SVt_PVAV, 1, 0, 1, 3800 },
+    { BODY_FROM(XPVHV, NV_PART), BODY_FROM(XPVHV, NV_PART), NV_PART, SVt_PVHV, 1, 0, 1, 3800 },
+    { BODY_FROM(XPVCV, NV_PART), BODY_FROM(XPVCV, NV_PART), NV_PART, SVt_PVCV, 1, 0, 1, 3512 },
+    /* PVFM: allocated alone, the leading NV part included */
+    { sizeof(XPVFM), sizeof(XPVFM), 0, SVt_PVFM, 1, 0, 0, 1272 },
+    { BODY_FROM(XPVIO, NV_PART), BODY_FROM(XPVIO, NV_PART), NV_PART, SVt_PVIO, 1, 0, 1, 1912 },
+};
+
+/* the old row of an IV holding a reference: nothing to copy */
+extern "C" const struct body_details ZN_fake_rv_body = { 0, 0, 0, SVt_IV, 0, 0, 0, 0 };
+
+static_assert(sizeof(SV) == 16, "a head is four 32-bit words");
+static_assert(sizeof(ZN_bodies_by_type) / sizeof(ZN_bodies_by_type[0]) == SVt_LAST, "one row per type");
+
+/* ------------------------------------------------------------------ */
+/* arena sets: every body arena is recorded so that all can be freed   */
+
+struct arena_desc {
+    char *arena;
+    size_t size;
+    U32 misc;
+};
+
+#define ARENAS_PER_SET 339
+
+struct arena_set {
+    struct arena_set *next;
+    U32 set_size;
+    U32 curr;
+    struct arena_desc set[ARENAS_PER_SET];
+};
+static_assert(sizeof(struct arena_set) == ZN_ARENA_BYTES, "an arena set fills 4080 bytes");
+
+extern "C" void *
+Zarn_get_arena(size_t arena_size, U32 misc)
+{
+    struct arena_set *aroot = ZN_body_arenas;
+    if (!aroot || aroot->curr >= aroot->set_size) {
+        struct arena_set *newroot = (struct arena_set *)Zarn_safesyscalloc(1, ZN_ARENA_BYTES);
+        newroot->set_size = ARENAS_PER_SET;
+        newroot->next = aroot;
+        aroot = ZN_body_arenas = newroot;
+    }
+    struct arena_desc *adesc = &aroot->set[aroot->curr++];
+    adesc->arena = (char *)Zarn_safesysmalloc((MEM_SIZE)arena_size);
+    adesc->size = arena_size;
+    adesc->misc = misc;
+    return adesc->arena;
+}
+
+/* Carve a new arena into free bodies of body_size bytes for list `type'. */
+static void *
+S_more_bodies_sized(U32 type, size_t body_size, size_t arena_size)
+{
+    void **const root = &ZN_body_roots[type];
+    char *start = (char *)Zarn_get_arena(arena_size, type);
+    const char *const end = start + arena_size - 2 * body_size;
+
+    *root = (void *)start;
+    while (start <= end) {
+        char *const next = start + body_size;
+        *(void **)start = (void *)next;
+        start = next;
+    }
+    *(void **)start = NULL;
+    return *root;
+}
+
+static void *
+S_more_bodies(svtype type)
+{
+    const struct body_details *bd = &ZN_bodies_by_type[type];
+    return S_more_bodies_sized(type, bd->body_size, bd->arena_size);
+}
+
+/* Pop a body of list `type' (its allocation address, not the body pointer). */
+static inline void *
+S_new_body(svtype type)
+{
+    void **const root = &ZN_body_roots[type];
+    void *xpv = *root ? *root : S_more_bodies(type);
+    *root = *(void **)xpv;
+    return xpv;
+}
+
+static inline void
+S_del_body(svtype type, void *p)
+{
+    void **const root = &ZN_body_roots[type];
+    *(void **)p = *root;
+    *root = p;
+}
+
+extern "C" void *
+Zarn_new_body(svtype type)
+{
+    return S_new_body(type);
+}
+
+extern "C" void
+Zarn_del_body(svtype type, void *body)
+{
+    S_del_body(type, body);
+}
+
+/* entries of pointer tables share the row-2 list */
+extern "C" void *
+Zarn_new_ptr_tbl_ent(size_t size)
+{
+    void **const root = &ZN_body_roots[SVt_IV];
+    void *e = *root ? *root
+                    : S_more_bodies_sized(SVt_IV, size, ZN_bodies_by_type[SVt_IV].arena_size);
+    *root = *(void **)e;
+    return e;
+}
+
+extern "C" void
+Zarn_del_ptr_tbl_ent(void *e)
+{
+    S_del_body(SVt_IV, e);
+}
+
+/* ------------------------------------------------------------------ */
+/* head arenas                                                         */
+
+static void
+S_sv_add_arena(char *ptr, U32 size, U32 flags)
+{
+    SV *const sva = (SV *)ptr;
+    SvANY(sva) = (void *)ZN_sv_arenaroot;
+    SvREFCNT(sva) = size / sizeof(SV);
+    SvFLAGS(sva) = flags;
+    ZN_sv_arenaroot = sva;
+    ZN_sv_root = sva + 1;
+
+    SV *const svend = &sva[SvREFCNT(sva) - 1];
+    SV *sv = sva + 1;
+    while (sv < svend) {
+        SvANY(sv) = (void *)(sv + 1);
+        SvREFCNT(sv) = 0;
+        SvFLAGS(sv) = SVTYPE_FREE;
+        sv++;
+    }
+    SvANY(sv) = NULL;
+    SvREFCNT(sv) = 0;
+    SvFLAGS(sv) = SVTYPE_FREE;
+}
+
+/* A new head arena (the kept nice chunk when there is one); returns one
+ * head taken off the refilled free list. */
+static SV *
+S_more_sv(void)
+{
+    char *chunk;
+    U32 size;
+    /* a kept chunk must hold the header and at least one head */
+    if (ZN_nice_chunk && ZN_nice_chunk_size >= 2 * sizeof(SV)) {
+        chunk = (char *)ZN_nice_chunk;
+        size = ZN_nice_chunk_size;
+        ZN_nice_chunk = NULL;
+        ZN_nice_chunk_size = 0;
+    } else {
+        chunk = (char *)Zarn_safesysmalloc(ZN_ARENA_BYTES);
+        size = ZN_ARENA_BYTES;
+    }
+    S_sv_add_arena(chunk, size, 0);
+    SV *sv = ZN_sv_root;
+    ZN_sv_root = (SV *)SvANY(sv);
+    return sv;
+}
+
+static inline SV *
+S_new_SV(void)
+{
+    SV *sv = ZN_sv_root;
+    if (likely(sv))
+        ZN_sv_root = (SV *)SvANY(sv);
+    else
+        sv = S_more_sv();
+    ++ZN_sv_count;
+    SvANY(sv) = NULL;
+    SvREFCNT(sv) = 1;
+    SvFLAGS(sv) = 0;
+    return sv;
+}
+
+/* Back on the free list; a head given up by a sweep (BREAK) is abandoned
+ * until the arenas go. */
+static inline void
+S_del_SV(SV *sv, U32 old_flags)
+{
+    SvREFCNT(sv) = 0;
+    SvFLAGS(sv) = SVTYPE_FREE;
+    if (!(old_flags & SVf_BREAK)) {
+        SvANY(sv) = (void *)ZN_sv_root;
+        ZN_sv_root = sv;
+    }
+    --ZN_sv_count;
+}
+
+extern "C" void
+Zarn_offer_nice_chunk(void *chunk, U32 chunk_size)
+{
+    if (chunk_size > ZN_nice_chunk_size) {
+        Safefree(ZN_nice_chunk);
+        ZN_nice_chunk = chunk;
+        ZN_nice_chunk_size = chunk_size;
+    } else {
+        Safefree(chunk);
+    }
+}
+
+/* ------------------------------------------------------------------ */
+/* constructors of empty values, upgrade, growth                      */
+
+extern "C" SV *
+Zarn_newSV(STRLEN len)
+{
+    SV *sv = S_new_SV();
+    if (len) {
+        Zarn_sv_upgrade(sv, SVt_PV);
+        /* len + 1 wraps only for len 0xFFFFFFFF, which grow refuses anyway */
+        Zarn_sv_grow(sv, len + 1 ? len + 1 : len);
+    }
+    return sv;
+}
+
+extern "C" SV *
+Zarn_newSV_type(svtype type)
+{
+    SV *sv = S_new_SV();
+    Zarn_sv_upgrade(sv, type);
+    return sv;
+}
+
+static void
+S_bless_io_handle(SV *io)
+{
+    SvOBJECT_on(io);
+    GV *iogv = Zarn_gv_fetchpvn_flags("IO::File::", 10, GV_ADD, SVt_PVHV);
+    HV *stash = iogv ? GvHV(iogv) : NULL;
+    SvSTASH_set(io, (HV *)SvREFCNT_inc(stash));
+    /* a new handle may shadow a package name */
+    if (ZN_stashcache)
+        Zarn_hv_clear(ZN_stashcache);
+    IoPAGE_LEN(io) = 60;
+}
+
+extern "C" void
+Zarn_sv_upgrade(SV *sv, svtype new_type)
+{
+    const svtype old_type = SvTYPE(sv);
+    if (old_type == new_type)
+        return;
+
+    if (new_type != SVt_PV
+        && (SvFLAGS(sv) & (SVf_READONLY | SVf_FAKE)) == (SVf_READONLY | SVf_FAKE)
+        && old_type < SVt_PVAV)
+        Zarn_sv_force_normal_flags(sv, 0);
+
+    void *const old_body = SvANY(sv);
+    const struct body_details *old_details = &ZN_bodies_by_type[old_type];
+    SV *referent = NULL;
+
+    switch (old_type) {
+    case SVt_NULL:
+    case SVt_PV:
+    case SVt_PVIV:
+    case SVt_PVNV:
+    case SVt_PVMG:
+        break;
+    case SVt_IV:
+        if (SvROK(sv)) {
+            referent = SvRV(sv);
+            old_details = &ZN_fake_rv_body;
+            if (new_type == SVt_NV)
+                new_type = SVt_PVNV;
+        } else if (new_type == SVt_NV) {
+            new_type = SVt_PVNV;
+        } else if (new_type == SVt_PV) {
+            new_type = SVt_PVIV;   /* the integer stays */
+        }
+        break;
+    case SVt_NV:
+        if (new_type < SVt_PVNV)
+            new_type = SVt_PVNV;
+        break;
+    default:
+        if (old_details->cant_upgrade)
+            Zarn_croak("Can't upgrade %s (%lu) to %lu",
+                       Zarn_sv_reftype(sv, 0), (unsigned long)old_type,
+                       (unsigned long)new_type);
+        break;
+    }
+
+    if (old_type > new_type)
+        Zarn_croak("sv_upgrade from type %d down to type %d", (int)old_type, (int)new_type);
+
+    const struct body_details *new_details = &ZN_bodies_by_type[new_type];
+
+    /* arrays and hashes have no string: put an offset string back first,
+     * while its old body still describes it */
+    if ((new_type == SVt_PVHV || new_type == SVt_PVAV) && SvOOK(sv) && old_type >= SVt_PV)
+        Zarn_sv_backoff(sv);
+
+    SvFLAGS(sv) = (SvFLAGS(sv) & ~(U32)SVTYPEMASK) | new_type;
+
+    switch (new_type) {
+    case SVt_IV:
+        SvANY(sv) = ZN_BODYLESS_IV(sv);
+        SvIV_set(sv, 0);
+        return;
+    case SVt_NV: {
+        void *body = S_new_body(SVt_NV);
+        SvANY(sv) = body;
+        SvNV_set(sv, 0.0);
+        return;
+    }
+    case SVt_PVAV:
+    case SVt_PVHV: {
+        char *alloc = (char *)S_new_body(new_type);
+        memset(alloc, 0, new_details->body_size);
+        SvANY(sv) = (void *)(alloc - new_details->offset);
+        if (new_type == SVt_PVAV) {
+            AvMAX((AV *)sv) = -1;
+            AvFILLp((AV *)sv) = -1;
+            AvALLOC((AV *)sv) = NULL;
+            AvREAL_only((AV *)sv);
+        } else {
+            SvFLAGS(sv) &= ~(SVf_OK | SVf_UTF8 | SVf_IVisUV | SVf_OOK);
+            HvSHAREKEYS_on((HV *)sv);
+            HvMAX((HV *)sv) = 7;
+            HvFILL((HV *)sv) = 0;
+        }
+        if (old_type >= SVt_PVMG) {
+            SvMAGIC(sv) = ((XPVMG *)old_body)->xmg_u.xmg_magic;
+            SvSTASH(sv) = ((XPVMG *)old_body)->xmg_stash;
+        } else {
+            sv->sv_u.svu_array = NULL;
+        }
+        break;
+    }
+    case SVt_NULL:
+    case SVt_BIND:
+        Zarn_croak("panic: sv_upgrade to unknown type %lu", (unsigned long)new_type);
+    default: {
+        if (new_type == SVt_REGEXP)
+            SvFAKE_on(sv);
+        char *alloc;
+        if (new_details->arena) {
+            alloc = (char *)S_new_body(new_type);
+            memset(alloc, 0, new_details->body_size);
+            SvANY(sv) = (void *)(alloc - new_details->offset);
+        } else {
+            /* PVFM: on its own, leading part included */
+            alloc = (char *)Zarn_safesyscalloc(1, new_details->body_size);
+            SvANY(sv) = (void *)alloc;
+        }
+        if (old_details->copy) {
+            int start = old_details->offset;
+            int length = old_details->copy;
+            if (new_details->offset > old_details->offset) {
+                const int diff = new_details->offset - old_details->offset;
+                start += diff;
+                length -= diff;
+            }
+            if (length > 0)
+                memcpy((char *)SvANY(sv) + start, (char *)old_body + start, length);
+        }
+        if (new_type == SVt_PVIO)
+            S_bless_io_handle(sv);
+        if (old_type < SVt_PV)
+            sv->sv_u.svu_rv = referent;
+        break;
+    }
+    }
+
+    if (old_type > SVt_IV) {
+        if (old_details->arena)
+            S_del_body(old_type, (char *)old_body + old_details->offset);
+        else
+            Safefree(old_body);
+    }
+}
+
+extern "C" int
+Zarn_sv_backoff(SV *sv)
+{
+    STRLEN delta = 0;
+    if (SvOOK(sv))
+        SvOOK_offset(sv, delta);
+    SvLEN_set(sv, SvLEN(sv) + delta);
+    SvPV_set(sv, SvPVX(sv) - delta);
+    memmove(SvPVX(sv), SvPVX(sv) + delta, SvCUR(sv) + 1);
+    SvFLAGS(sv) &= ~SVf_OOK;
+    return 0;
+}
+
+#define ZN_GROW_LIMIT 0xFFFFFFF7u
+
+extern "C" char *
+Zarn_sv_grow(SV *sv, STRLEN newlen)
+{
+    char *s;
+
+    if (SvROK(sv))
+        Zarn_sv_unref_flags(sv, 0);
+    if (SvTYPE(sv) < SVt_PV) {
+        Zarn_sv_upgrade(sv, SVt_PV);
+        s = SvPVX(sv);
+    } else if (SvOOK(sv)) {
+        Zarn_sv_backoff(sv);
+        s = SvPVX(sv);
+        if (newlen <= SvLEN(sv))
+            return s;
+        /* grow by eleven times the request, so repeated chops and appends
+         * do not copy each time; the extra is only a hint and is dropped
+         * when it would pass the size limit */
+        const U64 grown = (U64)newlen + 10 * (U64)(newlen - SvCUR(sv));
+        if (grown <= ZN_GROW_LIMIT)
+            newlen = (STRLEN)grown;
+    } else {
+        s = SvPVX(sv);
+    }
+
+    if (newlen > SvLEN(sv)) {
+        if (newlen > ZN_GROW_LIMIT)
+            Zarn_croak("%s", ZN_memory_wrap);
+        newlen = (newlen + 3) & ~(STRLEN)3;
+        if (SvLEN(sv) && s) {
+            s = (char *)Zarn_safesysrealloc(s, newlen);
+        } else {
+            /* not ours (or none): copy, and leave the old buffer alone */
+            s = (char *)Zarn_safesysmalloc(newlen);
+            if (SvPVX(sv) && SvCUR(sv))
+                memmove(s, SvPVX(sv), SvCUR(sv) > newlen ? newlen : SvCUR(sv));
+        }
+        SvPV_set(sv, s);
+        SvLEN_set(sv, newlen);
+    }
+    return s;
+}
+
+/* ------------------------------------------------------------------ */
+/* sweeps                                                              */
+
+typedef void (*SVFUNC_t)(SV *);
+
+static I32
+S_visit(SVFUNC_t f, U32 flags, U32 mask)
+{
+    I32 visited = 0;
+    for (SV *sva = ZN_sv_arenaroot; sva; sva = (SV *)SvANY(sva)) {
+        const SV *const svend = &sva[SvREFCNT(sva)];
+        for (SV *sv = sva + 1; sv < svend; ++sv) {
+            if (SvTYPE(sv) != (svtype)SVTYPE_FREE
+                && (SvFLAGS(sv) & mask) == flags
+                && SvREFCNT(sv)) {
+                f(sv);
+                ++visited;
+            }
+        }
+    }
+    return visited;
+}
+
+static void
+S_do_clean_objs(SV *ref)
+{
+    SV *const target = SvRV(ref);
+    if (SvOBJECT(target)) {
+        if (SvWEAKREF(ref)) {
+            Zarn_sv_del_backref(target, ref);
+            SvWEAKREF_off(ref);
+            SvRV_set(ref, NULL);
+        } else {
+            SvROK_off(ref);
+            SvRV_set(ref, NULL);
+            SvREFCNT_dec(target);
+        }
+    }
+}
+
+static void
+S_do_clean_named_objs(SV *sv)
+{
+    GV *gv = (GV *)sv;
+    if (!GvGP(gv))
+        return;
+    if ((GvSV(gv) && SvOBJECT(GvSV(gv)))
+        || (GvAV(gv) && SvOBJECT(GvAV(gv)))
+        || (GvHV(gv) && SvOBJECT(GvHV(gv)))
+        || (GvIOp(gv) && SvOBJECT(GvIOp(gv)))
+        || (GvCV(gv) && SvOBJECT(GvCV(gv)))) {
+        SvFLAGS(sv) |= SVf_BREAK;
+        SvREFCNT_dec(sv);
+    }
+}
+
+static void
+S_do_clean_all(SV *sv)
+{
+    if (sv == (SV *)ZN_fdpid || sv == (SV *)ZN_strtab)
+        return;
+    SvFLAGS(sv) |= SVf_BREAK;
+    SvREFCNT_dec(sv);
+}
+
+extern "C" I32
+Zarn_sv_clean_objs(void)
+{
+    ZN_in_clean_objs = TRUE;
+    I32 visited = S_visit(S_do_clean_objs, SVf_ROK, SVf_ROK);
+    visited += S_visit(S_do_clean_named_objs, SVt_PVGV | SVpgv_GP,
+                       SVTYPEMASK | SVp_POK | SVpgv_GP);
+    ZN_in_clean_objs = FALSE;
+    return visited;
+}
+
+extern "C" I32
+Zarn_sv_clean_all(void)
+{
+    ZN_in_clean_all = TRUE;
+    const I32 cleaned = S_visit(S_do_clean_all, 0, 0);
+    ZN_in_clean_all = FALSE;
+    return cleaned;
+}
+
+extern "C" void
+Zarn_sv_free_arenas(void)
+{
+    SV *sva, *svanext;
+    for (sva = ZN_sv_arenaroot; sva; sva = svanext) {
+        svanext = (SV *)SvANY(sva);
+        if (!(SvFLAGS(sva) & SVf_FAKE))
+            Safefree(sva);
+    }
+
+    struct arena_set *aroot = ZN_body_arenas;
+    while (aroot) {
+        struct arena_set *next = aroot->next;
+        for (I32 i = (I32)aroot->curr - 1; i >= 0; i--)
+            Safefree(aroot->set[i].arena);
+        Safefree(aroot);
+        aroot = next;
+    }
+    ZN_body_arenas = NULL;
+
+    for (int i = 0; i < SVt_LAST; i++)
+        ZN_body_roots[i] = NULL;
+
+    Safefree(ZN_nice_chunk);
+    ZN_nice_chunk = NULL;
+    ZN_nice_chunk_size = 0;
+    ZN_sv_arenaroot = NULL;
+    ZN_sv_root = NULL;
+}
+
+extern "C" void
+Zarn_sv_report_used(void)
+{
+}
+
+/* ------------------------------------------------------------------ */
+/* reference counts and destruction                                    */
+
+extern "C" SV *
+Zarn_sv_newref(SV *sv)
+{
+    if (sv)
+        SvREFCNT(sv)++;
+    return sv;
+}
+
+extern "C" void
+Zarn_sv_free(SV *sv)
+{
+    if (!sv)
+        return;
+    if (SvREFCNT(sv) == 0) {
+        if (SvFLAGS(sv) & SVf_BREAK)
+            return;
+        if (ZN_in_clean_all)
+            return;
+        if (SvREADONLY(sv) && SvIMMORTAL(sv)) {
+            SvREFCNT(sv) = ZN_IMMORTAL_REFCNT;
+            return;
+        }
+        if (Zarn_ckwarn_d(WARN_INTERNAL))
+            Zarn_warner(WARN_INTERNAL, "Attempt to free unreferenced scalar: SV 0x%lx",
+                        (unsigned long)PTR2UV(sv));
+        return;
+    }
+    if (--SvREFCNT(sv) > 0)
+        return;
+    Zarn_sv_free2(sv);
+}
+
+extern "C" void
+Zarn_sv_free2(SV *sv)
+{
+    if (SvIMMORTAL(sv)) {
+        SvREFCNT(sv) = ZN_IMMORTAL_REFCNT;
+        return;
+    }
+    Zarn_sv_clear(sv);
+    if (SvREFCNT(sv))
+        return;   /* a destructor kept it alive */
+    S_del_SV(sv, SvFLAGS(sv));
+}
+
+extern "C" bool
+Zarn_sv_destroyable(SV *sv)
+{
+    return TRUE;
+}
+
+/* The string part of a value: an offset buffer goes back to its start
+ * first, so that the whole allocation is released. */
+static void
+S_free_string_part(SV *sv)
+{
+    if (SvOOK(sv)) {
+        STRLEN delta;
+        SvOOK_offset(sv, delta);
+        SvPV_set(sv, SvPVX(sv) - delta);
+        SvLEN_set(sv, SvLEN(sv) + delta);
+        SvFLAGS(sv) &= ~SVf_OOK;
+    }
+    if (SvROK(sv)) {
+        SV *const target = SvRV(sv);
+        if (SvWEAKREF(sv))
+            Zarn_sv_del_backref(target, sv);
+        else
+            SvREFCNT_dec(target);
+    } else if (SvPVX(sv)) {
+        if (SvLEN(sv)) {
+            Safefree(SvPVX(sv));
+        } else if ((SvFLAGS(sv) & (SVf_READONLY | SVf_FAKE)) == (SVf_READONLY | SVf_FAKE)) {
+            Zarn_unshare_hek(SvSHARED_HEK_FROM_PV(SvPVX(sv)));
+            SvFAKE_off(sv);
+        }
+        /* a borrowed buffer is left alone */
+    }
+}
+
+extern "C" void
+Zarn_sv_clear(SV *sv)
+{
+    const svtype type = SvTYPE(sv);
+    const struct body_details *const details = &ZN_bodies_by_type[type];
+
+    if (type <= SVt_IV) {
+        if (SvROK(sv)) {
+            SV *const target = SvRV(sv);
+            if (SvWEAKREF(sv))
+                Zarn_sv_del_backref(target, sv);
+            else
+                SvREFCNT_dec(target);
+        }
+        SvFLAGS(sv) &= SVf_BREAK;
+        SvFLAGS(sv) |= SVTYPE_FREE;
+        return;
+    }
+
+    /* The DESTROY call of blessed values lands with the object system;
+     * until then a blessed value is cursed without it. */
+    if (SvOBJECT(sv)) {
+        SvREFCNT_dec(SvSTASH(sv));
+        SvOBJECT_off(sv);
+        if (type != SVt_PVIO)
+            --ZN_sv_objcount;
+    }
+
+    if (type == SVt_PVMG) {
+        if (SvPAD_OUR_NAME(sv)) {
+            SvREFCNT_dec(SvOURSTASH(sv));
+        } else if (SvMAGIC(sv)) {
+            Zarn_mg_free(sv);
+        }
+        if (SvPAD_TYPED_NAME(sv))
+            SvREFCNT_dec(SvSTASH(sv));
+    } else if (type > SVt_PVMG && SvMAGIC(sv)) {
+        Zarn_mg_free(sv);
+    }
+
+    switch (type) {
+    case SVt_NV:
+        break;
+    case SVt_REGEXP:
+        Zarn_pregfree2((REGEXP *)sv);
+        S_free_string_part(sv);
+        break;
+    case SVt_PVCV:
+    case SVt_PVFM:
+        Zarn_cv_undef((CV *)sv);
+        S_free_string_part(sv);
+        break;
+    case SVt_PVIO:
+        if (IoIFP(sv)
+            && IoIFP(sv) != Zarn_ZarnIO_stdin()
+            && IoIFP(sv) != Zarn_ZarnIO_stdout()
+            && IoIFP(sv) != Zarn_ZarnIO_stderr())
+            Zarn_io_close((IO *)sv, FALSE);
+        if (IoDIRP(sv) && !(IoFLAGS(sv) & IOf_FAKE_DIRP))
+            closedir(IoDIRP(sv));
+        IoDIRP(sv) = NULL;
+        Safefree(IoTOP_NAME(sv));
+        Safefree(IoFMT_NAME(sv));
+        Safefree(IoBOTTOM_NAME(sv));
+        S_free_string_part(sv);
+        break;
+    case SVt_PVLV:
+        if (LvTYPE(sv) == 'T') {
+            /* tied element: its target is a pool entry holding the key */
+            HE *const entry = (HE *)LvTARG(sv);
+            SvREFCNT_dec(HeKEY_sv(entry));
+            HeNEXT(entry) = ZN_hv_fetch_ent_mh;
+            ZN_hv_fetch_ent_mh = entry;
+        } else if (LvTYPE(sv) != 't') {
+            SvREFCNT_dec(LvTARG(sv));
+        }
+        /* FALLTHROUGH */
+    case SVt_PVGV:
+        if (isGV_with_GP(sv)) {
+            HV *stash;
+            if (GvGP(sv) && GvCVu((GV *)sv) && (stash = GvSTASH(sv)) && HvNAME_get(stash))
+                Zarn_mro_method_changed_in(stash);
+            Zarn_gp_free((GV *)sv);
+            Zarn_unshare_hek(GvNAME_HEK(sv));
+            /* a stash holds no count on its globs, only a back-reference */
+            if (!SvVALID(sv) && (stash = GvSTASH(sv)))
+                Zarn_sv_del_backref((SV *)stash, sv);
+        }
+        if ((GV *)sv == ZN_last_in_gv)
+            ZN_last_in_gv = NULL;
+        S_free_string_part(sv);
+        break;
+    case SVt_PVAV:
+        if ((AV *)sv == ZN_comppad) {
+            ZN_comppad = NULL;
+            ZN_curpad = NULL;
+        }
+        Zarn_av_undef((AV *)sv);
+        break;
+    case SVt_PVHV:
+        if ((HV *)sv == ZN_last_swash_hv)
+            ZN_last_swash_hv = NULL;
+        Zarn_hv_kill_backrefs((HV *)sv);
+        Zarn_hv_undef((HV *)sv);
+        break;
+    default:   /* PV, PVIV, PVNV, PVMG */
+        S_free_string_part(sv);
+        break;
+    }
+
+    SvFLAGS(sv) &= SVf_BREAK;
+    SvFLAGS(sv) |= SVTYPE_FREE;
+
+    void *const body = SvANY(sv);
+    if (details->arena)
+        S_del_body(type, (char *)body + details->offset);
+    else if (type == SVt_PVFM)
+        Safefree(body);
+    SvANY(sv) = NULL;
+}
+
+extern "C" void
+Zarn_sv_replace(SV *sv, SV *nsv)
+{
+    const U32 refcnt = SvREFCNT(sv);
+    if (SvTHINKFIRST(sv))
+        Zarn_sv_force_normal_flags(sv, SV_DROP_SHARED_PV);
+    if (SvREFCNT(nsv) != 1)
+        Zarn_croak("panic: reference miscount on nsv in sv_replace() (%lu != 1)",
+                   (unsigned long)SvREFCNT(nsv));
+    if (SvMAGICAL(sv)) {
+        if (SvMAGICAL(nsv))
+            Zarn_mg_free(nsv);
+        else
+            Zarn_sv_upgrade(nsv, SVt_PVMG);
+        SvMAGIC_set(nsv, SvMAGIC(sv));
+        SvFLAGS(nsv) |= SvMAGICAL(sv);
+        SvMAGICAL_off(sv);
+        SvMAGIC_set(sv, NULL);
+    }
+    SvREFCNT(sv) = 0;
+    Zarn_sv_clear(sv);
+
+    SvANY(sv) = SvANY(nsv);
+    SvREFCNT(sv) = SvREFCNT(nsv);
+    SvFLAGS(sv) = SvFLAGS(nsv);
+    sv->sv_u = nsv->sv_u;
+    if (SvTYPE(sv) == SVt_IV)
+        SvANY(sv) = ZN_BODYLESS_IV(sv);
+    SvREFCNT(sv) = refcnt;
+
+    S_del_SV(nsv, SvFLAGS(nsv));
+}
+
+/* ------------------------------------------------------------------ */
+/* constructors and temporaries                                       */
+
+static inline void
+S_push_tmp(SV *sv)
+{
+    if (ZN_tmps_ix + 1 >= ZN_tmps_max)
+        Zarn_tmps_grow(1);
+    ZN_tmps_stack[++ZN_tmps_ix] = sv;
+    SvTEMP_on(sv);
+}
+
+extern "C" SV *
+Zarn_newSVpvn(const char *s, STRLEN len)
+{
+    SV *sv = S_new_SV();
+    Zarn_sv_setpvn(sv, s, len);
+    return sv;
+}
+
+extern "C" SV *
+Zarn_newSVpv(const char *s, STRLEN len)
+{
+    SV *sv = S_new_SV();
+    Zarn_sv_setpvn(sv, s, (len || !s) ? len : (STRLEN)strlen(s));
+    return sv;
+}
+
+extern "C" SV *
+Zarn_newSVpvn_flags(const char *s, STRLEN len, U32 flags)
+{
+    SV *sv = S_new_SV();
+    Zarn_sv_setpvn(sv, s, len);
+    SvFLAGS(sv) |= (flags & SVf_UTF8);
+    if (flags & SVs_TEMP)
+        S_push_tmp(sv);
+    return sv;
+}
+
+/* A shared-key string value pointing at the key record's bytes. */
+static SV *
+S_new_shared_key_sv(HEK *hek, bool utf8)
+{
+    SV *sv = S_new_SV();
+    Zarn_sv_upgrade(sv, SVt_PV);
+    SvPV_set(sv, HEK_KEY(hek));
+    SvCUR_set(sv, HEK_LEN(hek));
+    SvLEN_set(sv, 0);
+    SvFLAGS(sv) |= SVf_READONLY | SVf_FAKE | SVf_POK | SVp_POK;
+    if (utf8)
+        SvUTF8_on(sv);
+    return sv;
+}
+
+extern "C" SV *
+Zarn_newSVhek(const HEK *hek)
+{
+    if (!hek)
+        return S_new_SV();
+
+    if (HEK_LEN(hek) == HEf_SVKEY)
+        return Zarn_newSVsv(*(SV *const *)HEK_KEY(hek));
+
+    const int flags = HEK_FLAGS(hek);
+    if (flags & HVhek_WASUTF8) {
+        /* stored downgraded: give back the UTF-8 form */
+        STRLEN utf8_len = HEK_LEN(hek);
+        char *as_utf8 = (char *)Zarn_bytes_to_utf8((const U8 *)HEK_KEY(hek), &utf8_len);
+        SV *sv = Zarn_newSVpvn(as_utf8, utf8_len);
+        SvUTF8_on(sv);
+        Safefree(as_utf8);
+        return sv;
+    }
+    if (flags & (HVhek_REHASH | HVhek_UNSHARED)) {
+        SV *sv = Zarn_newSVpvn(HEK_KEY(hek), HEK_LEN(hek));
+        if (HEK_UTF8(hek))
+            SvUTF8_on(sv);
+        return sv;
+    }
+    HEK *shared = Zarn_share_hek_hek((HEK *)hek);
+    return S_new_shared_key_sv(shared, HEK_UTF8(hek) != 0);
+}
+
+extern "C" SV *
+Zarn_newSVpvn_share(const char *src, I32 len, U32 hash)
+{
+    bool is_utf8 = FALSE;
+    const char *const orig_src = src;
+    STRLEN blen;
+
+    if (len < 0) {
+        blen = (STRLEN)(-(IV)len);
+        is_utf8 = TRUE;
+        src = (const char *)Zarn_bytes_from_utf8((const U8 *)src, &blen, &is_utf8);
+    } else {
+        blen = (STRLEN)len;
+    }
+    if (!hash)
+        ZARN_HASH(hash, src, blen);
+    HEK *hek = Zarn_share_hek(src, is_utf8 ? -(I32)blen : (I32)blen, hash);
+    SV *sv = S_new_shared_key_sv(hek, is_utf8);
+    if (src != orig_src)
+        Safefree(src);
+    return sv;
+}
+
+extern "C" SV *
+Zarn_vnewSVpvf(const char *pat, va_list *args)
+{
+    SV *sv = S_new_SV();
+    Zarn_sv_vsetpvfn(sv, pat, (STRLEN)strlen(pat), args, NULL, 0, NULL);
+    return sv;
+}
+
+extern "C" SV *
+Zarn_newSVpvf(const char *pat, ...)
+{
+    va_list args;
+    va_start(args, pat);
+    SV *sv = Zarn_vnewSVpvf(pat, &args);
+    va_end(args);
+    return sv;
+}
+
+extern "C" SV *
+Zarn_newSViv(IV i)
+{
+    SV *sv = S_new_SV();
+    Zarn_sv_setiv(sv, i);
+    return sv;
+}
+
+extern "C" SV *
+Zarn_newSVuv(UV u)
+{
+    SV *sv = S_new_SV();
+    Zarn_sv_setuv(sv, u);
+    return sv;
+}
+
+extern "C" SV *
+Zarn_newSVnv(NV n)
+{
+    SV *sv = S_new_SV();
+    Zarn_sv_setnv(sv, n);
+    return sv;
+}
+
+extern "C" SV *
+Zarn_newRV_noinc(SV *target)
+{
+    SV *sv = S_new_SV();
+    Zarn_sv_upgrade(sv, SVt_IV);
+    SvTEMP_off(target);   /* the reference owns it now */
+    SvRV_set(sv, target);
+    SvROK_on(sv);
+    return sv;
+}
+
+extern "C" SV *
+Zarn_newRV(SV *target)
+{
+    return Zarn_newRV_noinc(SvREFCNT_inc_NN(target));
+}
+
+extern "C" SV *
+Zarn_newSVsv(SV *old)
+{
+    if (!old)
+        return NULL;
+    if (SvIS_FREED(old)) {
+        if (Zarn_ckwarn_d(WARN_INTERNAL))
+            Zarn_warner(WARN_INTERNAL, "semi-panic: attempt to dup freed string");
+        return NULL;
+    }
+    SV *sv = S_new_SV();
+    Zarn_sv_setsv_flags(sv, old, SV_GMAGIC | SV_NOSTEAL);
+    return sv;
+}
+
+extern "C" SV *
+Zarn_sv_newmortal(void)
+{
+    SV *sv = S_new_SV();
+    SvFLAGS(sv) = SVs_TEMP;
+    if (ZN_tmps_ix + 1 >= ZN_tmps_max)
+        Zarn_tmps_grow(1);
+    ZN_tmps_stack[++ZN_tmps_ix] = sv;
+    return sv;
+}
+
+extern "C" SV *
+Zarn_sv_mortalcopy(SV *oldsv)
+{
+    SV *sv = S_new_SV();
+    Zarn_sv_setsv_flags(sv, oldsv, SV_GMAGIC | SV_SHARE_KEYS | SV_SHARE_OTHER);
+    S_push_tmp(sv);
+    return sv;
+}
+
+extern "C" SV *
+Zarn_sv_2mortal(SV *sv)
+{
+    if (!sv || SvIMMORTAL(sv))
+        return sv;
+    S_push_tmp(sv);
+    return sv;
+}
+
+/* hooks of a build without threads */
+extern "C" void Zarn_sv_nosharing(SV *sv) {}
+extern "C" void Zarn_sv_nolocking(SV *sv) {}
+extern "C" void Zarn_sv_nounlocking(SV *sv) {}

@@ -1,0 +1,3 @@
+BEGIN { FS = "," }
+{ print $1 }
+END { FS = ":" }

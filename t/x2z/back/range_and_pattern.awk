@@ -1,0 +1,3 @@
+/^start/,/^end/
+NR == 2, NR == 4 { print NR ": " $0 }
+/x/

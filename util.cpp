@@ -1,0 +1,291 @@
+/* util.cpp: the memory wrappers, the string-copy helpers and pointer
+ * tables.
+ *
+ * The safe wrappers are the interpreter's one gate to the heap: they never
+ * return null for a real request.  The failure path writes with the bare
+ * system call because the layered I/O may itself need memory.
+ */
+#include "zarn.h"
+
+/* ------------------------------------------------------------------ */
+/* out of memory                                                       */
+
+static int
+S_error_fd(void)
+{
+    ZarnIO *h = NULL;
+    if (ZN_stderrgv && SvTYPE(ZN_stderrgv) == SVt_PVGV && GvGP(ZN_stderrgv)
+        && GvIOp(ZN_stderrgv) && IoOFP(GvIOp(ZN_stderrgv)))
+        h = IoOFP(GvIOp(ZN_stderrgv));
+    else
+        h = Zarn_ZarnIO_stderr();
+    const int fd = h ? Zarn_ZarnIO_fileno(h) : -1;
+    return fd >= 0 ? fd : 2;
+}
+
+extern "C" void
+Zarn_croak_no_mem(void)
+{
+    static bool in_no_mem;
+    if (in_no_mem) {
+        /* finding the handle failed for want of memory too */
+        if (write(2, ZN_no_mem, 15) < 0) { /* nothing more to do */ }
+        _exit(1);
+    }
+    in_no_mem = TRUE;
+    const int fd = S_error_fd();
+    if (write(fd, ZN_no_mem, 15) < 0) { /* nothing more to do */ }
+    Zarn_my_exit(1);
+}
+
+extern "C" void
+Zarn_croak_memory_wrap(void)
+{
+    Zarn_croak("%s", ZN_memory_wrap);
+}
+
+/* ------------------------------------------------------------------ */
+/* the safe wrappers                                                   */
+
+extern "C" Malloc_t
+Zarn_safesysmalloc(MEM_SIZE size)
+{
+    if (!size)
+        size = 1;
+    Malloc_t ptr = malloc(size);
+    if (likely(ptr != NULL))
+        return ptr;
+    if (ZN_nomemok)
+        return NULL;
+    Zarn_croak_no_mem();
+}
+
+extern "C" Malloc_t
+Zarn_safesysrealloc(Malloc_t where, MEM_SIZE size)
+{
+    if (!size) {
+        Zarn_safesysfree(where);
+        return NULL;
+    }
+    if (!where)
+        return Zarn_safesysmalloc(size);
+    Malloc_t ptr = realloc(where, size);
+    if (likely(ptr != NULL))
+        return ptr;
+    if (ZN_nomemok)
+        return NULL;
+    Zarn_croak_no_mem();
+}
+
+extern "C" Free_t
+Zarn_safesysfree(Malloc_t where)
+{
+    if (where)
+        free(where);
+    return NULL;
+}
+
+extern "C" Malloc_t
+Zarn_safesyscalloc(MEM_SIZE count, MEM_SIZE size)
+{
+    if (size && count > 0xFFFFFFFFu / size)
+        Zarn_croak("%s", ZN_memory_wrap);
+    if (!count)
+        count = 1;
+    if (!size)
+        size = 1;
+    Malloc_t ptr = calloc(count, size);
+    if (likely(ptr != NULL))
+        return ptr;
+    if (ZN_nomemok)
+        return NULL;
+    Zarn_croak_no_mem();
+}
+
+extern "C" Malloc_t Zarn_malloc(MEM_SIZE nbytes) { return malloc(nbytes); }
+extern "C" Malloc_t Zarn_calloc(MEM_SIZE elements, MEM_SIZE size) { return calloc(elements, size); }
+extern "C" Malloc_t Zarn_realloc(Malloc_t where, MEM_SIZE nbytes) { return realloc(where, nbytes); }
+extern "C" Free_t Zarn_mfree(Malloc_t where) { free(where); return NULL; }
+
+/* ------------------------------------------------------------------ */
+/* copies                                                              */
+
+extern "C" char *
+Zarn_savepv(const char *pv)
+{
+    if (!pv)
+        return NULL;
+    const size_t len = strlen(pv) + 1;
+    char *newaddr = (char *)Zarn_safesysmalloc((MEM_SIZE)len);
+    return (char *)memcpy(newaddr, pv, len);
+}
+
+extern "C" char *
+Zarn_savepvn(const char *pv, I32 len)
+{
+    const MEM_SIZE ulen = (MEM_SIZE)len;
+    if (ulen == MEM_SIZE_MAX)
+        Zarn_croak("%s", ZN_memory_wrap);
+    char *newaddr = (char *)Zarn_safesysmalloc(ulen + 1);
+    if (pv) {
+        memcpy(newaddr, pv, ulen);
+        newaddr[ulen] = '\0';
+    } else {
+        memset(newaddr, 0, ulen + 1);
+    }
+    return newaddr;
+}
+
+/* The shared copies come straight from the C library and ignore
+ * ZN_nomemok: their users free them with free(). */
+extern "C" char *
+Zarn_savesharedpv(const char *pv)
+{
+    if (!pv)
+        return NULL;
+    const size_t len = strlen(pv) + 1;
+    char *newaddr = (char *)malloc(len);
+    if (!newaddr)
+        Zarn_croak_no_mem();
+    return (char *)memcpy(newaddr, pv, len);
+}
+
+extern "C" char *
+Zarn_savesharedpvn(const char *pv, STRLEN len)
+{
+    if (len == STRLEN_MAX)
+        Zarn_croak("%s", ZN_memory_wrap);
+    char *newaddr = (char *)malloc((size_t)len + 1);
+    if (!newaddr)
+        Zarn_croak_no_mem();
+    newaddr[len] = '\0';
+    return (char *)memcpy(newaddr, pv, len);
+}
+
+extern "C" char *
+Zarn_savesvpv(SV *sv)
+{
+    STRLEN len;
+    const char *const pv = SvPV_const(sv, len);
+    char *newaddr = (char *)Zarn_safesysmalloc((MEM_SIZE)len + 1);
+    memcpy(newaddr, pv, len);
+    newaddr[len] = '\0';
+    return newaddr;
+}
+
+/* ------------------------------------------------------------------ */
+/* pointer tables                                                      */
+
+/* the low three bits of a pointer are mostly alignment: ignore them */
+#define PTR_TABLE_HASH(ptr) \
+    ((PTR2UV(ptr) >> 3) ^ (PTR2UV(ptr) >> (3 + 7)) ^ (PTR2UV(ptr) >> (3 + 17)))
+
+#define PTR_TABLE_MAX_BUCKETS 1073741823u
+
+extern "C" PTR_TBL_t *
+Zarn_ptr_table_new(void)
+{
+    PTR_TBL_t *tbl;
+    Newx(tbl, 1, PTR_TBL_t);
+    tbl->tbl_max = 511;
+    tbl->tbl_items = 0;
+    Newxz(tbl->tbl_ary, tbl->tbl_max + 1, PTR_TBL_ENT_t *);
+    return tbl;
+}
+
+static PTR_TBL_ENT_t *
+S_ptr_table_find(PTR_TBL_t *tbl, const void *sv)
+{
+    PTR_TBL_ENT_t *tblent = tbl->tbl_ary[PTR_TABLE_HASH(sv) & tbl->tbl_max];
+    for (; tblent; tblent = tblent->next) {
+        if (tblent->oldval == sv)
+            return tblent;
+    }
+    return NULL;
+}
+
+extern "C" void *
+Zarn_ptr_table_fetch(PTR_TBL_t *tbl, const void *sv)
+{
+    PTR_TBL_ENT_t *const tblent = S_ptr_table_find(tbl, sv);
+    return tblent ? tblent->newval : NULL;
+}
+
+extern "C" void
+Zarn_ptr_table_store(PTR_TBL_t *tbl, const void *oldsv, void *newsv)
+{
+    PTR_TBL_ENT_t *tblent = S_ptr_table_find(tbl, oldsv);
+    if (tblent) {
+        tblent->newval = newsv;
+        return;
+    }
+    const UV entry = PTR_TABLE_HASH(oldsv) & tbl->tbl_max;
+    tblent = (PTR_TBL_ENT_t *)Zarn_new_ptr_tbl_ent(sizeof(PTR_TBL_ENT_t));
+    tblent->oldval = oldsv;
+    tblent->newval = newsv;
+    tblent->next = tbl->tbl_ary[entry];
+    tbl->tbl_ary[entry] = tblent;
+    tbl->tbl_items++;
+    /* grow only when a collision happens under a load above one */
+    if (tblent->next && tbl->tbl_items > tbl->tbl_max)
+        Zarn_ptr_table_split(tbl);
+}
+
+extern "C" void
+Zarn_ptr_table_split(PTR_TBL_t *tbl)
+{
+    const UV oldsize = tbl->tbl_max + 1;
+    UV newsize = oldsize * 2;
+    if (newsize > PTR_TABLE_MAX_BUCKETS)
+        Zarn_croak("%s", ZN_memory_wrap);
+    Renew(tbl->tbl_ary, newsize, PTR_TBL_ENT_t *);
+    PTR_TBL_ENT_t **ary = tbl->tbl_ary;
+    Zero(&ary[oldsize], oldsize, PTR_TBL_ENT_t *);
+    tbl->tbl_max = --newsize;
+    for (UV i = 0; i < oldsize; i++, ary++) {
+        PTR_TBL_ENT_t **entp = ary;
+        PTR_TBL_ENT_t *ent = *ary;
+        if (!ent)
+            continue;
+        PTR_TBL_ENT_t **const curentp = ary + oldsize;
+        do {
+            if ((newsize & PTR_TABLE_HASH(ent->oldval)) != i) {
+                *entp = ent->next;
+                ent->next = *curentp;
+                *curentp = ent;
+            } else {
+                entp = &ent->next;
+            }
+            ent = *entp;
+        } while (ent);
+    }
+}
+
+extern "C" void
+Zarn_ptr_table_clear(PTR_TBL_t *tbl)
+{
+    if (!tbl || !tbl->tbl_items)
+        return;
+    PTR_TBL_ENT_t **const array = tbl->tbl_ary;
+    UV riter = tbl->tbl_max;
+    do {
+        PTR_TBL_ENT_t *entry = array[riter];
+        while (entry) {
+            PTR_TBL_ENT_t *const oentry = entry;
+            entry = entry->next;
+            Zarn_del_ptr_tbl_ent(oentry);
+        }
+        array[riter] = NULL;
+    } while (riter--);
+    tbl->tbl_items = 0;
+}
+
+extern "C" void
+Zarn_ptr_table_free(PTR_TBL_t *tbl)
+{
+    if (!tbl)
+        return;
+    Zarn_ptr_table_clear(tbl);
+    Safefree(tbl->tbl_ary);
+    Safefree(tbl);
+}

@@ -1,0 +1,69 @@
+/* util.h: the memory wrappers and the byte-string helpers.
+ *
+ * Every allocation of the interpreter goes through the safe wrappers: they
+ * never return null for a real request (unless ZN_nomemok is set); a failed
+ * allocation writes "Out of memory!\n" on the error descriptor and exits 1.
+ */
+#ifndef ZARN_UTIL_H
+#define ZARN_UTIL_H
+
+ZN_START_EXTERN_C
+
+Malloc_t Zarn_safesysmalloc(MEM_SIZE nbytes);
+Malloc_t Zarn_safesysrealloc(Malloc_t where, MEM_SIZE nbytes);
+Malloc_t Zarn_safesyscalloc(MEM_SIZE count, MEM_SIZE size);
+Free_t Zarn_safesysfree(Malloc_t where);
+
+/* plain forwarders to the C library, no failure handling */
+Malloc_t Zarn_malloc(MEM_SIZE nbytes);
+Malloc_t Zarn_calloc(MEM_SIZE elements, MEM_SIZE size);
+Malloc_t Zarn_realloc(Malloc_t where, MEM_SIZE nbytes);
+Free_t Zarn_mfree(Malloc_t where);
+
+/* croak "panic: memory wrap" (the size check of the memory macros) */
+ZN_NORETURN void Zarn_croak_memory_wrap(void);
+/* the failure path: write the message on the error descriptor, exit 1 */
+ZN_NORETURN void Zarn_croak_no_mem(void);
+
+char *Zarn_savepv(const char *pv);
+char *Zarn_savepvn(const char *pv, I32 len);
+char *Zarn_savesharedpv(const char *pv);
+char *Zarn_savesharedpvn(const char *pv, STRLEN len);
+char *Zarn_savesvpv(SV *sv);
+
+char *Zarn_delimcpy(char *to, const char *toend, const char *from, const char *fromend, int delim, I32 *retlen);
+/* searches: provided by the string-search helpers */
+char *Zarn_instr(const char *big, const char *little);
+char *Zarn_ninstr(const char *big, const char *bigend, const char *little, const char *lend);
+char *Zarn_rninstr(const char *big, const char *bigend, const char *little, const char *lend);
+void Zarn_fbm_compile(SV *sv, U32 flags);
+char *Zarn_fbm_instr(unsigned char *big, unsigned char *bigend, SV *littlestr, U32 flags);
+char *Zarn_screaminstr(SV *bigstr, SV *littlestr, I32 start_shift, I32 end_shift, I32 *old_posp, I32 last);
+I32 Zarn_ibcmp(const char *a, const char *b, I32 len);
+I32 Zarn_ibcmp_locale(const char *a, const char *b, I32 len);
+
+/* pointer tables */
+struct ptr_tbl_ent {
+    struct ptr_tbl_ent *next;
+    const void *oldval;
+    void *newval;
+};
+
+struct ptr_tbl {
+    struct ptr_tbl_ent **tbl_ary;
+    UV tbl_max;
+    UV tbl_items;
+};
+typedef struct ptr_tbl PTR_TBL_t;
+typedef struct ptr_tbl_ent PTR_TBL_ENT_t;
+
+PTR_TBL_t *Zarn_ptr_table_new(void);
+void *Zarn_ptr_table_fetch(PTR_TBL_t *tbl, const void *sv);
+void Zarn_ptr_table_store(PTR_TBL_t *tbl, const void *oldsv, void *newsv);
+void Zarn_ptr_table_split(PTR_TBL_t *tbl);
+void Zarn_ptr_table_clear(PTR_TBL_t *tbl);
+void Zarn_ptr_table_free(PTR_TBL_t *tbl);
+
+ZN_END_EXTERN_C
+
+#endif /* ZARN_UTIL_H */
