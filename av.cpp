@@ -9,9 +9,24 @@
 
 /* Neighbours reached under their own names (call-in interface, list
  * assignment state). */
-extern "C" I32 S_call_method(const char *methname, I32 flags) __asm__("Zarn_call_method");
-extern "C" U16 S_delaymagic __asm__("ZN_delaymagic");
-extern "C" int S_av_existspack(SV *sv, const MAGIC *mg) __asm__("Zarn_magic_existspack");
+extern "C" I32 S_call_method(const char *methname, I32 flags)
+    __asm__("Zarn_call_method") __attribute__((weak));
+extern "C" U16 S_delaymagic __asm__("ZN_delaymagic") __attribute__((weak));
+extern "C" int S_av_existspack(SV *sv, const MAGIC *mg)
+    __asm__("Zarn_magic_existspack") __attribute__((weak));
+
+/* list assignment running: isa changes wait for its end */
+static bool S_delaying(void)
+{
+    return &S_delaymagic != NULL && S_delaymagic;
+}
+
+static I32 S_call(const char *meth, I32 flags)
+{
+    if (!S_call_method)
+        Zarn_croak("panic: tied array without the call-in interface");
+    return S_call_method(meth, flags);
+}
 
 #define AV_G_SCALAR 2
 #define AV_DM_ARRAY 0x4
@@ -62,7 +77,7 @@ static void S_tie_call_count(AV *av, MAGIC *mg, const char *meth, IV count)
     PUSHs(S_tie_obj(av, mg));
     PUSHs(Zarn_sv_2mortal(Zarn_newSViv(count)));
     ZN_stack_sp = sp;
-    S_call_method(meth, AV_G_SCALAR | G_DISCARD);
+    S_call(meth, AV_G_SCALAR | G_DISCARD);
     POPSTACK;
     if (ZN_tmps_ix > ZN_tmps_floor)
         Zarn_free_tmps();
@@ -86,11 +101,11 @@ static SV *S_tie_call(AV *av, MAGIC *mg, const char *meth, SV *arg, I32 nundef, 
     ZN_stack_sp = sp;
     Zarn_push_scope();
     if (want) {
-        const I32 n = S_call_method(meth, AV_G_SCALAR);
+        const I32 n = S_call(meth, AV_G_SCALAR);
         if (n)
             ret = Zarn_newSVsv(*ZN_stack_sp--);
     } else
-        S_call_method(meth, AV_G_SCALAR | G_DISCARD);
+        S_call(meth, AV_G_SCALAR | G_DISCARD);
     Zarn_pop_scope();
     POPSTACK;
     return ret;
@@ -306,7 +321,7 @@ extern "C" SV **Zarn_av_store(AV *av, I32 key, SV *val)
         const MAGIC *const mg = SvMAGIC(av);
         if (val != &ZN_sv_undef && isUPPER(mg->mg_type))
             Zarn_sv_magic(val, (SV *)av, toLOWER(mg->mg_type), NULL, key);
-        if (S_delaymagic && mg->mg_type == ZARN_MAGIC_isa)
+        if (S_delaying() && mg->mg_type == ZARN_MAGIC_isa)
             S_delaymagic |= AV_DM_ARRAY;
         else
             Zarn_mg_set((SV *)av);
@@ -344,7 +359,7 @@ extern "C" void Zarn_av_clear(AV *av)
         S_croak_no_modify();
 
     if (SvRMAGICAL(av)) {
-        if (S_delaymagic && SvMAGIC(av) && SvMAGIC(av)->mg_type == ZARN_MAGIC_isa)
+        if (S_delaying() && SvMAGIC(av) && SvMAGIC(av)->mg_type == ZARN_MAGIC_isa)
             S_delaymagic |= AV_DM_ARRAY;
         else
             Zarn_mg_clear((SV *)av);
@@ -618,6 +633,8 @@ extern "C" bool Zarn_av_exists(AV *av, I32 key)
             Zarn_mg_copy((SV *)av, sv, 0, key);
             mg = Zarn_mg_find(sv, ZARN_MAGIC_tiedelem);
             if (mg) {
+                if (!S_av_existspack)
+                    Zarn_croak("panic: tied array without the tie code");
                 S_av_existspack(sv, mg);
                 return SvTRUE(sv);
             }

@@ -555,9 +555,9 @@ static void S_magicalize(GV *gv, const char *name, STRLEN len, I32 add, I32 sv_t
             return;
         switch (*name) {
         case 'A':
-            if (len == 4 && memEQ(name, "ARGV", 4)) {
+            if (memEQs(name, len, "ARGV")) {
                 IoFLAGS(GvIOn(gv)) |= IOf_ARGV | IOf_START;
-            } else if (len == 7 && memEQ(name, "ARGVOUT", 7)) {
+            } else if (memEQs(name, len, "ARGVOUT")) {
                 GvMULTI_on(gv);
             }
             break;
@@ -566,7 +566,7 @@ static void S_magicalize(GV *gv, const char *name, STRLEN len, I32 add, I32 sv_t
                 GvMULTI_on(gv);
             break;
         case 'I':
-            if (len == 3 && memEQ(name, "ISA", 3)) {
+            if (memEQs(name, len, "ISA")) {
                 AV *const av = GvAVn(gv);
                 GvMULTI_on(gv);
                 Zarn_sv_magic((SV *)av, (SV *)gv, ZARN_MAGIC_isa, NULL, 0);
@@ -585,14 +585,14 @@ static void S_magicalize(GV *gv, const char *name, STRLEN len, I32 add, I32 sv_t
             }
             break;
         case 'O':
-            if (len == 8 && memEQ(name, "OVERLOAD", 8)) {
+            if (memEQs(name, len, "OVERLOAD")) {
                 HV *const hv = GvHVn(gv);
                 GvMULTI_on(gv);
                 Zarn_sv_magic((SV *)hv, NULL, ZARN_MAGIC_overload, NULL, 0);
             }
             break;
         case 'S':
-            if (len == 3 && memEQ(name, "SIG", 3)) {
+            if (memEQs(name, len, "SIG")) {
                 HV *hv;
                 I32 i;
                 if (!ZN_psig_name) {
@@ -618,44 +618,44 @@ static void S_magicalize(GV *gv, const char *name, STRLEN len, I32 add, I32 sv_t
             }
             break;
         case 'V':
-            if (len == 7 && memEQ(name, "VERSION", 7))
+            if (memEQs(name, len, "VERSION"))
                 GvMULTI_on(gv);
             break;
         case '\003':   /* ^CHILD_ERROR_NATIVE */
-            if (len == 18 && memEQ(name, "\003HILD_ERROR_NATIVE", 18))
+            if (memEQs(name, len, "\003HILD_ERROR_NATIVE"))
                 goto magicalize;
             break;
         case '\005':   /* ^ENCODING */
-            if (len == 9 && memEQ(name, "\005NCODING", 9))
+            if (memEQs(name, len, "\005NCODING"))
                 goto magicalize;
             break;
         case '\015':   /* ^MATCH */
-            if (len == 6 && memEQ(name, "\015ATCH", 6))
+            if (memEQs(name, len, "\015ATCH"))
                 goto magicalize;
             break;
         case '\017':   /* ^OPEN */
-            if (len == 5 && memEQ(name, "\017PEN", 5))
+            if (memEQs(name, len, "\017PEN"))
                 goto magicalize;
             break;
         case '\020':   /* ^PREMATCH, ^POSTMATCH */
-            if ((len == 9 && memEQ(name, "\020REMATCH", 9))
-                || (len == 10 && memEQ(name, "\020OSTMATCH", 10)))
+            if (memEQs(name, len, "\020REMATCH")
+                || memEQs(name, len, "\020OSTMATCH"))
                 goto magicalize;
             break;
         case '\024':   /* ^TAINT */
-            if (len == 6 && memEQ(name, "\024AINT", 6))
+            if (memEQs(name, len, "\024AINT"))
                 goto ro_magicalize;
             break;
         case '\025':   /* ^UNICODE, ^UTF8LOCALE, ^UTF8CACHE */
-            if (len == 8 && memEQ(name, "\025NICODE", 8))
+            if (memEQs(name, len, "\025NICODE"))
                 goto ro_magicalize;
-            if (len == 11 && memEQ(name, "\025TF8LOCALE", 11))
+            if (memEQs(name, len, "\025TF8LOCALE"))
                 goto ro_magicalize;
-            if (len == 10 && memEQ(name, "\025TF8CACHE", 10))
+            if (memEQs(name, len, "\025TF8CACHE"))
                 goto magicalize;
             break;
         case '\027':   /* ^WARNING_BITS */
-            if (len == 13 && memEQ(name, "\027ARNING_BITS", 13))
+            if (memEQs(name, len, "\027ARNING_BITS"))
                 goto magicalize;
             break;
         case '1': case '2': case '3': case '4': case '5':
@@ -789,18 +789,18 @@ bool Zarn_is_gv_magical_sv(SV *name_sv, U32 flags)
         case 'I':
             return len == 3 && name[1] == 'S' && name[2] == 'A';
         case 'O':
-            return len == 8 && memEQ(name, "OVERLOAD", 8);
+            return memEQs(name, len, "OVERLOAD");
         case 'S':
             return len == 3 && name[1] == 'I' && name[2] == 'G';
         case '\017':   /* ^OPEN */
-            return len == 5 && memEQ(name, "\017PEN", 5);
+            return memEQs(name, len, "\017PEN");
         case '\024':   /* ^TAINT */
-            return len == 6 && memEQ(name, "\024AINT", 6);
+            return memEQs(name, len, "\024AINT");
         case '\025':   /* ^UNICODE, ^UTF8LOCALE */
-            return (len == 8 && memEQ(name, "\025NICODE", 8))
-                || (len == 11 && memEQ(name, "\025TF8LOCALE", 11));
+            return memEQs(name, len, "\025NICODE")
+                || memEQs(name, len, "\025TF8LOCALE");
         case '\027':   /* ^WARNING_BITS */
-            return len == 13 && memEQ(name, "\027ARNING_BITS", 13);
+            return memEQs(name, len, "\027ARNING_BITS");
         case '1': case '2': case '3': case '4': case '5':
         case '6': case '7': case '8': case '9': {
             STRLEN i;

@@ -89,6 +89,14 @@ struct gp {
 #define GV_CROAK        0x200
 #define GV_NOADD_MASK   (SVf_UTF8 | GV_NOADD_NOINIT | GV_NOEXPAND | GV_NOTQUAL)
 
+/* globals owned here (ZN_defstash and ZN_stashcache are in intrpvar.h) */
+extern I32 ZN_gensym;            /* counter of generated glob names */
+extern bool ZN_sawampersand;     /* $&, $` or $' was seen */
+extern SV *ZN_formfeed;          /* the scalar of $^L */
+extern SV **ZN_psig_name;        /* NSIG names, then NSIG handlers */
+extern SV **ZN_psig_ptr;
+extern int *ZN_psig_pend;        /* pending count per signal */
+
 GV *Zarn_gv_fetchpvn_flags(const char *name, STRLEN len, I32 flags, I32 sv_type);
 GV *Zarn_gv_fetchpv(const char *nambeg, I32 add, I32 sv_type);
 GV *Zarn_gv_fetchsv(SV *name, I32 flags, I32 sv_type);

@@ -21,14 +21,27 @@ static void S_hfreeentries(HV *hv);
 static void S_clear_placeholders(HV *hv, U32 items);
 static struct xpvhv_aux *S_hv_auxinit(HV *hv);
 
-/* Tie callbacks of the tied-variable code, reached under their own names
- * so that this file does not depend on how that code declares them. */
-extern "C" int S_magic_existspack(SV *sv, const MAGIC *mg) __asm__("Zarn_magic_existspack");
-extern "C" int S_magic_nextpack(SV *sv, MAGIC *mg, SV *key) __asm__("Zarn_magic_nextpack");
-extern "C" SV *S_magic_scalarpack(HV *hv, MAGIC *mg) __asm__("Zarn_magic_scalarpack");
-#define Zarn_magic_existspack S_magic_existspack
-#define Zarn_magic_nextpack S_magic_nextpack
-#define Zarn_magic_scalarpack S_magic_scalarpack
+/* Tie callbacks of the tied-variable code, bound weakly by symbol name:
+ * a hash can only be tied once that code is linked in. */
+extern "C" int S_magic_existspack(SV *sv, const MAGIC *mg)
+    __asm__("Zarn_magic_existspack") __attribute__((weak));
+extern "C" int S_magic_nextpack(SV *sv, MAGIC *mg, SV *key)
+    __asm__("Zarn_magic_nextpack") __attribute__((weak));
+extern "C" SV *S_magic_scalarpack(HV *hv, MAGIC *mg)
+    __asm__("Zarn_magic_scalarpack") __attribute__((weak));
+extern "C" void S_mro_isa_changed_in(HV *stash)
+    __asm__("Zarn_mro_isa_changed_in") __attribute__((weak));
+
+static void S_no_tie_code(void)
+{
+    Zarn_croak("panic: tied hash without the tie code");
+}
+
+static void S_isa_changed(HV *stash)
+{
+    if (S_mro_isa_changed_in)
+        S_mro_isa_changed_in(stash);
+}
 
 static void S_placeholders_dec(HV *hv)
 {
@@ -279,7 +292,9 @@ Zarn_hv_common(HV *hv, SV *keysv, const char *key, STRLEN klen, int flags,
                 }
                 if (flags & HVhek_FREEKEY)
                     Safefree(key);
-                Zarn_magic_existspack(svret, Zarn_mg_find(sv, ZARN_MAGIC_tiedelem));
+                if (!S_magic_existspack)
+                    S_no_tie_code();
+                S_magic_existspack(svret, Zarn_mg_find(sv, ZARN_MAGIC_tiedelem));
                 /* hv itself stands for "true": there is no entry to give */
                 return SvTRUE(svret) ? (void *)hv : NULL;
             }
@@ -764,7 +779,11 @@ extern "C" SV *Zarn_hv_scalar(HV *hv)
     if (SvRMAGICAL(hv)) {
         MAGIC *const mg = Zarn_mg_find((SV *)hv, ZARN_MAGIC_tied);
         if (mg)
-            return Zarn_magic_scalarpack(hv, mg);
+            {
+            if (!S_magic_scalarpack)
+                S_no_tie_code();
+            return S_magic_scalarpack(hv, mg);
+        }
     }
     sv = Zarn_sv_newmortal();
     if (HvFILL(hv)) {
@@ -1140,7 +1159,9 @@ extern "C" HE *Zarn_hv_iternext_flags(HV *hv, I32 flags)
             HeKEY_hek(entry) = (HEK *)k;
             HeKLEN(entry) = HEf_SVKEY;
         }
-        Zarn_magic_nextpack((SV *)hv, mg, key);
+        if (!S_magic_nextpack)
+            S_no_tie_code();
+        S_magic_nextpack((SV *)hv, mg, key);
         if (SvOK(key)) {
             /* keep the key until the next step; the value is not set */
             HeKEY_sv(entry) = SvREFCNT_inc_simple_NN(key);
@@ -1446,7 +1467,7 @@ extern "C" void Zarn_hv_clear(HV *hv)
 
     if (SvOOK(hv)) {
         if (HvNAME_get(hv))
-            Zarn_mro_isa_changed_in(hv);
+            S_isa_changed(hv);
         HvAUX(hv)->xhv_eiter = NULL;
     }
 }
@@ -1457,7 +1478,7 @@ extern "C" void Zarn_hv_undef(HV *hv)
     if (!hv)
         return;
     if ((name = HvNAME_HEK(hv)) && !ZN_dirty)
-        Zarn_mro_isa_changed_in(hv);
+        S_isa_changed(hv);
     S_hfreeentries(hv);
     if ((name = HvNAME_HEK(hv))) {
         if (ZN_stashcache)

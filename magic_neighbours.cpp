@@ -119,6 +119,23 @@ ZN_WEAK bool Zarn_sv_derived_from(SV *sv, const char *name)
     return FALSE;
 }
 
+ZN_WEAK void Zarn_mro_isa_changed_in(HV *stash)
+{
+    (void)stash;
+}
+
+ZN_WEAK STRLEN Zarn_utf8_length(const U8 *s, const U8 *e)
+{
+    STRLEN len = 0;
+    while (s < e) {
+        const U8 c = *s;
+        s += c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4
+           : c < 0xFC ? 5 : c < 0xFE ? 6 : c == 0xFE ? 7 : 13;
+        len++;
+    }
+    return len;
+}
+
 /* ---- magic callbacks that later areas fill ---- */
 #define ZN_MG_STANDIN(name) \
     ZN_WEAK int name(SV *sv, MAGIC *mg) { (void)sv; (void)mg; return 0; }
@@ -227,6 +244,45 @@ ZN_WEAK int Zarn_magic_setmglob(SV *sv, MAGIC *mg)
     if (!isGV_with_GP(sv))
         SvFLAGS(sv) &= ~SVp_SCREAM;
     return 0;
+}
+
+ZN_END_EXTERN_C
+
+/* ---- messages (until the message area is linked) ---- */
+ZN_START_EXTERN_C
+
+ZN_WEAK SV *Zarn_mess(const char *pat, ...)
+{
+    char buf[1024];
+    va_list args;
+    va_start(args, pat);
+    vsnprintf(buf, sizeof(buf), pat, args);
+    va_end(args);
+    return Zarn_sv_2mortal(Zarn_newSVpvn(buf, (STRLEN)strlen(buf)));
+}
+
+ZN_WEAK void Zarn_ck_warner(U32 err, const char *pat, ...)
+{
+    char buf[1024];
+    va_list args;
+    if (!Zarn_ckwarn(err))
+        return;
+    va_start(args, pat);
+    vsnprintf(buf, sizeof(buf), pat, args);
+    va_end(args);
+    Zarn_warn("%s", buf);
+}
+
+ZN_WEAK void Zarn_ck_warner_d(U32 err, const char *pat, ...)
+{
+    char buf[1024];
+    va_list args;
+    if (!Zarn_ckwarn_d(err))
+        return;
+    va_start(args, pat);
+    vsnprintf(buf, sizeof(buf), pat, args);
+    va_end(args);
+    Zarn_warn("%s", buf);
 }
 
 ZN_END_EXTERN_C

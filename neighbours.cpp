@@ -303,6 +303,123 @@ void S_w_sv_vsetpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
     Zarn_sv_setpvn(sv, buf, strlen(buf));
 }
 
+STANDIN(U8 *S_w_bytes_to_utf8(const U8 *s, STRLEN *len), "Zarn_bytes_to_utf8");
+
+/* ------------------------------------------------------------------ */
+/* numbers                                                             */
+
+STANDIN(int S_w_grok_number(const char *pv, STRLEN len, UV *valuep), "Zarn_grok_number");
+int S_w_grok_number(const char *pv, STRLEN len, UV *valuep)
+{
+    /* plain decimal integers only: enough for increment and decrement */
+    if (!len)
+        return 0;
+    UV value = 0;
+    for (STRLEN i = 0; i < len; i++) {
+        if (!isDIGIT(pv[i]) || value > (UV_MAX - 9) / 10)
+            return 0;
+        value = value * 10 + (UV)(pv[i] - '0');
+    }
+    if (valuep)
+        *valuep = value;
+    return 1;   /* an integer that fits in a UV */
+}
+
+STANDIN(NV S_w_my_atof(const char *s), "Zarn_my_atof");
+NV S_w_my_atof(const char *s) { return strtod(s, NULL); }
+
+STANDIN(IV S_w_sv_2iv_flags(SV *sv, I32 flags), "Zarn_sv_2iv_flags");
+IV S_w_sv_2iv_flags(SV *sv, I32 flags)
+{
+    if (!sv)
+        return 0;
+    if (SvIOKp(sv))
+        return SvIVX(sv);
+    if (SvNOKp(sv))
+        return (IV)SvNVX(sv);
+    if (SvPOKp(sv))
+        return (IV)strtol(SvPVX(sv), NULL, 10);
+    return 0;
+}
+
+STANDIN(bool S_w_sv_2bool(SV *sv), "Zarn_sv_2bool");
+bool S_w_sv_2bool(SV *sv)
+{
+    if (!sv)
+        return FALSE;
+    if (SvROK(sv))
+        return TRUE;
+    if (SvPOKp(sv))
+        return SvCUR(sv) > 1 || (SvCUR(sv) == 1 && *SvPVX(sv) != '0');
+    if (SvIOKp(sv))
+        return SvIVX(sv) != 0;
+    if (SvNOKp(sv))
+        return SvNVX(sv) != 0.0;
+    return FALSE;
+}
+
+STANDIN(char *S_w_sv_pvn_force_flags(SV *sv, STRLEN *lp, I32 flags), "Zarn_sv_pvn_force_flags");
+char *S_w_sv_pvn_force_flags(SV *sv, STRLEN *lp, I32 flags)
+{
+    if (SvTHINKFIRST(sv))
+        Zarn_sv_force_normal_flags(sv, 0);
+    if (!SvPOKp(sv)) {
+        STRLEN len;
+        const char *s = Zarn_sv_2pv_flags(sv, &len, flags);
+        if (s != SvPVX(sv) || !SvPOKp(sv))
+            Zarn_sv_setpvn(sv, s, len);
+    }
+    SvPOK_on(sv);
+    if (lp)
+        *lp = SvCUR(sv);
+    return SvPVX(sv);
+}
+
+STANDIN(STRLEN S_w_sv_utf8_upgrade_flags_grow(SV *sv, I32 flags, STRLEN extra),
+        "Zarn_sv_utf8_upgrade_flags_grow");
+STRLEN S_w_sv_utf8_upgrade_flags_grow(SV *sv, I32 flags, STRLEN extra)
+{
+    if (sv == &ZN_sv_undef)
+        return 0;
+    STRLEN len;
+    if (!SvPOKp(sv))
+        Zarn_sv_pvn_force_flags(sv, &len, flags);
+    if (!SvUTF8(sv)) {
+        len = SvCUR(sv);
+        U8 *u = S_w_bytes_to_utf8((const U8 *)SvPVX(sv), &len);
+        Zarn_sv_grow(sv, len + extra + 1);
+        memcpy(SvPVX(sv), u, len + 1);
+        SvCUR_set(sv, len);
+        Safefree(u);
+        SvUTF8_on(sv);
+    } else if (extra) {
+        Zarn_sv_grow(sv, SvCUR(sv) + extra + 1);
+    }
+    return SvCUR(sv);
+}
+
+STANDIN(char *S_w_sv_recode_to_utf8(SV *sv, SV *encoding), "Zarn_sv_recode_to_utf8");
+char *S_w_sv_recode_to_utf8(SV *sv, SV *encoding)
+{
+    return SvPOKp(sv) ? SvPVX(sv) : NULL;
+}
+
+STANDIN(void S_w_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
+                             SV **svargs, I32 svmax, bool *maybe_tainted), "Zarn_sv_vcatpvfn");
+void S_w_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
+                     SV **svargs, I32 svmax, bool *maybe_tainted)
+{
+    char buf[1024];
+    if (args)
+        vsnprintf(buf, sizeof buf, pat, *args);
+    else
+        snprintf(buf, sizeof buf, "%.*s", (int)patlen, pat);
+    Zarn_sv_catpvn_flags(sv, buf, (STRLEN)strlen(buf), 0);
+}
+
+STANDIN(void S_w_despatch_signals(void), "Zarn_despatch_signals");
+void S_w_despatch_signals(void) {}
+
 /* ------------------------------------------------------------------ */
 /* UTF-8                                                               */
 

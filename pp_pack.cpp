@@ -491,6 +491,80 @@ static bool S_uni_to_bytes(const char **sp, const char *end, char *buf, I32 coun
     return true;
 }
 
+/* ---- pointers handed out by 'p' and 'P' ----
+ *
+ * unpack follows an address only when pack produced it in this process and
+ * the value that owns the buffer still has it: the registry keeps a counted
+ * reference to each owner, so the buffer cannot be freed under it, and a
+ * buffer that moved since no longer matches.  Anything else unpacks as
+ * undef instead of reading whatever memory the data names.
+ */
+typedef struct ptr_entry {
+    const char *addr;
+    SV *owner;
+} ptr_entry;
+
+static ptr_entry *S_ptrs;
+static U32 S_ptrs_size;     /* a power of two, or 0 */
+static U32 S_ptrs_count;
+
+static inline U32 S_ptr_slot(const void *p, U32 mask)
+{
+    U32 x = (U32)(uintptr_t)p;
+    x ^= x >> 16;
+    x *= 0x45d9f3bu;
+    x ^= x >> 16;
+    return x & mask;
+}
+
+static void S_ptr_insert(ptr_entry *tab, U32 size, const char *addr, SV *owner)
+{
+    U32 i = S_ptr_slot(addr, size - 1);
+    while (tab[i].addr && tab[i].addr != addr)
+        i = (i + 1) & (size - 1);
+    if (tab[i].addr) {
+        SV *old = tab[i].owner;
+        tab[i].owner = owner;
+        SvREFCNT_dec(old);
+        return;
+    }
+    tab[i].addr = addr;
+    tab[i].owner = owner;
+    S_ptrs_count++;
+}
+
+static void S_ptr_register(const char *addr, SV *owner)
+{
+    if ((S_ptrs_count + 1) * 2 > S_ptrs_size) {
+        const U32 nsize = S_ptrs_size ? S_ptrs_size * 2 : 64;
+        ptr_entry *ntab = (ptr_entry *)Zarn_safesyscalloc(nsize, sizeof(ptr_entry));
+        S_ptrs_count = 0;
+        for (U32 i = 0; i < S_ptrs_size; i++)
+            if (S_ptrs[i].addr)
+                S_ptr_insert(ntab, nsize, S_ptrs[i].addr, S_ptrs[i].owner);
+        Zarn_safesysfree(S_ptrs);
+        S_ptrs = ntab;
+        S_ptrs_size = nsize;
+    }
+    S_ptr_insert(S_ptrs, S_ptrs_size, addr, SvREFCNT_inc_simple_NN(owner));
+}
+
+/* The owner of a registered address whose buffer is still there, or none. */
+static SV *S_ptr_owner(const char *addr)
+{
+    if (!S_ptrs_size)
+        return NULL;
+    U32 i = S_ptr_slot(addr, S_ptrs_size - 1);
+    while (S_ptrs[i].addr) {
+        if (S_ptrs[i].addr == addr) {
+            SV *o = S_ptrs[i].owner;
+            return (SvPOKp(o) && SvPVX(o) == addr) ? o : NULL;
+        }
+        i = (i + 1) & (S_ptrs_size - 1);
+    }
+    return NULL;
+}
+
 /* ================================================================
  *  pack
  * ================================================================ */
@@ -513,25 +587,32 @@ static inline void S_out_reload(pack_out *o)
     o->cur = o->start + SvCUR(o->cat);
 }
 
-static char *S_sv_exp_grow(SV *sv, STRLEN needed)
+/* Sizes are worked out in 64 bits: counts reach 2147483639 and item sizes
+ * multiply them, which would wrap a 32-bit length. */
+static const U64 S_MAX_BUFFER = 0x7FFFFFF0u;
+
+static char *S_sv_exp_grow(SV *sv, U64 needed)
 {
-    const STRLEN cur = SvCUR(sv);
-    const STRLEN len = SvLEN(sv);
+    const U64 cur = SvCUR(sv);
+    const U64 len = SvLEN(sv);
     if (len > cur && len - cur > needed)
         return SvPVX(sv);
-    STRLEN extend = needed > len ? needed : len;
-    if (len + extend + 1 < len)
+    const U64 extend = needed > len ? needed : len;
+    const U64 want = len + extend + 1;
+    if (want > S_MAX_BUFFER)
         Zarn_croak("panic: memory wrap");
-    return Zarn_sv_grow(sv, len + extend + 1);
+    return Zarn_sv_grow(sv, (STRLEN)want);
 }
 
 /* Make room for n more bytes at the cursor (twice that in character mode). */
-static void S_grow(pack_out *o, bool utf8, STRLEN n)
+static void S_grow(pack_out *o, bool utf8, U64 n)
 {
-    STRLEN need = utf8 ? 2 * n : n;
-    if (utf8 && need < n)
+    const U64 need = utf8 ? 2 * n : n;
+    if (need > S_MAX_BUFFER) {
+        S_out_sync(o);
         Zarn_croak("panic: memory wrap");
-    if ((STRLEN)(o->cur - o->start) + need + 1 >= SvLEN(o->cat)) {
+    }
+    if ((U64)(o->cur - o->start) + need + 1 >= SvLEN(o->cat)) {
         S_out_sync(o);
         S_sv_exp_grow(o->cat, need + 1);
         S_out_reload(o);
@@ -866,10 +947,7 @@ static SV **S_pack_rec(SV *cat, pack_sym *sym, SV **beglist, SV **endlist)
 
         const unsigned char props = S_props(datumtype);
         if (len && props && !(props & PACK_SIZE_VARIABLE)) {
-            const STRLEN size = props & PACK_SIZE_MASK;
-            if ((STRLEN)len > ((STRLEN)-1 - 16) / 2 / size)
-                Zarn_croak("panic: memory wrap");
-            S_grow(o, utf8, size * (STRLEN)len);
+            S_grow(o, utf8, (U64)(props & PACK_SIZE_MASK) * (U64)len);
         }
 
         lookahead = *sym;
@@ -1076,7 +1154,7 @@ static SV **S_pack_rec(SV *cat, pack_sym *sym, SV **beglist, SV **endlist)
                     if (letter == 'Z' && fromlen > 0)
                         fromlen--;
                 }
-                S_grow(o, false, fromlen * 2 + (STRLEN)(len - (I32)fromlen));
+                S_grow(o, false, (U64)fromlen * 2 + (U64)(len - (I32)fromlen));
                 len -= (I32)fromlen;
                 o->cur = S_bytes_to_uni((const U8 *)aptr, fromlen, o->cur);
             } else {
@@ -1113,7 +1191,7 @@ static SV **S_pack_rec(SV *cat, pack_sym *sym, SV **beglist, SV **endlist)
             const bool bits = letter == 'B' || letter == 'b';
             if (howlen == COUNT_STAR)
                 len = (I32)fromlen;
-            const STRLEN field = bits ? ((STRLEN)len + 7) / 8 : ((STRLEN)len + 1) / 2;
+            const U64 field = bits ? ((U64)len + 7) / 8 : ((U64)len + 1) / 2;
             S_grow(o, utf8, field);
             I32 use = len;
             if ((STRLEN)use > fromlen)
@@ -1121,7 +1199,7 @@ static SV **S_pack_rec(SV *cat, pack_sym *sym, SV **beglist, SV **endlist)
             const U32 dflags = warn_utf8 ? 0 : S_UTF8_ALLOW_ANY;
             unsigned acc = 0;
             I32 i;
-            STRLEN written = 0;
+            U64 written = 0;
             for (i = 0; i < use; i++) {
                 UV c;
                 if (from_utf8) {
@@ -1349,6 +1427,8 @@ static SV **S_pack_rec(SV *cat, pack_sym *sym, SV **beglist, SV **endlist)
                         ptr = (char *)SvPV_nomg_nolen(fromstr);
                     else
                     { STRLEN l; ptr = SvPV_force_flags(fromstr, l, 0); }
+                    if (ptr)
+                        S_ptr_register(ptr, fromstr);
                 }
                 S_push_ordered(o, utf8, datumtype, &ptr, sizeof(ptr));
             }
@@ -1379,7 +1459,7 @@ static SV **S_pack_rec(SV *cat, pack_sym *sym, SV **beglist, SV **endlist)
                     len = 63;
                 }
             }
-            const STRLEN room = (fromlen + 2) / 3 * 4 + ((fromlen + (STRLEN)len - 1) / (STRLEN)len) * 2;
+            const U64 room = ((U64)fromlen + 2) / 3 * 4 + (((U64)fromlen + (U64)len - 1) / (U64)len) * 2;
             S_grow(o, utf8, room);
             const char *end = aptr + SvCUR(fromstr);
             while (fromlen > 0) {
@@ -2092,7 +2172,9 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                 S_fetch_ordered(buf, raw, sizeof(raw), datumtype);
                 const char *ptr;
                 memcpy(&ptr, buf, sizeof(ptr));
-                S_push_value(ptr ? Zarn_newSVpv(ptr, 0) : Zarn_newSV(0));
+                SV *owner = ptr ? S_ptr_owner(ptr) : NULL;
+                S_push_value(owner ? Zarn_newSVpvn(ptr, strnlen(ptr, SvLEN(owner) ? SvLEN(owner) : SvCUR(owner) + 1))
+                                   : Zarn_newSV(0));
             }
             break;
         case 'P': {
@@ -2104,7 +2186,10 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
             S_fetch_ordered(buf, raw, sizeof(raw), datumtype);
             const char *ptr;
             memcpy(&ptr, buf, sizeof(ptr));
-            S_push_value(ptr ? Zarn_newSVpvn(ptr, (STRLEN)len) : Zarn_newSV(0));
+            SV *owner = ptr ? S_ptr_owner(ptr) : NULL;
+            /* never past the owner's string and its NUL */
+            S_push_value(owner && (STRLEN)len <= SvCUR(owner) + 1 ? Zarn_newSVpvn(ptr, (STRLEN)len)
+                                                                   : Zarn_newSV(0));
             break;
         }
 
@@ -2135,13 +2220,13 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                     if (bytes)
                         break;
                     STRLEN l;
-                    char *t = SvPV(sv, l);
+                    const char *t = SvPV(sv, l);
                     while (*t == '0' && l > 1) {
                         t++;
                         l--;
                     }
-                    Zarn_sv_chop(sv, t);
-                    S_push_value(sv);
+                    S_push_value(Zarn_newSVpvn(t, l));
+                    SvREFCNT_dec(sv);
                     len--;
                     auv = 0;
                 }
@@ -2229,8 +2314,6 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                     b -= 16;
                     anv *= 65536.0;
                 }
-                if (!floaty && sum.bits <= 32)
-                    sum.cdouble = (NV)sum.cuv;
                 while (sum.cdouble < 0.0)
                     sum.cdouble += anv;
                 sum.cdouble = modf(sum.cdouble / anv, &trouble) * anv;
@@ -2296,6 +2379,21 @@ I32 Zarn_unpackstring(const char *pat, const char *patend, const char *s, const 
     sym.end = patend;
     sym.flags = flags;
     return S_unpack_rec(&sym, s, s, strend, NULL);
+}
+
+/* weak: the property tables belong to the Unicode layer; until it is in,
+ * the white-space characters are known by value */
+__attribute__((weak)) bool Zarn_is_utf8_space(const U8 *p)
+{
+    const UV c = Zarn_utf8n_to_uvuni(p, ZN_utf8skip[*p], NULL, S_UTF8_CHECK_ONLY | S_UTF8_ALLOW_ANY);
+    switch (c) {
+    case ' ': case '\t': case '\n': case '\f': case '\r': case 0x0B:
+    case 0x85: case 0xA0: case 0x1680: case 0x180E:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
 }
 
 /* weak: the context query belongs to the sub-call ops */

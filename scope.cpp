@@ -719,6 +719,8 @@ Zarn_leave_scope(I32 base)
 {
     if (base < -1)
         Zarn_croak("panic: corrupt saved stack index");
+    if (base < 0)
+        base = 0;   /* -1: the whole save stack */
 
     /* restoring values never taints the statement that left the scope */
     const bool was_tainted = ZN_tainted;

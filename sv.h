@@ -1025,11 +1025,15 @@ static inline SV *Zarn_SvREFCNT_inc_NN(SV *sv)
 static inline void Zarn_SvREFCNT_dec(SV *sv)
 {
     if (sv) {
-        U32 rc = SvREFCNT(sv);
-        if (rc > 1)
+        const U32 rc = SvREFCNT(sv);
+        if (rc > 1) {
             SvREFCNT(sv) = rc - 1;
-        else
-            Zarn_sv_free(sv);
+        } else if (rc == 1) {
+            SvREFCNT(sv) = 0;
+            Zarn_sv_free2(sv);
+        } else {
+            Zarn_sv_free(sv);   /* already 0: warns or resets an immortal */
+        }
     }
 }
 

@@ -19,13 +19,22 @@ extern "C" SV *S_amagic_call(SV *left, SV *right, int method, int flags)
     __asm__("Zarn_amagic_call") __attribute__((weak));
 extern "C" void S_reg_temp_copy(REGEXP *ret_x, REGEXP *rx)
     __asm__("Zarn_reg_temp_copy") __attribute__((weak));
+extern "C" void S_my_clearenv(void) __asm__("Zarn_my_clearenv") __attribute__((weak));
+extern "C" GV *S_envgv __asm__("ZN_envgv") __attribute__((weak));
+extern "C" I32 S_start_subparse(I32 is_format, U32 flags)
+    __asm__("Zarn_start_subparse") __attribute__((weak));
+extern "C" OP *S_newSVOP(I32 type, I32 flags, SV *sv) __asm__("Zarn_newSVOP") __attribute__((weak));
+extern "C" CV *S_newSUB(I32 floor, OP *o, OP *proto, OP *block)
+    __asm__("Zarn_newSUB") __attribute__((weak));
 
 #define SE_OP_AASSIGN 37
+#define SE_to_cv_amg 5
 #define SE_inc_amg 6
 #define SE_dec_amg 7
 #define SE_AMGf_noright 0x1
 #define SE_AMGf_unary 0x8
 #define SE_HINT_BYTES 0x8
+#define SE_OP_CONST 5
 
 static const char S_no_modify[] = "Modification of a read-only value attempted";
 
@@ -191,6 +200,12 @@ extern "C" void Zarn_sv_setsv_flags(SV *dstr, SV *sstr, I32 flags)
                 Zarn_sv_upgrade(dstr, SVt_PVIV);
                 break;
             case SVt_PVGV:
+            /* aggregates and code: the second stage refuses them or sets
+             * a prototype, instead of overwriting their bodies */
+            case SVt_PVAV:
+            case SVt_PVHV:
+            case SVt_PVCV:
+            case SVt_PVFM:
                 goto end_of_first_switch;
             default:
                 break;
@@ -218,6 +233,10 @@ extern "C" void Zarn_sv_setsv_flags(SV *dstr, SV *sstr, I32 flags)
                 Zarn_sv_upgrade(dstr, SVt_PVNV);
                 break;
             case SVt_PVGV:
+            case SVt_PVAV:
+            case SVt_PVHV:
+            case SVt_PVCV:
+            case SVt_PVFM:
                 goto end_of_first_switch;
             default:
                 break;
@@ -334,7 +353,8 @@ end_of_first_switch:
             }
         }
     } else if (dtype == SVt_REGEXP && stype == SVt_REGEXP) {
-        S_reg_temp_copy((REGEXP *)dstr, (REGEXP *)sstr);
+        if (S_reg_temp_copy)
+            S_reg_temp_copy((REGEXP *)dstr, (REGEXP *)sstr);
     } else if (sflags & SVp_POK) {
         bool share = FALSE;
         bool swipe = FALSE;
@@ -743,6 +763,167 @@ extern "C" void Zarn_sv_chop(SV *sv, const char *ptr)
         *--p = 0;
         p -= sizeof(STRLEN);
         memcpy(p, &delta, sizeof(STRLEN));
+    }
+}
+
+/* ---- the reset operator ---- */
+
+extern "C" void Zarn_sv_reset(const char *s, HV *stash)
+{
+    char todo[256];
+
+    if (!stash)
+        return;
+
+    if (!*s) {
+        /* re-arm the match-once patterns of the package */
+        MAGIC *const mg = SvMAGICAL(stash) ? Zarn_mg_find((SV *)stash, ZARN_MAGIC_symtab) : NULL;
+        if (mg && mg->mg_ptr) {
+            PMOP **pmp = (PMOP **)mg->mg_ptr;
+            PMOP *const *const end = pmp + mg->mg_len / (I32)sizeof(PMOP *);
+            for (; pmp < end; pmp++)
+                (*pmp)->op_pmflags &= ~PMf_USED;
+        }
+        return;
+    }
+
+    if (!HvARRAY(stash))
+        return;
+
+    Zero(todo, 256, char);
+    while (*s) {
+        I32 i = (U8)*s;
+        I32 max;
+        /* "a-" at the end is two letters, not an open range */
+        if (s[1] == '-' && s[2])
+            s += 2;
+        max = (U8)*s++;
+        for (; i <= max; i++)
+            todo[i] = 1;
+        for (i = 0; i <= (I32)HvMAX(stash); i++) {
+            HE *entry;
+            for (entry = HvARRAY(stash)[i]; entry; entry = HeNEXT(entry)) {
+                GV *gv;
+                SV *sv;
+                if (HeKLEN(entry) <= 0 || !todo[(U8)*HeKEY(entry)])
+                    continue;
+                gv = (GV *)HeVAL(entry);
+                if (!gv || !isGV_with_GP(gv) || !GvGP(gv))
+                    continue;
+                sv = GvSV(gv);
+                if (sv) {
+                    if (SvTHINKFIRST(sv)) {
+                        if (!SvREADONLY(sv) && SvROK(sv))
+                            Zarn_sv_unref_flags(sv, 0);
+                        continue;
+                    }
+                    SvOK_off(sv);
+                    if (SvTYPE(sv) >= SVt_PV) {
+                        SvCUR_set(sv, 0);
+                        if (SvPVX_const(sv) != NULL)
+                            *SvPVX(sv) = '\0';
+                        S_taint_if(sv);
+                    }
+                }
+                if (GvAV(gv))
+                    Zarn_av_clear(GvAV(gv));
+                if (GvHV(gv) && !HvNAME_get(GvHV(gv))) {
+                    Zarn_hv_clear(GvHV(gv));
+                    if (&S_envgv != NULL && gv == S_envgv && S_my_clearenv)
+                        S_my_clearenv();
+                }
+            }
+        }
+    }
+}
+
+/* ---- the code value of a value ---- */
+
+static HV *S_gv_estash(GV *gv)
+{
+    GV *const egv = GvEGV(gv) ? GvEGV(gv) : gv;
+    return GvSTASH(egv);
+}
+
+extern "C" CV *Zarn_sv_2cv(SV *sv, HV **st, GV **gvp, I32 lref)
+{
+    GV *gv = NULL;
+
+    if (!sv) {
+        *st = NULL;
+        *gvp = NULL;
+        return NULL;
+    }
+    switch (SvTYPE(sv)) {
+    case SVt_PVCV:
+        *st = CvSTASH(sv);
+        *gvp = NULL;
+        return (CV *)sv;
+    case SVt_PVHV:
+    case SVt_PVAV:
+        *st = NULL;
+        *gvp = NULL;
+        return NULL;
+    case SVt_PVGV:
+        if (isGV_with_GP(sv)) {
+            gv = (GV *)sv;
+            *gvp = gv;
+            *st = S_gv_estash(gv);
+            goto fix_gv;
+        }
+        /* FALLTHROUGH */
+    default:
+        SvGETMAGIC(sv);
+        if (SvROK(sv)) {
+            /* overloaded code dereference, until it gives the referent */
+            while (SvAMAGIC(sv) && S_amagic_call) {
+                SV *const tmp = S_amagic_call(sv, &ZN_sv_undef, SE_to_cv_amg,
+                                              SE_AMGf_noright | SE_AMGf_unary);
+                if (!tmp)
+                    break;
+                if (!SvROK(tmp))
+                    Zarn_croak("Overloaded dereference did not return a reference");
+                if (tmp == sv || SvRV(tmp) == SvRV(sv))
+                    break;
+                sv = tmp;
+            }
+            sv = SvRV(sv);
+            if (SvTYPE(sv) == SVt_PVCV) {
+                *gvp = NULL;
+                *st = CvSTASH(sv);
+                return (CV *)sv;
+            }
+            if (isGV_with_GP(sv))
+                gv = (GV *)sv;
+            else
+                Zarn_croak("Not a subroutine reference");
+        } else if (isGV_with_GP(sv)) {
+            SvGETMAGIC(sv);
+            gv = (GV *)sv;
+        } else {
+            gv = Zarn_gv_fetchsv(sv, lref, SVt_PVCV);
+        }
+        *gvp = gv;
+        if (!gv || !isGV_with_GP(gv)) {
+            *st = NULL;
+            return NULL;
+        }
+        *st = S_gv_estash(gv);
+    fix_gv:
+        if (lref && !GvCVu(gv)) {
+            /* a forward declaration, as "sub NAME;" would make */
+            Zarn_push_scope();
+            SV *const tmpsv = Zarn_newSV(0);
+            Zarn_gv_efullname4(tmpsv, gv, NULL, TRUE);
+            if (S_newSUB && S_start_subparse && S_newSVOP)
+                S_newSUB(S_start_subparse(FALSE, 0), S_newSVOP(SE_OP_CONST, 0, tmpsv), NULL, NULL);
+            else
+                SvREFCNT_dec(tmpsv);
+            Zarn_pop_scope();
+            if (!GvCVu(gv))
+                Zarn_croak("Unable to create sub named \"%-p\"", SvOK(sv) ? sv : &ZN_sv_no);
+        }
+        return GvCVu(gv);
     }
 }
 

@@ -124,8 +124,11 @@ void Zarn_ck_warner_d(U32 err, const char *pat, ...);
  * a handler ran.  Stays a no-op until the call-in interface exists. */
 bool Zarn_invoke_exception_hook(SV *msv, bool is_warn);
 
-/* the statement and input handle named in message suffixes */
+/* the statement named in message suffixes */
 COP *Zarn_msg_curcop(void);
+/* the description and name of the op being run, or null when none runs */
+const char *Zarn_current_op_desc(void);
+const char *Zarn_current_op_name(void);
 
 extern SV *ZN_diehook;
 extern SV *ZN_warnhook;

@@ -165,8 +165,8 @@ extern int ZN_zarnio_fd_refcnt_size;
 extern int ZN_zarnio_debug_fd;
 extern int ZN_in_load_module;
 
-/* The built-in layer records.  stdio, crlf and mmap are defined by their
- * own sources; until those are linked they are absent (weak). */
+/* The built-in layer records.  stdio, crlf and mmap are defined by sources
+ * of their own; the registry takes each one that is linked in. */
 extern ZarnIOLayerFuncs ZarnIO_unix;
 extern ZarnIOLayerFuncs ZarnIO_zarnio;
 extern ZarnIOLayerFuncs ZarnIO_pending;
@@ -174,9 +174,9 @@ extern ZarnIOLayerFuncs ZarnIO_raw;
 extern ZarnIOLayerFuncs ZarnIO_utf8;
 extern ZarnIOLayerFuncs ZarnIO_byte;
 extern ZarnIOLayerFuncs ZarnIO_remove;
-extern ZarnIOLayerFuncs ZarnIO_stdio ZN_WEAK;
-extern ZarnIOLayerFuncs ZarnIO_crlf ZN_WEAK;
-extern ZarnIOLayerFuncs ZarnIO_mmap ZN_WEAK;
+extern ZarnIOLayerFuncs ZarnIO_stdio;
+extern ZarnIOLayerFuncs ZarnIO_crlf;
+extern ZarnIOLayerFuncs ZarnIO_mmap;
 
 /* Layer lists */
 ZarnIOLayerList *ZarnIO_list_alloc(void);

@@ -29,23 +29,31 @@ ZarnIOBuf_get_base(ZarnIO *f)
     return b->buf;
 }
 
-/* A handle that streams (its buffer is filled or emptied whole, again and
- * again) gets a larger buffer, up to 64 KB: blocks of 4096 bytes cost three
- * to four times the system time of a plain copy.  Growth happens only while
- * the buffer is idle, never on terminals, and a handle that never fills its
- * buffer keeps the 4096 bytes it started with. */
+/* A handle that streams (whole buffers read or written again and again)
+ * gets a larger buffer, up to 64 KB: blocks of 4096 bytes cost three to
+ * four times the system time of a plain copy.  Never on terminals, and a
+ * handle that never moves a whole buffer keeps the 4096 bytes it started
+ * with.  The new size is taken only where the next transfer starts at a
+ * multiple of it: the page cache handles misaligned large blocks markedly
+ * slower. */
 static void
-S_grow(ZarnIO *f)
+S_grow(ZarnIO *f, Off_t next)
 {
     ZarnIOBuf *b = ZarnIOSelf(f, ZarnIOBuf);
-    if (!b->buf || b->buf == (STDCHAR *)&b->oneword || b->bufsiz >= ZARNIO_BUFSIZ_MAX
-        || ((*f)->flags & (ZARNIO_FLAG_TTY | ZARNIO_FLAG_RDBUF | ZARNIO_FLAG_WRBUF)))
+    /* only a buffer this layer allocated itself: layers that reuse these
+     * operations may keep theirs in a value or a mapping */
+    if ((*f)->funcs->Get_base != ZarnIOBuf_get_base)
         return;
-    STDCHAR *nb = (STDCHAR *)calloc(b->bufsiz * 2, 1);
+    if (!b->buf || b->buf == (STDCHAR *)&b->oneword || b->bufsiz >= ZARNIO_BUFSIZ_MAX
+        || ((*f)->flags & ZARNIO_FLAG_TTY) || next % (Off_t)(b->bufsiz * 2) != 0)
+        return;
+    STDCHAR *nb = (STDCHAR *)realloc(b->buf, b->bufsiz * 2);
     if (!nb)
         return;
-    free(b->buf);
-    b->buf = b->ptr = b->end = nb;
+    memset(nb + b->bufsiz, 0, b->bufsiz);
+    b->ptr = nb + (b->ptr - b->buf);
+    b->end = nb + (b->end - b->buf);
+    b->buf = nb;
     b->bufsiz *= 2;
 }
 
@@ -231,12 +239,8 @@ ZarnIOBuf_fill(ZarnIO *f)
     ZarnIOBuf *b = ZarnIOSelf(f, ZarnIOBuf);
     ZarnIO *n = ZarnIONext(f);
     SSize_t avail;
-    bool streaming = ((*f)->flags & ZARNIO_FLAG_RDBUF) && b->buf && b->ptr == b->end
-                     && b->end - b->buf == (SSize_t)b->bufsiz;
     if (Zarn_ZarnIO_flush(f) != 0)
         return -1;
-    if (streaming)
-        S_grow(f);
     if ((*f)->flags & ZARNIO_FLAG_TTY)
         ZarnIOBase_flush_linebuf();
     if (!b->buf)
@@ -276,6 +280,8 @@ ZarnIOBuf_fill(ZarnIO *f)
     }
     b->end = b->buf + avail;
     (*f)->flags |= ZARNIO_FLAG_RDBUF;
+    if (avail == (SSize_t)b->bufsiz)
+        S_grow(f, b->posn + avail);
     return 0;
 }
 
@@ -333,7 +339,7 @@ ZarnIOBuf_write(ZarnIO *f, const void *vbuf, Size_t count)
                     break;      /* no room and the bytes could not go out */
             }
             else if (!((*f)->flags & (ZARNIO_FLAG_LINEBUF | ZARNIO_FLAG_UNBUF)))
-                S_grow(f);
+                S_grow(f, b->posn);
         }
     }
     if ((*f)->flags & ZARNIO_FLAG_UNBUF)

@@ -33,6 +33,9 @@ void Zarn_ck_warner(U32 err, const char *pat, ...);
 #if !__has_include("av.h")
 void Zarn_av_push(AV *av, SV *val);
 #endif
+bool Zarn_sv_2bool(SV *sv);
+void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args, SV **svargs,
+                      I32 svmax, bool *maybe_tainted);
 extern SV *ZN_subname;
 extern SV *ZN_warnhook;
 ZN_END_EXTERN_C

@@ -114,9 +114,13 @@ void a2z_reset(void)
     const_FS = maxfld = 0;
     absmaxfld = fswitch = old_awk = 0;
     namelist = 0;
+    for (int i = 0; i < NAMEARY_MAX; i++)
+        safefree(nameary[i]);
     memset(nameary, 0, sizeof nameary);
     arymax = realexit = exitval = saw_FNR = saw_argv0 = 0;
     saw_getline = saw_fh = checkers = 0;
+    str_free(opens);
+    str_free(subs);
     opens = subs = 0;
     lparen = rparen = 0;
     subretnum = 0;
@@ -226,9 +230,11 @@ int a2z_main(int argc, char **argv)
         str_cat(out, "\n");
     }
     str_scat(out, prog);
+    str_free(prog);
 
     fixup(out);
     putlines(out);
+    str_free(out);
     fflush(stdout);
 
     if (checkers) {

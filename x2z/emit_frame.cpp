@@ -60,7 +60,8 @@ static void S_getline_sub(StrRec *str, int level, int i)
     }
     str_cat(str, " {\n");
     tab(str, level + 2);
-    if (do_chop) {
+    /* A variable never keeps the record separator, whatever $_ does. */
+    if (do_chop || !into_line) {
         str_cat(str, "chomp;\t# strip record separator\n");
         tab(str, level + 2);
         if (do_split && into_line)
@@ -90,6 +91,7 @@ void a2z_w_prog(StrRec *str, int as_value, int level, int node, int *numeric, in
     int op3 = len >= 3 ? OPER(node, 3) : 0;
     int op4 = len >= 4 ? OPER(node, 4) : 0;
 
+    a2z_begin_exit_real = 0;
     S_read_names();
     opens = str_make("");
     subs = str_make("");
@@ -185,6 +187,9 @@ void a2z_w_prog(StrRec *str, int as_value, int level, int node, int *numeric, in
     for (int i = 0; i < 4; i++)
         if (saw_getline & (1 << i))
             S_getline_sub(str, level, i);
+    /* Pick opens what data names with a two-argument open, so a name like
+     * "cmd|" runs a command: translated programs trust their data, as
+     * their callers expect. */
     if (do_fancy_opens)
         str_cat(str, "\nsub Pick {\n    local($mode,$name,$pipe) = @_;\n    $fh = $name;\n"
                      "    open($name,$mode.$name.$pipe) unless $opened{$name}++;\n}\n");

@@ -11,46 +11,53 @@ static int S_ws7(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
+/* One pass, compacting in place (the write position never passes the read
+ * position), so that the clean-up stays linear in the text's length. */
 void fixup(StrRec *str)
 {
     char *s = str_2ptr(str);
     int n = str->length;
-    int i = 0;
+    int r = 0, w = 0;
 
-    while (i < n) {
-        if (s[i] == ';' && i + 2 < n && s[i + 1] == ' ' && s[i + 2] == '\n') {
-            memmove(s + i + 1, s + i + 2, n - (i + 2) + 1);
-            n--;
-            i += 2;                 /* past that newline, unexamined */
+    while (r < n) {
+        char c = s[r];
+        if (c == ';' && r + 2 < n && s[r + 1] == ' ' && s[r + 2] == '\n') {
+            s[w++] = ';';
+            s[w++] = '\n';         /* that newline is not examined again */
+            r += 3;
             continue;
         }
-        if (s[i] != '\n') {
-            i++;
+        if (c != '\n') {
+            s[w++] = c;
+            r++;
             continue;
         }
-        int j = i + 1;
+        int j = r + 1;
         while (j < n && S_ws7((unsigned char)s[j]))
             j++;
-        int m = i;
-        for (int k = j - 1; k > i; k--)
+        int m = r;                  /* the last real newline of the run */
+        for (int k = j - 1; k > r; k--)
             if (s[k] == '\n') {
                 m = k;
                 break;
             }
-        if (m - i >= 2) {
-            if (i > 0 && s[i - 1] == '{') {
-                memmove(s + i, s + m, n - m + 1);
-                n -= m - i;
-                i += 1;
-            } else {
-                memmove(s + i + 1, s + m, n - m + 1);
-                n -= m - i - 1;
-                i += 2;
-            }
-        } else
-            i = m == i + 1 ? i + 2 : i + 1;
+        if (m - r >= 2) {
+            /* Keep one empty line, or none right after an opening brace. */
+            if (!(w > 0 && s[w - 1] == '{'))
+                s[w++] = '\n';
+            s[w++] = '\n';
+            r = m + 1;
+        } else if (m == r + 1) {
+            s[w++] = '\n';
+            s[w++] = '\n';
+            r += 2;
+        } else {
+            s[w++] = '\n';
+            r++;
+        }
     }
-    str->length = n;
+    s[w] = '\0';
+    str->length = w;
 }
 
 static const char *const S_awk_lines[] = {

@@ -1,4 +1,9 @@
 # Magic records and the magic catalogue, globs and stashes, references and
 # weak references, the UTF-8 position cache, fast string search, locale and
 # taint checks.
-zarn_core_sources(mg.cpp gv.cpp sv_ref.cpp util_fbm.cpp)
+zarn_core_sources(mg.cpp gv.cpp sv_ref.cpp util_fbm.cpp locale.cpp taint.cpp)
+zarn_unit_test(test_fbm t/unit/test_fbm.cpp t/unit/magic_support.cpp)
+zarn_unit_test(test_mg t/unit/test_mg.cpp t/unit/magic_support.cpp)
+zarn_unit_test(test_gv t/unit/test_gv.cpp t/unit/magic_support.cpp)
+zarn_unit_test(test_sv_ref t/unit/test_sv_ref.cpp t/unit/magic_support.cpp)
+zarn_unit_test(test_locale_taint t/unit/test_locale_taint.cpp t/unit/magic_support.cpp)

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         unsetenv("ZARNIO");
-        zio_warn_layer_on = true;
+        zio_warnings_on(true);
         zio_reset();
     }
     void TearDown() override
@@ -135,9 +136,7 @@ TEST_F(ZarnIOTest, LayerListCountsGrowthAndFetch)
     EXPECT_EQ(l->len, 16);
     EXPECT_EQ(ZarnIO_layer_fetch(l, 8, NULL), &ZarnIO_unix);
     EXPECT_EQ(ZarnIO_layer_fetch(l, 9, &ZarnIO_zarnio), &ZarnIO_zarnio);
-    std::string msg;
-    EXPECT_TRUE(zio_croaks([&] { ZarnIO_layer_fetch(l, 9, NULL); }, &msg));
-    EXPECT_EQ(msg, "panic: ZarnIO layer array corrupt");
+    EXPECT_DEATH({ ZarnIO_layer_fetch(l, 9, NULL); }, zio_re("panic: ZarnIO layer array corrupt"));
 
     ZarnIOLayerList *c = ZarnIO_clone_list(l, NULL);
     EXPECT_EQ(c->cur, 9);
@@ -154,13 +153,11 @@ TEST_F(ZarnIOTest, PushRejectsForeignRecordsAndNullHandles)
 {
     ZarnIOLayerFuncs bad = probe_layer;
     bad.fsize = 100;
-    std::string msg;
     ZarnIO cell = NULL;
-    EXPECT_TRUE(zio_croaks([&] { ZarnIO_push(&cell, &bad, "r", NULL); }, &msg));
-    EXPECT_EQ(msg, "Layer does not match this zarn");
+    EXPECT_DEATH({ ZarnIO_push(&cell, &bad, "r", NULL); }, zio_re("Layer does not match this zarn"));
     bad = probe_layer;
     bad.size = sizeof(ZarnIOLayer) - 1;
-    EXPECT_TRUE(zio_croaks([&] { ZarnIO_push(&cell, &bad, "r", NULL); }, &msg));
+    EXPECT_DEATH({ ZarnIO_push(&cell, &bad, "r", NULL); }, zio_re("Layer does not match this zarn"));
 
     probe_pushed = 0;
     EXPECT_EQ(ZarnIO_push(NULL, &probe_layer, "r", NULL), nullptr);
@@ -205,10 +202,10 @@ TEST_F(ZarnIOTest, LayerStrings)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.str);
-        zio_warnings.clear();
         ZarnIOLayerList *l = ZarnIO_list_alloc();
-        errno = 0;
-        EXPECT_EQ(ZarnIO_parse_layers(l, c.str), c.rc);
+        int rc = 0;
+        std::string err = zio_stderr_of([&] { rc = ZarnIO_parse_layers(l, c.str); });
+        EXPECT_EQ(rc, c.rc);
         ASSERT_EQ((size_t)l->cur, c.layers.size());
         for (IV i = 0; i < l->cur; i++) {
             EXPECT_EQ(l->array[i].funcs->name, c.layers[i]);
@@ -219,11 +216,11 @@ TEST_F(ZarnIOTest, LayerStrings)
                 EXPECT_EQ(std::string(SvPVX(arg), SvCUR(arg)), c.args[i] == "=" ? "" : c.args[i]);
         }
         if (c.warning) {
-            ASSERT_EQ(zio_warnings.size(), 1u);
-            EXPECT_EQ(zio_warnings[0], c.warning);
+            EXPECT_EQ(err.rfind(c.warning, 0), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         }
         else
-            EXPECT_TRUE(zio_warnings.empty());
+            EXPECT_EQ(err, "");
         ZarnIO_list_free(l);
     }
     // only the invalid separator sets errno
@@ -235,11 +232,11 @@ TEST_F(ZarnIOTest, LayerStrings)
     EXPECT_EQ(errno, EINVAL);
     ZarnIO_list_free(l);
     // the warnings are those of the layer category: silent when it is off
-    zio_warn_layer_on = false;
-    zio_warnings.clear();
+    zio_warnings_on(false);
     l = ZarnIO_list_alloc();
-    EXPECT_EQ(ZarnIO_parse_layers(l, "raw,utf8"), -1);
-    EXPECT_TRUE(zio_warnings.empty());
+    int rc = 0;
+    EXPECT_EQ(zio_stderr_of([&] { rc = ZarnIO_parse_layers(l, "raw,utf8"); }), "");
+    EXPECT_EQ(rc, -1);
     ZarnIO_list_free(l);
 }
 
@@ -318,6 +315,20 @@ TEST(ZarnIODebug, LogNamedByTheEnvironment)
     EXPECT_NE(text.find("(none):0 define unix 0x"), std::string::npos) << text;
     EXPECT_NE(text.find("(none):0 Pushing zarnio\n"), std::string::npos) << text;
     EXPECT_NE(text.find("(none):0 Cannot flush f=0x"), std::string::npos) << text;
+
+    // under taint checks nothing is written
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("ZARNIO_DEBUG", log.c_str(), 1);
+        ZN_zarnio_debug_fd = 0;
+        ZN_tainting = true;
+        zio_reset();
+        _exit(ZN_zarnio_debug_fd == -1 ? 0 : 1);
+    }
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(access(log.c_str(), F_OK), 0);
 }
 
 // ----------------------------------------------------- standard streams
@@ -412,6 +423,7 @@ TEST_F(ZarnIOTest, OddSizedReadsThroughTheBufferGiveTheSameBytes)
     }
     EXPECT_EQ(got.size(), data.size());
     EXPECT_TRUE(got == data);
+    EXPECT_EQ(ZarnIOSelf(f, ZarnIOBuf)->bufsiz, 65536u) << "a streaming handle grows its buffer";
     EXPECT_TRUE(Zarn_ZarnIO_eof(f));
     EXPECT_FALSE(Zarn_ZarnIO_error(f));
     Zarn_ZarnIO_close(f);
@@ -736,11 +748,8 @@ TEST(ZarnIOFdCounts, ArrayGrowsInSixteens)
             exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-    std::string msg;
-    EXPECT_TRUE(zio_croaks([] { ZarnIOUnix_refcnt_inc(-1); }, &msg));
-    EXPECT_EQ(msg, "refcnt_inc: fd -1 < 0\n");
-    EXPECT_TRUE(zio_croaks([] { ZarnIOUnix_refcnt_dec(100000); }, &msg));
-    EXPECT_EQ(msg.substr(0, 29), "refcnt_dec: fd 100000 >= refc");
+    EXPECT_DEATH({ ZarnIOUnix_refcnt_inc(-1); }, zio_re("refcnt_inc: fd -1 < 0\n"));
+    EXPECT_DEATH({ ZarnIOUnix_refcnt_dec(100000); }, zio_re("refcnt_dec: fd 100000 >= refc"));
 }
 
 TEST_F(ZarnIOTest, OpenModesAndLayerStrings)
@@ -772,13 +781,12 @@ TEST_F(ZarnIOTest, OpenModesAndLayerStrings)
     EXPECT_EQ(zio_layer_names(f), (std::vector<std::string>{"zarnio", "unix"}));
     EXPECT_EQ(ZarnIO_isutf8(f), 1);
     Zarn_ZarnIO_close(f);
-    zio_warnings.clear();
-    EXPECT_EQ(ZarnIO_openn(":bogus", "r", -1, 0, 0, NULL, 1, &name), nullptr);
-    EXPECT_EQ(zio_warnings.size(), 1u);
+    std::string err = zio_stderr_of([&] {
+        EXPECT_EQ(ZarnIO_openn(":bogus", "r", -1, 0, 0, NULL, 1, &name), nullptr);
+    });
+    EXPECT_EQ(err.rfind("Unknown ZarnIO layer \"bogus\"", 0), 0u) << err;
     SV *two[2] = {name, name};
-    std::string msg;
-    EXPECT_TRUE(zio_croaks([&] { ZarnIO_openn(NULL, "r", -1, 0, 0, NULL, 2, two); }, &msg));
-    EXPECT_EQ(msg, "More than one argument to open(,':zarnio')");
+    EXPECT_DEATH({ ZarnIO_openn(NULL, "r", -1, 0, 0, NULL, 2, two); }, zio_re("More than one argument to open(,':zarnio')"));
     SvREFCNT_dec(name);
 }
 
@@ -895,9 +903,78 @@ TEST_F(ZarnIOTest, FormattedOutput)
 
     char buf[16];
     EXPECT_EQ(ZarnIO_sprintf(buf, 10, "%s", "123456789"), 9);
-    std::string msg;
-    EXPECT_TRUE(zio_croaks([&] { ZarnIO_sprintf(buf, 10, "%s", "1234567890"); }, &msg));
-    EXPECT_EQ(msg, "panic: my_vsnprintf overflow in ZarnIO_vsprintf\n");
-    EXPECT_TRUE(zio_croaks([&] { ZarnIO_getname(f, buf); }, &msg));
-    EXPECT_EQ(msg, "Don't know how to get file name");
+    EXPECT_DEATH({ ZarnIO_sprintf(buf, 10, "%s", "1234567890"); }, zio_re("panic: my_vsnprintf overflow in ZarnIO_vsprintf\n"));
+    EXPECT_DEATH({ ZarnIO_getname(f, buf); }, zio_re("Don't know how to get file name"));
+}
+
+// ------------------------------------------------------ values and lists
+
+TEST_F(ZarnIOTest, LayerListingTopFirst)
+{
+    std::string p = file("listing", "x");
+    ZarnIO *f = ZarnIO_open(p.c_str(), "r");
+    ZarnIO_binmode(f, '<', 0, ":utf8");
+    AV *av = ZarnIO_get_layers(f);
+    ASSERT_EQ(Zarn_av_len(av), 5);
+    const char *names[] = {"zarnio", "unix"};
+    ZarnIO *cell = f;
+    for (int i = 0; i < 2; i++, cell = ZarnIONext(cell)) {
+        SV **name = Zarn_av_fetch(av, 3 * i, 0);
+        SV **arg = Zarn_av_fetch(av, 3 * i + 1, 0);
+        SV **flags = Zarn_av_fetch(av, 3 * i + 2, 0);
+        ASSERT_TRUE(name && arg && flags);
+        EXPECT_STREQ(SvPV_nolen(*name), names[i]);
+        EXPECT_FALSE(SvOK(*arg));
+        EXPECT_EQ((U32)SvIV(*flags), (*cell)->flags);
+    }
+    EXPECT_TRUE((U32)SvIV(*Zarn_av_fetch(av, 2, 0)) & ZARNIO_FLAG_UTF8);
+    SvREFCNT_dec(av);
+    ZarnIO cell0 = NULL;
+    av = ZarnIO_get_layers(&cell0);
+    EXPECT_EQ(Zarn_av_len(av), -1);
+    SvREFCNT_dec(av);
+    Zarn_ZarnIO_close(f);
+}
+
+TEST_F(ZarnIOTest, ReferencesWithoutALayerKeepTheDefaults)
+{
+    ZarnIOLayerList *def = ZarnIO_default_layers();
+    IV refs = def->refcnt;
+    SV *aref = Zarn_newRV_noinc((SV *)Zarn_newAV());
+    ZarnIOLayerList *l = NULL;
+    EXPECT_EQ(zio_stderr_of([&] { l = ZarnIO_resolve_layers(NULL, "r", 1, &aref); }), "");
+    EXPECT_EQ(l, def) << "no Array layer registered";
+    EXPECT_EQ(def->refcnt, refs + 1);
+    ZarnIO_list_free(l);
+
+    SV *sref = Zarn_newRV_noinc(Zarn_newSVpvn("buf", 3));
+    std::string err = zio_stderr_of([&] { l = ZarnIO_resolve_layers(NULL, "r", 1, &sref); });
+    EXPECT_EQ(l, def);
+    EXPECT_EQ(err.rfind("Unknown ZarnIO layer \"scalar\"", 0), 0u) << err;
+    ZarnIO_list_free(l);
+
+    // a layer string goes onto a copy, never onto the shared defaults
+    l = ZarnIO_resolve_layers(":utf8", "r", 1, &aref);
+    ASSERT_NE(l, def);
+    EXPECT_EQ(l->cur, 3);
+    EXPECT_EQ(def->cur, 2);
+    ZarnIO_list_free(l);
+    zio_stderr_of([&] { EXPECT_EQ(ZarnIO_resolve_layers(":utf8,", "r", 0, NULL), nullptr); });
+    SvREFCNT_dec(aref);
+    SvREFCNT_dec(sref);
+}
+
+TEST_F(ZarnIOTest, DestructPopsOnlyTheLayersThatAskForIt)
+{
+    static ZarnIOLayerFuncs holder = probe_layer;
+    holder.name = "holder";
+    holder.kind = ZARNIO_KIND_DESTRUCT;
+    std::string p = file("destruct", "x");
+    ZarnIO *f = ZarnIO_open(p.c_str(), "r");
+    ASSERT_NE(ZarnIO_push(f, &holder, "r", NULL), nullptr);
+    ASSERT_NE(ZarnIO_push(f, &probe_layer, "r", NULL), nullptr);
+    EXPECT_EQ(zio_layer_names(f), (std::vector<std::string>{"probe", "holder", "zarnio", "unix"}));
+    ZarnIO_destruct();
+    EXPECT_EQ(zio_layer_names(f), (std::vector<std::string>{"probe", "zarnio", "unix"}));
+    Zarn_ZarnIO_close(f);
 }

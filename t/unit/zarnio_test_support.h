@@ -7,12 +7,14 @@
 #include <vector>
 
 extern std::string zio_last_croak;
-extern std::vector<std::string> zio_warnings;
-extern bool zio_warn_layer_on;
 extern int zio_despatch_calls;
 
-// Runs fn; true when it croaked, with the message in *msg.
-bool zio_croaks(const std::function<void()> &fn, std::string *msg = nullptr);
+// A death-test pattern matching a croak message literally.
+std::string zio_re(const std::string &msg);
+// Turns the warnings of the layer category on or off.
+void zio_warnings_on(bool on);
+// What fn writes on the standard-error descriptor (warnings go there).
+std::string zio_stderr_of(const std::function<void()> &fn);
 // Closes every handle and forgets the layer lists, as interpreter exit does.
 void zio_reset();
 // Layer names of a handle, top first.

@@ -23,12 +23,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memcpy(copy, data, size);
 
     a2z_reset();
+    /* The free list keeps every buffer it ever held; across millions of
+     * runs that alone fills memory. */
+    while (freestrroot) {
+        StrRec *next = freestrroot->next_free;
+        safefree(freestrroot->text);
+        safefree(freestrroot);
+        freestrroot = next;
+    }
     filename = savestr("fuzz.awk");
     symtab = hnew();
     curarghash = hnew();
     rsfp = fmemopen(copy, size, "r");
     if (rsfp && sigsetjmp(S_bail, 0) == 0) {
-        if (yyparse() == 0) {
+        /* A field number in the millions makes the generator list that
+         * many field variables: correct but minutes of work, which only
+         * hides other findings. */
+        if (yyparse() == 0 && maxfld <= 4096) {
             int numeric;
             prewalk(0, 0, root, &numeric);
             StrRec *prog = walk(0, 0, root, &numeric, 0);

@@ -6,3 +6,4 @@
 { print "a string literal with many blanks inside that goes well past the seventy-eighth column" }
 { aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa++ }
 { if (first_long_variable_name == second_long_variable_name || third_long_variable_name == fourth) n++ }
+{ for (; a < bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb;) x++ }

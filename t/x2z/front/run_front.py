@@ -13,6 +13,9 @@ import sys
 import tempfile
 
 A2Z = DUMP = REPORT = None
+# The translator does no clean-up before it exits; under a sanitizer build
+# that is not a finding.
+os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=0")
 failures = []
 
 

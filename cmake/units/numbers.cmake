@@ -1,0 +1,6 @@
+# Numbers and strings: number parsing, UTF-8 coding, the scalar conversions,
+# the formatted-output engine, messages and lexical warnings.
+zarn_core_sources(numeric.cpp utf8.cpp sv_conv.cpp sv_fmt.cpp util_msg.cpp)
+set(ZARN_NUMBERS_TEST_SUPPORT t/unit/numbers_test_support.cpp)
+zarn_unit_test(test_numeric t/unit/test_numeric.cpp ${ZARN_NUMBERS_TEST_SUPPORT})
+zarn_unit_test(test_utf8 t/unit/test_utf8.cpp ${ZARN_NUMBERS_TEST_SUPPORT})

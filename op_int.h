@@ -1,0 +1,163 @@
+/* op_int.h: the op-tree builder: constructors, context walks, statements
+ * and loops, constant folding, the peephole optimiser and the run loop.
+ *
+ * Included by the builder's sources and by whoever builds op trees (the
+ * parser's actions, the check routines, tests).
+ */
+#ifndef ZARN_OP_INT_H
+#define ZARN_OP_INT_H
+
+#include "zarn.h"
+
+ZN_START_EXTERN_C
+
+typedef int (*runops_proc_t)(void);
+typedef void (*peep_t)(OP *o);
+typedef void (*opfree_hook_t)(OP *o);
+
+#define MODCOUNT_UNLIMITED  0x3fffffff
+
+/* compile-time hint bits the builder reads */
+#define HINT_INTEGER        0x00000001
+#define HINT_BLOCK_SCOPE    0x00000100
+#ifndef HINT_LOCALE
+#  define HINT_LOCALE       0x00000004
+#endif
+
+/* ---- owned here ---- */
+extern runops_proc_t ZN_runops;
+extern peep_t ZN_peepp;
+extern I32 ZN_modcount;
+extern U32 ZN_generation;
+extern HV *ZN_custom_op_names;
+extern HV *ZN_custom_op_descs;
+
+int Zarn_runops_standard(void);
+
+/* constructors */
+OP *Zarn_newOP(I32 type, I32 flags);
+OP *Zarn_newUNOP(I32 type, I32 flags, OP *first);
+OP *Zarn_newBINOP(I32 type, I32 flags, OP *first, OP *last);
+OP *Zarn_newLISTOP(I32 type, I32 flags, OP *first, OP *last);
+OP *Zarn_newSVOP(I32 type, I32 flags, SV *sv);
+OP *Zarn_newGVOP(I32 type, I32 flags, GV *gv);
+OP *Zarn_newPVOP(I32 type, I32 flags, char *pv);
+OP *Zarn_convert(I32 type, I32 flags, OP *o);
+OP *Zarn_append_elem(I32 type, OP *first, OP *last);
+OP *Zarn_prepend_elem(I32 type, OP *first, OP *last);
+OP *Zarn_append_list(I32 type, OP *first, OP *last);
+OP *Zarn_newNULLLIST(void);
+OP *Zarn_newSLICEOP(I32 flags, OP *subscript, OP *listop);
+OP *Zarn_newANONLIST(OP *o);
+OP *Zarn_newANONHASH(OP *o);
+OP *Zarn_newAVREF(OP *o);
+OP *Zarn_newHVREF(OP *o);
+OP *Zarn_newSVREF(OP *o);
+OP *Zarn_newCVREF(I32 flags, OP *o);
+OP *Zarn_newGVREF(I32 type, OP *o);
+OP *Zarn_oopsAV(OP *o);
+OP *Zarn_oopsHV(OP *o);
+
+/* freeing */
+void Zarn_op_free(OP *o);
+void Zarn_op_clear(OP *o);
+void Zarn_op_null(OP *o);
+void Zarn_op_refcnt_lock(void);
+void Zarn_op_refcnt_unlock(void);
+
+/* execution order of a finished subtree: its first op to run */
+OP *Zarn_linklist(OP *o);
+#define LINKLIST(o) ((o)->op_next ? (o)->op_next : Zarn_linklist(o))
+
+/* context */
+OP *Zarn_scalar(OP *o);
+OP *Zarn_scalarvoid(OP *o);
+OP *Zarn_list(OP *o);
+OP *Zarn_mod(OP *o, I32 type);
+OP *Zarn_doref(OP *o, I32 type, bool set_op_ref);
+OP *Zarn_sawparens(OP *o);
+OP *Zarn_invert(OP *o);
+OP *Zarn_scope(OP *o);
+int Zarn_block_start(int full);
+OP *Zarn_block_end(I32 floor, OP *seq);
+void Zarn_newPROG(OP *o);
+OP *Zarn_localize(OP *o, I32 lex);
+OP *Zarn_jmaybe(OP *o);
+OP *Zarn_newDEFSVOP(void);
+OP *Zarn_scalarboolean(OP *o);
+bool Zarn_is_handle_constructor(const OP *o, I32 numargs);
+void Zarn_no_bareword_allowed(const OP *o);
+OP *Zarn_fold_constants(OP *o);
+
+/* statements, conditions, loops */
+OP *Zarn_newSTATEOP(I32 flags, char *label, OP *o);
+OP *Zarn_newLOGOP(I32 type, I32 flags, OP *first, OP *other);
+OP *Zarn_newCONDOP(I32 flags, OP *first, OP *trueop, OP *falseop);
+OP *Zarn_newRANGE(I32 flags, OP *left, OP *right);
+OP *Zarn_newLOOPOP(I32 flags, I32 debuggable, OP *expr, OP *block);
+OP *Zarn_newWHILEOP(I32 flags, I32 debuggable, LOOP *loop, I32 whileline,
+                    OP *expr, OP *block, OP *cont, I32 has_my);
+OP *Zarn_newFOROP(I32 flags, char *label, U32 forline, OP *sv, OP *expr,
+                  OP *block, OP *cont);
+OP *Zarn_newLOOPEX(I32 type, OP *label);
+OP *Zarn_newGIVENOP(OP *cond, OP *block, PADOFFSET defsv_off);
+OP *Zarn_newWHENOP(OP *cond, OP *block);
+OP *Zarn_newASSIGNOP(I32 flags, OP *left, I32 optype, OP *right);
+
+/* peephole optimiser and custom ops */
+void Zarn_peep(OP *o);
+const char *Zarn_custom_op_name(const OP *o);
+const char *Zarn_custom_op_desc(const OP *o);
+void const_sv_xsub(CV *cv);
+
+/* the check routines the main road needs */
+OP *Zarn_ck_null(OP *o);
+OP *Zarn_ck_svconst(OP *o);
+OP *Zarn_ck_concat(OP *o);
+OP *Zarn_ck_listiob(OP *o);
+OP *Zarn_ck_sassign(OP *o);
+OP *Zarn_ck_rvconst(OP *o);
+OP *Zarn_ck_spair(OP *o);
+OP *Zarn_ck_lfun(OP *o);
+OP *Zarn_ck_bitop(OP *o);
+OP *Zarn_ck_defined(OP *o);
+OP *Zarn_ck_join(OP *o);
+
+/* ---- provided by another area ---- */
+/* the parser: its state's error count and statement line */
+U32 Zarn_parser_error_count(void);
+I32 Zarn_parser_statement_line(void);
+void Zarn_parser_set_statement_line(I32 line);
+int Zarn_yyerror(const char *msg);
+void Zarn_qerror(SV *err);
+/* lexical declarations */
+OP *Zarn_my_attrs(OP *o, OP *attrs);
+/* core operations */
+void Zarn_create_eval_scope(U32 flags);
+void Zarn_delete_eval_scope(void);
+CV *Zarn_find_runcv(U32 *db_seqp);
+OP *Zarn_pp_anonlist(void);
+OP *Zarn_pp_pushmark(void);
+/* the life cycle and the symbol tables */
+extern GV *ZN_defgv;
+extern HV *ZN_debstash;
+extern CV *ZN_main_cv;
+extern OP *ZN_main_root;
+extern OP *ZN_main_start;
+extern OP *ZN_eval_root;
+extern OP *ZN_eval_start;
+extern char *ZN_op_mask;
+extern PMOP *ZN_curpm;
+extern opfree_hook_t ZN_opfreehook;
+extern HV *ZN_curstash;
+extern U32 ZN_zarndb;
+#ifndef G_FAKINGEVAL
+#  define G_FAKINGEVAL 0x100
+#endif
+#ifndef EVAL_KEEPERR
+#  define EVAL_KEEPERR 4
+#endif
+
+ZN_END_EXTERN_C
+
+#endif /* ZARN_OP_INT_H */

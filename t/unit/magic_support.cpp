@@ -1,0 +1,202 @@
+// Set-up and helpers for the magic-and-globs tests.
+#include "magic_support.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+extern "C" char ZN_standin_croak_text[1024];
+static std::string mgt_die_text;
+static COP mgt_cop;
+
+extern "C" {
+
+// The die engine is not linked into the unit tests: record the message and
+// jump to the innermost jump environment, as an eval would.
+ZN_WEAK OP *Zarn_die_where(SV *msv)
+{
+    mgt_die_text = msv ? SvPV_nolen(msv) : "";
+    JMPENV_JUMP(3);
+    return NULL;
+}
+
+// Category warnings are on in these tests.
+ZN_WEAK bool Zarn_ckwarn(U32 w)
+{
+    return true;
+}
+
+}
+
+COP *mgt_runtime_cop()
+{
+    return &mgt_cop;
+}
+
+void mgt_init()
+{
+    static bool done;
+    if (!done) {
+        done = true;
+        Zarn_init_stacks();
+        ZN_top_env = &ZN_start_env;
+        ZN_start_env.je_prev = NULL;
+
+        SvREFCNT(&ZN_sv_undef) = ZN_IMMORTAL_REFCNT;
+        SvFLAGS(&ZN_sv_undef) = SVf_READONLY | SVt_NULL;
+        SvANY(&ZN_sv_undef) = NULL;
+
+        ZN_strtab = Zarn_newHV();
+        HvSHAREKEYS_off(ZN_strtab);
+        ZN_defstash = Zarn_newHV();
+        Zarn_hv_name_set(ZN_defstash, "main", 4, 0);
+        GV *gv = Zarn_gv_fetchpvn_flags("main::", 6, GV_ADD | GV_NOTQUAL, SVt_PVHV);
+        SvREFCNT_dec(GvHV(gv));
+        GvHV(gv) = (HV *)SvREFCNT_inc(ZN_defstash);
+        mgt_cop.cop_stash = ZN_defstash;
+        mgt_cop.cop_warnings = pWARN_ALL;
+        ZN_compiling.cop_warnings = pWARN_ALL;
+    }
+    ZN_curcop = &mgt_cop;
+    mgt_cop.cop_stash = ZN_defstash;
+    ZN_hints = 0;
+}
+
+bool mgt_croaks(const std::function<void()> &fn, std::string *msg)
+{
+    dJMPENV;
+    int ret;
+    const I32 oldscope = ZN_scopestack_ix;
+    const I32 oldsave = ZN_savestack_ix;
+    mgt_die_text.clear();
+    ZN_standin_croak_text[0] = '\0';
+    JMPENV_PUSH(ret);
+    if (ret == 0) {
+        fn();
+        JMPENV_POP;
+        return false;
+    }
+    JMPENV_POP;
+    // unwind as the catching eval would
+    if (ZN_savestack_ix > oldsave)
+        Zarn_leave_scope(oldsave);
+    ZN_scopestack_ix = oldscope;
+    std::string text = !mgt_die_text.empty() ? mgt_die_text : std::string(ZN_standin_croak_text);
+    // drop the location the message engine adds
+    size_t at = text.rfind(" at ");
+    if (at != std::string::npos && text.find(" line ", at) != std::string::npos)
+        text.resize(at);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '.'))
+        text.pop_back();
+    if (msg)
+        *msg = text;
+    return true;
+}
+
+std::string mgt_stderr(const std::function<void()> &fn)
+{
+    fflush(stderr);
+    FILE *tmp = tmpfile();
+    int saved = dup(2);
+    dup2(fileno(tmp), 2);
+    fn();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string out;
+    rewind(tmp);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, tmp)) > 0)
+        out.append(buf, n);
+    fclose(tmp);
+    return out;
+}
+
+SV *mgt_str(const char *s)
+{
+    return Zarn_newSVpvn(s, (STRLEN)strlen(s));
+}
+
+// Conversions of the numbers-and-strings area, reduced to what these tests
+// touch, until that area is linked.
+extern "C" {
+
+ZN_WEAK bool Zarn_sv_2bool(SV *sv)
+{
+    return SvOK(sv) != 0;
+}
+
+ZN_WEAK char *Zarn_sv_pvn_force_flags(SV *sv, STRLEN *lp, I32 flags)
+{
+    if (SvTHINKFIRST(sv))
+        Zarn_sv_force_normal_flags(sv, 0);
+    if (!SvPOK(sv)) {
+        if (SvTYPE(sv) < SVt_PV)
+            Zarn_sv_upgrade(sv, SVt_PV);
+        Zarn_sv_grow(sv, 1);
+        SvPVX(sv)[0] = '\0';
+        SvCUR_set(sv, 0);
+        SvPOK_only(sv);
+    }
+    if (lp)
+        *lp = SvCUR(sv);
+    return SvPVX(sv);
+}
+
+ZN_WEAK STRLEN Zarn_sv_utf8_upgrade_flags_grow(SV *sv, I32 flags, STRLEN extra)
+{
+    SvUTF8_on(sv);
+    return SvCUR(sv);
+}
+
+ZN_WEAK char *Zarn_sv_recode_to_utf8(SV *sv, SV *encoding)
+{
+    return SvPVX(sv);
+}
+
+ZN_WEAK int Zarn_grok_number(const char *pv, STRLEN len, UV *valuep)
+{
+    return 0;
+}
+
+ZN_WEAK IV Zarn_sv_2iv_flags(SV *sv, I32 flags)
+{
+    return SvIOK(sv) ? SvIVX(sv) : 0;
+}
+
+ZN_WEAK NV Zarn_my_atof(const char *s)
+{
+    return atof(s);
+}
+
+}
+
+// What the layer system's own helpers pull in from areas not linked here.
+#define MGT_STANDIN(decl, name) extern "C" ZN_WEAK decl __asm__(name)
+MGT_STANDIN(void mgt_despatch_signals(void), "Zarn_despatch_signals");
+void mgt_despatch_signals(void) {}
+MGT_STANDIN(void *mgt_get_cvn_flags(const char *, STRLEN, I32), "Zarn_get_cvn_flags");
+void *mgt_get_cvn_flags(const char *, STRLEN, I32) { return NULL; }
+MGT_STANDIN(void *mgt_newXS(const char *, void *, const char *), "Zarn_newXS");
+void *mgt_newXS(const char *, void *, const char *) { return NULL; }
+extern "C" ZN_WEAK SV *mgt_subname __asm__("ZN_subname");
+SV *mgt_subname;
+extern "C" ZN_WEAK SV *mgt_warnhook __asm__("ZN_warnhook");
+SV *mgt_warnhook;
+extern "C" ZN_WEAK void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
+                                         SV **svargs, I32 svmax, bool *maybe_tainted)
+{
+    char buf[2048];
+    vsnprintf(buf, sizeof buf, pat, *args);
+    Zarn_sv_catpvn_flags(sv, buf, (STRLEN)strlen(buf), 0);
+}
+extern "C" ZN_WEAK SV *Zarn_newSVpvf(const char *pat, ...)
+{
+    char buf[2048];
+    va_list ap;
+    va_start(ap, pat);
+    vsnprintf(buf, sizeof buf, pat, ap);
+    va_end(ap);
+    return Zarn_newSVpvn(buf, (STRLEN)strlen(buf));
+}

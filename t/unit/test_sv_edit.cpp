@@ -1,0 +1,566 @@
+/* Assignment, string editing, comparison and increment of scalars. */
+#include <gtest/gtest.h>
+#include <string>
+#include "containers_test_support.h"
+
+namespace {
+
+class SvEdit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ct_init();
+        SAVETMPS;
+        ZN_curcop = NULL;
+    }
+    void TearDown() override
+    {
+        ZN_curcop = NULL;
+        FREETMPS;
+    }
+};
+
+SV *mortal(SV *sv)
+{
+    return Zarn_sv_2mortal(sv);
+}
+
+const U32 OKBITS = SVf_IOK | SVp_IOK | SVf_NOK | SVp_NOK | SVf_POK | SVp_POK | SVf_ROK;
+
+/* ---- assignment ---- */
+
+enum Src { S_UNDEF, S_IV, S_UV, S_NV, S_PV, S_PVIV, S_PVNV, S_REF };
+
+SV *make_src(Src s)
+{
+    switch (s) {
+    case S_UNDEF: return mortal(Zarn_newSV(0));
+    case S_IV: return mortal(Zarn_newSViv(-5));
+    case S_UV: return mortal(Zarn_newSVuv(0xFFFFFFF0u));
+    case S_NV: return mortal(Zarn_newSVnv(2.5));
+    case S_PV: return mortal(Zarn_newSVpvn("abc", 3));
+    case S_PVIV: {
+        SV *sv = mortal(Zarn_newSVpvn("12", 2));
+        Zarn_sv_upgrade(sv, SVt_PVIV);
+        SvIV_set(sv, 12);
+        SvFLAGS(sv) |= SVf_IOK | SVp_IOK;
+        return sv;
+    }
+    case S_PVNV: {
+        SV *sv = mortal(Zarn_newSVpvn("1.5", 3));
+        Zarn_sv_upgrade(sv, SVt_PVNV);
+        SvNV_set(sv, 1.5);
+        SvFLAGS(sv) |= SVf_NOK | SVp_NOK;
+        return sv;
+    }
+    case S_REF: return mortal(Zarn_newRV_noinc(Zarn_newSViv(1)));
+    }
+    return NULL;
+}
+
+SV *make_dst(svtype t)
+{
+    SV *sv = mortal(Zarn_newSV(0));
+    switch (t) {
+    case SVt_IV: Zarn_sv_setiv(sv, 9); break;
+    case SVt_NV: Zarn_sv_setnv(sv, 9.5); break;
+    case SVt_PV: Zarn_sv_setpvn(sv, "old", 3); break;
+    case SVt_PVMG: Zarn_sv_setpvn(sv, "old", 3); Zarn_sv_upgrade(sv, SVt_PVMG); break;
+    default: break;
+    }
+    return sv;
+}
+
+TEST_F(SvEdit, AssignmentBetweenTypes)
+{
+    struct Case { Src src; svtype dtype; svtype want_type; U32 want_ok; };
+    const U32 I = SVf_IOK | SVp_IOK, N = SVf_NOK | SVp_NOK, P = SVf_POK | SVp_POK;
+    const Case cases[] = {
+        {S_UNDEF, SVt_NULL, SVt_NULL, 0},   {S_UNDEF, SVt_PV, SVt_PV, 0},
+        {S_UNDEF, SVt_NV, SVt_NV, 0},       {S_IV, SVt_NULL, SVt_IV, I},
+        {S_IV, SVt_NV, SVt_PVNV, I},        {S_IV, SVt_PV, SVt_PVIV, I},
+        {S_IV, SVt_PVMG, SVt_PVMG, I},      {S_UV, SVt_NULL, SVt_IV, I},
+        {S_NV, SVt_NULL, SVt_NV, N},        {S_NV, SVt_IV, SVt_PVNV, N},
+        {S_NV, SVt_PV, SVt_PVNV, N},        {S_PV, SVt_NULL, SVt_PV, P},
+        {S_PV, SVt_IV, SVt_PVIV, P},        {S_PV, SVt_NV, SVt_PVNV, P},
+        {S_PVIV, SVt_NULL, SVt_PVIV, P | I}, {S_PVNV, SVt_PV, SVt_PVNV, P | N},
+        {S_REF, SVt_NULL, SVt_IV, SVf_ROK}, {S_REF, SVt_PV, SVt_PV, SVf_ROK},
+        {S_REF, SVt_NV, SVt_PVNV, SVf_ROK},
+    };
+    for (const Case &c : cases) {
+        SV *s = make_src(c.src);
+        SV *d = make_dst(c.dtype);
+        Zarn_sv_setsv_flags(d, s, SV_INTERNAL_ASSIGN | SV_NO_STEALING);
+        const std::string what = "src " + std::to_string(c.src) + " dst " + std::to_string(c.dtype);
+        EXPECT_EQ(SvTYPE(d), c.want_type) << what;
+        EXPECT_EQ(SvFLAGS(d) & OKBITS, c.want_ok) << what;
+        if (c.want_ok & SVp_IOK) {
+            EXPECT_EQ(SvIVX(d), SvIVX(s)) << what;
+        }
+        if (c.want_ok & SVp_NOK) {
+            EXPECT_EQ(SvNVX(d), SvNVX(s)) << what;
+        }
+        if (c.want_ok & SVp_POK) {
+            EXPECT_EQ(ct_string(d), ct_string(s)) << what;
+        }
+        if (c.want_ok & SVf_ROK) {
+            EXPECT_EQ(SvRV(d), SvRV(s)) << what;
+            EXPECT_EQ(SvREFCNT(SvRV(s)), 2u) << what;
+        }
+    }
+    SV *uv = mortal(Zarn_newSV(0));
+    Zarn_sv_setsv_flags(uv, make_src(S_UV), 0);
+    EXPECT_TRUE(SvIsUV(uv));
+    EXPECT_EQ(SvUVX(uv), 0xFFFFFFF0u);
+}
+
+TEST_F(SvEdit, AggregatesCannotBeCopied)
+{
+    SV *av = mortal((SV *)Zarn_newAV());
+    SV *sv = mortal(Zarn_newSViv(1));
+    std::string msg;
+    EXPECT_TRUE(ct_croaks([&] { Zarn_sv_setsv_flags(sv, av, 0); }, &msg));
+    if (!msg.empty()) {
+        EXPECT_EQ(msg.rfind("Bizarre copy of ARRAY", 0), 0u) << msg;
+    }
+    EXPECT_TRUE(ct_croaks([&] { Zarn_sv_setsv_flags(av, sv, 0); }, &msg));
+    if (!msg.empty()) {
+        EXPECT_EQ(msg.rfind("Cannot copy to ARRAY", 0), 0u) << msg;
+    }
+    EXPECT_EQ(AvFILLp((AV *)av), -1);   /* its body is untouched */
+    EXPECT_TRUE(ct_croaks([&] { Zarn_sv_setsv_flags(av, make_src(S_NV), 0); }));
+    /* assigning a value to itself changes nothing */
+    Zarn_sv_setsv_flags(sv, sv, 0);
+    EXPECT_EQ(SvIVX(sv), 1);
+    /* a null source is undef */
+    Zarn_sv_setsv_flags(sv, NULL, 0);
+    EXPECT_FALSE(SvOK(sv));
+}
+
+TEST_F(SvEdit, MortalSourceBufferIsStolen)
+{
+    SV *s = mortal(Zarn_newSVpvn("a long enough string", 20));
+    char *const buf = SvPVX(s);
+    SV *d = mortal(Zarn_newSVpvn("x", 1));
+    Zarn_sv_setsv_flags(d, s, SV_INTERNAL_ASSIGN);
+    EXPECT_EQ(SvPVX(d), buf);
+    EXPECT_EQ(ct_string(d), "a long enough string");
+    EXPECT_FALSE(SvOK(s));
+    EXPECT_EQ(SvPVX(s), nullptr);
+    EXPECT_EQ(SvLEN(s), 0u);
+    EXPECT_FALSE(SvTEMP(s));
+    EXPECT_FALSE(SvTEMP(d));   /* the taken buffer is no longer a temporary's */
+
+    /* not with SV_NO_STEALING, nor with a second reference, nor from a
+     * value that is not mortal */
+    struct { I32 flags; bool extra_ref; bool mortal_src; } nocases[] = {
+        {SV_INTERNAL_ASSIGN | SV_NO_STEALING, false, true},
+        {SV_INTERNAL_ASSIGN, true, true},
+        {SV_INTERNAL_ASSIGN, false, false},
+    };
+    for (auto &c : nocases) {
+        SV *src = Zarn_newSVpvn("keep me", 7);
+        if (c.extra_ref)
+            SvREFCNT_inc(src);
+        if (c.mortal_src)
+            Zarn_sv_2mortal(src);
+        SV *dst = mortal(Zarn_newSV(0));
+        Zarn_sv_setsv_flags(dst, src, c.flags);
+        EXPECT_NE(SvPVX(dst), SvPVX(src));
+        EXPECT_EQ(ct_string(src), "keep me");
+        EXPECT_EQ(ct_string(dst), "keep me");
+        if (c.extra_ref || !c.mortal_src)
+            SvREFCNT_dec(src);
+    }
+}
+
+TEST_F(SvEdit, SharedKeysStayShared)
+{
+    SV *key = mortal(Zarn_newSVpvn_share("shared-k", 8, 0));
+    HEK *const hek = SvSHARED_HEK_FROM_PV(SvPVX(key));
+    const Size_t uses = ct_hek_refcount(hek);
+
+    SV *d = mortal(Zarn_newSV(0));
+    Zarn_sv_setsv_flags(d, key, SV_INTERNAL_ASSIGN);
+    EXPECT_EQ(SvPVX(d), SvPVX(key));
+    EXPECT_EQ(SvLEN(d), 0u);
+    EXPECT_TRUE(SvREADONLY(d) && SvFAKE(d));
+    EXPECT_EQ(ct_hek_refcount(hek), uses + 1);
+
+    /* changing the copy first takes an own buffer and gives the key back */
+    Zarn_sv_setpvn(d, "other", 5);
+    EXPECT_FALSE(SvREADONLY(d) || SvFAKE(d));
+    EXPECT_EQ(ct_hek_refcount(hek), uses);
+    EXPECT_EQ(ct_string(key), "shared-k");
+
+    /* without SV_SHARE_KEYS, or into a destination that is not a plain
+     * string, the bytes are copied */
+    SV *c = mortal(Zarn_newSV(0));
+    Zarn_sv_setsv_flags(c, key, SV_DO_GET_MAGIC);
+    EXPECT_NE(SvPVX(c), SvPVX(key));
+    EXPECT_FALSE(SvREADONLY(c));
+    SV *n = mortal(Zarn_newSViv(3));
+    Zarn_sv_upgrade(n, SVt_PVMG);
+    SvOBJECT_on(n);
+    Zarn_sv_setsv_flags(n, key, SV_INTERNAL_ASSIGN);
+    SvOBJECT_off(n);
+    EXPECT_NE(SvPVX(n), SvPVX(key));
+    EXPECT_EQ(ct_hek_refcount(hek), uses);
+}
+
+TEST_F(SvEdit, WeakSourceGivesStrongCopy)
+{
+    SV *target = Zarn_newSViv(7);
+    SV *weak = Zarn_newRV(target);
+    Zarn_sv_rvweaken(weak);
+    ASSERT_TRUE(SvWEAKREF(weak));
+    const U32 count = SvREFCNT(target);
+    SV *d = Zarn_newSV(0);
+    Zarn_sv_setsv_flags(d, weak, SV_INTERNAL_ASSIGN);
+    EXPECT_TRUE(SvROK(d));
+    EXPECT_FALSE(SvWEAKREF(d));
+    EXPECT_EQ(SvRV(d), target);
+    EXPECT_EQ(SvREFCNT(target), count + 1);
+    SvREFCNT_dec(weak);
+    SvREFCNT_dec(d);
+    EXPECT_EQ(SvREFCNT(target), count);
+    SvREFCNT_dec(target);
+}
+
+TEST_F(SvEdit, ReadOnlyTargets)
+{
+    SV *d = mortal(Zarn_newSViv(1));
+    SvREADONLY_on(d);
+    std::string msg;
+    EXPECT_TRUE(ct_croaks([&] { Zarn_sv_setsv_flags(d, make_src(S_IV), 0); }, &msg));
+    if (!msg.empty()) {
+        EXPECT_EQ(msg.rfind("Modification of a read-only value attempted", 0), 0u) << msg;
+    }
+    EXPECT_TRUE(ct_croaks([&] { Zarn_sv_setpvn(d, "x", 1); }));
+    EXPECT_TRUE(ct_croaks([&] { Zarn_sv_catpvn_flags(d, "x", 1, 0); }));
+    EXPECT_TRUE(ct_croaks([&] { Zarn_sv_inc(d); }));
+    EXPECT_TRUE(ct_croaks([&] { Zarn_sv_dec(d); }));
+    EXPECT_EQ(SvIVX(d), 1);
+    /* while compiling, a folded constant may still be changed */
+    ZN_curcop = &ZN_compiling;
+    EXPECT_FALSE(ct_croaks([&] { Zarn_sv_inc(d); }));
+    ZN_curcop = NULL;
+    EXPECT_EQ(SvIVX(d), 2);
+    SvREADONLY_off(d);
+}
+
+TEST_F(SvEdit, Utf8StateOfSetters)
+{
+    SV *sv = mortal(Zarn_newSVpvn_flags("\xc3\xa9", 2, SVf_UTF8));
+    Zarn_sv_setpvn(sv, "\xc4\x80", 2);
+    EXPECT_TRUE(SvUTF8(sv));   /* setpvn keeps it */
+    Zarn_sv_setsv_flags(sv, make_src(S_PV), SV_INTERNAL_ASSIGN);
+    EXPECT_FALSE(SvUTF8(sv));   /* a byte string source clears it */
+    Zarn_sv_setpv(sv, NULL);
+    EXPECT_FALSE(SvOK(sv));
+    Zarn_sv_setpv(sv, "text");
+    EXPECT_EQ(ct_string(sv), "text");
+}
+
+TEST_F(SvEdit, AppendOwnBufferAfterItMoves)
+{
+    SV *sv = mortal(Zarn_newSVpvn("abc", 3));
+    std::string want = "abc";
+    for (int i = 0; i < 6; i++) {
+        const char *const before = SvPVX(sv);
+        Zarn_sv_catpvn_flags(sv, SvPVX(sv), SvCUR(sv), 0);
+        want += want;
+        EXPECT_EQ(ct_string(sv), want) << i;
+        (void)before;
+    }
+    EXPECT_EQ(SvPVX(sv)[SvCUR(sv)], '\0');
+    Zarn_sv_catpv(sv, NULL);
+    EXPECT_EQ(SvCUR(sv), want.size());
+    /* bytes with NULs */
+    SV *z = mortal(Zarn_newSVpvn("a", 1));
+    Zarn_sv_catpvn_flags(z, "\0b\0", 3, 0);
+    EXPECT_EQ(ct_string(z), std::string("a\0b\0", 4));
+}
+
+TEST_F(SvEdit, CatsvReconcilesEncodings)
+{
+    SV *d = mortal(Zarn_newSVpvn_flags("\xc4\x80", 2, SVf_UTF8));
+    Zarn_sv_catsv_flags(d, mortal(Zarn_newSVpvn("\xe9", 1)), SV_DO_GET_MAGIC);
+    EXPECT_TRUE(SvUTF8(d));
+    EXPECT_EQ(ct_string(d), "\xc4\x80\xc3\xa9");
+
+    SV *b = mortal(Zarn_newSVpvn("\xe9", 1));
+    Zarn_sv_catsv_flags(b, mortal(Zarn_newSVpvn_flags("\xc4\x80", 2, SVf_UTF8)), 0);
+    EXPECT_TRUE(SvUTF8(b));
+    EXPECT_EQ(ct_string(b), "\xc3\xa9\xc4\x80");
+    Zarn_sv_catsv_flags(b, NULL, 0);
+    EXPECT_EQ(SvCUR(b), 4u);
+}
+
+TEST_F(SvEdit, InsertReplacesRanges)
+{
+    struct { const char *big; STRLEN off, len; const char *little; const char *want; } cases[] = {
+        {"hello world", 6, 5, "there", "hello there"},
+        {"hello world", 0, 5, "bye", "bye world"},
+        {"hello world", 5, 0, ",", "hello, world"},
+        {"hello world", 10, 1, "", "hello worl"},
+        {"abcdefghijklmnop", 12, 2, "X", "abcdefghijklXop"},
+    };
+    for (auto &c : cases) {
+        SV *sv = mortal(Zarn_newSVpvn(c.big, strlen(c.big)));
+        Zarn_sv_insert_flags(sv, c.off, c.len, c.little, strlen(c.little), 0);
+        EXPECT_EQ(ct_string(sv), c.want) << c.big << " " << c.off;
+    }
+
+    /* past the end: padded with NULs */
+    SV *sv = mortal(Zarn_newSVpvn("ab", 2));
+    Zarn_sv_insert_flags(sv, 4, 0, "Z", 1, 0);
+    EXPECT_EQ(ct_string(sv), std::string("ab\0\0Z", 5));
+
+    /* removing near the start of a long string moves the head and chops
+     * the front instead of moving the tail */
+    std::string longs(300, 'x');
+    longs[0] = 'A';
+    longs[1] = 'B';
+    SV *big = mortal(Zarn_newSVpvn(longs.data(), longs.size()));
+    Zarn_sv_insert_flags(big, 1, 3, "", 0, 0);
+    EXPECT_TRUE(SvOOK(big));
+    EXPECT_EQ(ct_string(big), "A" + longs.substr(4));
+    Zarn_sv_insert_flags(big, 1, 2, "q", 1, 0);
+    EXPECT_EQ(ct_string(big), "Aq" + longs.substr(6));
+
+    EXPECT_TRUE(ct_croaks([] { Zarn_sv_insert_flags(NULL, 0, 0, "", 0, 0); }));
+}
+
+TEST_F(SvEdit, ChopKeepsTheOffsetBeforeTheString)
+{
+    std::string text(400, '.');
+    for (size_t i = 0; i < text.size(); i++)
+        text[i] = (char)('a' + i % 26);
+    SV *sv = mortal(Zarn_newSVpvn(text.data(), text.size()));
+    const STRLEN len0 = SvLEN(sv);
+
+    Zarn_sv_chop(sv, SvPVX(sv) + 10);
+    EXPECT_TRUE(SvOOK(sv));
+    EXPECT_EQ(((U8 *)SvPVX(sv))[-1], 10);
+    EXPECT_EQ(SvLEN(sv), len0 - 10);
+    EXPECT_EQ(ct_string(sv), text.substr(10));
+
+    /* a total offset of 256 or more: a 0 byte and the number before it */
+    Zarn_sv_chop(sv, SvPVX(sv) + 290);
+    EXPECT_EQ(((U8 *)SvPVX(sv))[-1], 0);
+    STRLEN off;
+    memcpy(&off, SvPVX(sv) - 1 - sizeof(STRLEN), sizeof(STRLEN));
+    EXPECT_EQ(off, 300u);
+    STRLEN off2;
+    SvOOK_offset(sv, off2);
+    EXPECT_EQ(off2, 300u);
+    EXPECT_EQ(ct_string(sv), text.substr(300));
+
+    /* appending backs the offset off first */
+    Zarn_sv_catpvn_flags(sv, "!", 1, 0);
+    EXPECT_EQ(ct_string(sv), text.substr(300) + "!");
+    EXPECT_FALSE(SvOOK(sv));
+
+    /* a borrowed buffer is copied before its front is dropped */
+    static char lent[] = "borrowed";
+    SV *b = mortal(Zarn_newSV(0));
+    Zarn_sv_upgrade(b, SVt_PV);
+    SvPV_set(b, lent);
+    SvCUR_set(b, 8);
+    SvLEN_set(b, 0);
+    SvPOK_on(b);
+    Zarn_sv_chop(b, SvPVX(b) + 3);
+    EXPECT_EQ(ct_string(b), "rowed");
+    EXPECT_STREQ(lent, "borrowed");
+
+    Zarn_sv_chop(sv, NULL);   /* nothing */
+    EXPECT_TRUE(ct_croaks([&] { Zarn_sv_chop(sv, SvPVX(sv) - 1); }));
+}
+
+TEST_F(SvEdit, UsepvnTakesTheBuffer)
+{
+    SV *sv = mortal(Zarn_newSV(0));
+    char *buf = (char *)Zarn_safesysmalloc(5);
+    memcpy(buf, "hello", 5);
+    Zarn_sv_usepvn_flags(sv, buf, 5, 0);
+    EXPECT_EQ(ct_string(sv), "hello");
+    EXPECT_EQ(SvLEN(sv), 8u);
+    EXPECT_EQ(SvPVX(sv)[5], '\0');
+    char *nul = (char *)Zarn_safesysmalloc(3);
+    memcpy(nul, "ab", 3);
+    Zarn_sv_usepvn_flags(sv, nul, 2, SV_HAS_NUL);
+    EXPECT_EQ(SvPVX(sv), nul);
+    EXPECT_EQ(SvLEN(sv), 3u);
+    Zarn_sv_usepvn_flags(sv, NULL, 0, 0);
+    EXPECT_FALSE(SvOK(sv));
+}
+
+/* ---- comparison ---- */
+
+TEST_F(SvEdit, CompareAcrossEncodings)
+{
+    struct { const char *a; STRLEN alen; bool au; const char *b; STRLEN blen; bool bu;
+             I32 cmp; bool eq; } cases[] = {
+        {"\xe9", 1, false, "\xc3\xa9", 2, true, 0, true},
+        {"\xc3\xa9", 2, true, "\xe9", 1, false, 0, true},
+        {"\xc4\x80", 2, true, "\xc4\x80", 2, false, 1, false},
+        {"abc", 3, false, "abcd", 4, false, -1, false},
+        {"", 0, false, "", 0, false, 0, true},
+        {"b", 1, false, "abc", 3, false, 1, false},
+        {"", 0, false, "a", 1, false, -1, false},
+        {"a\0b", 3, false, "a\0c", 3, false, -1, false},
+        {"\xe9", 1, false, "\xc4\x80", 2, true, -1, false},
+    };
+    for (auto &c : cases) {
+        SV *a = ct_pvn(c.a, c.alen, c.au);
+        SV *b = ct_pvn(c.b, c.blen, c.bu);
+        EXPECT_EQ(Zarn_sv_cmp(a, b), c.cmp) << std::string(c.a, c.alen) << " " << std::string(c.b, c.blen);
+        EXPECT_EQ(Zarn_sv_cmp(b, a), -c.cmp);
+        EXPECT_EQ(!!Zarn_sv_eq(a, b), c.eq);
+    }
+    EXPECT_EQ(Zarn_sv_cmp(NULL, ct_pv("")), 0);
+    EXPECT_TRUE(Zarn_sv_eq(NULL, ct_pv("")));
+    EXPECT_EQ(Zarn_sv_cmp(NULL, ct_pv("x")), -1);
+    /* under the bytes pragma the strings are compared as stored */
+    COP cop;
+    memset(&cop, 0, sizeof cop);
+    CopHINTS_set(&cop, 0x8);
+    ZN_curcop = &cop;
+    EXPECT_FALSE(Zarn_sv_eq(ct_pvn("\xe9", 1), ct_pvn("\xc3\xa9", 2, true)));
+    ZN_curcop = NULL;
+    /* the same read-only scalar on both sides */
+    SV *ro = ct_pv("same");
+    SvREADONLY_on(ro);
+    EXPECT_TRUE(Zarn_sv_eq(ro, ro));
+    SvREADONLY_off(ro);
+    /* without a distinct collation the locale order is the byte order */
+    EXPECT_EQ(Zarn_sv_cmp_locale(ct_pv("a"), ct_pv("b")), -1);
+}
+
+TEST_F(SvEdit, Truth)
+{
+    struct { SV *sv; bool want; } cases[] = {
+        {ct_pv(""), false}, {ct_pv("0"), false}, {ct_pv("00"), true}, {ct_pv("0.0"), true},
+        {mortal(Zarn_newSViv(0)), false}, {mortal(Zarn_newSVnv(0.5)), true},
+        {mortal(Zarn_newSV(0)), false},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(!!Zarn_sv_true(c.sv), c.want);
+    EXPECT_FALSE(Zarn_sv_true(NULL));
+}
+
+/* ---- increment and decrement ---- */
+
+TEST_F(SvEdit, MagicStringIncrement)
+{
+    struct { const char *from; const char *to; } cases[] = {
+        {"Az", "Ba"}, {"zz", "aaa"}, {"a9", "b0"}, {"Zz", "AAa"}, {"zz99", "aaa00"},
+        {"99", "100"}, {"a", "b"}, {"Zz9", "AAa0"}, {"9", "10"}, {"aZ", "bA"},
+    };
+    for (auto &c : cases) {
+        SV *sv = ct_pv(c.from);
+        Zarn_sv_inc(sv);
+        EXPECT_TRUE(SvPOK(sv)) << c.from;
+        EXPECT_EQ(ct_string(sv), c.to) << c.from;
+    }
+    /* not a pattern: numeric */
+    struct { const char *from; NV to; } nums[] = {{"9z", 10.0}, {"a.b", 1.0}, {"1.5", 2.5}};
+    for (auto &c : nums) {
+        SV *sv = ct_pv(c.from);
+        Zarn_sv_inc(sv);
+        EXPECT_FALSE(SvPOK(sv)) << c.from;
+        EXPECT_TRUE(SvNOK(sv)) << c.from;
+        EXPECT_EQ(SvNVX(sv), c.to) << c.from;
+    }
+    SV *empty = ct_pv("");
+    Zarn_sv_inc(empty);
+    EXPECT_TRUE(SvIOK(empty));
+    EXPECT_EQ(SvIVX(empty), 1);
+    SV *undef = mortal(Zarn_newSV(0));
+    Zarn_sv_inc(undef);
+    EXPECT_EQ(SvTYPE(undef), SVt_IV);
+    EXPECT_EQ(SvIVX(undef), 1);
+    Zarn_sv_inc(NULL);
+
+    /* a shared key is copied before it changes */
+    SV *key = mortal(Zarn_newSVpvn_share("inckey", 6, 0));
+    HEK *hek = SvSHARED_HEK_FROM_PV(SvPVX(key));
+    SV *copy = mortal(Zarn_newSVhek(hek));
+    const Size_t uses = ct_hek_refcount(hek);
+    Zarn_sv_inc(copy);
+    EXPECT_EQ(ct_string(copy), "inckez");
+    EXPECT_EQ(ct_hek_refcount(hek), uses - 1);
+    EXPECT_EQ(ct_string(key), "inckey");
+}
+
+TEST_F(SvEdit, NoMagicDecrement)
+{
+    struct { const char *from; NV to; } cases[] = {{"aa", -1.0}, {"", -1.0}, {"Ba", -1.0}};
+    for (auto &c : cases) {
+        SV *sv = ct_pv(c.from);
+        Zarn_sv_dec(sv);
+        EXPECT_FALSE(SvPOK(sv)) << c.from;
+        EXPECT_TRUE(SvNOK(sv)) << c.from;
+        EXPECT_EQ(SvNVX(sv), c.to) << c.from;
+    }
+    SV *n = ct_pv("10");
+    Zarn_sv_dec(n);
+    EXPECT_TRUE(SvIOK(n));
+    EXPECT_EQ(SvIVX(n), 9);
+    SV *undef = mortal(Zarn_newSV(0));
+    Zarn_sv_dec(undef);
+    EXPECT_EQ(SvIVX(undef), -1);
+}
+
+TEST_F(SvEdit, IntegerLimits)
+{
+    SV *sv = mortal(Zarn_newSViv(IV_MAX));
+    Zarn_sv_inc(sv);
+    EXPECT_TRUE(SvIsUV(sv));
+    EXPECT_EQ(SvUVX(sv), 2147483648u);
+    Zarn_sv_dec(sv);
+    EXPECT_EQ(SvUVX(sv), 2147483647u);
+
+    SV *u = mortal(Zarn_newSVuv(UV_MAX));
+    Zarn_sv_inc(u);
+    EXPECT_TRUE(SvNOK(u));
+    EXPECT_FALSE(SvIOK(u));
+    EXPECT_EQ(SvNVX(u), 4294967296.0);
+
+    SV *m = mortal(Zarn_newSViv(IV_MIN));
+    Zarn_sv_dec(m);
+    EXPECT_TRUE(SvNOK(m));
+    EXPECT_EQ(SvNVX(m), -2147483649.0);
+
+    SV *z = mortal(Zarn_newSVuv(0));
+    SvIsUV_on(z);
+    Zarn_sv_dec(z);
+    EXPECT_FALSE(SvIsUV(z));
+    EXPECT_EQ(SvIVX(z), -1);
+
+    SV *big = mortal(Zarn_newSVnv(9007199254740992.0));
+    Zarn_sv_inc(big);
+    EXPECT_EQ(SvNVX(big), 9007199254740992.0);   /* below the double's precision */
+
+    /* an integral double becomes an integer first */
+    SV *d = mortal(Zarn_newSVnv(3.0));
+    Zarn_sv_inc(d);
+    EXPECT_TRUE(SvIOK(d));
+    EXPECT_EQ(SvIVX(d), 4);
+    SV *f = mortal(Zarn_newSVnv(0.5));
+    Zarn_sv_inc(f);
+    EXPECT_EQ(SvNVX(f), 1.5);
+}
+
+TEST_F(SvEdit, IncrementOfAReference)
+{
+    SV *target = mortal(Zarn_newSViv(1));
+    SV *ref = mortal(Zarn_newRV(target));
+    const IV addr = PTR2IV(target);
+    Zarn_sv_inc(ref);
+    EXPECT_FALSE(SvROK(ref));
+    EXPECT_EQ(SvIVX(ref), addr + 1);
+}
+
+} // namespace

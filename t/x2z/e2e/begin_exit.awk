@@ -1,0 +1,2 @@
+BEGIN { print "only begin"; exit }
+{ print "never" }

@@ -1,0 +1,2 @@
+BEGIN { FS = ":" }
+{ print $1 }

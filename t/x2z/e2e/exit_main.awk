@@ -1,0 +1,3 @@
+$1 == "stop" { exit 3 }
+{ n++ }
+END { print "seen", n }

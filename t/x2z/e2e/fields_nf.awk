@@ -1,0 +1,1 @@
+{ print NR, NF, $NF; $2 = "X"; print }
