@@ -119,6 +119,9 @@ void Zarn_gv_name_set(GV *gv, const char *name, U32 len, U32 flags)
 
 void Zarn_gv_init(GV *gv, HV *stash, const char *name, STRLEN len, int multi)
 {
+    /* a kept prototype buffer must start at its allocation */
+    if (SvTYPE(gv) > SVt_NULL && SvPOK(gv) && SvOOK(gv))
+        SvOOK_off((SV *)gv);
     const U32 old_type = SvTYPE(gv);
     const bool doproto = old_type > SVt_NULL;
     char *const proto = (doproto && SvPOK(gv)) ? SvPVX(gv) : NULL;
@@ -922,6 +925,9 @@ SV *Zarn_gv_const_sv(GV *gv)
 void Zarn_gv_check(const HV *stash)
 {
     I32 i;
+    /* warnings name the glob's own file and line; put the statement back */
+    const U32 oldline = ZN_curcop ? CopLINE(ZN_curcop) : 0;
+    GV *const oldfilegv = ZN_curcop ? CopFILEGV(ZN_curcop) : NULL;
 
     if (!HvARRAY(stash))
         return;
@@ -951,6 +957,10 @@ void Zarn_gv_check(const HV *stash)
                             HvNAME_get(stash) ? HvNAME_get(stash) : "__ANON__", GvNAME(gv));
             }
         }
+    }
+    if (ZN_curcop) {
+        CopLINE_set(ZN_curcop, oldline);
+        CopFILEGV_set(ZN_curcop, oldfilegv);
     }
 }
 

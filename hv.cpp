@@ -307,7 +307,7 @@ Zarn_hv_common(HV *hv, SV *keysv, const char *key, STRLEN klen, int flags,
                 const bool save_taint = ZN_tainted;
                 if (keysv || is_utf8) {
                     if (!keysv)
-                        keysv = newSVpvn_utf8(key, klen, TRUE);
+                        keysv = Zarn_newSVpvn_flags(key, klen, SVs_TEMP | SVf_UTF8);
                     if (ZN_tainting)
                         ZN_tainted = Zarn_sv_tainted(keysv);
                     keysv = Zarn_sv_2mortal(Zarn_newSVsv(keysv));
@@ -1376,6 +1376,8 @@ static void S_hfreeentries(HV *hv)
                 AV *const br = iter->xhv_backreferences;
                 iter->xhv_backreferences = NULL;
                 if (AvFILLp(br) == -1) {
+                    /* the record's reference and the registration's */
+                    SvREFCNT_dec(br);
                     SvREFCNT_dec(br);
                 } else {
                     Zarn_sv_magic((SV *)hv, (SV *)br, ZARN_MAGIC_backref, NULL, 0);

@@ -555,7 +555,8 @@ void Zarn_op_clear(OP *o)
     case OP_DUMP:
         if (o->op_flags & (OPf_SPECIAL | OPf_STACKED | OPf_KIDS))
             break;
-        /* fall through: a constant label */
+        /* a constant label */
+        /* fall through */
     case OP_TRANS:
         if (o->op_private & (OPpTRANS_FROM_UTF | OPpTRANS_TO_UTF)) {
             SvREFCNT_dec((SV *)cPVOPx(o)->op_pv);

@@ -28,6 +28,8 @@ bool ZN_cv_has_eval;
  * recognised in a clone. */
 SV *Zarn_op_const_sv(const OP *o, CV *cv);
 CV *Zarn_newCONSTSUB(HV *stash, const char *name, SV *sv);
+/* the dump code's indentation */
+void Zarn_dump_indent(I32 level, ZarnIO *file, const char *pat, ...);
 
 #define CvCOMPILED(cv)  (CvROOT(cv) != NULL)
 #define CvLATE(cv)      (CvANON(cv) || SvTYPE(cv) == SVt_PVFM)
@@ -100,6 +102,11 @@ PADOFFSET Zarn_pad_alloc(I32 optype, U32 tmptype)
                 && S_is_name(AvARRAY(ZN_comppad_name)[ZN_padix]))
                 continue;
             sv = *Zarn_av_fetch(ZN_comppad, ZN_padix, TRUE);
+            if (sv == &ZN_sv_undef) {
+                /* a swiped slot: never mark the immortal as a target */
+                sv = Zarn_newSV(0);
+                Zarn_av_store(ZN_comppad, ZN_padix, sv);
+            }
             if (!(SvFLAGS(sv) & (SVs_PADTMP | SVs_PADMY)))
                 break;
         }
@@ -156,8 +163,10 @@ static void S_pad_check_dup(SV *name, U32 flags, const HV *ourstash)
         if (S_is_name(sv) && !SvFAKE(sv)
             && (COP_SEQ_RANGE_HIGH(sv) == PAD_SEQ_OPEN || COP_SEQ_RANGE_HIGH(sv) == 0)
             && S_same_name(name, sv)) {
-            if (is_our && SvPAD_OUR(sv))
-                break;          /* "our" masking "our" */
+            if (is_our && SvPAD_OUR(sv)) {
+                --off;          /* "our" masking "our": look only further out */
+                break;
+            }
             Zarn_warner(packWARN(WARN_MISC),
                         "\"%s\" variable %-p masks earlier declaration in same %s",
                         is_our ? "our" : (flags & PADADD_STATE) ? "state" : "my", sv,
@@ -742,6 +751,42 @@ HV *Zarn_pad_compname_type(PADOFFSET po)
     if (S_is_name(av) && SvPAD_TYPED(av))
         return SvSTASH(av);
     return NULL;
+}
+
+void Zarn_do_dump_pad(I32 level, ZarnIO *file, PADLIST *padlist, int full)
+{
+    if (!padlist)
+        return;
+    AV *const pad_name = (AV *)AvARRAY(padlist)[0];
+    AV *const pad = (AV *)AvARRAY(padlist)[1];
+    SV **const pname = AvARRAY(pad_name);
+    SV **const ppad = AvARRAY(pad);
+    Zarn_dump_indent(level, file, "PADNAME = 0x%lx(0x%lx) PAD = 0x%lx(0x%lx)\n",
+                     (unsigned long)(UV)pad_name, (unsigned long)(UV)pname,
+                     (unsigned long)(UV)pad, (unsigned long)(UV)ppad);
+    for (I32 ix = 1; ix <= AvFILLp(pad_name); ix++) {
+        const SV *namesv = pname[ix];
+        if (namesv && !SvPOK(namesv))
+            namesv = NULL;
+        SV *const val = ix <= AvFILLp(pad) ? ppad[ix] : NULL;
+        const unsigned long rc = val ? (unsigned long)SvREFCNT(val) : 0;
+        if (namesv) {
+            if (SvFAKE(namesv))
+                Zarn_dump_indent(level + 1, file,
+                                 "%2d. 0x%lx<%lu> FAKE \"%s\" flags=0x%lx index=%lu\n", (int)ix,
+                                 (unsigned long)(UV)val, rc, SvPVX(namesv),
+                                 (unsigned long)PARENT_FAKELEX_FLAGS(namesv),
+                                 (unsigned long)PARENT_PAD_INDEX(namesv));
+            else
+                Zarn_dump_indent(level + 1, file, "%2d. 0x%lx<%lu> (%lu,%lu) \"%s\"\n", (int)ix,
+                                 (unsigned long)(UV)val, rc,
+                                 (unsigned long)COP_SEQ_RANGE_LOW(namesv),
+                                 (unsigned long)COP_SEQ_RANGE_HIGH(namesv), SvPVX(namesv));
+        } else if (full) {
+            Zarn_dump_indent(level + 1, file, "%2d. 0x%lx<%lu>\n", (int)ix,
+                             (unsigned long)(UV)val, rc);
+        }
+    }
 }
 
 ZN_END_EXTERN_C

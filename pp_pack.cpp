@@ -158,10 +158,10 @@ static inline bool S_is_digit(char c)
 
 /* ---- template scanner ---- */
 
-static const char *S_get_num(const char *p, I32 *count)
+static const char *S_get_num(const char *p, const char *end, I32 *count)
 {
     I32 v = *p++ - '0';
-    while (S_is_digit(*p)) {
+    while (p < end && S_is_digit(*p)) {
         if (v >= 214748364)
             Zarn_croak("pack/unpack repeat count overflow");
         v = v * 10 + (*p++ - '0');
@@ -267,7 +267,7 @@ static bool S_next_symbol(pack_sym *sym)
 
         if (p < end) {
             if (S_is_digit(*p)) {
-                p = S_get_num(p, &sym->count);
+                p = S_get_num(p, end, &sym->count);
                 sym->count_kind = COUNT_NUMBER;
             } else if (*p == '*') {
                 p++;
@@ -277,7 +277,7 @@ static bool S_next_symbol(pack_sym *sym)
                 const char *close = S_group_end(p, end, ']');
                 sym->count_kind = COUNT_NUMBER;
                 if (S_is_digit(*lo)) {
-                    const char *after = S_get_num(lo, &sym->count);
+                    const char *after = S_get_num(lo, close, &sym->count);
                     if (after != close)
                         Zarn_croak("Malformed integer in [] in %s", S_action(sym));
                 } else {
@@ -2242,6 +2242,8 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
             const STRLEN l = (STRLEN)(strend - s) * 3 / 4;
             SV *v = Zarn_newSV(l + 1);
             SvPOK_on(v);
+            SvCUR_set(v, 0);
+            *SvPVX(v) = '\0';
             if (!utf8) {
                 while (s < strend && *s > ' ' && *s <= 0x60) {
                     I32 llen = S_uudmap((U8)*s++) & 0x3F;

@@ -9,8 +9,10 @@
 
 static_assert(sizeof(ANY) == 4, "a save stack word is 32 bits");
 
-/* largest element counts whose byte size fits in 32 bits */
+/* largest element counts whose byte size fits in 32 bits; context frames
+ * are counted as 48-byte records */
 #define ZN_MAX_WORDS 1073741823
+#define ZN_MAX_CONTEXTS 89478485
 
 static void
 S_check_count(U32 count, size_t elem)
@@ -94,6 +96,8 @@ Zarn_new_stackinfo(I32 stitems, I32 cxitems)
     si->si_cxmax = cxitems - 1;
     si->si_cxix = -1;
     si->si_type = ZARNSI_UNDEF;
+    if (cxitems > ZN_MAX_CONTEXTS)
+        Zarn_croak("%s", ZN_memory_wrap);
     S_check_count((U32)cxitems, sizeof(CONTEXT));
     Newx(si->si_cxstack, cxitems, CONTEXT);
     /* fresh frames are poisoned, so reading one before it is set shows */
@@ -106,7 +110,7 @@ Zarn_cxinc(void)
 {
     const I32 old_max = cxstack_max;
     const I32 new_max = old_max * 3 / 2;
-    if ((U64)(new_max + 1) * sizeof(CONTEXT) > 0xFFFFFFFFull)
+    if (new_max + 1 > ZN_MAX_CONTEXTS || (U64)(new_max + 1) * sizeof(CONTEXT) > 0xFFFFFFFFull)
         Zarn_croak("%s", ZN_memory_wrap);
     cxstack_max = new_max;
     Renew(cxstack, new_max + 1, CONTEXT);

@@ -267,6 +267,21 @@ Zarn_newSV_type(svtype type)
     return sv;
 }
 
+/* Small bodies are zeroed with fixed-size stores: a variable-length
+ * memset costs more than the rest of an upgrade. */
+static inline void
+S_zero_body(void *p, unsigned size)
+{
+    switch (size) {
+    case 8: memset(p, 0, 8); break;
+    case 12: memset(p, 0, 12); break;
+    case 16: memset(p, 0, 16); break;
+    case 20: memset(p, 0, 20); break;
+    case 28: memset(p, 0, 28); break;
+    default: memset(p, 0, size); break;
+    }
+}
+
 static void
 S_bless_io_handle(SV *io)
 {
@@ -332,10 +347,16 @@ Zarn_sv_upgrade(SV *sv, svtype new_type)
 
     const struct body_details *new_details = &ZN_bodies_by_type[new_type];
 
-    /* arrays and hashes have no string: put an offset string back first,
-     * while its old body still describes it */
-    if ((new_type == SVt_PVHV || new_type == SVt_PVAV) && SvOOK(sv) && old_type >= SVt_PV)
-        Zarn_sv_backoff(sv);
+    /* Arrays and hashes use the value slot for their elements: a string the
+     * old value owned is released while its old body still describes it,
+     * so the slot can never point into it. */
+    if ((new_type == SVt_PVHV || new_type == SVt_PVAV) && old_type >= SVt_PV && !SvROK(sv)) {
+        if (SvOOK(sv))
+            Zarn_sv_backoff(sv);
+        if (SvPVX(sv) && SvLEN(sv))
+            Safefree(SvPVX(sv));
+        SvPV_set(sv, NULL);
+    }
 
     SvFLAGS(sv) = (SvFLAGS(sv) & ~(U32)SVTYPEMASK) | new_type;
 
@@ -353,7 +374,7 @@ Zarn_sv_upgrade(SV *sv, svtype new_type)
     case SVt_PVAV:
     case SVt_PVHV: {
         char *alloc = (char *)S_new_body(new_type);
-        memset(alloc, 0, new_details->body_size);
+        S_zero_body(alloc, new_details->body_size);
         SvANY(sv) = (void *)(alloc - new_details->offset);
         if (new_type == SVt_PVAV) {
             AvMAX((AV *)sv) = -1;
@@ -383,7 +404,7 @@ Zarn_sv_upgrade(SV *sv, svtype new_type)
         char *alloc;
         if (new_details->arena) {
             alloc = (char *)S_new_body(new_type);
-            memset(alloc, 0, new_details->body_size);
+            S_zero_body(alloc, new_details->body_size);
             SvANY(sv) = (void *)(alloc - new_details->offset);
         } else {
             /* PVFM: on its own, leading part included */

@@ -1031,16 +1031,18 @@ char *Zarn_sv_recode_to_utf8(SV *sv, SV *encoding)
             XPUSHs(encoding);
             XPUSHs(sv);
             PUTBACK;
-            Zarn_call_method("decode", G_SCALAR);
+            const I32 n = Zarn_call_method("decode", G_SCALAR);
             SPAGAIN;
-            SV *const uni = POPs;
-            PUTBACK;
-            STRLEN len;
-            const char *const s = Zarn_sv_2pv_flags(uni, &len, SV_CONST_RESULT | SV_GMAGIC);
-            if (s != SvPVX(sv)) {
-                SvGROW(sv, len + 1);
-                memmove(SvPVX(sv), s, len + 1);
-                SvCUR_set(sv, len);
+            if (n > 0) {
+                SV *const uni = POPs;
+                PUTBACK;
+                STRLEN len;
+                const char *const s = Zarn_sv_2pv_flags(uni, &len, SV_CONST_RESULT | SV_GMAGIC);
+                if (s != SvPVX(sv)) {
+                    SvGROW(sv, len + 1);
+                    memmove(SvPVX(sv), s, len + 1);
+                    SvCUR_set(sv, len);
+                }
             }
         }
         FREETMPS;
@@ -1070,10 +1072,12 @@ bool Zarn_sv_cat_decode(SV *dsv, SV *encoding, SV *ssv, int *offset, char *tstr,
             *++sp = offsv;
             *++sp = Zarn_sv_2mortal(Zarn_newSVpvn(tstr, (STRLEN)tlen));
             PUTBACK;
-            Zarn_call_method("cat_decode", G_SCALAR);
+            const I32 n = Zarn_call_method("cat_decode", G_SCALAR);
             SPAGAIN;
-            SV *const r = POPs;
-            ret = SvTRUE(r);
+            if (n > 0) {
+                SV *const r = POPs;
+                ret = SvTRUE(r);
+            }
             PUTBACK;
         }
         *offset = (int)SvIV(offsv);

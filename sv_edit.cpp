@@ -547,12 +547,14 @@ extern "C" void Zarn_sv_catpvn_flags(SV *dsv, const char *sstr, STRLEN slen, I32
 {
     STRLEN dlen;
     const char *const dstr = SvPV_force_flags(dsv, dlen, flags);
-    /* appending the value's own buffer: find the bytes again after the grow */
-    const bool own = sstr == dstr;
+    /* bytes of the value's own string are found again after the grow,
+     * which may move the buffer */
+    const bool own = sstr >= dstr && sstr <= dstr + dlen;
+    const STRLEN soff = own ? (STRLEN)(sstr - dstr) : 0;
 
     Zarn_sv_grow(dsv, dlen + slen + 1);
     if (own)
-        sstr = SvPVX_const(dsv);
+        sstr = SvPVX_const(dsv) + soff;
     Move(sstr, SvPVX(dsv) + dlen, slen, char);
     SvCUR_set(dsv, SvCUR(dsv) + slen);
     *SvEND(dsv) = '\0';

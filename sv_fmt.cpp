@@ -130,10 +130,17 @@ static STRLEN S_utf8_offset(const char *s, STRLEN len, STRLEN nchars)
     return (STRLEN)(p - s);
 }
 
-static void S_append_literal(SV *sv, const char *s, STRLEN len, bool has_utf8, bool pat_utf8)
+/* literal text; byte text going into a UTF-8 result is upgraded through
+ * one temporary kept for the whole call */
+static void S_append_literal(SV *sv, const char *s, STRLEN len, bool has_utf8, bool pat_utf8,
+                             SV **tmpp)
 {
     if (has_utf8 && !pat_utf8) {
-        SV *const tmp = Zarn_sv_2mortal(Zarn_newSVpvn(s, len));
+        if (!*tmpp)
+            *tmpp = Zarn_sv_newmortal();
+        SV *const tmp = *tmpp;
+        Zarn_sv_setpvn(tmp, s, len);
+        SvUTF8_off(tmp);
         Zarn_sv_utf8_upgrade_flags_grow(tmp, 0, 0);
         s = SvPVX(tmp);
         len = SvCUR(tmp);
@@ -233,17 +240,20 @@ void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
     if (!args && svmax && ZN_DO_UTF8(svargs[0]) && !has_utf8) {
         has_utf8 = TRUE;
         /* text already in the target must be characters too */
-        if (SvCUR(sv))
+        if (SvCUR(sv)) {
             Zarn_sv_utf8_upgrade_flags_grow(sv, 0, 0);
+            origlen = SvCUR(sv);
+        }
     }
 
+    SV *literal_tmp = NULL;
     const char *p = pat;
     while (p < patend) {
         const char *q;
         for (q = p; q < patend && *q != '%'; q++)
             ;
         if (q > p) {
-            S_append_literal(sv, p, (STRLEN)(q - p), has_utf8, pat_utf8);
+            S_append_literal(sv, p, (STRLEN)(q - p), has_utf8, pat_utf8, &literal_tmp);
             p = q;
         }
         if (q >= patend)
@@ -406,12 +416,14 @@ void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
 
         if (asterisk) {
             int i;
-            if (args)
+            if (args) {
                 i = va_arg(*args, int);
-            else if (ewix ? ewix <= (STRLEN)svmax : svix < svmax)
-                i = (int)SvIV(svargs[ewix ? ewix - 1 : (STRLEN)svix++]);
-            else
+            } else if (ewix ? ewix <= (STRLEN)svmax : svix < svmax) {
+                SV *const wsv = svargs[ewix ? ewix - 1 : (STRLEN)svix++];
+                i = (int)SvIV(wsv);
+            } else {
                 i = 0;
+            }
             if (i < 0)
                 left = TRUE;
             width = i < 0 ? (STRLEN)0 - (STRLEN)i : (STRLEN)i;
@@ -423,14 +435,18 @@ void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
             if (PEEK() == '*') {
                 int i;
                 q++;
-                if (isDIGIT(PEEK()) || PEEK() == '$')
+                if (isDIGIT(PEEK()) || PEEK() == '$') {
+                    q++;
                     goto unknown;
-                if (args)
+                }
+                if (args) {
                     i = va_arg(*args, int);
-                else if (ewix ? ewix <= (STRLEN)svmax : svix < svmax)
-                    i = (int)SvIV(svargs[ewix ? ewix - 1 : (STRLEN)svix++]);
-                else
+                } else if (ewix ? ewix <= (STRLEN)svmax : svix < svmax) {
+                    SV *const psv = svargs[ewix ? ewix - 1 : (STRLEN)svix++];
+                    i = (int)SvIV(psv);
+                } else {
                     i = 0;
+                }
                 has_precis = i >= 0;
                 precis = has_precis ? (STRLEN)i : 0;
             } else {
@@ -982,7 +998,7 @@ void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
         /* the directive goes out as it stands, no flag applies */
         {
             const char *const dend = q < patend ? q : patend;
-            S_append_literal(sv, pct, (STRLEN)(dend - pct), has_utf8, pat_utf8);
+            S_append_literal(sv, pct, (STRLEN)(dend - pct), has_utf8, pat_utf8, &literal_tmp);
         }
         svix = osvix;
 

@@ -266,9 +266,9 @@ void Zarn_sv_add_backref(SV *tsv, SV *sv)
         } else {
             av = Zarn_newAV();
             AvREAL_off(av);
+            /* the magic takes a second reference: one for the record,
+             * one that killing the list gives up */
             Zarn_sv_magic(tsv, (SV *)av, ZARN_MAGIC_backref, NULL, 0);
-            /* the magic took a reference; it owns the list */
-            SvREFCNT_dec(av);
         }
     }
     S_backref_push(av, sv);
@@ -373,11 +373,16 @@ static void S_taint_from(SV *dstr, SV *sstr)
 /* ------------------------------------------------------------------ */
 /* lengths and the UTF-8 position cache                                */
 
-static inline STRLEN S_skip(U8 c)
-{
-    return c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4
-         : c < 0xFC ? 5 : c < 0xFE ? 6 : c == 0xFE ? 7 : 13;
-}
+/* Length of a UTF-8 sequence from its lead byte (extended forms: 7 and 13). */
+static const U8 S_utf8_skip[256] = {
+#define S_R16(v) v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v
+    S_R16(1), S_R16(1), S_R16(1), S_R16(1), S_R16(1), S_R16(1), S_R16(1), S_R16(1),
+    S_R16(1), S_R16(1), S_R16(1), S_R16(1),
+    S_R16(2), S_R16(2), S_R16(3),
+    4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 7, 13
+#undef S_R16
+};
+#define S_skip(c) ((STRLEN)S_utf8_skip[(U8)(c)])
 #define S_IS_CONT(c) (((U8)(c) & 0xC0) == 0x80)
 
 /* Counting and verification failures; formatting the message must not

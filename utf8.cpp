@@ -602,7 +602,9 @@ char *Zarn_pv_uni_display(SV *dsv, const U8 *spv, STRLEN len, STRLEN pvlim, UV f
     bool truncated = FALSE;
     const U8 *s = spv;
     const U8 *const e = spv + len;
-    const U32 dflags = Zarn_ckwarn(packWARN(WARN_UTF8)) ? 0 : UTF8_ALLOW_ANY;
+    /* silent and bounded: a malformed or cut character shows as its
+     * first byte, and nothing past the given length is read */
+    const U32 dflags = (UTF8_ALLOW_ANY & ~UTF8_ALLOW_SHORT) | UTF8_CHECK_ONLY;
 
     Zarn_sv_setpvn(dsv, "", 0);
     SvUTF8_off(dsv);
@@ -611,7 +613,10 @@ char *Zarn_pv_uni_display(SV *dsv, const U8 *spv, STRLEN len, STRLEN pvlim, UV f
             truncated = TRUE;
             break;
         }
-        const UV u = Zarn_utf8n_to_uvuni(s, (STRLEN)(e - s), NULL, dflags);
+        STRLEN ulen = 0;
+        UV u = Zarn_utf8n_to_uvuni(s, (STRLEN)(e - s), &ulen, dflags);
+        if (ulen == (STRLEN)-1)
+            u = *s;
         bool done = FALSE;
         if (u < 256) {
             const U8 c = (U8)u;

@@ -8,6 +8,8 @@
 #pragma weak Zarn_die_where
 #pragma weak Zarn_custom_op_desc
 #pragma weak Zarn_custom_op_name
+#pragma weak Zarn_call_method
+#pragma weak Zarn_save_re_context
 
 ZN_START_EXTERN_C
 
@@ -16,6 +18,10 @@ OP *Zarn_die_where(SV *msv);
 #endif
 const char *Zarn_custom_op_desc(const OP *o);
 const char *Zarn_custom_op_name(const OP *o);
+#if !__has_include("zarnlife.h")
+I32 Zarn_call_method(const char *methname, I32 flags);
+#endif
+void Zarn_save_re_context(void);
 
 /* owned here, but other areas may define them too: weak */
 __attribute__((weak)) SV *ZN_diehook;
@@ -252,11 +258,42 @@ SV *Zarn_mess(const char *pat, ...)
 
 /* ---- output ---- */
 
-/* A tied STDERR gets its PRINT method called; that needs the call-in
- * interface, so until it exists every message goes to the stream. */
+/* A tied STDERR gets its PRINT method called, on a stack of its own and
+ * with ZN_stderrgv cleared so that a message from inside the tie goes to
+ * the plain stream.  Without the call-in interface linked in, every
+ * message goes to the stream. */
 static bool S_write_to_tied_stderr(SV *msv)
 {
-    return FALSE;
+    GV *const gv = ZN_stderrgv;
+    if (!Zarn_call_method || !gv || !SvREFCNT(gv) || !isGV_with_GP(gv) || !GvIOp(gv))
+        return FALSE;
+    IO *const io = GvIOp(gv);
+    if (!SvRMAGICAL(io))
+        return FALSE;
+    MAGIC *const mg = Zarn_mg_find((SV *)io, 'q');
+    if (!mg)
+        return FALSE;
+
+    ENTER;
+    SAVETMPS;
+    if (Zarn_save_re_context)
+        Zarn_save_re_context();
+    SAVESPTR(ZN_stderrgv);
+    ZN_stderrgv = NULL;
+    PUSHSTACKi(ZARNSI_MAGIC);
+    {
+        dSP;
+        PUSHMARK(sp);
+        EXTEND(sp, 2);
+        *++sp = mg->mg_obj ? mg->mg_obj : Zarn_sv_2mortal(Zarn_newRV((SV *)io));
+        *++sp = msv;
+        PUTBACK;
+        Zarn_call_method("PRINT", 2 /* G_SCALAR */);
+    }
+    POPSTACK;
+    FREETMPS;
+    LEAVE;
+    return TRUE;
 }
 
 void Zarn_write_to_stderr(SV *msv)

@@ -135,6 +135,11 @@ extern SV *ZN_warnhook;
 extern SV *ZN_mess_sv;
 extern U8 ZN_dowarn;
 
+/* Provided by another area (special variables): $/ and the ARGV glob,
+ * read by the handle part of message suffixes. */
+extern SV *ZN_rs;
+extern GV *ZN_argvgv;
+
 ZN_END_EXTERN_C
 
 #endif /* ZARN_WARNINGS_H */

@@ -99,6 +99,14 @@ ZarnIOBuf_set_ptrcnt(ZarnIO *f, STDCHAR *ptr, SSize_t cnt)
     ZarnIOBuf *b = ZarnIOSelf(f, ZarnIOBuf);
     if (!b->buf)
         ZarnIOBuf_get_base(f);
+    if (!ptr) {
+        /* a count alone (set_cnt): the position follows from the end */
+        if (cnt < 0)
+            cnt = 0;
+        if (cnt > b->end - b->buf)
+            cnt = b->end - b->buf;
+        ptr = b->end - cnt;
+    }
     b->ptr = ptr;
     (*f)->flags |= ZARNIO_FLAG_RDBUF;
 }

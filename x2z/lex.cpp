@@ -484,15 +484,15 @@ int yylex(void)
             if (S_isdigit(s[1])) {
                 char *p = s + 1;
                 int n = 0;
-                long v = 0;
+                long long v = 0;   /* saturates: long is 32 bits here */
                 tokenbuf[0] = '\0';
                 while (S_isdigit(*p)) {
-                    if (v < 1000000000L)
+                    if (v < 1000000000LL)
                         v = v * 10 + (*p - '0');
                     S_tokput(&n, *p++);
                 }
-                if (v > 1000000000L)
-                    v = 1000000000L;
+                if (v > 1000000000LL)
+                    v = 1000000000LL;
                 if (maxfld < v)
                     maxfld = (int)v;
                 yylval = string(tokenbuf, n);

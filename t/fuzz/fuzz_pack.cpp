@@ -2,8 +2,6 @@
 // crash or a sanitizer report is fine (croaks are caught).
 #include <stddef.h>
 #include <stdint.h>
-#include <unistd.h>
-#include <fcntl.h>
 
 #include "../unit/test_foundation_support.h"
 
@@ -13,15 +11,12 @@ I32 Zarn_unpackstring(const char *pat, const char *patend, const char *s, const 
 }
 
 static SV *S_args[6];
-static SV **S_stack_floor;
+static I32 S_stack_floor;  // an offset: the stack moves when it grows
 
 static void S_setup()
 {
+    // run with -close_fd_mask=2: croak texts are noise here
     zn_boot();
-    // croak texts are noise here
-    int fd = open("/dev/null", O_WRONLY);
-    if (fd >= 0)
-        dup2(fd, 2);
     S_args[0] = Zarn_newSViv(-7);
     S_args[1] = Zarn_newSVpvn("hello", 5);
     S_args[2] = Zarn_newSVnv(3.25);
@@ -29,7 +24,7 @@ static void S_setup()
     SvUTF8_on(S_args[3]);
     S_args[4] = Zarn_newSViv(300);
     S_args[5] = Zarn_newSVpvn("0110", 4);
-    S_stack_floor = ZN_stack_sp;
+    S_stack_floor = (I32)(ZN_stack_sp - ZN_stack_base);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -42,10 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 2)
         return 0;
     const size_t split = 1 + data[0] % (size - 1);
-    const char *pat = (const char *)data + 1;
     const size_t patlen = split > size - 1 ? size - 1 : split;
-    const char *str = pat + patlen;
     const size_t strlen_ = size - 1 - patlen;
+    // both live in NUL-terminated buffers, as scalar strings do
+    static char patbuf[4096], strbuf[4096];
+    if (patlen >= sizeof patbuf || strlen_ >= sizeof strbuf)
+        return 0;
+    memcpy(patbuf, data + 1, patlen);
+    patbuf[patlen] = '\0';
+    memcpy(strbuf, data + 1 + patlen, strlen_);
+    strbuf[strlen_] = '\0';
+    const char *pat = patbuf, *str = strbuf;
+    // huge counts only make the run slow (pack writes what it is asked to)
+    for (size_t i = 0, run = 0; i < patlen; i++) {
+        run = (patbuf[i] >= '0' && patbuf[i] <= '9') ? run + 1 : 0;
+        if (run > 5)
+            return 0;
+    }
     const U32 flags = data[0] & 0x80 ? 0x10 : 0;
 
     SV *cat = Zarn_newSVpvn("", 0);
@@ -53,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SvREFCNT_dec(cat);
 
     zn_catch([&] { Zarn_unpackstring(pat, pat + patlen, str, str + strlen_, flags); });
-    ZN_stack_sp = S_stack_floor;
+    ZN_stack_sp = ZN_stack_base + S_stack_floor;
     if (ZN_tmps_ix > ZN_tmps_floor + 1000)
         FREETMPS;
     return 0;

@@ -204,10 +204,11 @@ TEST_F(Fbm, ScreaminstrWalksTheRareByteChain)
         old = -1;
         size_t lastpos = big.rfind(little);
         char *got = Zarn_screaminstr(bigsv, lsv, 0, 0, &old, 1);
-        if (lastpos == std::string::npos)
+        if (lastpos == std::string::npos) {
             EXPECT_EQ(got, nullptr);
-        else
+        } else {
             EXPECT_EQ((size_t)(got - SvPVX(bigsv)), lastpos) << little << " in " << big;
+        }
         SvREFCNT_dec(bigsv);
         SvREFCNT_dec(lsv);
     }

@@ -321,7 +321,9 @@ TEST_F(Gv, UsedOnceCheck)
     GV *twice = fetch("Once::used");
     fetch("Once::used");
     EXPECT_TRUE(GvMULTI(twice));
+    CopLINE_set(mgt_runtime_cop(), 77);
     std::string err = mgt_stderr([&] { Zarn_gv_check(st); });
+    EXPECT_EQ(CopLINE(mgt_runtime_cop()), 77u);   // the statement is put back
     EXPECT_NE(err.find("Name \"Once::typo\" used only once: possible typo"), std::string::npos) << err;
     EXPECT_EQ(err.find("Once::used"), std::string::npos) << err;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <map>
 #include "containers_test_support.h"
 
 namespace {
@@ -521,6 +522,132 @@ TEST_F(Hv, CopyOfRehashedHashStillFindsItsKeys)
         EXPECT_NE(fetch(copy, k), nullptr) << k;
     EXPECT_TRUE(HvREHASH(copy));
     EXPECT_FALSE(HvSHAREKEYS(copy));
+}
+
+TEST_F(Hv, StoreTakesTheNewKeyFlags)
+{
+    HV *hv = new_hv();
+    Zarn_hv_store(hv, "\xe9", 1, Zarn_newSViv(1), 0);
+    HE *he = (HE *)Zarn_hv_common(hv, NULL, "\xe9", 1, 0, 0, NULL, 0);
+    ASSERT_NE(he, nullptr);
+    EXPECT_EQ(HeKFLAGS(he), 0);
+    /* the same key given as UTF-8: an assignment records WASUTF8 */
+    Zarn_hv_store(hv, "\xc3\xa9", -2, Zarn_newSViv(2), 0);
+    EXPECT_EQ(HvTOTALKEYS(hv), 1);
+    EXPECT_EQ(HeKFLAGS(he), HVhek_WASUTF8);
+    EXPECT_TRUE(SvUTF8(Zarn_hv_iterkeysv(he)));
+    Zarn_hv_store(hv, "\xe9", 1, Zarn_newSViv(3), 0);
+    EXPECT_EQ(HeKFLAGS(he), 0);
+    EXPECT_EQ(SvIVX(HeVAL(he)), 3);
+}
+
+TEST_F(Hv, MagicalSourceIsCopiedByIteration)
+{
+    HV *hv = new_hv();
+    Zarn_hv_ksplit(hv, 64);
+    for (const char *k : {"a", "b", "c"})
+        store(hv, k, Zarn_newSViv(k[0]));
+    Zarn_sv_magic((SV *)hv, NULL, ZARN_MAGIC_ext, NULL, 0);
+    ASSERT_TRUE(SvMAGICAL(hv));
+    Zarn_hv_iterinit(hv);
+    HE *cur = Zarn_hv_iternext(hv);
+    HV *copy = (HV *)Zarn_sv_2mortal((SV *)Zarn_newHVhv(hv));
+    /* 64 buckets for 3 keys halve while MAX+1 >= 2 * FILL: down to 4 */
+    EXPECT_EQ(HvMAX(copy), 3u);
+    EXPECT_EQ(HvTOTALKEYS(copy), 3);
+    EXPECT_EQ(SvIVX(fetch(copy, "b")), 'b');
+    /* the source's iterator is where it was */
+    EXPECT_EQ(HvEITER_get(hv), cur);
+}
+
+TEST_F(Hv, CopyOfHintsHash)
+{
+    HV *empty = (HV *)Zarn_sv_2mortal((SV *)Zarn_hv_copy_hints_hv(NULL));
+    EXPECT_NE(Zarn_mg_find((SV *)empty, ZARN_MAGIC_hints), nullptr);
+    HV *hv = new_hv();
+    store(hv, "strict", Zarn_newSViv(2));
+    HV *copy = (HV *)Zarn_sv_2mortal((SV *)Zarn_hv_copy_hints_hv(hv));
+    EXPECT_NE(Zarn_mg_find((SV *)copy, ZARN_MAGIC_hints), nullptr);
+    SV *v = fetch(copy, "strict");
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(v, fetch(hv, "strict"));
+    EXPECT_EQ(SvIV(v), 2);
+    EXPECT_NE(Zarn_mg_find(v, ZARN_MAGIC_hintselem), nullptr);
+}
+
+TEST_F(Hv, StashNameLivesInTheAuxiliaryRecord)
+{
+    const I32 before = HvTOTALKEYS(ZN_strtab);
+    HV *hv = new_hv();
+    Zarn_hv_name_set(hv, NULL, 0, 0);
+    EXPECT_FALSE(SvOOK(hv));   /* no record for no name */
+    Zarn_hv_name_set(hv, "Some::Pkg", 9, 0);
+    ASSERT_TRUE(SvOOK(hv));
+    EXPECT_STREQ(HvNAME_get(hv), "Some::Pkg");
+    store(hv, "x", Zarn_newSViv(1));
+    /* clearing keeps the name, undef drops it */
+    Zarn_hv_clear(hv);
+    EXPECT_STREQ(HvNAME_get(hv), "Some::Pkg");
+    store(hv, "y", Zarn_newSViv(1));
+    Zarn_hv_undef(hv);
+    EXPECT_EQ(HvNAME_get(hv), nullptr);
+    EXPECT_EQ(HvTOTALKEYS(ZN_strtab), before);
+}
+
+/* Random stores, fetches and deletes of keys of any bytes, as bytes or
+ * as UTF-8 (malformed included), against a model keyed by the form the
+ * hash stores: downgraded when possible. */
+TEST_F(Hv, RandomOperationsMatchAModel)
+{
+    HV *hv = Zarn_newHV();   /* not mortal: temporaries are freed below */
+    std::map<std::pair<std::string, bool>, IV> model;
+    unsigned seed = 12345;
+    auto rnd = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    static const unsigned char alphabet[] = {'a', 'b', 0, 0xc3, 0xa9, 0xc4, 0x80, 0xff, 0x80};
+    for (int op = 0; op < 20000; op++) {
+        std::string key;
+        const unsigned len = rnd(5);
+        for (unsigned i = 0; i < len; i++)
+            key += (char)alphabet[rnd(sizeof alphabet)];
+        const bool utf8 = rnd(2);
+        STRLEN clen = key.size();
+        bool cutf8 = utf8;
+        U8 *down = Zarn_bytes_from_utf8((const U8 *)key.data(), &clen, &cutf8);
+        std::pair<std::string, bool> canon(std::string((char *)down, clen), cutf8);
+        if ((char *)down != key.data())
+            Safefree(down);
+        const I32 klen = utf8 ? -(I32)key.size() : (I32)key.size();
+        switch (rnd(3)) {
+        case 0: {
+            const IV v = op;
+            Zarn_hv_store(hv, key.data(), klen, Zarn_newSViv(v), 0);
+            model[canon] = v;
+            break;
+        }
+        case 1: {
+            SV **svp = Zarn_hv_fetch(hv, key.data(), klen, 0);
+            auto it = model.find(canon);
+            ASSERT_EQ(svp != nullptr, it != model.end()) << op;
+            if (svp) {
+                ASSERT_EQ(SvIVX(*svp), it->second) << op;
+            }
+            break;
+        }
+        default: {
+            SV *d = Zarn_hv_delete(hv, key.data(), klen, 0);
+            ASSERT_EQ(d != nullptr, model.erase(canon) == 1) << op;
+            break;
+        }
+        }
+        ASSERT_EQ((size_t)HvTOTALKEYS(hv), model.size());
+        if (op % 1000 == 999)
+            FREETMPS;
+    }
+    EXPECT_EQ(order(hv).size(), model.size());
+    SvREFCNT_dec(hv);
 }
 
 /* ---- hints chain ---- */

@@ -111,6 +111,15 @@ TEST_F(Mg, ObjectIsCountedUnlessThatMakesALoop)
     EXPECT_EQ(SvREFCNT(obj), 1u);
     SvREFCNT_dec(obj);
     SvREFCNT_dec(sv);
+
+    // a handle tied to its own glob must not keep the glob alive
+    GV *fh = Zarn_gv_fetchpvn_flags("TIEDFH", 6, GV_ADD, SVt_PVIO);
+    IO *io = GvIOp(fh);
+    SV *tie = Zarn_newRV((SV *)fh);
+    const U32 fh_refs = SvREFCNT(fh);
+    Zarn_sv_magic((SV *)io, tie, ZARN_MAGIC_tiedscalar, NULL, 0);
+    EXPECT_TRUE(SvWEAKREF(tie));
+    EXPECT_EQ(SvREFCNT(fh), fh_refs - 1);
 }
 
 TEST_F(Mg, CoreMagicRefusesDuplicatesAndRemarksTaint)

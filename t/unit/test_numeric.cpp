@@ -100,6 +100,25 @@ TEST_F(NumberTest, LooksLikeNumber)
     EXPECT_EQ(0, Zarn_looks_like_number(Zarn_sv_newmortal()));
 }
 
+TEST_F(NumberTest, LocaleRadixOnlyUnderTheLocalePragma)
+{
+    SV *const saved_radix = ZN_numeric_radix_sv;
+    const bool saved_local = ZN_numeric_local;
+    ZN_numeric_radix_sv = Zarn_newSVpvn(",", 1);
+    ZN_numeric_local = TRUE;
+    UV v = 0;
+    EXPECT_EQ(0, Zarn_grok_number("1,5", 3, &v));
+    EXPECT_EQ(1.0, Zarn_my_atof("1,5"));
+    nt_cop.cop_hints = HINT_LOCALE;
+    EXPECT_EQ(NUM_IN_UV | NUM_NOT_INT, Zarn_grok_number("1,5", 3, &v));
+    EXPECT_EQ(1.5, Zarn_my_atof("1,5"));
+    EXPECT_EQ(2.5, Zarn_my_atof("2.5"));   // the standard radix still reads
+    nt_cop.cop_hints = 0;
+    SvREFCNT_dec(ZN_numeric_radix_sv);
+    ZN_numeric_radix_sv = saved_radix;
+    ZN_numeric_local = saved_local;
+}
+
 struct DigitCase {
     UV (*fn)(const char *, STRLEN *, I32 *, NV *);
     const char *text;
@@ -477,6 +496,61 @@ TEST_F(NumberTest, ReferenceAsText)
     EXPECT_STREQ(a, b);
     EXPECT_FALSE(SvPOK(rv));
     LEAVE;
+}
+
+TEST_F(NumberTest, BlessedReferenceAsText)
+{
+    if (!ZN_strtab) {
+        ZN_strtab = (HV *)Zarn_newSV_type(SVt_PVHV);
+        HvSHAREKEYS_off(ZN_strtab);
+    }
+    HV *stash = Zarn_newHV();
+    Zarn_hv_name_set(stash, "Foo", 3, 0);
+    AV *av = (AV *)Zarn_newSV_type(SVt_PVAV);
+    SV *rv = Zarn_sv_2mortal(Zarn_newRV_noinc((SV *)av));
+    Zarn_sv_bless(rv, stash);
+    ENTER;
+    char expect[64];
+    snprintf(expect, sizeof expect, "Foo=ARRAY(0x%lx)", (unsigned long)PTR2UV(av));
+    EXPECT_EQ(std::string(expect), nt_str(rv));
+    EXPECT_FALSE(SvUTF8(rv));
+    LEAVE;
+}
+
+} // namespace
+
+namespace {
+
+// Random number-like text: the recogniser reads only its length (no
+// terminator here), the double parser only up to the terminator.
+TEST_F(NumberTest, RandomTextStaysInBounds)
+{
+    nt_set_mask(pWARN_NONE);
+    const char alphabet[] = "0123456789+-.eE iInNfFaAtTyY_x\t";
+    unsigned seed = 4242;
+    auto rnd = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 20000; round++) {
+        const STRLEN len = rnd(30);
+        char *exact = (char *)malloc(len ? len : 1);
+        for (STRLEN k = 0; k < len; k++)
+            exact[k] = alphabet[rnd(sizeof alphabet - 1)];
+        UV v;
+        Zarn_grok_number(exact, len, &v);
+        STRLEN l = len;
+        I32 flags = (I32)rnd(8);
+        Zarn_grok_hex(exact, &l, &flags, NULL);
+        char *z = (char *)malloc(len + 1);
+        memcpy(z, exact, len);
+        z[len] = '\0';
+        NV nv;
+        char *end = Zarn_my_atof2(z, &nv);
+        ASSERT_TRUE(end >= z && end <= z + len);
+        free(z);
+        free(exact);
+    }
 }
 
 } // namespace

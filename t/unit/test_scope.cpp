@@ -161,6 +161,26 @@ TEST_F(Scope, PopstackWithoutAPreviousRecordExits1)
     }, ::testing::ExitedWithCode(1), "panic: POPSTACK");
 }
 
+// ---- jump environments ----
+
+TEST_F(Scope, JumpsGoToTheInnermostRecordOrEndTheProcess)
+{
+    int inner_code = -1;
+    const int outer_code = zn_catch([&] {
+        inner_code = zn_catch([] { JMPENV_JUMP(3); });
+        EXPECT_EQ(ZN_top_env->je_prev, &ZN_start_env);   // the inner record was popped
+        JMPENV_JUMP(2);
+    });
+    EXPECT_EQ(inner_code, 3);
+    EXPECT_EQ(outer_code, 2);
+    EXPECT_EQ(ZN_top_env, &ZN_start_env);
+
+    // with no record left: the exit status for code 2, else a panic
+    EXPECT_EXIT({ ZN_statusvalue = 7; JMPENV_JUMP(2); }, ::testing::ExitedWithCode(7), "");
+    EXPECT_EXIT({ Zarn_ZarnIO_stderr(); JMPENV_JUMP(3); }, ::testing::ExitedWithCode(1),
+                "panic: top_env");
+}
+
 // ---- temporaries ----
 
 TEST_F(Scope, FreeTmpsStopsAtTheFloor)

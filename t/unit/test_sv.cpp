@@ -182,6 +182,7 @@ TEST_F(Sv, NewContainersAndHandlesHaveTheirStartingState)
 TEST_F(Sv, UpgradeToAHashKeepsMagicAndStashOfAPvmg)
 {
     SV *mg = Zarn_newSV_type(SVt_PVMG);
+    Zarn_sv_setpvn(mg, "a string", 8);   // released: the slot is the bucket array now
     HV *stash = (HV *)Zarn_newSV_type(SVt_PVHV);
     MAGIC *fake_magic = (MAGIC *)0x1000;
     SvMAGIC_set(mg, fake_magic);
@@ -190,6 +191,8 @@ TEST_F(Sv, UpgradeToAHashKeepsMagicAndStashOfAPvmg)
     EXPECT_EQ(SvMAGIC(mg), fake_magic);
     EXPECT_EQ(SvSTASH(mg), stash);
     EXPECT_EQ(HvMAX((HV *)mg), 7u);
+    EXPECT_EQ(HvARRAY((HV *)mg), nullptr);
+    EXPECT_FALSE(SvPOK(mg));
     SvMAGIC_set(mg, nullptr);
     SvSTASH_set(mg, nullptr);
     SvREFCNT_dec(mg);
@@ -571,7 +574,16 @@ TEST_F(Sv, CleanObjsDropsReferencesToObjects)
         SvOBJECT_on(obj);
         SV *ref = Zarn_newRV_noinc(obj);
         SV *plain = Zarn_newRV_noinc(Zarn_newSV(0));
+        // a glob whose scalar is an object is given up, marked BREAK
+        GV *gv = zn_new_glob();
+        SvREFCNT_inc(gv);
+        SV *gobj = Zarn_newSV_type(SVt_PVMG);
+        SvSTASH_set(gobj, (HV *)SvREFCNT_inc(stash));
+        SvOBJECT_on(gobj);
+        GvGP(gv)->gp_sv = gobj;
         Zarn_sv_clean_objs();
+        if (!(SvFLAGS(gv) & SVf_BREAK) || SvREFCNT(gv) != 1)
+            exit(13);
         if (SvROK(ref) || SvRV(ref))
             exit(10);
         if (!SvROK(plain))

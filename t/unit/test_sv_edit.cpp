@@ -267,13 +267,22 @@ TEST_F(SvEdit, AppendOwnBufferAfterItMoves)
     SV *sv = mortal(Zarn_newSVpvn("abc", 3));
     std::string want = "abc";
     for (int i = 0; i < 6; i++) {
-        const char *const before = SvPVX(sv);
         Zarn_sv_catpvn_flags(sv, SvPVX(sv), SvCUR(sv), 0);
         want += want;
         EXPECT_EQ(ct_string(sv), want) << i;
-        (void)before;
     }
     EXPECT_EQ(SvPVX(sv)[SvCUR(sv)], '\0');
+    /* a part of its own string, from an offset, while the buffer moves */
+    SV *part = mortal(Zarn_newSVpvn("0123456789", 10));
+    const STRLEN room = SvLEN(part);
+    Zarn_sv_catpvn_flags(part, SvPVX(part) + 4, 6, 0);
+    Zarn_sv_catpvn_flags(part, SvPVX(part) + 2, 14, 0);
+    EXPECT_GT(SvLEN(part), room);
+    EXPECT_EQ(ct_string(part), "0123456789456789" "23456789456789");
+    /* and after the front was chopped off */
+    Zarn_sv_chop(part, SvPVX(part) + 10);
+    Zarn_sv_catpvn_flags(part, SvPVX(part), SvCUR(part), 0);
+    EXPECT_EQ(ct_string(part), "45678923456789456789" "45678923456789456789");
     Zarn_sv_catpv(sv, NULL);
     EXPECT_EQ(SvCUR(sv), want.size());
     /* bytes with NULs */
@@ -396,6 +405,30 @@ TEST_F(SvEdit, UsepvnTakesTheBuffer)
     EXPECT_FALSE(SvOK(sv));
 }
 
+TEST_F(SvEdit, WeakReferencesToAHashDieWithIt)
+{
+    HV *hv = Zarn_newHV();
+    Zarn_hv_store(hv, "k", 1, Zarn_newSViv(1), 0);
+    SV *w1 = mortal(Zarn_newRV((SV *)hv));
+    Zarn_sv_rvweaken(w1);
+    ASSERT_EQ(SvREFCNT(hv), 1u);
+    /* emptying moves the list to ordinary magic; it still works */
+    Zarn_hv_clear(hv);
+    SV *w2 = mortal(Zarn_newRV((SV *)hv));
+    Zarn_sv_rvweaken(w2);
+    SvREFCNT_dec(hv);
+    EXPECT_FALSE(SvOK(w1));
+    EXPECT_FALSE(SvOK(w2));
+
+    /* a list that emptied is freed with the entries */
+    HV *h2 = Zarn_newHV();
+    SV *w3 = Zarn_newRV((SV *)h2);
+    Zarn_sv_rvweaken(w3);
+    SvREFCNT_dec(w3);
+    Zarn_hv_clear(h2);
+    SvREFCNT_dec(h2);
+}
+
 /* ---- comparison ---- */
 
 TEST_F(SvEdit, CompareAcrossEncodings)
@@ -448,6 +481,33 @@ TEST_F(SvEdit, Truth)
     for (auto &c : cases)
         EXPECT_EQ(!!Zarn_sv_true(c.sv), c.want);
     EXPECT_FALSE(Zarn_sv_true(NULL));
+}
+
+extern "C" bool T_collation_standard __asm__("ZN_collation_standard");
+extern "C" U32 T_collation_ix __asm__("ZN_collation_ix");
+
+TEST_F(SvEdit, CollationTransformIsCached)
+{
+    const bool saved = T_collation_standard;
+    T_collation_standard = false;
+    SV *a = ct_pv("apple");
+    STRLEN len;
+    char *x1 = Zarn_sv_collxfrm(a, &len);
+    ASSERT_NE(x1, nullptr);
+    EXPECT_GT(len, 0u);
+    MAGIC *mg = Zarn_mg_find(a, ZARN_MAGIC_collxfrm);
+    ASSERT_NE(mg, nullptr);
+    EXPECT_EQ(*(U32 *)mg->mg_ptr, T_collation_ix);
+    EXPECT_EQ(Zarn_sv_collxfrm(a, &len), x1);   /* cached */
+    T_collation_ix++;                            /* the locale changed */
+    Zarn_sv_collxfrm(a, &len);
+    EXPECT_EQ(*(U32 *)mg->mg_ptr, T_collation_ix);
+    /* strings the transform calls equal still get the byte order */
+    EXPECT_EQ(Zarn_sv_cmp_locale(ct_pv("apple"), ct_pv("banana")), -1);
+    EXPECT_EQ(Zarn_sv_cmp_locale(ct_pv("b"), ct_pv("a")), 1);
+    EXPECT_EQ(Zarn_sv_cmp_locale(ct_pv(""), ct_pv("a")), -1);
+    EXPECT_EQ(Zarn_sv_cmp_locale(ct_pv("same"), ct_pv("same")), 0);
+    T_collation_standard = saved;
 }
 
 /* ---- increment and decrement ---- */
@@ -561,6 +621,122 @@ TEST_F(SvEdit, IncrementOfAReference)
     Zarn_sv_inc(ref);
     EXPECT_FALSE(SvROK(ref));
     EXPECT_EQ(SvIVX(ref), addr + 1);
+}
+
+} // namespace
+
+namespace {
+
+class SvReset : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ct_init();
+        if (!ZN_defstash) {
+            ZN_defstash = Zarn_newHV();
+            Zarn_hv_name_set(ZN_defstash, "main", 4, 0);
+        }
+        SAVETMPS;
+    }
+    void TearDown() override { FREETMPS; }
+};
+
+GV *glob(const char *name)
+{
+    return Zarn_gv_fetchpvn_flags(name, strlen(name), GV_ADD, SVt_PV);
+}
+
+TEST_F(SvReset, ClearsVariablesByFirstLetter)
+{
+    GV *abc = glob("Rst::abc");
+    GV *bcd = glob("Rst::bcd");
+    GV *cx = glob("Rst::cx");
+    GV *dz = glob("Rst::dz");
+    ASSERT_TRUE(abc && bcd && cx && dz);
+    HV *stash = GvSTASH(abc);
+    ASSERT_NE(stash, nullptr);
+    Zarn_sv_setpvn(GvSVn(abc), "value", 5);
+    Zarn_av_push(GvAVn(bcd), Zarn_newSViv(1));
+    Zarn_hv_store(GvHVn(cx), "k", 1, Zarn_newSViv(1), 0);
+    Zarn_sv_setiv(GvSVn(dz), 4);
+    SV *ro = GvSVn(cx);
+    Zarn_sv_setiv(ro, 8);
+
+    Zarn_sv_reset("a-c", stash);
+    EXPECT_FALSE(SvOK(GvSV(abc)));
+    EXPECT_EQ(SvCUR(GvSV(abc)), 0u);
+    EXPECT_EQ(AvFILLp(GvAV(bcd)), -1);
+    EXPECT_EQ(HvTOTALKEYS(GvHV(cx)), 0);
+    EXPECT_FALSE(SvOK(ro));
+    EXPECT_EQ(SvIVX(GvSV(dz)), 4);   /* d is outside the range */
+
+    /* a read-only scalar is skipped, and so is the rest of its glob */
+    Zarn_hv_store(GvHVn(cx), "k", 1, Zarn_newSViv(1), 0);
+    SvREADONLY_on(GvSV(cx));
+    Zarn_sv_reset("c", stash);
+    EXPECT_EQ(HvTOTALKEYS(GvHV(cx)), 1);
+    SvREADONLY_off(GvSV(cx));
+
+    /* a trailing "-" is a letter of its own, never an open range */
+    Zarn_sv_reset("d-", stash);
+    EXPECT_FALSE(SvOK(GvSV(dz)));
+    Zarn_sv_reset("x", NULL);
+}
+
+TEST_F(SvReset, GlobAssignmentPaths)
+{
+    GV *g = glob("Rst::gg");
+    GV *other = glob("Rst::other");
+    ASSERT_TRUE(g && other);
+    Zarn_sv_setiv(GvSVn(other), 77);
+
+    /* a glob into a plain scalar makes a fake glob sharing the body */
+    SV *s = Zarn_sv_2mortal(Zarn_newSV(0));
+    Zarn_sv_setsv_flags(s, (SV *)g, SV_INTERNAL_ASSIGN);
+    EXPECT_TRUE(isGV_with_GP(s));
+    EXPECT_TRUE(SvFAKE(s));
+    EXPECT_EQ(GvGP((GV *)s), GvGP(g));
+    /* a number afterwards turns it back into a plain scalar */
+    Zarn_sv_setsv_flags(s, Zarn_sv_2mortal(Zarn_newSViv(5)), SV_INTERNAL_ASSIGN);
+    EXPECT_FALSE(isGV_with_GP(s));
+    EXPECT_TRUE(SvIOK(s));
+    EXPECT_EQ(SvIVX(s), 5);
+
+    /* a string into a glob aliases the glob of that name */
+    Zarn_sv_setsv_flags((SV *)g, ct_pv("Rst::other"), SV_INTERNAL_ASSIGN);
+    EXPECT_TRUE(isGV_with_GP(g));
+    EXPECT_EQ(GvGP(g), GvGP(other));
+    EXPECT_EQ(SvIVX(GvSV(g)), 77);
+
+    /* a reference to a scalar into a glob replaces its scalar slot */
+    SV *target = Zarn_newSViv(3);
+    Zarn_sv_setsv_flags((SV *)g, Zarn_sv_2mortal(Zarn_newRV_noinc(target)), SV_INTERNAL_ASSIGN);
+    EXPECT_EQ(GvSV(g), target);
+
+}
+
+TEST_F(SvReset, CodeValueOfAValue)
+{
+    HV *st = (HV *)1;
+    GV *gvp = (GV *)1;
+    EXPECT_EQ(Zarn_sv_2cv(NULL, &st, &gvp, 0), nullptr);
+    EXPECT_EQ(st, nullptr);
+    EXPECT_EQ(gvp, nullptr);
+    SV *av = Zarn_sv_2mortal((SV *)Zarn_newAV());
+    EXPECT_EQ(Zarn_sv_2cv(av, &st, &gvp, 0), nullptr);
+    SV *cv = Zarn_sv_2mortal(Zarn_newSV_type(SVt_PVCV));
+    EXPECT_EQ(Zarn_sv_2cv(cv, &st, &gvp, 0), (CV *)cv);
+    SV *ref = Zarn_sv_2mortal(Zarn_newRV(cv));
+    EXPECT_EQ(Zarn_sv_2cv(ref, &st, &gvp, 0), (CV *)cv);
+    EXPECT_EQ(gvp, nullptr);
+    SV *notcode = Zarn_sv_2mortal(Zarn_newRV(Zarn_sv_2mortal(Zarn_newSViv(1))));
+    std::string msg;
+    EXPECT_TRUE(ct_croaks([&] { Zarn_sv_2cv(notcode, &st, &gvp, 0); }, &msg));
+    if (!msg.empty()) {
+        EXPECT_EQ(msg.rfind("Not a subroutine reference", 0), 0u) << msg;
+    }
+    /* a name of no sub, without create */
+    EXPECT_EQ(Zarn_sv_2cv(ct_pv("Rst::nosuch"), &st, &gvp, 0), nullptr);
 }
 
 } // namespace

@@ -88,6 +88,18 @@ TEST_F(Ref, BlessingMovesTheObjectCount)
     EXPECT_EQ(msg, "Modification of a read-only value attempted");
 }
 
+TEST_F(Ref, BlessedReferencesStringifyWithTheirClass)
+{
+    AV *av = Zarn_newAV();
+    SV *ref = Zarn_newRV_noinc((SV *)av);
+    char addr[32];
+    snprintf(addr, sizeof addr, "(0x%lx)", (unsigned long)PTR2UV(av));
+    STRLEN len;
+    EXPECT_EQ(std::string(Zarn_sv_2pv_flags(ref, &len, 0)), std::string("ARRAY") + addr);
+    Zarn_sv_bless(ref, Zarn_gv_stashpv("Foo", GV_ADD));
+    EXPECT_EQ(std::string(Zarn_sv_2pv_flags(ref, &len, 0)), std::string("Foo=ARRAY") + addr);
+}
+
 TEST_F(Ref, NewReferencesToFreshScalars)
 {
     SV *rv = mgt_str("was a string");
@@ -150,7 +162,8 @@ TEST_F(Ref, WeakReferencesBecomeUndefWhenTheReferentDies)
     EXPECT_FALSE(SvROK(weak2));
     EXPECT_EQ(AvFILLp((AV *)mg->mg_obj), 0);
 
-    SvREFCNT_dec(strong);   // the referent dies
+    // the referent dies; its list goes with it, freed exactly once
+    EXPECT_EQ(mgt_stderr([&] { SvREFCNT_dec(strong); }), "");
     EXPECT_FALSE(SvOK(weak1));
     EXPECT_FALSE(SvWEAKREF(weak1));
 }
@@ -261,8 +274,9 @@ TEST_F(Ref, PositionCacheAgreesWithAScan)
             std::vector<size_t> off;
             const size_t chars = 1 + rng() % 300;
             SV *sv = utf8_sv(random_utf8(rng, chars, &off));
-            if (round % 2)
+            if (round % 2) {
                 EXPECT_EQ(Zarn_sv_len_utf8(sv), chars);
+            }
             for (int q = 0; q < 60; q++) {
                 const size_t u = rng() % (chars + 1);
                 const size_t len = rng() % (chars - u + 1);
@@ -276,8 +290,9 @@ TEST_F(Ref, PositionCacheAgreesWithAScan)
                 ASSERT_EQ(bo, want);
             }
             EXPECT_EQ(Zarn_sv_len_utf8(sv), chars);
-            if (mode == 0)
+            if (mode == 0) {
                 EXPECT_EQ(Zarn_mg_find(sv, ZARN_MAGIC_utf8), nullptr);
+            }
             SvREFCNT_dec(sv);
         }
     }
@@ -385,6 +400,22 @@ TEST_F(Ref, GlobToScalarMakesAFakeGlobThatUnglobs)
     EXPECT_EQ(GvREFCNT(src), 1u);
 }
 
+TEST_F(Ref, GlobToScalarFromEveryPlainType)
+{
+    GV *src = Zarn_gv_fetchpvn_flags("src_any", 7, GV_ADD, SVt_PV);
+    SV *dests[] = { Zarn_newSV(0), Zarn_newSViv(5), Zarn_newSVnv(1.5), mgt_str("s") };
+    for (SV *d : dests) {
+        Zarn_sv_glob_assign_glob(d, (SV *)src, SvTYPE(d));
+        EXPECT_TRUE(isGV_with_GP(d));
+        EXPECT_EQ(GvGP(d), GvGP(src));
+        EXPECT_EQ(GvSTASH(d), ZN_defstash);
+    }
+    EXPECT_EQ(GvREFCNT(src), 5u);
+    for (SV *d : dests)
+        SvREFCNT_dec(d);   // a fake glob frees like any glob
+    EXPECT_EQ(GvREFCNT(src), 1u);
+}
+
 TEST_F(Ref, GlobToGlobAliasesAndMarksImports)
 {
     // code in main aliasing into another package imports
@@ -427,6 +458,55 @@ TEST_F(Ref, ReferenceToGlobFillsTheMatchingSlot)
     MAGIC *mg = Zarn_mg_find((SV *)parents, ZARN_MAGIC_isa);
     ASSERT_NE(mg, nullptr);
     EXPECT_EQ(mg->mg_obj, (SV *)isa);
+}
+
+static void xs_dummy(CV *) {}
+
+TEST_F(Ref, ReplacingASubWithABodyWarns)
+{
+    GV *gv = Zarn_gv_fetchpvn_flags("redef", 5, GV_ADD, SVt_PVCV);
+    CV *old = (CV *)Zarn_newSV_type(SVt_PVCV);
+    CvXSUB(old) = xs_dummy;
+    CvFLAGS(old) |= CVf_ISXSUB;
+    Zarn_sv_glob_assign_ref((SV *)gv, Zarn_sv_2mortal(Zarn_newRV_noinc((SV *)old)));
+    EXPECT_EQ(GvCV(gv), old);
+    EXPECT_TRUE(GvIMPORTED_CV(gv) == 0);   // same package as the statement
+    EXPECT_TRUE(GvASSUMECV(gv));
+
+    CV *nsub = (CV *)Zarn_newSV_type(SVt_PVCV);
+    SV *nref = Zarn_sv_2mortal(Zarn_newRV_noinc((SV *)nsub));
+    std::string err = mgt_stderr([&] { Zarn_sv_glob_assign_ref((SV *)gv, nref); });
+    EXPECT_NE(err.find("Subroutine main::redef redefined"), std::string::npos) << err;
+    EXPECT_EQ(GvCV(gv), nsub);
+    // assigning the glob's own sub again changes nothing and never warns
+    err = mgt_stderr([&] { Zarn_sv_glob_assign_ref((SV *)gv, nref); });
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(Ref, AssignmentGoesThroughTheGlobPaths)
+{
+    GV *g = Zarn_gv_fetchpvn_flags("assign_g", 8, GV_ADD, SVt_PV);
+    // a glob into a plain scalar makes a fake glob; a number turns it back
+    SV *plain = mgt_str("p");
+    Zarn_sv_setsv_flags(plain, (SV *)g, SV_INTERNAL_ASSIGN);
+    EXPECT_TRUE(isGV_with_GP(plain));
+    EXPECT_TRUE(SvFAKE(plain));
+    Zarn_sv_setsv_flags(plain, Zarn_sv_2mortal(Zarn_newSViv(3)), SV_INTERNAL_ASSIGN);
+    EXPECT_FALSE(isGV_with_GP(plain));
+    EXPECT_TRUE(SvIOK(plain));
+    EXPECT_EQ(SvIVX(plain), 3);
+
+    // a number into a glob aliases the glob of that name
+    GV *target = Zarn_gv_fetchpvn_flags("5", 1, GV_ADD, SVt_PV);
+    Zarn_sv_setsv_flags((SV *)g, Zarn_sv_2mortal(Zarn_newSViv(5)), SV_INTERNAL_ASSIGN);
+    EXPECT_TRUE(isGV_with_GP(g));
+    EXPECT_EQ(GvGP(g), GvGP(target));
+
+    // a reference into a glob fills a slot
+    GV *h = Zarn_gv_fetchpvn_flags("assign_h", 8, GV_ADD, SVt_PV);
+    HV *hv = Zarn_newHV();
+    Zarn_sv_setsv_flags((SV *)h, Zarn_sv_2mortal(Zarn_newRV_noinc((SV *)hv)), SV_INTERNAL_ASSIGN);
+    EXPECT_EQ(GvHV(h), hv);
 }
 
 TEST_F(Ref, HandlesOfValues)

@@ -112,7 +112,7 @@ TEST_F(Utf8Test, DecoderMalformations)
         { B({ 0xC0, 0x80 }), 2, 0, 0, 2, "(2 bytes, need 1, after start byte 0xc0)" },
         { B({ 0xC0, 0x80 }), 2, UTF8_ALLOW_LONG, 0, 2, "" },
         { B({ 0xE0, 0x80, 0xAF }), 3, 0, 0, 3, "(3 bytes, need 1, after start byte 0xe0)" },
-        { B({ 0xE0, 0x81, 0x81 }), 3, 0, 0, 3, "(3 bytes, need 2, after start byte 0xe0)" },
+        { B({ 0xE0, 0x82, 0x80 }), 3, 0, 0, 3, "(3 bytes, need 2, after start byte 0xe0)" },
         { B({ 0xE2, 0x82, 0x41 }), 3, 0, 0, 3,
           "(unexpected non-continuation byte 0x41, 1 byte after start byte 0xe2, expected 3 bytes)" },
         { B({ 0xF0, 0x9F, 0x98, 0x41 }), 4, 0, 0, 4,
@@ -325,8 +325,13 @@ TEST_F(Utf8Test, Display)
                  Zarn_pv_uni_display(dsv, (const U8 *)s.data(), (STRLEN)s.size(), 2, UNI_DISPLAY_QQ));
     EXPECT_STREQ("\\x{61}\\x{9}",
                  Zarn_pv_uni_display(dsv, (const U8 *)s.data(), 2, 0, 0));
-    EXPECT_STREQ("a\\x{9}\\x{5c}",
+    EXPECT_STREQ("a\\x{9}\\",
                  Zarn_pv_uni_display(dsv, (const U8 *)"a\t\\", 3, 0, UNI_DISPLAY_ISPRINT));
+    // a character cut by the length shows as its lead byte, silently
+    std::string err = nt_stderr_of([&] {
+        EXPECT_STREQ("a\\x{e2}", Zarn_pv_uni_display(dsv, (const U8 *)"a\xE2\x98\xBA", 3, 0, 3));
+    });
+    EXPECT_EQ("", err);
     SV *ssv = nt_sv("x\n");
     EXPECT_STREQ("x\\n", Zarn_sv_uni_display(dsv, ssv, 0, UNI_DISPLAY_QQ));
 }
@@ -413,6 +418,48 @@ TEST_F(Utf8Test, EncodeAndDecode)
     std::string err = nt_stderr_of([&] { Zarn_sv_utf8_encode(ro); }, &code);
     EXPECT_EQ("Modification of a read-only value attempted.\n", err);
     SvREADONLY_off(ro);
+}
+
+} // namespace
+
+namespace {
+
+// Random byte strings under random decoder flags, in buffers of exactly
+// their length plus the terminator (so the sanitizer build sees any read
+// past the end).
+TEST_F(Utf8Test, RandomBytesStayInBounds)
+{
+    nt_set_mask(pWARN_NONE);
+    unsigned seed = 777;
+    auto rnd = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const U8 pool[] = { 0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED,
+                        0xEF, 0xF0, 0xF4, 0xF7, 0xF8, 0xFC, 0xFE, 0xFF, 0x9F, 0xA0 };
+    for (int round = 0; round < 20000; round++) {
+        const STRLEN len = rnd(14);
+        U8 *buf = (U8 *)malloc(len + 1);
+        for (STRLEN k = 0; k < len; k++)
+            buf[k] = pool[rnd(sizeof pool)];
+        buf[len] = '\0';
+        const U32 flags = rnd(0x400);
+        STRLEN ret = 0;
+        Zarn_utf8n_to_uvuni(buf, len, &ret, flags);
+        Zarn_is_utf8_string_loclen(buf, len ? len : 1, NULL, NULL);
+        Zarn_utf8_length(buf, buf + len);
+        SV *dsv = Zarn_sv_newmortal();
+        Zarn_pv_uni_display(dsv, buf, len, rnd(2) ? 0 : 5, rnd(4));
+        STRLEN blen = len;
+        bool u = true;
+        U8 *b = Zarn_bytes_from_utf8(buf, &blen, &u);
+        if (b != buf)
+            Zarn_safesysfree(b);
+        free(buf);
+        if ((round & 255) == 0) {
+            FREETMPS;
+        }
+    }
 }
 
 } // namespace

@@ -366,7 +366,8 @@ TEST(ZarnIOStd, StderrUnbufferedStdoutBufferedThroughOnePipe)
 TEST(ZarnIOStd, TerminalsAreLineBufferedAndReadsFlushThem)
 {
     int master, slave;
-    ASSERT_EQ(openpty(&master, &slave, NULL, NULL, NULL), 0);
+    if (openpty(&master, &slave, NULL, NULL, NULL) != 0)
+        GTEST_SKIP() << "no pseudo-terminals here";
     zio_reset();
     ZarnIO *out = ZarnIO_fdopen(dup(slave), "w");
     ASSERT_NE(out, nullptr);
@@ -438,6 +439,11 @@ TEST_F(ZarnIOTest, TellCountsConsumedBytesAndFlushGivesReadAheadBack)
     int fd = Zarn_ZarnIO_fileno(f);
     EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 100);
     EXPECT_EQ(Zarn_ZarnIO_tell(f), 10);
+    // a count alone moves the position within the buffer
+    Zarn_ZarnIO_set_cnt(f, 85);
+    EXPECT_EQ(Zarn_ZarnIO_get_cnt(f), 85);
+    EXPECT_EQ(Zarn_ZarnIO_tell(f), 15);
+    Zarn_ZarnIO_set_cnt(f, 90);
     EXPECT_EQ(Zarn_ZarnIO_flush(f), 0);
     EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 10);
     EXPECT_EQ(Zarn_ZarnIO_tell(f), 10);
@@ -599,7 +605,7 @@ TEST_F(ZarnIOTest, InterruptedReadIsRetriedAfterDeliveringSignals)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         close(p[0]);
-        usleep(300000);
+        usleep(600000);      // well after the 50 ms timer
         ssize_t w = write(p[1], "hi", 2);
         _exit(w == 2 ? 0 : 1);
     }
@@ -890,6 +896,25 @@ TEST_F(ZarnIOTest, AnonymousTemporaryFile)
     EXPECT_EQ(ZarnIO_getc(f), 'z');
     EXPECT_EQ(ZarnIO_getc(f), -1);
     Zarn_ZarnIO_close(f);
+
+    // TMPDIR is honoured, except under taint checks
+    std::string dir = zio_tmpname("tmpdir");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    setenv("TMPDIR", dir.c_str(), 1);
+    for (bool taint : {false, true}) {
+        ZN_tainting = taint;
+        f = ZarnIO_tmpfile();
+        ZN_tainting = false;
+        ASSERT_NE(f, nullptr);
+        snprintf(link, sizeof link, "/proc/self/fd/%d", Zarn_ZarnIO_fileno(f));
+        n = readlink(link, target, sizeof target - 1);
+        ASSERT_GT(n, 0);
+        std::string where = taint ? std::string("/tmp/ZarnIO_") : dir + "/ZarnIO_";
+        EXPECT_EQ(std::string(target, n).rfind(where, 0), 0u) << std::string(target, n);
+        Zarn_ZarnIO_close(f);
+    }
+    unsetenv("TMPDIR");
+    rmdir(dir.c_str());
 }
 
 TEST_F(ZarnIOTest, FormattedOutput)

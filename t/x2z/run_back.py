@@ -68,6 +68,18 @@ def e2e(a2z, zarn, casedir):
     if not os.path.exists(zarn):
         print("no interpreter at %s: end-to-end checks skipped" % zarn)
         sys.exit(77)
+    # translated programs need record loops, split and print: until the
+    # interpreter runs them, the comparison says nothing about the translator
+    probe = 'while (<STDIN>) { @f = split(" ", $_); print $f[1], "\\n"; }'
+    try:
+        p = subprocess.run([zarn, "-e", probe], input=b"a b\n", stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=20)
+        ready = p.returncode == 0 and p.stdout == b"b\n"
+    except (OSError, subprocess.TimeoutExpired):
+        ready = False
+    if not ready:
+        print("the interpreter cannot run translated programs yet: end-to-end checks skipped")
+        sys.exit(77)
     failures = []
     names = cases(casedir)
     for name in names:

@@ -244,6 +244,7 @@ def group_lexer():
         ('BEGIN { FS = ":" }\n{ FS = "x" }\n', "flags: saw_FS=2 const_FS=58 in_begin=1"),
         ('FS = ":"\n', "flags: saw_FS=1 const_FS=58 in_begin=1"),
         ("$99999999999999\n", "flags: do_split=1 maxfld=1000000000 in_begin=1"),
+        ("$3366666666664\n", "flags: do_split=1 maxfld=1000000000 in_begin=1"),
     ]
     for script, want in flag_cases:
         rc, toks, rest, err, lines = tokens(script)
