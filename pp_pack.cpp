@@ -1330,62 +1330,35 @@ static SV **S_pack_rec(SV *cat, pack_sym *sym, SV **beglist, SV **endlist)
 
         case 's' | TYPE_SHRIEK: case 's':
         case 'S' | TYPE_SHRIEK: case 'S':
-            while (len-- > 0) {
-                SV *fromstr = NEXTFROM;
-                const U16 v = (U16)(letter == 's' ? (U32)SvIV(fromstr) : (U32)SvUV(fromstr));
-                S_push_ordered(o, utf8, datumtype, &v, 2);
-            }
-            break;
         case 'n' | TYPE_SHRIEK: case 'n':
         case 'v' | TYPE_SHRIEK: case 'v':
-            while (len-- > 0) {
-                SV *fromstr = NEXTFROM;
-                const U16 v = (U16)(U32)SvIV(fromstr);
-                char b[2];
-                if (letter == 'n') {
-                    b[0] = (char)(v >> 8);
-                    b[1] = (char)v;
-                } else {
-                    b[0] = (char)v;
-                    b[1] = (char)(v >> 8);
-                }
-                S_push_bytes(o, utf8, b, 2);
-            }
-            break;
         case 'l' | TYPE_SHRIEK: case 'l':
         case 'i' | TYPE_SHRIEK: case 'i':
         case 'j':
-            while (len-- > 0) {
-                SV *fromstr = NEXTFROM;
-                const U32 v = (U32)SvIV(fromstr);
-                S_push_ordered(o, utf8, datumtype, &v, 4);
-            }
-            break;
         case 'L' | TYPE_SHRIEK: case 'L':
         case 'I' | TYPE_SHRIEK: case 'I':
         case 'J':
-            while (len-- > 0) {
-                SV *fromstr = NEXTFROM;
-                const U32 v = (U32)SvUV(fromstr);
-                S_push_ordered(o, utf8, datumtype, &v, 4);
-            }
-            break;
         case 'N' | TYPE_SHRIEK: case 'N':
-        case 'V' | TYPE_SHRIEK: case 'V':
+        case 'V' | TYPE_SHRIEK: case 'V': {
+            const STRLEN size = strchr("sSnv", letter) ? 2 : 4;
+            const bool is_signed = strchr("snvlij", letter) != NULL;
+            /* n N and v V fix the order; the others are native (this host is
+             * little-endian) unless modified */
+            bool big = (datumtype & TYPE_BIG_ENDIAN) != 0;
+            if (letter == 'n' || letter == 'N')
+                big = true;
+            else if (letter == 'v' || letter == 'V')
+                big = false;
             while (len-- > 0) {
                 SV *fromstr = NEXTFROM;
-                const U32 v = (U32)SvUV(fromstr);
+                const U32 v = is_signed ? (U32)SvIV(fromstr) : (U32)SvUV(fromstr);
                 char b[4];
-                if (letter == 'N') {
-                    b[0] = (char)(v >> 24); b[1] = (char)(v >> 16);
-                    b[2] = (char)(v >> 8);  b[3] = (char)v;
-                } else {
-                    b[0] = (char)v;         b[1] = (char)(v >> 8);
-                    b[2] = (char)(v >> 16); b[3] = (char)(v >> 24);
-                }
-                S_push_bytes(o, utf8, b, 4);
+                for (STRLEN k = 0; k < size; k++)
+                    b[big ? size - 1 - k : k] = (char)(v >> (8 * k));
+                S_push_bytes(o, utf8, b, size);
             }
             break;
+        }
         case 'f':
             while (len-- > 0) {
                 SV *fromstr = NEXTFROM;
@@ -1576,6 +1549,41 @@ static SV *S_mul128(SV *sv, U8 m)
     return sv;
 }
 
+/* The bit (B b) or hex (H h) digits of len digits of input; upper-case
+ * letters take the high end of each byte first. */
+static SV *S_digit_string(const char **sp, const char *strend, bool utf8, int letter, I32 len)
+{
+    const int width = (letter == 'B' || letter == 'b') ? 1 : 4;
+    const int per_byte = 8 / width;
+    const unsigned mask = (1u << width) - 1;
+    const bool high_first = letter == 'B' || letter == 'H';
+    const char *s = *sp;
+    SV *v = Zarn_newSV((STRLEN)len + 1);
+    SvPOK_on(v);
+    char *d = SvPVX(v);
+    U8 bits = 0;
+    for (I32 i = 0; i < len; i++) {
+        if (i % per_byte == 0) {
+            if (s >= strend)
+                break;
+            bits = utf8 ? S_uni_to_byte(&s, strend, letter) : (U8)*s++;
+        }
+        unsigned digit;
+        if (high_first) {
+            digit = (bits >> (8 - width)) & mask;
+            bits = (U8)(bits << width);
+        } else {
+            digit = bits & mask;
+            bits >>= width;
+        }
+        *d++ = "0123456789abcdef"[digit];
+    }
+    *d = '\0';
+    SvCUR_set(v, (STRLEN)(d - SvPVX(v)));
+    *sp = s;
+    return v;
+}
+
 typedef struct unpack_sum {
     I32 bits;           /* 0: no checksum pending */
     U32 cuv;
@@ -1587,6 +1595,49 @@ static inline void S_push_value(SV *sv)
     dSP;
     XPUSHs(sv_2mortal(sv));
     PUTBACK;
+}
+
+/* An integer item's value: pushed, or added to the pending checksum. */
+static inline void S_take_signed(unpack_sum *sum, IV val)
+{
+    if (!sum->bits)
+        S_push_value(Zarn_newSViv(val));
+    else if (sum->bits > 32)
+        sum->cdouble += (NV)val;
+    else
+        sum->cuv += (U32)val;
+}
+
+static inline void S_take_unsigned(unpack_sum *sum, UV val)
+{
+    if (!sum->bits)
+        S_push_value(Zarn_newSVuv(val));
+    else if (sum->bits > 32)
+        sum->cdouble += (NV)val;
+    else
+        sum->cuv += (U32)val;
+}
+
+/* Step len characters (utf8) or bytes forward for '@' and 'x'. */
+static const char *S_skip_forward(const char *s, const char *strend, I32 len, bool utf8, int letter)
+{
+    if (!utf8) {
+        if (strend - s < len)
+            Zarn_croak("'%c' outside of string in unpack", letter);
+        return s + len;
+    }
+    while (len > 0) {
+        if (s >= strend)
+            Zarn_croak("'%c' outside of string in unpack", letter);
+        s += ZN_utf8skip[(U8)*s];
+        len--;
+    }
+    if (s > strend) {
+        if (letter == '@')
+            Zarn_croak("'@' outside of string with malformed UTF-8 in unpack");
+        Zarn_croak("'%c' outside of string in unpack", letter);
+    }
+    return s;
 }
 
 /* Read n raw bytes of a fixed-size item; false when the input ran out. */
@@ -1735,21 +1786,8 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
 
         case '@' | TYPE_SHRIEK:
         case '@':
-            s = strbeg + sym->group_offset;
-            if (utf8 && !(datumtype & TYPE_SHRIEK)) {
-                while (len > 0) {
-                    if (s >= strend)
-                        Zarn_croak("'@' outside of string in unpack");
-                    s += ZN_utf8skip[(U8)*s];
-                    len--;
-                }
-                if (s > strend)
-                    Zarn_croak("'@' outside of string with malformed UTF-8 in unpack");
-            } else {
-                if (strend - s < len)
-                    Zarn_croak("'@' outside of string in unpack");
-                s += len;
-            }
+            s = S_skip_forward(strbeg + sym->group_offset, strend, len,
+                               utf8 && !(datumtype & TYPE_SHRIEK), '@');
             break;
 
         case 'X' | TYPE_SHRIEK:
@@ -1801,20 +1839,7 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
         }
             /* FALLTHROUGH */
         case 'x':
-            if (utf8) {
-                while (len > 0) {
-                    if (s >= strend)
-                        Zarn_croak("'x' outside of string in unpack");
-                    s += ZN_utf8skip[(U8)*s];
-                    len--;
-                }
-                if (s > strend)
-                    Zarn_croak("'x' outside of string in unpack");
-            } else {
-                if (strend - s < len)
-                    Zarn_croak("'x' outside of string in unpack");
-                s += len;
-            }
+            s = S_skip_forward(s, strend, len, utf8, 'x');
             break;
 
         case '/':
@@ -1922,63 +1947,15 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                 sum.cuv += cnt;
                 break;
             }
-            SV *v = Zarn_newSV((STRLEN)len + 1);
-            SvPOK_on(v);
-            char *d = SvPVX(v);
-            U8 bits = 0;
-            I32 i;
-            for (i = 0; i < len; i++) {
-                if ((i & 7) == 0) {
-                    if (s >= strend)
-                        break;
-                    bits = utf8 ? S_uni_to_byte(&s, strend, letter) : (U8)*s++;
-                }
-                if (letter == 'B') {
-                    *d++ = (bits & 0x80) ? '1' : '0';
-                    bits <<= 1;
-                } else {
-                    *d++ = (bits & 1) ? '1' : '0';
-                    bits >>= 1;
-                }
-            }
-            *d = '\0';
-            SvCUR_set(v, (STRLEN)(d - SvPVX(v)));
-            S_push_value(v);
+            S_push_value(S_digit_string(&s, strend, utf8, letter, len));
             break;
         }
 
         case 'H': case 'h': {
-            static const char hexdigit[] = "0123456789abcdef";
             const I32 avail = (I32)(strend - s);
             if (howlen == COUNT_STAR || len > avail * 2)
                 len = avail * 2;
-            if (sum.bits) {
-                /* hex digits add nothing to a checksum */
-                s += (len + 1) / 2 > avail ? avail : (len + 1) / 2;
-                break;
-            }
-            SV *v = Zarn_newSV((STRLEN)len + 1);
-            SvPOK_on(v);
-            char *d = SvPVX(v);
-            U8 bits = 0;
-            I32 i;
-            for (i = 0; i < len; i++) {
-                if ((i & 1) == 0) {
-                    if (s >= strend)
-                        break;
-                    bits = utf8 ? S_uni_to_byte(&s, strend, letter) : (U8)*s++;
-                }
-                if (letter == 'H') {
-                    *d++ = hexdigit[(bits >> 4) & 15];
-                    bits <<= 4;
-                } else {
-                    *d++ = hexdigit[bits & 15];
-                    bits >>= 4;
-                }
-            }
-            *d = '\0';
-            SvCUR_set(v, (STRLEN)(d - SvPVX(v)));
-            S_push_value(v);
+            S_push_value(S_digit_string(&s, strend, utf8, letter, len));
             break;
         }
 
@@ -2004,13 +1981,7 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                 }
                 if (letter == 'c' && val >= 128)
                     val -= 256;
-                if (!sum.bits) {
-                    S_push_value(Zarn_newSViv(val));
-                } else if (sum.bits > 32) {
-                    sum.cdouble += (NV)val;
-                } else {
-                    sum.cuv += (U32)val;
-                }
+                S_take_signed(&sum, val);
             }
             break;
 
@@ -2028,12 +1999,7 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                 } else {
                     val = (U8)*s++;
                 }
-                if (!sum.bits)
-                    S_push_value(Zarn_newSVuv(val));
-                else if (sum.bits > 32)
-                    sum.cdouble += (NV)val;
-                else
-                    sum.cuv += (U32)val;
+                S_take_unsigned(&sum, val);
             }
             break;
 
@@ -2076,12 +2042,7 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                     if (retlen == (STRLEN)-1 || retlen == 0)
                         Zarn_croak("Malformed UTF-8 string in unpack");
                 }
-                if (!sum.bits)
-                    S_push_value(Zarn_newSVuv(val));
-                else if (sum.bits > 32)
-                    sum.cdouble += (NV)val;
-                else
-                    sum.cuv += (U32)val;
+                S_take_unsigned(&sum, val);
             }
             break;
         }
@@ -2098,13 +2059,10 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                 const U16 u = S_fetch16(buf, datumtype, order);
                 const bool is_signed = letter == 's' || ((letter == 'n' || letter == 'v')
                                                          && (datumtype & TYPE_SHRIEK));
-                const IV val = is_signed ? (IV)(I16)u : (IV)u;
-                if (!sum.bits)
-                    S_push_value(is_signed ? Zarn_newSViv(val) : Zarn_newSVuv((UV)u));
-                else if (sum.bits > 32)
-                    sum.cdouble += (NV)val;
+                if (is_signed)
+                    S_take_signed(&sum, (IV)(I16)u);
                 else
-                    sum.cuv += (U32)val;
+                    S_take_unsigned(&sum, (UV)u);
             }
             break;
 
@@ -2124,45 +2082,39 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                 const U32 u = S_fetch32(buf, datumtype, order);
                 const bool is_signed = letter == 'l' || letter == 'i' || letter == 'j'
                     || ((letter == 'N' || letter == 'V') && (datumtype & TYPE_SHRIEK));
-                if (!sum.bits) {
-                    S_push_value(is_signed ? Zarn_newSViv((IV)(I32)u) : Zarn_newSVuv((UV)u));
-                } else if (sum.bits > 32) {
-                    sum.cdouble += is_signed ? (NV)(I32)u : (NV)u;
-                } else {
-                    sum.cuv += u;
-                }
+                if (is_signed)
+                    S_take_signed(&sum, (IV)(I32)u);
+                else
+                    S_take_unsigned(&sum, (UV)u);
             }
             break;
 
         case 'f':
-            while (len-- > 0) {
-                char raw[4], buf[4];
-                if (!S_read_fixed(&s, strend, utf8, raw, 4, datumtype))
-                    break;
-                S_fetch_ordered(buf, raw, 4, datumtype);
-                float f;
-                memcpy(&f, buf, 4);
-                if (!sum.bits)
-                    S_push_value(Zarn_newSVnv((NV)f));
-                else
-                    sum.cdouble += (NV)f;
-            }
-            break;
         case 'd':
-        case 'F':
+        case 'F': {
+            const STRLEN size = letter == 'f' ? 4 : 8;
             while (len-- > 0) {
                 char raw[8], buf[8];
-                if (!S_read_fixed(&s, strend, utf8, raw, 8, datumtype))
+                if (!S_read_fixed(&s, strend, utf8, raw, size, datumtype))
                     break;
-                S_fetch_ordered(buf, raw, 8, datumtype);
-                double d;
-                memcpy(&d, buf, 8);
+                S_fetch_ordered(buf, raw, size, datumtype);
+                NV val;
+                if (size == 4) {
+                    float f;
+                    memcpy(&f, buf, 4);
+                    val = (NV)f;
+                } else {
+                    double d;
+                    memcpy(&d, buf, 8);
+                    val = (NV)d;
+                }
                 if (!sum.bits)
-                    S_push_value(Zarn_newSVnv((NV)d));
+                    S_push_value(Zarn_newSVnv(val));
                 else
-                    sum.cdouble += (NV)d;
+                    sum.cdouble += val;
             }
             break;
+        }
 
         case 'p':
             while (len-- > 0) {
