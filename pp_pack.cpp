@@ -2268,8 +2268,15 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                     b -= 16;
                     anv *= 65536.0;
                 }
-                while (sum.cdouble < 0.0)
-                    sum.cdouble += anv;
+                /* bring a negative sum into range at once: adding the
+                 * modulus in a loop never ends for large magnitudes */
+                if (sum.cdouble < 0.0) {
+                    sum.cdouble = fmod(sum.cdouble, anv);
+                    if (sum.cdouble < 0.0)
+                        sum.cdouble += anv;
+                    else
+                        sum.cdouble = 0.0;  /* an exact multiple: no -0 */
+                }
                 sum.cdouble = modf(sum.cdouble / anv, &trouble) * anv;
                 r = Zarn_newSVnv(sum.cdouble);
             } else {

@@ -231,6 +231,9 @@ TEST_F(Pack, UnpackLetters)
         {"%8C*", "\xff\x02", {"1"}, 0},
         {"%32b*", "\xff\x0f", {"12"}, 0},
         {"%64C*", "\xff", {"255"}, 0},
+        // a large negative sum is brought into range without looping
+        {"%16d", BYTES("\0\0\0\0\0\0\xf0\xc3"), {"0"}, 0},
+        {"%16c*", "\xff\xfe", {"65533"}, 0},
         {"u", "#86)C\n", {"abc"}, 0},
         {"u", "#86)CX\n", {"abc"}, 0},
         {"a2 X2 a2", "abcd", {"ab", "ab"}, 0},
