@@ -699,6 +699,107 @@ OP *Zarn_ck_sassign(OP *o)
             return kid;
         }
     }
+    /* state $x = ...: the assignment runs once, guarded by the slot's
+     * stale flag */
+    OP *const kkid = kid->op_sibling;
+    if (kkid && kkid->op_type == OP_PADSV && (kkid->op_private & OPpLVAL_INTRO) && ZN_comppad_name
+        && (I32)kkid->op_targ <= AvFILLp(ZN_comppad_name)) {
+        SV *const name = AvARRAY(ZN_comppad_name)[kkid->op_targ];
+        if (name && name != &ZN_sv_undef && SvPAD_STATE(name)) {
+            const PADOFFSET target = kkid->op_targ;
+            OP *const other = Zarn_newOP(OP_PADSV, kkid->op_flags
+                                                       | ((kkid->op_private & ~OPpLVAL_INTRO) << 8));
+            OP *const first = Zarn_newOP(OP_NULL, 0);
+            OP *const nullop = Zarn_newCONDOP(0, first, o, other);
+            OP *const condop = first->op_next;
+            SvPADSTALE_on(ZN_curpad[target]);     /* not initialised yet */
+            S_op_settype(condop, OP_ONCE);
+            condop->op_targ = target;
+            other->op_targ = target;
+            /* the retype skips the constructor's own fix-up of last */
+            cBINOPx(o)->op_last = cBINOPx(o)->op_first->op_sibling;
+            return nullop;
+        }
+    }
+    return o;
+}
+
+#define HINT_STRICT_REFS 0x2
+
+OP *Zarn_ck_rvconst(OP *o)
+{
+    SVOP *const kid = (SVOP *)cUNOPx(o)->op_first;
+    o->op_private |= (U8)(ZN_hints & HINT_STRICT_REFS);
+    if (o->op_type == OP_RV2CV)
+        o->op_private &= ~1;
+    if (!kid || kid->op_type != OP_CONST)
+        return o;
+
+    SV *const kidsv = kid->op_sv;
+    if (SvROK(kidsv) && SvREADONLY(kidsv)) {
+        /* the value of a constant sub must fit the dereference */
+        const svtype type = (svtype)SvTYPE(SvRV(kidsv));
+        const char *badtype = NULL;
+        switch (o->op_type) {
+        case OP_RV2SV:
+            if (type > SVt_PVMG)
+                badtype = "a SCALAR";
+            break;
+        case OP_RV2AV:
+            if (type != SVt_PVAV)
+                badtype = "an ARRAY";
+            break;
+        case OP_RV2HV:
+            if (type != SVt_PVHV)
+                badtype = "a HASH";
+            break;
+        case OP_RV2CV:
+            if (type != SVt_PVCV)
+                badtype = "a CODE";
+            break;
+        default:
+            break;
+        }
+        if (badtype)
+            Zarn_croak("Constant is not %s reference", badtype);
+        return o;
+    }
+    if ((o->op_type == OP_RV2HV || o->op_type == OP_RV2SV) && (o->op_private & HINT_STRICT_REFS)
+        && SvPOK(kidsv)) {
+        /* a stash name: stashes are not created at compile time */
+        const STRLEN l = SvCUR(kidsv);
+        if (l > 1 && SvPVX(kidsv)[l - 1] == ':' && SvPVX(kidsv)[l - 2] == ':')
+            o->op_private &= ~HINT_STRICT_REFS;
+    }
+    if ((o->op_private & HINT_STRICT_REFS) && (kid->op_private & OPpCONST_BARE)) {
+        const char *const badthing = o->op_type == OP_RV2SV ? "a SCALAR"
+                                   : o->op_type == OP_RV2AV ? "an ARRAY"
+                                   : o->op_type == OP_RV2HV ? "a HASH" : NULL;
+        if (badthing)
+            Zarn_croak("Can't use bareword (\"%-p\") as %s ref while \"strict refs\" in use",
+                       kidsv, badthing);
+    }
+
+    const bool entered = (kid->op_private & OPpCONST_ENTERED) != 0;
+    int iscv = o->op_type == OP_RV2CV ? 2 : 0;
+    GV *gv;
+    for (;;) {
+        const I32 type = iscv ? SVt_PVCV
+                       : o->op_type == OP_RV2SV ? SVt_PV
+                       : o->op_type == OP_RV2AV ? SVt_PVAV
+                       : o->op_type == OP_RV2HV ? SVt_PVHV : SVt_PVGV;
+        gv = Zarn_gv_fetchsv(kidsv, iscv | (entered ? 0 : GV_ADD), type);
+        if (gv || entered || iscv)
+            break;
+        iscv = 1;       /* once more, as a sub name */
+    }
+    if (gv) {
+        kid->op_type = OP_GV;
+        kid->op_ppaddr = ZN_ppaddr[OP_GV];
+        SvREFCNT_dec(kid->op_sv);
+        kid->op_sv = SvREFCNT_inc((SV *)gv);
+        kid->op_private = 0;
+    }
     return o;
 }
 

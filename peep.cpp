@@ -110,6 +110,69 @@ static void S_check_fields(const OP *hashop, SV *keysv)
                    HvNAME_get(stash));
 }
 
+/* @a = sort @a, @a = reverse @a in void context: the left array op, or
+ * NULL when the assignment is anything else */
+static OP *S_is_inplace_av(OP *o, OP *oright)
+{
+    if (!oright || (oright->op_type != OP_RV2AV && oright->op_type != OP_PADAV)
+        || oright->op_next != o || (oright->op_private & OPpLVAL_INTRO))
+        return NULL;
+    OP *o2 = o->op_next;
+    if (!o2 || o2->op_type != OP_NULL)
+        return NULL;
+    o2 = o2->op_next;
+    if (!o2 || o2->op_type != OP_PUSHMARK)
+        return NULL;
+    o2 = o2->op_next;
+    if (o2 && o2->op_type == OP_GV)
+        o2 = o2->op_next;
+    if (!o2 || (o2->op_type != OP_PADAV && o2->op_type != OP_RV2AV)
+        || (o2->op_private & OPpLVAL_INTRO))
+        return NULL;
+    OP *const oleft = o2;
+    o2 = o2->op_next;
+    if (!o2 || o2->op_type != OP_NULL)
+        return NULL;
+    o2 = o2->op_next;
+    if (!o2 || o2->op_type != OP_AASSIGN || (o2->op_flags & OPf_WANT) != OPf_WANT_VOID)
+        return NULL;
+    /* the sort or reverse is the first operand of the right side */
+    o2 = cUNOPx(o2)->op_first;
+    if (!o2 || o2->op_type != OP_NULL)
+        return NULL;
+    o2 = cUNOPx(o2)->op_first;
+    if (!o2 || o2->op_type != OP_PUSHMARK || o2->op_sibling != o)
+        return NULL;
+    /* and both sides name the same array */
+    if (oleft->op_type == OP_RV2AV) {
+        const OP *const lgv = cUNOPx(oleft)->op_first;
+        const OP *const rgv = oright->op_type == OP_RV2AV ? cUNOPx(oright)->op_first : NULL;
+        if (!rgv || rgv->op_type != OP_GV || !lgv || lgv->op_type != OP_GV
+            || cGVOPx_gv(lgv) != cGVOPx_gv(rgv))
+            return NULL;
+    } else if (oright->op_type != OP_PADAV || oright->op_targ != oleft->op_targ) {
+        return NULL;
+    }
+    return oleft;
+}
+
+/* the assignment's pushmark, gv, left array and aassign leave the chain */
+static void S_excise_inplace_assign(OP *o, OP *oright, OP *oleft)
+{
+    oright->op_flags = oleft->op_flags;
+    OP *o2 = o->op_next->op_next;
+    Zarn_op_null(o2);                   /* pushmark */
+    o2 = o2->op_next;
+    if (o2->op_type == OP_GV) {
+        Zarn_op_null(o2);
+        o2 = o2->op_next;
+    }
+    Zarn_op_null(o2);                   /* the left array */
+    o2 = o2->op_next->op_next;
+    Zarn_op_null(o2);                   /* aassign */
+    o->op_next = o2->op_next;
+}
+
 void Zarn_peep(OP *o)
 {
     OP *oldop = NULL;
@@ -339,10 +402,30 @@ void Zarn_peep(OP *o)
                     }
                 }
             }
+            /* @a = sort @a sorts in place */
+            OP *operand = oright->op_sibling;
+            if (operand && operand->op_type == OP_NULL)
+                operand = operand->op_sibling;      /* the comparison block */
+            OP *const oleft = S_is_inplace_av(o, operand);
+            if (!oleft)
+                break;
+            o->op_private |= OPpSORT_INPLACE;
+            S_excise_inplace_assign(o, operand, oleft);
             break;
         }
 
         case OP_REVERSE: {
+            {
+                OP *const mark = cLISTOPx(o)->op_first;
+                OP *const operand = mark && mark->op_type == OP_PUSHMARK ? mark->op_sibling : NULL;
+                OP *const oleft = S_is_inplace_av(o, operand);
+                if (oleft) {
+                    /* @a = reverse @a reverses in place */
+                    o->op_private |= OPpREVERSE_INPLACE;
+                    S_excise_inplace_assign(o, operand, oleft);
+                    break;
+                }
+            }
             /* foreach (reverse LIST): iterate backwards, no reversed copy */
             LISTOP *enter = (LISTOP *)o->op_next;
             OP *gvop = NULL;

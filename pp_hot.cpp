@@ -136,6 +136,16 @@ OP *Zarn_pp_cond_expr(void)
     return S_true(cond) ? cLOGOP->op_other : cLOGOP->op_next;
 }
 
+OP *Zarn_pp_once(void)
+{
+    SV *const sv = ZN_curpad[ZN_op->op_targ];
+    if (SvPADSTALE(sv)) {
+        SvPADSTALE_off(sv);
+        return cLOGOP->op_other;    /* the initialisation */
+    }
+    return cLOGOP->op_next;
+}
+
 /* ---- assignment ---- */
 
 OP *Zarn_pp_sassign(void)

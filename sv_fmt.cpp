@@ -15,9 +15,8 @@
 
 ZN_START_EXTERN_C
 
-#if !__has_include("toke.h")
+/* the tokenizer's v-string scanner; declared here until its header has it */
 char *Zarn_scan_vstring(const char *s, const char *e, SV *sv);
-#endif
 
 __attribute__((weak)) char *ZN_efloatbuf;
 __attribute__((weak)) STRLEN ZN_efloatsize;

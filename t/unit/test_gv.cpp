@@ -66,6 +66,44 @@ TEST_F(Gv, QualifiedAndPlainNamesMeetInOneGlob)
     EXPECT_EQ(fetch("Never::seen", 0), nullptr);
 }
 
+TEST_F(Gv, LongPackageNamesAndEffectiveNames)
+{
+    // package parts longer than the on-stack key buffer
+    std::string pkg(200, 'P');
+    std::string name = pkg + "::" + pkg + "::v";
+    GV *gv = fetch(name.c_str());
+    ASSERT_NE(gv, nullptr);
+    EXPECT_EQ(std::string(HvNAME_get(GvSTASH(gv))), pkg + "::" + pkg);
+    EXPECT_EQ(fetch(name.c_str(), 0), gv);
+    EXPECT_EQ(fullname(gv, false), name);
+
+    // an alias is named by the glob that made its body
+    GV *orig = fetch("Eff::orig");
+    GV *alias = fetch("Eff::alias");
+    Zarn_sv_glob_assign_glob((SV *)alias, (SV *)orig, SVt_PVGV);
+    SV *sv = Zarn_newSV(0);
+    Zarn_gv_efullname4(sv, alias, "*", TRUE);
+    EXPECT_STREQ(SvPVX(sv), "*Eff::orig");
+    Zarn_gv_fullname4(sv, alias, "*", TRUE);
+    EXPECT_STREQ(SvPVX(sv), "*Eff::alias");
+    SvREFCNT_dec(sv);
+}
+
+TEST_F(Gv, AnyDbmFileGetsItsDefaultParents)
+{
+    GV *isa = fetch("AnyDBM_File::ISA", GV_ADDMULTI, SVt_PVAV);
+    AV *av = GvAV(isa);
+    ASSERT_NE(av, nullptr);
+    ASSERT_EQ(AvFILLp(av), 4);
+    const char *want[] = { "NDBM_File", "DB_File", "GDBM_File", "SDBM_File", "ODBM_File" };
+    for (int i = 0; i < 5; i++) {
+        EXPECT_STREQ(SvPVX(AvARRAY(av)[i]), want[i]);
+        EXPECT_NE(Zarn_gv_stashpv(want[i], 0), nullptr) << want[i];
+    }
+    // other packages' ISA starts empty
+    EXPECT_EQ(AvFILLp(GvAV(fetch("NotDbm::ISA", GV_ADDMULTI, SVt_PVAV))), -1);
+}
+
 TEST_F(Gv, SpecialNamesAreForcedIntoMain)
 {
     HV *foo = Zarn_gv_stashpv("Pkg", GV_ADD);

@@ -650,6 +650,36 @@ TEST_F(Hv, RandomOperationsMatchAModel)
     SvREFCNT_dec(hv);
 }
 
+TEST_F(Hv, TiedFetchGivesProxiesFromASparePool)
+{
+    HV *hv = Zarn_newHV();
+    SV *obj = Zarn_sv_2mortal(Zarn_newRV_noinc((SV *)Zarn_newHV()));
+    Zarn_sv_magic((SV *)hv, obj, ZARN_MAGIC_tied, NULL, 0);
+    ASSERT_TRUE(SvRMAGICAL(hv));
+    HE *first;
+    {
+        ENTER;
+        SAVETMPS;
+        first = (HE *)Zarn_hv_common(hv, NULL, "k", 1, 0, 0, NULL, 0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(HeKLEN(first), HEf_SVKEY);
+        EXPECT_EQ(ct_string(HeKEY_sv(first)), "k");
+        SV *proxy = HeVAL(first);
+        EXPECT_EQ(SvTYPE(proxy), SVt_PVLV);
+        EXPECT_EQ(LvTYPE(proxy), 'T');
+        EXPECT_NE(Zarn_mg_find(proxy, ZARN_MAGIC_tiedelem), nullptr);
+        EXPECT_EQ(HvARRAY(hv), nullptr);   /* the buckets are not used */
+        FREETMPS;
+        LEAVE;
+    }
+    /* the proxy is gone: its entry waits in the pool for the next fetch */
+    EXPECT_EQ(ZN_hv_fetch_ent_mh, first);
+    HE *second = (HE *)Zarn_hv_common(hv, NULL, "j", 1, 0, 0, NULL, 0);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(ct_string(HeKEY_sv(second)), "j");
+    SvREFCNT_dec(hv);
+}
+
 /* ---- hints chain ---- */
 
 struct refcounted_he *he_store(struct refcounted_he *chain, const char *k, SV *v)

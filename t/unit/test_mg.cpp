@@ -197,6 +197,22 @@ TEST_F(Mg, RemovingTheLastRecordMakesPrivateFlagsPublic)
     EXPECT_TRUE(SvPOK(sv));
 }
 
+TEST_F(Mg, RemovalReleasesPointersByType)
+{
+    // regex_global keeps its pointer (it is not owned); utf8 frees it whatever the length
+    static char borrowed[] = "borrowed";
+    SV *sv = mgt_str("x");
+    MAGIC *g = Zarn_sv_magicext(sv, NULL, ZARN_MAGIC_regex_global, &ZN_vtbl_mglob, borrowed, 0);
+    g->mg_len = 3;   // a pos, not a length of PTR
+    MAGIC *w = Zarn_sv_magicext(sv, NULL, ZARN_MAGIC_utf8, &ZN_vtbl_utf8, NULL, 0);
+    Newxz(w->mg_ptr, 4, char);
+    w->mg_len = -1;
+    Zarn_sv_unmagic(sv, ZARN_MAGIC_regex_global);
+    Zarn_sv_unmagic(sv, ZARN_MAGIC_utf8);   // the sanitizer build catches a leak or double free
+    EXPECT_EQ(SvMAGIC(sv), nullptr);
+    EXPECT_STREQ(borrowed, "borrowed");
+}
+
 TEST_F(Mg, MagicalRecomputesFlagsFromTheChain)
 {
     SV *sv = mgt_str("x");

@@ -72,11 +72,13 @@ TEST_F(NumberTest, GrokNumberKinds)
         UV v = NOVALUE;
         const int kind = Zarn_grok_number(c.text, (STRLEN)strlen(c.text), &v);
         EXPECT_EQ(c.kind, kind) << '"' << c.text << '"';
-        if (c.value != NOVALUE && c.kind)
+        if (c.value != NOVALUE && c.kind) {
             EXPECT_EQ(c.value, v) << '"' << c.text << '"';
+        }
         // overflowed integers and Inf/NaN store nothing
-        if (c.kind & (NUM_ABOVE_UV_MAX | NUM_INFINITY | NUM_NAN))
+        if (c.kind & (NUM_ABOVE_UV_MAX | NUM_INFINITY | NUM_NAN)) {
             EXPECT_EQ(NOVALUE, v) << '"' << c.text << "\" stored a value";
+        }
     }
 }
 

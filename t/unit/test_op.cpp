@@ -765,4 +765,269 @@ TEST_F(Op, CustomOpNames)
     ZN_custom_op_names = NULL;
 }
 
+TEST_F(Op, ForeachLoops)
+{
+    ZN_defgv = ob_glob("_");
+
+    // foreach my $i (@a): the lexical's slot on the loop, the array aliased
+    PADOFFSET i;
+    OP *var = ob_my("$i", &i);
+    var->op_private |= OPpLVAL_INTRO;
+    OP *arr = ob_my("@a");
+    OP *st = Zarn_newFOROP(0, NULL, 5, var, arr, ob_my("$body"), NULL);
+    ASSERT_EQ(st->op_type, OP_LINESEQ);
+    COP *cop = (COP *)cLISTOPx(st)->op_first;
+    EXPECT_EQ(CopLINE(cop), 5u);
+    OP *leave = cop->op_sibling;
+    ASSERT_EQ(leave->op_type, OP_LEAVELOOP);
+    LOOP *enter = (LOOP *)cBINOPx(leave)->op_first;
+    ASSERT_EQ(enter->op_type, OP_ENTERITER);
+    EXPECT_EQ(enter->op_targ, i);
+    EXPECT_TRUE(enter->op_flags & OPf_STACKED);
+    EXPECT_EQ(enter->op_private, OPpLVAL_INTRO);
+    EXPECT_EQ(arr->op_flags & (OPf_REF | OPf_MOD), OPf_REF | OPf_MOD);
+    EXPECT_EQ(enter->op_lastop, leave);
+    Zarn_op_free(st);
+
+    // foreach (1..1000000): the two end points, no list of a million
+    st = Zarn_newFOROP(0, NULL, 6, NULL, Zarn_newRANGE(0, iv_const(1), iv_const(1000000)),
+                       ob_my("$b2"), NULL);
+    enter = (LOOP *)cBINOPx(cLISTOPx(st)->op_first->op_sibling)->op_first;
+    ASSERT_EQ(enter->op_type, OP_ENTERITER);
+    EXPECT_TRUE(enter->op_flags & OPf_STACKED);
+    EXPECT_TRUE(enter->op_private & OPpITER_DEF);
+    OP *ends = cLISTOPx(enter)->op_first->op_sibling;
+    ASSERT_EQ(ends->op_type, OP_NULL);
+    EXPECT_EQ(ends->op_targ, (PADOFFSET)OP_LIST);
+    OP *lo = cLISTOPx(ends)->op_first->op_sibling;
+    ASSERT_EQ(lo->op_type, OP_CONST);
+    EXPECT_EQ(SvIV(const_sv(lo)), 1);
+    EXPECT_EQ(SvIV(const_sv(lo->op_sibling)), 1000000);
+    EXPECT_EQ(cLISTOPx(enter)->op_last->op_type, OP_GV);    // $_
+    Zarn_op_free(st);
+
+    EXPECT_EQ(ob_catch([] { Zarn_newFOROP(0, NULL, 7, iv_const(1), ob_my("@l"), NULL, NULL); }), 3);
+    EXPECT_NE(ob_last_die.find("Can't use constant item for loop variable"), std::string::npos);
+}
+
+TEST_F(Op, ReversedForeachIteratesBackwards)
+{
+    ZN_defgv = ob_glob("_");
+    OP *arr = ob_my("@r");
+    OP *rev = Zarn_convert(OP_REVERSE, 0, Zarn_newLISTOP(OP_LIST, 0, arr, NULL));
+    OP *st = Zarn_newFOROP(0, NULL, 1, NULL, rev, ob_my("$rb"), NULL);
+    LOOP *enter = (LOOP *)cBINOPx(cLISTOPx(st)->op_first->op_sibling)->op_first;
+    OP *start = LINKLIST(st);
+    st->op_next = NULL;
+    Zarn_peep(start);
+    EXPECT_EQ(rev->op_type, OP_NULL);
+    EXPECT_TRUE(enter->op_private & OPpITER_REVERSED);
+    EXPECT_TRUE(enter->op_next->op_private & OPpITER_REVERSED);
+    // the reverse is no longer run
+    for (OP *k = start; k && k != (OP *)enter; k = k->op_next)
+        EXPECT_NE(k->op_type, OP_REVERSE);
+    Zarn_op_free(st);
+}
+
+TEST_F(Op, ReverseSortSortsDescending)
+{
+    OP *sort = Zarn_convert(OP_SORT, 0, Zarn_newLISTOP(OP_LIST, 0, ob_my("@s"), NULL));
+    OP *rev = Zarn_list(Zarn_convert(OP_REVERSE, 0, Zarn_newLISTOP(OP_LIST, 0, sort, NULL)));
+    OP *start = LINKLIST(rev);
+    rev->op_next = NULL;
+    Zarn_peep(start);
+    EXPECT_TRUE(sort->op_private & OPpSORT_REVERSE);
+    EXPECT_EQ(rev->op_type, OP_NULL);
+    Zarn_op_free(rev);
+}
+
+TEST_F(Op, HashInBooleanContextTestsOnlyForKeys)
+{
+    struct { bool void_ctx; bool boolkeys; } cases[] = {{true, true}, {false, false}};
+    for (auto c : cases) {
+        OP *o = Zarn_newLOGOP(OP_AND, 0, ob_my("%h"), ob_my("$then"));
+        OP *logop = cUNOPx(o)->op_first;
+        ob_stderr([&] {
+            if (c.void_ctx)
+                Zarn_scalarvoid(o);
+            else
+                Zarn_scalar(o);
+        });
+        OP *start = LINKLIST(o);
+        o->op_next = NULL;
+        Zarn_peep(start);
+        EXPECT_EQ(cLOGOPx(logop)->op_first->op_type == OP_BOOLKEYS, c.boolkeys);
+        Zarn_op_free(o);
+    }
+}
+
+TEST_F(Op, StatementAfterExecIsUnlikelyToBeReached)
+{
+    struct { I32 next_type; bool warns; } cases[] = {{OP_TIME, true}, {OP_DIE, false}};
+    for (auto c : cases) {
+        OP *ex = Zarn_convert(OP_EXEC, 0, Zarn_newLISTOP(OP_LIST, 0, Zarn_newSVOP(OP_CONST, 0, Zarn_newSVpv("x", 0)), NULL));
+        OP *seq = Zarn_newSTATEOP(0, NULL, ex);
+        OP *after = c.next_type == OP_DIE
+                        ? Zarn_convert(OP_DIE, 0, Zarn_newLISTOP(OP_LIST, 0, Zarn_newSVOP(OP_CONST, 0, Zarn_newSVpv("y", 0)), NULL))
+                        : Zarn_newOP(OP_TIME, 0);
+        seq = Zarn_append_list(OP_LINESEQ, seq, Zarn_newSTATEOP(0, NULL, after));
+        OP *start = LINKLIST(seq);
+        seq->op_next = NULL;
+        std::string err = ob_stderr([&] { Zarn_peep(start); });
+        EXPECT_EQ(err.find("Statement unlikely to be reached") != std::string::npos, c.warns) << err;
+        EXPECT_EQ(err.find("(Maybe you meant system() when you said exec()?)") != std::string::npos,
+                  c.warns);
+        Zarn_op_free(seq);
+    }
+}
+
+TEST_F(Op, PrintWithoutOperandsPrintsDefaultScalar)
+{
+    ZN_defgv = ob_glob("_");
+    OP *o = Zarn_convert(OP_PRINT, 0, NULL);
+    OP *kid = cLISTOPx(o)->op_first;
+    ASSERT_EQ(kid->op_type, OP_PUSHMARK);
+    ASSERT_NE(kid->op_sibling, (OP *)NULL);
+    EXPECT_EQ(kid->op_sibling->op_type, OP_RV2SV);   // $_
+    Zarn_op_free(o);
+
+    // print HANDLE; takes the bareword as the handle
+    OP *bw = Zarn_newSVOP(OP_CONST, 0, Zarn_newSVpv("STDERR", 0));
+    bw->op_private |= OPpCONST_BARE;
+    o = Zarn_convert(OP_PRINT, 0, Zarn_newLISTOP(OP_LIST, 0, bw, NULL));
+    EXPECT_TRUE(o->op_flags & OPf_STACKED);
+    OP *fh = cLISTOPx(o)->op_first->op_sibling;
+    EXPECT_EQ(fh->op_type, OP_RV2GV);
+    EXPECT_EQ(fh->op_sibling->op_type, OP_RV2SV);
+    Zarn_op_free(o);
+}
+
+TEST_F(Op, StateVariableIsInitialisedOnce)
+{
+    const PADOFFSET st = Zarn_pad_add_name("$st", 3, PADADD_STATE, NULL, NULL);
+    Zarn_intro_my();
+    OP *lhs = Zarn_newOP(OP_PADSV, 0);
+    lhs->op_targ = st;
+    lhs->op_private |= OPpLVAL_INTRO | OPpPAD_STATE;
+    PADOFFSET src;
+    OP *rhs = ob_my("$src", &src);
+    OP *o = Zarn_newASSIGNOP(0, lhs, 0, rhs);
+    ASSERT_EQ(o->op_type, OP_NULL);
+    EXPECT_EQ(cUNOPx(o)->op_first->op_type, OP_ONCE);
+    EXPECT_TRUE(SvPADSTALE(ZN_curpad[st]));
+
+    Zarn_sv_setiv(ZN_curpad[src], 5);
+    EXPECT_EQ(SvIV(run_expr(o)), 5);
+    Zarn_sv_setiv(ZN_curpad[src], 6);
+    EXPECT_EQ(SvIV(run_expr(o)), 5);    // not assigned again
+    EXPECT_EQ(SvIV(ZN_curpad[st]), 5);
+    Zarn_op_free(o);
+}
+
+TEST_F(Op, ArraySortedOrReversedIntoItselfInPlace)
+{
+    struct { I32 type; bool same; U8 flag; } cases[] = {
+        {OP_SORT, true, OPpSORT_INPLACE},
+        {OP_SORT, false, 0},
+        {OP_REVERSE, true, OPpREVERSE_INPLACE},
+    };
+    for (auto c : cases) {
+        PADOFFSET a;
+        OP *left = ob_my("@ia", &a);
+        OP *src = c.same ? Zarn_newOP(OP_PADAV, 0) : ob_my("@ib");
+        if (c.same)
+            src->op_targ = a;
+        OP *op = Zarn_convert(c.type, 0, Zarn_newLISTOP(OP_LIST, 0, src, NULL));
+        OP *o = Zarn_newASSIGNOP(0, left, 0, op);
+        ASSERT_EQ(o->op_type, OP_AASSIGN);
+        Zarn_scalarvoid(o);
+        OP *start = LINKLIST(o);
+        o->op_next = NULL;
+        Zarn_peep(start);
+        EXPECT_EQ(op->op_private & c.flag, c.flag);
+        EXPECT_EQ(o->op_type == OP_NULL, c.same);
+        if (c.same)
+            EXPECT_EQ(op->op_next, (OP *)NULL);   // continues where the aassign did
+        Zarn_op_free(o);
+    }
+}
+
+TEST_F(Op, RangeKeepsItsStateInLexicalSlots)
+{
+    OP *o = Zarn_newRANGE(0, ob_my("$from"), iv_const(9));
+    OP *flop = cUNOPx(o)->op_first;
+    OP *flip = cUNOPx(flop)->op_first;
+    LOGOP *range = (LOGOP *)cUNOPx(flip)->op_first;
+    ASSERT_EQ(flop->op_type, OP_FLOP);
+    ASSERT_EQ(flip->op_type, OP_FLIP);
+    ASSERT_EQ(range->op_type, OP_RANGE);
+    EXPECT_TRUE(SvPADMY(ZN_curpad[range->op_targ]));
+    EXPECT_TRUE(SvPADMY(ZN_curpad[flip->op_targ]));
+    EXPECT_EQ(flip->op_private, 0);                 // left end is not a constant
+    EXPECT_EQ(flop->op_private, OPpFLIP_LINENUM);   // right end is
+    EXPECT_NE(o->op_next, (OP *)NULL);              // linked: not a constant list
+    // the range runs first, then its left end, then flip
+    EXPECT_EQ(o->op_next, (OP *)range);
+    EXPECT_EQ(range->op_first->op_next, flip);
+    EXPECT_EQ(range->op_other, range->op_first->op_sibling);
+    Zarn_op_free(o);
+
+    // two constant ends stay unlinked, for a constant list
+    o = Zarn_newRANGE(0, iv_const(1), iv_const(3));
+    EXPECT_EQ(o->op_next, (OP *)NULL);
+    Zarn_op_free(o);
+}
+
+TEST_F(Op, GivenAndWhen)
+{
+    ZN_defgv = ob_glob("_");
+    // when ("x") matches against $_; when ($a == 1) is used as it is
+    OP *blk = Zarn_newLISTOP(OP_LINESEQ, 0, ob_my("$w1"), NULL);
+    OP *w = Zarn_newWHENOP(pv_const("x"), blk);
+    ASSERT_EQ(w->op_type, OP_LEAVEWHEN);
+    LOGOP *enter = (LOGOP *)cUNOPx(w)->op_first;
+    ASSERT_EQ(enter->op_type, OP_ENTERWHEN);
+    EXPECT_EQ(enter->op_first->op_type, OP_SMARTMATCH);
+    EXPECT_TRUE(enter->op_first->op_flags & OPf_SPECIAL);
+    EXPECT_EQ(enter->op_other, w);
+    EXPECT_EQ(cLISTOPx(blk)->op_last->op_type, OP_BREAK);   // falls out of the given
+    Zarn_op_free(w);
+
+    OP *cmp = Zarn_newBINOP(OP_EQ, 0, ob_my("$c1"), iv_const(1));
+    w = Zarn_newWHENOP(cmp, Zarn_newLISTOP(OP_LINESEQ, 0, ob_my("$w2"), NULL));
+    EXPECT_EQ(cLOGOPx(cUNOPx(w)->op_first)->op_first, cmp);
+    Zarn_op_free(w);
+
+    // default: no condition, the enter op marked
+    w = Zarn_newWHENOP(NULL, Zarn_newLISTOP(OP_LINESEQ, 0, ob_my("$w3"), NULL));
+    EXPECT_TRUE(cUNOPx(w)->op_first->op_flags & OPf_SPECIAL);
+    EXPECT_EQ(w->op_next, cUNOPx(w)->op_first);
+    Zarn_op_free(w);
+
+    // given (@a) takes a reference to the array
+    OP *g = Zarn_newGIVENOP(ob_my("@g"), Zarn_newLISTOP(OP_LINESEQ, 0, ob_my("$g1"), NULL), 0);
+    ASSERT_EQ(g->op_type, OP_LEAVEGIVEN);
+    EXPECT_EQ(cLOGOPx(cUNOPx(g)->op_first)->op_first->op_type, OP_REFGEN);
+    Zarn_op_free(g);
+}
+
+TEST_F(Op, StrictRefsAndConstantReferences)
+{
+    // ${\ 1} of a constant sub's array value does not fit a scalar dereference
+    SV *ref = Zarn_newRV_noinc((SV *)Zarn_newAV());
+    SvREADONLY_on(ref);
+    EXPECT_EQ(ob_catch([&] { Zarn_newUNOP(OP_RV2SV, 0, Zarn_newSVOP(OP_CONST, 0, ref)); }), 3);
+    EXPECT_NE(ob_last_die.find("Constant is not a SCALAR reference"), std::string::npos);
+
+    ZN_hints |= 0x2;    // strict refs
+    EXPECT_EQ(ob_catch([] {
+        OP *bw = Zarn_newSVOP(OP_CONST, 0, Zarn_newSVpv("name", 0));
+        bw->op_private |= OPpCONST_BARE;
+        Zarn_newUNOP(OP_RV2AV, 0, bw);
+    }), 3);
+    EXPECT_NE(ob_last_die.find("Can't use bareword (\"name\") as an ARRAY ref while \"strict refs\" in use"),
+              std::string::npos) << ob_last_die;
+    ZN_hints = 0;
+}
+
 } // namespace

@@ -153,6 +153,18 @@ TEST_F(SvEdit, MortalSourceBufferIsStolen)
 
     /* not with SV_NO_STEALING, nor with a second reference, nor from a
      * value that is not mortal */
+    /* nor inside a list assignment, whose sources may still be needed */
+    OP aassign;
+    memset(&aassign, 0, sizeof aassign);
+    aassign.op_type = 37;
+    ZN_op = &aassign;
+    SV *ls = mortal(Zarn_newSVpvn("list source", 11));
+    SV *ld = mortal(Zarn_newSV(0));
+    Zarn_sv_setsv_flags(ld, ls, SV_INTERNAL_ASSIGN);
+    ZN_op = NULL;
+    EXPECT_NE(SvPVX(ld), SvPVX(ls));
+    EXPECT_EQ(ct_string(ls), "list source");
+
     struct { I32 flags; bool extra_ref; bool mortal_src; } nocases[] = {
         {SV_INTERNAL_ASSIGN | SV_NO_STEALING, false, true},
         {SV_INTERNAL_ASSIGN, true, true},
@@ -715,6 +727,39 @@ TEST_F(SvReset, GlobAssignmentPaths)
 
 }
 
+TEST_F(SvReset, NumberIntoAGlobAliasesTheGlobOfThatName)
+{
+    GV *g = glob("Rst::five");
+    GV *named = Zarn_gv_fetchpvn_flags("5", 1, GV_ADD, SVt_PV);
+    ASSERT_TRUE(g && named);
+    Zarn_sv_setsv_flags((SV *)g, Zarn_sv_2mortal(Zarn_newSViv(5)), SV_INTERNAL_ASSIGN);
+    EXPECT_TRUE(isGV_with_GP(g));
+    EXPECT_EQ(GvGP(g), GvGP(named));
+}
+
+TEST_F(SvReset, UndefiningAStashAnonymisesItsSubs)
+{
+    HV *stash = Zarn_gv_stashpvn("Gone", 4, GV_ADD);
+    ASSERT_NE(stash, nullptr);
+    GV *gv = Zarn_gv_fetchpvn_flags("Gone::f", 7, GV_ADD, SVt_PVCV);
+    ASSERT_NE(gv, nullptr);
+    CV *cv = (CV *)Zarn_newSV_type(SVt_PVCV);
+    GvCV(gv) = cv;
+    CvGV(cv) = gv;
+    SvREFCNT_inc(cv);   /* survives the stash */
+    if (!ZN_stashcache)
+        ZN_stashcache = Zarn_newHV();
+    Zarn_hv_store(ZN_stashcache, "Gone", 4, Zarn_newSViv(1), 0);
+
+    Zarn_hv_undef(stash);
+    EXPECT_EQ(HvNAME_get(stash), nullptr);
+    EXPECT_FALSE(Zarn_hv_exists(ZN_stashcache, "Gone", 4));
+    EXPECT_TRUE(CvANON(cv));
+    ASSERT_NE(CvGV(cv), nullptr);
+    EXPECT_EQ(std::string(GvNAME(CvGV(cv))), "__ANON__");
+    EXPECT_EQ(std::string(HvNAME_get(GvSTASH(CvGV(cv)))), "__ANON__");
+}
+
 TEST_F(SvReset, CodeValueOfAValue)
 {
     HV *st = (HV *)1;
@@ -737,6 +782,87 @@ TEST_F(SvReset, CodeValueOfAValue)
     }
     /* a name of no sub, without create */
     EXPECT_EQ(Zarn_sv_2cv(ct_pv("Rst::nosuch"), &st, &gvp, 0), nullptr);
+}
+
+} // namespace
+
+/* ---- plain byte-string helpers ---- */
+
+namespace {
+
+TEST(StrHelpers, Delimcpy)
+{
+    const char src[] = "a\\:b:c";
+    char buf[16];
+    I32 len = -1;
+    memset(buf, 'Z', sizeof buf);
+    const char *stop = Zarn_delimcpy(buf, buf + sizeof buf, src, src + 6, ':', &len);
+    EXPECT_STREQ(buf, "a:b");
+    EXPECT_EQ(len, 3);
+    EXPECT_EQ(stop, src + 4);
+
+    /* a full destination: what fits, no NUL, the whole length */
+    char small[4];
+    memset(small, 'Z', sizeof small);
+    Zarn_delimcpy(small, small + 2, src, src + 6, ':', &len);
+    EXPECT_EQ(std::string(small, 3), "a:Z");
+    EXPECT_EQ(len, 3);
+
+    /* other escapes keep their backslash; no delimiter runs to the end */
+    const char esc[] = "x\\ny";
+    stop = Zarn_delimcpy(buf, buf + sizeof buf, esc, esc + 4, ':', &len);
+    EXPECT_STREQ(buf, "x\\ny");
+    EXPECT_EQ(len, 4);
+    EXPECT_EQ(stop, esc + 4);
+
+    /* a trailing backslash is an ordinary byte and nothing past the end
+     * is read */
+    const char tail[] = {'a', '\\', ':'};
+    stop = Zarn_delimcpy(buf, buf + sizeof buf, tail, tail + 2, ':', &len);
+    EXPECT_STREQ(buf, "a\\");
+    EXPECT_EQ(len, 2);
+    EXPECT_EQ(stop, tail + 2);
+}
+
+TEST(StrHelpers, Searches)
+{
+    const char big[] = "abcabcab";
+    EXPECT_EQ(Zarn_instr(big, "cab"), big + 2);
+    EXPECT_EQ(Zarn_instr(big, ""), big);
+    EXPECT_EQ(Zarn_instr(big, NULL), big);
+    EXPECT_EQ(Zarn_instr(big, "abd"), nullptr);
+    EXPECT_EQ(Zarn_instr(big, "cabx"), nullptr);   /* big ends inside */
+
+    const char *const end = big + 8;
+    struct { const char *little; ptrdiff_t first; ptrdiff_t last; } cases[] = {
+        {"ab", 0, 6}, {"cab", 2, 5}, {"b", 1, 7}, {"abcabcab", 0, 0}, {"abcabcabc", -1, -1},
+        {"x", -1, -1},
+    };
+    for (auto &c : cases) {
+        const char *const lend = c.little + strlen(c.little);
+        const char *f = Zarn_ninstr(big, end, c.little, lend);
+        const char *l = Zarn_rninstr(big, end, c.little, lend);
+        EXPECT_EQ(f ? f - big : -1, c.first) << c.little;
+        EXPECT_EQ(l ? l - big : -1, c.last) << c.little;
+    }
+    const char *const e = "";
+    EXPECT_EQ(Zarn_ninstr(big, end, e, e), big);
+    EXPECT_EQ(Zarn_rninstr(big, end, e, e), end);
+    /* byte ranges may hold NULs */
+    const char nul[] = {'a', 0, 'b', 0, 'b'};
+    const char pat[] = {0, 'b'};
+    EXPECT_EQ(Zarn_ninstr(nul, nul + 5, pat, pat + 2), nul + 1);
+    EXPECT_EQ(Zarn_rninstr(nul, nul + 5, pat, pat + 2), nul + 3);
+}
+
+TEST(StrHelpers, Ibcmp)
+{
+    EXPECT_EQ(Zarn_ibcmp("ABC", "abd", 2), 0);
+    EXPECT_EQ(Zarn_ibcmp("ABC", "abd", 3), 1);
+    EXPECT_EQ(Zarn_ibcmp("x", "y", 0), 0);
+    EXPECT_EQ(Zarn_ibcmp("[@", "{`", 2), 1);   /* only letters fold */
+    EXPECT_EQ(Zarn_ibcmp("\xe9", "\xc9", 1), 1);
+    EXPECT_EQ(Zarn_ibcmp_locale("Zz", "zZ", 2), 0);
 }
 
 } // namespace

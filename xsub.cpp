@@ -1,0 +1,153 @@
+/* xsub.cpp: registration of native subs and constant subs.
+ *
+ * Every bootstrap of an extension and the interpreter's own built-in
+ * functions come through Zarn_newXS; the sub is live as soon as it
+ * returns, and special-block names are run or queued as for subs written
+ * in the language.
+ */
+#include "zarn.h"
+
+ZN_START_EXTERN_C
+
+void const_sv_xsub(CV *cv);
+void Zarn_cv_undef(CV *cv);
+
+CV *Zarn_newXS(const char *name, XSUBADDR_t subaddr, const char *filename)
+{
+    GV *const gv = Zarn_gv_fetchpvn_flags(name ? name : (ZN_curstash ? "__ANON__" : "__ANON__::__ANON__"),
+                                          name ? strlen(name) : (ZN_curstash ? 8 : 18),
+                                          GV_ADDMULTI, SVt_PVCV);
+    CV *cv;
+
+    if (!subaddr)
+        Zarn_croak("panic: no address for '%s' in '%s'", name ? name : "__ANON__", filename);
+
+    cv = name ? GvCV(gv) : NULL;
+    if (cv) {
+        if (GvCVGEN(gv)) {
+            /* a cached method: just forget it */
+            cv = NULL;
+        } else if (CvROOT(cv) || CvXSUB(cv) || GvASSUMECV(gv)) {
+            if (Zarn_ckwarn(packWARN(WARN_REDEFINE))) {
+                const GV *const ogv = CvGV(cv);
+                HV *const stash = ogv ? GvSTASH(ogv) : NULL;
+                const char *const sname = stash ? HvNAME_get(stash) : NULL;
+                if (sname && strEQ(sname, "autouse")) {
+                    const I32 oldline = ZN_curcop ? (I32)CopLINE(ZN_curcop) : 0;
+                    if (ZN_curcop && Zarn_parser_statement_line() >= 0)
+                        CopLINE_set(ZN_curcop, Zarn_parser_statement_line());
+                    Zarn_warner(packWARN(WARN_REDEFINE),
+                                CvCONST(cv) ? "Constant subroutine %s redefined"
+                                            : "Subroutine %s redefined", name);
+                    if (ZN_curcop)
+                        CopLINE_set(ZN_curcop, oldline);
+                }
+            }
+            SvREFCNT_dec(cv);
+            cv = NULL;
+        }
+    }
+
+    if (cv) {
+        /* an empty stub is reused */
+        Zarn_cv_undef(cv);
+    } else {
+        cv = (CV *)Zarn_newSV_type(SVt_PVCV);
+        if (name) {
+            GvCV(gv) = cv;
+            GvCVGEN(gv) = 0;
+            Zarn_mro_method_changed_in(GvSTASH(gv));
+        }
+    }
+    CvGV(cv) = gv;
+    (void)Zarn_gv_fetchfile(filename);
+    CvFILE(cv) = (char *)filename;   /* a constant string: not copied */
+    CvFLAGS(cv) |= CVf_ISXSUB;
+    CvXSUB(cv) = subaddr;
+
+    if (name)
+        Zarn_process_special_blocks(name, gv, cv);
+    else
+        CvFLAGS(cv) |= CVf_ANON;
+    return cv;
+}
+
+CV *Zarn_newXS_flags(const char *name, XSUBADDR_t subaddr, const char *filename,
+                     const char *proto, U32 flags)
+{
+    CV *const cv = Zarn_newXS(name, subaddr, filename);
+
+    if (flags & XS_OWN_FILE) {
+        /* one buffer: the prototype, then the file name, which then lives
+         * and dies with the sub */
+        const STRLEN plen = proto ? strlen(proto) : 0;
+        const STRLEN flen = strlen(filename);
+        char *buf;
+        Newx(buf, plen + flen + 2, char);
+        if (proto)
+            memcpy(buf, proto, plen);
+        buf[plen] = '\0';
+        memcpy(buf + plen + 1, filename, flen + 1);
+        if (SvLEN(cv) && SvPVX(cv))
+            Safefree(SvPVX(cv));
+        SvPV_set(cv, buf);
+        SvLEN_set(cv, plen + flen + 2);
+        SvCUR_set(cv, plen);
+        if (proto)
+            SvPOK_on(cv);
+        else
+            SvPOK_off(cv);
+        CvFILE(cv) = buf + plen + 1;
+    } else if (proto) {
+        Zarn_sv_setpv((SV *)cv, proto);
+    } else {
+        SvPOK_off(cv);
+    }
+    return cv;
+}
+
+CV *Zarn_newCONSTSUB(HV *stash, const char *name, SV *sv)
+{
+    CV *cv;
+    const char *file = "";
+    if (ZN_curcop && CopFILEGV(ZN_curcop) && GvSV(CopFILEGV(ZN_curcop))
+        && SvPOK(GvSV(CopFILEGV(ZN_curcop))))
+        file = SvPVX(GvSV(CopFILEGV(ZN_curcop)));
+
+    ENTER;
+    if (ZN_curcop != &ZN_compiling) {
+        SAVEVPTR(ZN_curcop);
+        ZN_curcop = &ZN_compiling;
+    }
+    SAVEI32(ZN_compiling.cop_line);
+    CopLINE_set(ZN_curcop, Zarn_parser_statement_line());
+    SAVEHINTS();
+    ZN_hints &= ~0x100;   /* no block scope for the definition */
+    if (stash) {
+        SAVESPTR(ZN_curstash);
+        SAVESPTR(ZN_compiling.cop_stash);
+        ZN_curstash = stash;
+        CopSTASH_set(ZN_curcop, stash);
+    }
+    cv = Zarn_newXS_flags(name, const_sv_xsub, file, "", XS_OWN_FILE);
+    CvXSUBANY(cv).any_ptr = sv;
+    CvFLAGS(cv) |= CVf_CONST;
+    LEAVE;
+    return cv;
+}
+
+void Zarn_croak_xs_usage(const CV *cv, const char *params)
+{
+    const GV *const gv = CvGV(cv);
+    if (gv) {
+        const char *const gvname = GvNAME(gv);
+        const HV *const stash = GvSTASH(gv);
+        const char *const hvname = stash ? HvNAME_get(stash) : NULL;
+        if (hvname)
+            Zarn_croak("Usage: %s::%s(%s)", hvname, gvname, params);
+        Zarn_croak("Usage: %s(%s)", gvname, params);
+    }
+    Zarn_croak("Usage: CODE(0x%lx)(%s)", (unsigned long)(UV)cv, params);
+}
+
+ZN_END_EXTERN_C
