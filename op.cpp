@@ -724,6 +724,29 @@ OP *Zarn_ck_sassign(OP *o)
     return o;
 }
 
+OP *Zarn_ck_defined(OP *o)
+{
+    if (o->op_flags & OPf_KIDS) {
+        switch (cUNOPx(o)->op_first->op_type) {
+        case OP_PADAV:
+        case OP_AASSIGN:
+            Zarn_ck_warner_d(packWARN(WARN_DEPRECATED), "defined(@array) is deprecated");
+            Zarn_ck_warner_d(packWARN(WARN_DEPRECATED),
+                             "\t(Maybe you should just omit the defined()?)\n");
+            break;
+        case OP_RV2HV:
+        case OP_PADHV:
+            Zarn_ck_warner_d(packWARN(WARN_DEPRECATED), "defined(%%hash) is deprecated");
+            Zarn_ck_warner_d(packWARN(WARN_DEPRECATED),
+                             "\t(Maybe you should just omit the defined()?)\n");
+            break;
+        default:
+            break;  /* a package array may well be undefined */
+        }
+    }
+    return Zarn_ck_rfun(o);
+}
+
 #define HINT_STRICT_REFS 0x2
 
 OP *Zarn_ck_rvconst(OP *o)

@@ -1030,4 +1030,35 @@ TEST_F(Op, StrictRefsAndConstantReferences)
     ZN_hints = 0;
 }
 
+TEST_F(Op, CheckRoutineWarnings)
+{
+    struct {
+        I32 type;
+        OP *(*make)();
+        const char *warning;    // NULL: silent
+    } cases[] = {
+        {OP_DEFINED, [] { return ob_my("@d"); }, "defined(@array) is deprecated"},
+        {OP_DEFINED, [] { return ob_my("%d"); }, "defined(%hash) is deprecated"},
+        {OP_DEFINED, [] { return Zarn_newUNOP(OP_RV2AV, 0, Zarn_newGVOP(OP_GV, 0, ob_glob("g"))); },
+         NULL},
+        {OP_BIT_AND, [] { return Zarn_newBINOP(OP_EQ, 0, ob_my("$e"), iv_const(1)); },
+         "Possible precedence problem on bitwise & operator"},
+        {OP_BIT_OR,
+         [] { return Zarn_sawparens(Zarn_newBINOP(OP_EQ, 0, ob_my("$f"), iv_const(1))); }, NULL},
+    };
+    for (auto &c : cases) {
+        std::string err = ob_stderr([&] {
+            OP *o = c.type == OP_DEFINED ? Zarn_newUNOP(c.type, 0, c.make())
+                                         : Zarn_newBINOP(c.type, 0, c.make(), ob_my("$rhs"));
+            Zarn_op_free(o);
+        });
+        if (c.warning)
+            EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+        else
+            EXPECT_EQ(err.find("deprecated"), std::string::npos) << err;
+        if (!c.warning)
+            EXPECT_EQ(err.find("precedence"), std::string::npos) << err;
+    }
+}
+
 } // namespace

@@ -1,0 +1,295 @@
+/* regexec.h: the matcher's match-time records and entry points.
+ *
+ * The compiled-pattern records (node, program, substrings, engine) belong
+ * to the pattern compiler's header; until it exists the matcher carries the
+ * same shapes here so that it can be built and tested alone.
+ */
+#ifndef ZARN_REGEXEC_H
+#define ZARN_REGEXEC_H
+
+#include "regnodes.h"
+
+ZN_START_EXTERN_C
+
+#if !__has_include("regexp.h")
+/* ---- compiled-pattern shapes (the compiler's header replaces these) ---- */
+typedef struct regnode {
+    U8 flags;
+    U8 type;
+    U16 next_off;
+} regnode;
+
+typedef struct regnode_1 {
+    U8 flags;
+    U8 type;
+    U16 next_off;
+    U32 arg1;
+} regnode_1;
+
+typedef struct regnode_2 {
+    U8 flags;
+    U8 type;
+    U16 next_off;
+    U16 arg1;
+    U16 arg2;
+} regnode_2;
+
+struct paren_pair {
+    I32 start;
+    I32 end;
+};
+typedef struct paren_pair regexp_paren_pair;
+
+struct reg_substr_datum {
+    I32 min_offset;
+    I32 max_offset;
+    SV *substr;
+    SV *utf8_substr;
+    I32 end_shift;
+};
+struct reg_substrs {
+    struct reg_substr_datum data[3];   /* anchored, floating, check */
+};
+
+struct reg_data_slots {
+    U32 count;
+    U8 *what;
+    void *data[1];
+};
+
+struct reg_program {
+    I32 name_list_idx;
+    U32 proglen;
+    regnode *regstclass;
+    struct reg_data_slots *data;
+    regnode program[1];
+};
+
+struct reg_engine {
+    REGEXP *(*comp)(SV *pattern, U32 flags);
+    I32 (*exec)(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
+                I32 minend, SV *sv, void *data, U32 flags);
+    char *(*intuit)(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
+                    struct re_scream_pos_data_s *data);
+    SV *(*checkstr)(REGEXP *rx);
+    void (*rxfree)(REGEXP *rx);
+    void (*numbered_buff_FETCH)(REGEXP *rx, I32 paren, SV *sv);
+    void (*numbered_buff_STORE)(REGEXP *rx, I32 paren, SV const *value);
+    I32 (*numbered_buff_LENGTH)(REGEXP *rx, const SV *sv, I32 paren);
+    SV *(*named_buff)(REGEXP *rx, SV *key, SV *value, U32 flags);
+    SV *(*named_buff_iter)(REGEXP *rx, const SV *lastkey, U32 flags);
+    SV *(*qr_package)(REGEXP *rx);
+};
+
+#define REG_MAGIC 156
+
+#define RXf_PMf_MULTILINE   0x00000001
+#define RXf_PMf_SINGLELINE  0x00000002
+#define RXf_PMf_FOLD        0x00000004
+#define RXf_PMf_EXTENDED    0x00000008
+#define RXf_PMf_KEEPCOPY    0x00000010
+#define RXf_PMf_LOCALE      0x00000020
+#define RXf_ANCH_BOL        0x00000100
+#define RXf_ANCH_MBOL       0x00000200
+#define RXf_ANCH_SBOL       0x00000400
+#define RXf_ANCH_GPOS       0x00000800
+#define RXf_GPOS_SEEN       0x00001000
+#define RXf_GPOS_FLOAT      0x00002000
+#define RXf_LOOKBEHIND_SEEN 0x00004000
+#define RXf_EVAL_SEEN       0x00008000
+#define RXf_CANY_SEEN       0x00010000
+#define RXf_NOSCAN          0x00020000
+#define RXf_CHECK_ALL       0x00040000
+#define RXf_MATCH_UTF8      0x00100000
+#define RXf_USE_INTUIT_NOML 0x00200000
+#define RXf_USE_INTUIT_ML   0x00400000
+#define RXf_INTUIT_TAIL     0x00800000
+#define RXf_SPLIT           0x01000000
+#define RXf_COPY_DONE       0x02000000
+#define RXf_TAINTED_SEEN    0x04000000
+#define RXf_TAINTED         0x08000000
+#define RXf_START_ONLY      0x10000000
+#define RXf_SKIPWHITE       0x20000000
+#define RXf_WHITE           0x40000000
+#define RXf_NULL            0x80000000U
+#define RXf_ANCH            (RXf_ANCH_BOL | RXf_ANCH_MBOL | RXf_ANCH_GPOS | RXf_ANCH_SBOL)
+
+#define INTF_SKIP           0x01
+#define INTF_IMPLICIT       0x02
+#define INTF_NAUGHTY        0x04
+#define INTF_VERBARG_SEEN   0x08
+#define INTF_CUTGROUP_SEEN  0x10
+
+#define ANYOF_FL_LOCALE      0x01
+#define ANYOF_FL_FOLD        0x02
+#define ANYOF_FL_INVERT      0x04
+#define ANYOF_FL_CLASS       0x08
+#define ANYOF_FL_EOS         0x10
+#define ANYOF_FL_UNICODE     0x20
+#define ANYOF_FL_UNICODE_ALL 0x40
+#define ANYOF_FL_LARGE       0x80
+
+#define EXEC_COPY_SUBJECT   0x01
+#define EXEC_INTUIT_DONE    0x02
+#define EXEC_STUDIED        0x04
+#define EXEC_IGNOREPOS      0x08
+#define EXEC_NOT_FIRST      0x10
+
+#define NBUFF_FETCH          0x0001
+#define NBUFF_STORE          0x0002
+#define NBUFF_DELETE         0x0004
+#define NBUFF_CLEAR          0x0008
+#define NBUFF_EXISTS         0x0010
+#define NBUFF_SCALAR         0x0020
+#define NBUFF_FIRSTKEY       0x0040
+#define NBUFF_NEXTKEY        0x0080
+#define NBUFF_ONE            0x0100
+#define NBUFF_ALL            0x0200
+#define NBUFF_REGNAME        0x0400
+#define NBUFF_REGNAMES       0x0800
+#define NBUFF_REGNAMES_COUNT 0x1000
+#endif /* !regexp.h */
+
+/* node access, in the compiler's terms where it gives them */
+#define RXN_FLAGS(p)      ((p)->flags)
+#define RXN_OP(p)         ((p)->type)
+#define RXN_NEXT_OFF(p)   ((p)->next_off)
+#define RXN_ARG(p)        (((regnode_1 *)(p))->arg1)
+#define RXN_MIN(p)        (((regnode_2 *)(p))->arg1)
+#define RXN_MAX(p)        (((regnode_2 *)(p))->arg2)
+#define RXN_STRING(p)     ((char *)((p) + 1))
+#define RXN_STR_LEN(p)    ((p)->flags)
+#define RXN_ANYOF_BITMAP(p) ((U8 *)((p) + 2))
+#define RXN_ANYOF_CLASSBITS(p) ((U8 *)((p) + 10))
+#define RXN_REG_INFTY     32767
+
+/* ---- match-time state ---- */
+#define REGF_TAINTED  0x1
+#define REGF_WARNED   0x2
+#define REGF_UTF8     0x8
+
+struct reg_state {
+    U32 reg_flags;
+    U32 reg_start_tmpl;
+    I32 reg_eval_set;
+    bool reg_match_utf8;
+    char *bostr;
+    char *reginput;
+    char *regeol;
+    struct paren_pair *regoffs;
+    U32 *reglastparen;
+    U32 *reglastcloseparen;
+    char **reg_start_tmp;
+    MAGIC *reg_magic;
+    PMOP *reg_oldcurpm;
+    PMOP *reg_curpm;
+    char *reg_oldsaved;
+    I32 reg_oldsavedlen;
+    U32 reg_poscache_size;
+    I32 reg_oldpos;
+    U32 reg_maxiter;
+    I32 reg_leftiter;
+    U32 regsize;
+    char *reg_poscache;
+    char *reg_starttry;
+};
+extern struct reg_state ZN_reg_state;
+
+typedef struct re_scream_pos_data_s {
+    char **scream_olds;
+    I32 *scream_pos;
+} re_scream_pos_data;
+
+typedef struct reginfo {
+    REGEXP *rx;
+    char *line_start;
+    char *till;
+    SV *subject;
+    char *ganch;
+    char *cutpoint;
+} regmatch_info;
+
+typedef struct regmatch_state regmatch_state;
+struct regmatch_state {
+    int resume_state;
+    char *saved_locinput;
+    regmatch_state *prev_yes;  /* kept in the head: every kind has one */
+    union {
+        struct {
+            U32 saved_lastparen;
+            I32 savepoint;
+            regnode *next_branch;
+        } branch;
+        struct {
+            regmatch_state *prev_curlyx;
+            regnode *body;
+            regnode *after;
+            I32 savepoint;
+            bool minmod;
+            int paren_floor;
+            int min, max, count;
+            char *last_pos;
+        } curlyx;
+        struct {
+            regmatch_state *save_curlyx;
+            I32 savepoint;
+            I32 restore_point;
+            char *save_last_pos;
+            I32 cache_offset;
+            I32 cache_mask;
+        } whilem;
+        struct {
+            I32 c1, c2;
+            I32 savepoint;
+            I32 alen;
+            I32 count;
+            bool minmod;
+            regnode *body;
+            regnode *after;
+            regnode *curlym_node;
+        } curlym;
+        struct {
+            I32 wanted;
+            I32 logical;
+            regnode *look_node;
+        } ifmatch;
+        struct {
+            U32 paren;
+            I32 savepoint;
+            I32 c1, c2;
+            char *maxpos;
+            char *oldloc;
+            int count, min, max;
+            regnode *body;
+            regnode *after;
+        } curly;
+        struct {
+            I32 saved_start;
+        } keeper;
+    } u;
+};
+
+#define ZN_REGMATCH_SLAB_STATES 78
+typedef struct regmatch_slab {
+    regmatch_state states[ZN_REGMATCH_SLAB_STATES];
+    struct regmatch_slab *prev;
+    struct regmatch_slab *next;
+} regmatch_slab;
+
+extern regmatch_slab *ZN_regmatch_slab;
+extern regmatch_state *ZN_regmatch_state;
+
+I32 Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
+                       I32 minend, SV *sv, void *data, U32 flags);
+I32 Zarn_pregexec(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
+                  I32 minend, SV *screamer, U32 nosave);
+regnode *Zarn_regnext(regnode *p);
+void Zarn_reg_numbered_buff_fetch(REGEXP *rx, I32 paren, SV *sv);
+void Zarn_reg_numbered_buff_store(REGEXP *rx, I32 paren, SV const *value);
+I32 Zarn_reg_numbered_buff_length(REGEXP *rx, const SV *sv, I32 paren);
+/* frees the state-stack blocks and the match arrays at interpreter exit */
+void Zarn_regexec_destruct(void);
+
+ZN_END_EXTERN_C
+
+#endif
