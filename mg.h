@@ -242,6 +242,15 @@ int Zarn_magic_setsubstr(SV *sv, MAGIC *mg);
 int Zarn_magic_getdefelem(SV *sv, MAGIC *mg);
 int Zarn_magic_setdefelem(SV *sv, MAGIC *mg);
 
+/* tie calls made by the containers and the ops, outside any table */
+int Zarn_magic_nextpack(SV *sv, MAGIC *mg, SV *key);
+int Zarn_magic_existspack(SV *sv, const MAGIC *mg);
+SV *Zarn_magic_scalarpack(HV *hv, MAGIC *mg);
+/* make the element a deferred-element proxy stands for */
+void Zarn_vivify_defelem(SV *sv);
+/* the ${^OPEN} text of a statement */
+void Zarn_emulate_cop_io(const COP *c, SV *sv);
+
 ZN_END_EXTERN_C
 
 #endif /* ZARN_MG_H */

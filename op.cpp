@@ -610,6 +610,37 @@ void Zarn_no_bareword_allowed(const OP *o)
                           cSVOPx(o)->op_sv));
 }
 
+OP *Zarn_no_fh_allowed(OP *o)
+{
+    Zarn_yyerror(Zarn_form("Missing comma after first argument to %s function", OP_DESC(o)));
+    return o;
+}
+
+OP *Zarn_too_few_arguments(OP *o, const char *name)
+{
+    Zarn_yyerror(Zarn_form("Not enough arguments for %s", name));
+    return o;
+}
+
+OP *Zarn_too_many_arguments(OP *o, const char *name)
+{
+    Zarn_yyerror(Zarn_form("Too many arguments for %s", name));
+    return o;
+}
+
+void Zarn_bad_type(I32 n, const char *t, const char *name, const OP *kid)
+{
+    Zarn_yyerror(Zarn_form("Type of arg %d to %s must be %s (not %s)", (int)n, name, t,
+                           OP_DESC(kid)));
+}
+
+const char *Zarn_gv_ename(GV *gv)
+{
+    SV *const tmpsv = Zarn_sv_newmortal();
+    Zarn_gv_efullname4(tmpsv, gv, NULL, TRUE);
+    return SvPV_nolen(tmpsv);
+}
+
 /* ---- check routines ---- */
 
 OP *Zarn_ck_null(OP *o)

@@ -7,6 +7,7 @@
  */
 #include "zarn.h"
 #include "op_int.h"
+#include "keywords.h"
 
 ZN_START_EXTERN_C
 
@@ -969,14 +970,44 @@ void Zarn_newPROG(OP *o)
     ZN_compcv = NULL;
 }
 
+static bool S_word_byte(U8 c)
+{
+    return isALNUM(c) || c >= 0x80;
+}
+
 OP *Zarn_localize(OP *o, I32 lex)
 {
-    /* the missing-parentheses heuristic reads the parser's line buffer;
-     * it comes with the parser */
+    parser_state *const p = ZN_parser;
+    /* my $x, $y = ...; probably meant a list: look past the comma */
+    if (p && !(o->op_flags & OPf_PARENS) && p->bufptr && p->prev_bufptr
+        && p->bufptr > p->prev_bufptr && p->bufptr[-1] == ',' && ckWARN(WARN_PARENTHESIS)) {
+        const char *s = p->bufptr;
+        bool sigil = FALSE;
+        while (*s && strchr(", \t\n", *s))
+            s++;
+        while (*s && strchr("@$%*", *s) && s[1] && S_word_byte((U8)s[1])) {
+            s += 2;
+            sigil = TRUE;
+            while (*s && S_word_byte((U8)*s))
+                s++;
+            while (*s && strchr(", \t\n", *s))
+                s++;
+        }
+        if (sigil && (*s == ';' || *s == '='))
+            Zarn_warner(packWARN(WARN_PARENTHESIS), "Parentheses missing around \"%s\" list",
+                        lex ? (p->declarator == KEY_our     ? "our"
+                               : p->declarator == KEY_state ? "state"
+                                                            : "my")
+                            : "local");
+    }
     if (lex)
         o = Zarn_my_attrs(o, NULL);
     else
         o = Zarn_mod(o, 0);
+    if (p) {
+        p->declarator = 0;
+        p->declared_class = NULL;
+    }
     return o;
 }
 

@@ -87,6 +87,12 @@ OP *Zarn_newDEFSVOP(void);
 OP *Zarn_scalarboolean(OP *o);
 bool Zarn_is_handle_constructor(const OP *o, I32 numargs);
 void Zarn_no_bareword_allowed(const OP *o);
+/* message helpers of the check routines: queue the compile error */
+OP *Zarn_no_fh_allowed(OP *o);
+OP *Zarn_too_few_arguments(OP *o, const char *name);
+OP *Zarn_too_many_arguments(OP *o, const char *name);
+void Zarn_bad_type(I32 n, const char *t, const char *name, const OP *kid);
+const char *Zarn_gv_ename(GV *gv);
 OP *Zarn_fold_constants(OP *o);
 
 /* statements, conditions, loops */

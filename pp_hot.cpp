@@ -7,6 +7,15 @@
 
 ZN_START_EXTERN_C
 
+/* overload dispatch belongs to the overloading code: bound weakly, so the
+ * built-in operations run alone until it is linked */
+SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
+#pragma weak Zarn_amagic_call
+
+/* slots of the overload table */
+enum { S_add_amg = 30, S_subtr_amg = 32, S_mult_amg = 34, S_div_amg = 36, S_concat_amg = 63 };
+#define S_AMGf_assign 4
+
 #define dTARGET SV *targ = ZN_curpad[ZN_op->op_targ]
 
 /* the target of a two-operand op: the left operand for an assignment
@@ -167,6 +176,34 @@ OP *Zarn_pp_sassign(void)
     RETURN;
 }
 
+/* The two-operand overload step: true when an overloaded method gave the
+ * result, which then replaces the operands. */
+static bool S_try_amagic_bin(int slot)
+{
+    SV **sp = ZN_stack_sp;
+    SV *const right = TOPs;
+    SV *const left = TOPm1s;
+    const bool ov = (SvROK(left) && SvAMAGIC(SvRV(left)))
+                    || (SvROK(right) && SvAMAGIC(SvRV(right)));
+    if (!ov || !Zarn_amagic_call)
+        return FALSE;
+    const bool stacked = (ZN_op->op_flags & OPf_STACKED) != 0;
+    SV *const r = Zarn_amagic_call(left, right, slot, stacked ? S_AMGf_assign : 0);
+    if (!r)
+        return FALSE;
+    SV *const targ = stacked ? left : ZN_curpad[ZN_op->op_targ];
+    --sp;
+    if (stacked || SvPADMY(targ)) {
+        Zarn_sv_setsv_flags(targ, r, SV_INTERNAL_ASSIGN);
+        S_setmagic(targ);
+        SETs(targ);
+    } else {
+        SETs(r);
+    }
+    ZN_stack_sp = sp;
+    return TRUE;
+}
+
 /* ---- arithmetic ---- */
 
 /* an operand's integer value when it has an exact one (numeric
@@ -197,6 +234,8 @@ enum { S_ADD, S_SUB, S_MUL };
 
 static OP *S_arith(int kind)
 {
+    if (S_try_amagic_bin(kind == S_ADD ? S_add_amg : kind == S_SUB ? S_subtr_amg : S_mult_amg))
+        return NORMAL;
     dSP;
     SV *const right = TOPs;
     SV *const left = TOPm1s;
@@ -238,6 +277,8 @@ OP *Zarn_pp_multiply(void)
 
 OP *Zarn_pp_divide(void)
 {
+    if (S_try_amagic_bin(S_div_amg))
+        return NORMAL;
     dSP;
     SV *const right = TOPs;
     SV *const left = TOPm1s;
@@ -280,6 +321,8 @@ OP *Zarn_pp_stringify(void)
 
 OP *Zarn_pp_concat(void)
 {
+    if (S_try_amagic_bin(S_concat_amg))
+        return NORMAL;
     dSP;
     SV *right = TOPs;
     SV *const left = TOPm1s;

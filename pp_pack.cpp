@@ -1038,8 +1038,14 @@ static SV **S_pack_rec(SV *cat, pack_sym *sym, SV **beglist, SV **endlist)
                 sym->cursor = saved.group_begin;
                 S_out_sync(o);
                 /* values a '/' length hands to a group are counted by it */
+                SV **const used_before = beglist;
+                const STRLEN len_before = SvCUR(cat);
                 beglist = S_pack_rec(cat, sym, beglist, endlist);
                 S_out_reload(o);
+                /* nothing taken and nothing written: further repetitions
+                 * would do the same */
+                if (beglist == used_before && SvCUR(cat) == len_before)
+                    break;
                 if (SvUTF8(cat) && !was_utf8)
                     utf8 = true;
                 if (howlen == COUNT_STAR && beglist >= endlist)
@@ -1749,8 +1755,13 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                     sym->flags |= PACKF_PARSE_UTF8;
                 else
                     sym->flags &= ~PACKF_PARSE_UTF8;
-                S_unpack_rec(sym, s, strbeg, strend, &s);
+                const char *before = s;
+                const I32 pushed = S_unpack_rec(sym, s, strbeg, strend, &s);
                 if (s == strend && howlen == COUNT_STAR)
+                    break;
+                /* a repetition that read and produced nothing would only
+                 * repeat itself: the rest of the count changes nothing */
+                if (s == before && pushed == 0)
                     break;
             }
             const U32 inner_flags = sym->flags;

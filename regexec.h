@@ -62,8 +62,9 @@ struct reg_program {
     U32 proglen;
     regnode *regstclass;
     struct reg_data_slots *data;
-    regnode program[1];
+    U32 program_units[1];
 };
+#define RXi_PROGRAM(ri) ((regnode *)(ri)->program_units)
 
 struct reg_engine {
     REGEXP *(*comp)(SV *pattern, U32 flags);
@@ -129,6 +130,10 @@ struct reg_engine {
 #define ANYOF_FL_UNICODE_ALL 0x40
 #define ANYOF_FL_LARGE       0x80
 
+#endif /* !regexp.h */
+
+/* exec flags and named-buffer flags */
+#ifndef EXEC_COPY_SUBJECT
 #define EXEC_COPY_SUBJECT   0x01
 #define EXEC_INTUIT_DONE    0x02
 #define EXEC_STUDIED        0x04
@@ -148,7 +153,7 @@ struct reg_engine {
 #define NBUFF_REGNAME        0x0400
 #define NBUFF_REGNAMES       0x0800
 #define NBUFF_REGNAMES_COUNT 0x1000
-#endif /* !regexp.h */
+#endif
 
 /* node access, in the compiler's terms where it gives them */
 #define RXN_FLAGS(p)      ((p)->flags)
@@ -287,6 +292,17 @@ regnode *Zarn_regnext(regnode *p);
 void Zarn_reg_numbered_buff_fetch(REGEXP *rx, I32 paren, SV *sv);
 void Zarn_reg_numbered_buff_store(REGEXP *rx, I32 paren, SV const *value);
 I32 Zarn_reg_numbered_buff_length(REGEXP *rx, const SV *sv, I32 paren);
+SV *Zarn_reg_named_buff(REGEXP *rx, SV *const key, SV *const value, const U32 flags);
+SV *Zarn_reg_named_buff_iter(REGEXP *rx, const SV *const lastkey, const U32 flags);
+SV *Zarn_reg_named_buff_fetch(REGEXP *rx, SV *namesv, U32 flags);
+bool Zarn_reg_named_buff_exists(REGEXP *rx, SV *key, U32 flags);
+SV *Zarn_reg_named_buff_firstkey(REGEXP *rx, U32 flags);
+SV *Zarn_reg_named_buff_nextkey(REGEXP *rx, U32 flags);
+SV *Zarn_reg_named_buff_scalar(REGEXP *rx, U32 flags);
+SV *Zarn_reg_named_buff_all(REGEXP *rx, U32 flags);
+SV *Zarn_reg_qr_package(REGEXP *rx);
+void Zarn_save_re_context(void);
+void Zarn_restore_re_state(void);
 /* frees the state-stack blocks and the match arrays at interpreter exit */
 void Zarn_regexec_destruct(void);
 

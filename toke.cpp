@@ -132,20 +132,21 @@ zbool Zarn_feature_is_enabled(const char *name, STRLEN namelen)
                                   NULL, 0) != NULL;
 }
 
-U32 Zarn_parser_error_count(void)
-{
-    return ZN_parser ? ZN_parser->syntax_error_count : 0;
-}
+/* outside a parse (a module loaded through the builder) the line is
+ * kept here */
+static I32 S_statement_line_noparser = -1;
 
 I32 Zarn_parser_statement_line(void)
 {
-    return ZN_parser ? (I32)ZN_parser->statement_line : -1;
+    return ZN_parser ? (I32)ZN_parser->statement_line : S_statement_line_noparser;
 }
 
 void Zarn_parser_set_statement_line(I32 line)
 {
     if (ZN_parser)
         ZN_parser->statement_line = (U32)line;
+    else
+        S_statement_line_noparser = line;
 }
 
 /* ------------------------------------------------------------------ */
@@ -768,11 +769,6 @@ static I32 S_utf16_textfilter(int idx, SV *sv, int maxlen)
             SvCUR_set(utf16, 1);
         } else
             SvCUR_set(utf16, 0);
-        if (!units && IoPAGE(filter) > 0 && ulen < 2 && SvCUR(utf16) == ulen) {
-            /* nothing new arrived and the status says more: treat as end */
-            if (IoPAGE(filter) > 0 && ulen == SvCUR(utf16) && !units)
-                continue;
-        }
     }
 }
 
@@ -999,6 +995,98 @@ int Zarn_ao(int toketype)
         return TK_ASSIGN;
     }
     return toketype;
+}
+
+/* A version after a package name or a use: "1.2" or "v1.2.3", or none.
+ * The numeric scanner reads "." as the decimal point in every locale. */
+char *Zarn_force_version(char *s, int guessing)
+{
+    OP *version = NULL;
+    s = Zarn_skipspace(s);
+    char *d = s;
+    if (*d == 'v')
+        d++;
+    if (isDIGIT(*d)) {
+        while (isDIGIT(*d) || *d == '_' || *d == '.')
+            d++;
+        if (*d == ';' || isSPACE(*d) || *d == '}' || !*d) {
+            YYSTYPE val;
+            val.opval = NULL;
+            s = Zarn_scan_num(s, &val);
+            version = val.opval;
+            SV *ver = version ? cSVOPx(version)->op_sv : NULL;
+            if (ver && SvPOK(ver) && !SvIOK(ver) && !SvNOK(ver)) {
+                Zarn_sv_upgrade(ver, SVt_PVNV);
+                SvNV_set(ver, Zarn_str_to_version(ver));
+                SvNOK_on(ver);      /* marks it as a version */
+                SvNOKp_on(ver);
+            }
+        } else if (guessing)
+            return s;
+    }
+    PARSER->forced_values[PARSER->forced_count].opval = version;
+    Zarn_force_next(TK_BAREWORD);
+    return s;
+}
+
+int Zarn_no_op(const char *what, char *s)
+{
+    char *const oldbp = PARSER->bufptr;
+    const bool is_first = PARSER->prev_bufptr == PARSER->line_begin;
+    char msg[128];
+    if (!s)
+        s = oldbp;
+    else
+        PARSER->bufptr = s;
+    snprintf(msg, sizeof msg, "%s found where operator expected", what);
+    Zarn_yywarn(msg);
+    if (ckWARN_d(WARN_SYNTAX)) {
+        const char *pp = PARSER->prev_prev_bufptr;
+        if (is_first)
+            Zarn_warner(packWARN(WARN_SYNTAX), "\t(Missing semicolon on previous line?)\n");
+        else if (pp && isIDFIRST((U8)*pp)) {
+            const char *t = pp;
+            while (t < PARSER->bufptr && (isWORDCHAR((U8)*t) || (*t == ':' && t[1] == ':')))
+                t += *t == ':' ? 2 : 1;
+            if (t < PARSER->bufptr && isSPACE(*t))
+                Zarn_warner(packWARN(WARN_SYNTAX), "\t(Do you need to predeclare %.*s?)\n",
+                            (int)(t - pp), pp);
+        } else
+            Zarn_warner(packWARN(WARN_SYNTAX), "\t(Missing operator before %.*s?)\n",
+                        (int)(s - oldbp), oldbp);
+    }
+    PARSER->bufptr = oldbp;
+    return 0;
+}
+
+void Zarn_missingterm(char *s)
+{
+    char tmpbuf[3];
+    if (s) {
+        char *nl = strrchr(s, '\n');
+        if (nl)
+            *nl = '\0';
+    } else {
+        const U8 c = (U8)PARSER->string_close_delim;
+        if (c < 32 || c == 127) {
+            tmpbuf[0] = '^';
+            tmpbuf[1] = (char)(c ^ 64);
+            tmpbuf[2] = '\0';
+        } else {
+            tmpbuf[0] = (char)c;
+            tmpbuf[1] = '\0';
+        }
+        s = tmpbuf;
+    }
+    const char q = strchr(s, '"') ? '\'' : '"';
+    Zarn_croak("Can't find string terminator %c%s%c anywhere before EOF", q, s, q);
+}
+
+int Zarn_deprecate_commaless_var_list(void)
+{
+    PARSER->expecting = EXPECT_TERM;
+    Zarn_ck_warner_d(packWARN(WARN_DEPRECATED), "Use of comma-less variable list is deprecated");
+    return ',';
 }
 
 /* ------------------------------------------------------------------ */
@@ -1263,6 +1351,8 @@ I32 Zarn_start_subparse(I32 is_format, U32 flags)
 {
     const I32 oldsavestack_ix = ZN_savestack_ix;
     CV *const outsidecv = ZN_compcv;
+    if (!ZN_subname)
+        ZN_subname = newSVpvs("main::__ANON__");
     SAVEI32(ZN_subline);
     Zarn_save_item(ZN_subname);
     SAVESPTR(ZN_compcv);
@@ -1273,84 +1363,6 @@ I32 Zarn_start_subparse(I32 is_format, U32 flags)
     CvOUTSIDE(ZN_compcv) = outsidecv ? (CV *)SvREFCNT_inc_simple((SV *)outsidecv) : NULL;
     CvOUTSIDE_SEQ(ZN_compcv) = ZN_cop_seqmax;
     return oldsavestack_ix;
-}
-
-int Zarn_yyerror(const char *msg)
-{
-    parser_state *p = PARSER;
-    const char *context = NULL;
-    int contlen = -1;
-    const char *where = NULL;
-    char tmpbuf[64];
-    if (!p) {
-        Zarn_qerror(Zarn_mess("%s", msg));
-        return 0;
-    }
-    const I32 t = p->lookahead_token;
-    if (t == 0 || (t == ';' && !p->source_handle))
-        where = "at EOF";
-    else if (p->prev_prev_bufptr && p->bufptr > p->prev_prev_bufptr
-             && p->bufptr - p->prev_prev_bufptr < 200 && p->prev_prev_bufptr != p->prev_bufptr
-             && p->prev_bufptr != p->bufptr) {
-        context = p->prev_prev_bufptr;
-        while (context < p->bufptr && isSPACE(*context))
-            context++;
-        contlen = (int)(p->bufptr - context);
-    } else if (p->prev_bufptr && p->bufptr > p->prev_bufptr
-               && p->bufptr - p->prev_bufptr < 200) {
-        context = p->prev_bufptr;
-        while (context < p->bufptr && isSPACE(*context))
-            context++;
-        contlen = (int)(p->bufptr - context);
-    } else if (t > 255)
-        where = "next token ???";
-    else if (t == YY_NO_LOOKAHEAD) {
-        if (p->lex_state == LEXSTATE_CODE
-            || (p->lex_state == LEXSTATE_FORCED && p->deferred_lex_state == LEXSTATE_CODE))
-            where = "at end of line";
-        else if (p->pattern_op)
-            where = "within pattern";
-        else
-            where = "within string";
-    } else {
-        U8 c = (U8)t;
-        if (c < 32)
-            snprintf(tmpbuf, sizeof tmpbuf, "next char ^%c", toupper(c ^ 64) == (c ^ 64) ? (c ^ 64) : (c ^ 64));
-        else if (isprint(c))
-            snprintf(tmpbuf, sizeof tmpbuf, "next char %c", c);
-        else
-            snprintf(tmpbuf, sizeof tmpbuf, "next char \\%03o", c);
-        where = tmpbuf;
-    }
-    const char *file = CopFILE(ZN_curcop);
-    if (!file)
-        file = "-";
-    SV *msv = Zarn_newSVpvf("%s at %s line %ld, ", msg, file, (long)CopLINE(ZN_curcop));
-    if (context)
-        Zarn_sv_catpvf(msv, "near \"%.*s\"\n", contlen, context);
-    else
-        Zarn_sv_catpvf(msv, "%s\n", where);
-    if (p->string_first_line < p->string_last_line
-        && (U32)(CopLINE(ZN_curcop) - (U32)p->string_last_line) <= 1) {
-        Zarn_sv_catpvf(msv, "  (Might be a runaway multi-line %c%c string starting on line %ld)\n",
-                       (int)p->string_open_delim, (int)p->string_close_delim,
-                       (long)p->string_first_line);
-        p->string_last_line = 0;
-    }
-    if (ZN_in_eval & EVAL_WARNONLY) {
-        Zarn_ck_warner_d(packWARN(WARN_SYNTAX), "%-p", msv);
-        SvREFCNT_dec(msv);
-    } else
-        Zarn_qerror(msv);
-    if (p->syntax_error_count >= 10) {
-        SV *errsv = ZN_errgv ? GvSV(ZN_errgv) : NULL;
-        if (ZN_in_eval && errsv && SvPOK(errsv) && SvCUR(errsv))
-            Zarn_croak("%-p%s has too many errors.\n", errsv, file);
-        Zarn_croak("%s has too many errors.\n", file);
-    }
-    p->declarator = 0;
-    p->declared_class = NULL;
-    return 0;
 }
 
 int Zarn_yywarn(const char *msg)

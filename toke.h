@@ -160,6 +160,10 @@ NV Zarn_str_to_version(SV *sv);
 SV *Zarn_tokeq(SV *sv);
 int Zarn_lop(I32 f, int x, char *s);
 int Zarn_ao(int toketype);
+char *Zarn_force_version(char *s, int guessing);
+int Zarn_no_op(const char *what, char *s);
+ZN_NORETURN void Zarn_missingterm(char *s);
+int Zarn_deprecate_commaless_var_list(void);
 
 /* words and identifiers */
 char *Zarn_scan_word(char *s, char *dest, STRLEN destlen, int allow_package,

@@ -151,3 +151,48 @@ void Zarn_croak_xs_usage(const CV *cv, const char *params)
 }
 
 ZN_END_EXTERN_C
+
+ZN_START_EXTERN_C
+
+void Zarn_xs_version_bootcheck(U32 items, U32 ax, const char *xs_p, STRLEN xs_len)
+{
+    SV *sv;
+    const char *vn = NULL;
+    SV *const module = ZN_stack_base[ax];
+
+    if (items >= 2) {
+        sv = ZN_stack_base[ax + 1];
+    } else {
+        /* $Module::XS_VERSION, else $Module::VERSION */
+        SV *const name = Zarn_sv_2mortal(Zarn_newSVpvf("%-p::%s", module, vn = "XS_VERSION"));
+        sv = Zarn_get_sv(SvPV_nolen(name), 0);
+        if (!sv || !SvOK(sv)) {
+            SV *const name2 = Zarn_sv_2mortal(Zarn_newSVpvf("%-p::%s", module, vn = "VERSION"));
+            sv = Zarn_get_sv(SvPV_nolen(name2), 0);
+        }
+    }
+    if (sv) {
+        SV *const xssv = Zarn_upg_version(Zarn_sv_2mortal(Zarn_newSVpvn(xs_p, xs_len)), FALSE);
+        SV *const pmsv = (SvROK(sv) && Zarn_sv_derived_from(sv, "version"))
+                         ? sv : Zarn_sv_2mortal(Zarn_new_version(sv));
+        if (Zarn_vcmp(pmsv, xssv)) {
+            SV *const msg = Zarn_sv_2mortal(Zarn_newSVpvf(
+                "%-p object version %-p does not match %s%s%s%s %-p",
+                module, Zarn_sv_2mortal(Zarn_vstringify(xssv)),
+                vn ? "$" : "", vn ? SvPV_nolen(module) : "", vn ? "::" : "",
+                vn ? vn : "bootstrap parameter",
+                Zarn_sv_2mortal(Zarn_vstringify(pmsv))));
+            Zarn_croak("%s", SvPV_nolen(msg));
+        }
+    }
+}
+
+void Zarn_xs_boot_epilog(U32 ax)
+{
+    if (ZN_unitcheckav)
+        Zarn_call_list(ZN_scopestack_ix, ZN_unitcheckav);
+    ZN_stack_base[ax] = &ZN_sv_yes;
+    ZN_stack_sp = ZN_stack_base + ax;
+}
+
+ZN_END_EXTERN_C

@@ -751,12 +751,11 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
         ZN_strtab = NULL;
     }
 
+    /* the immortals live outside the arenas; the debug pads were arena
+     * values and went with the sweep */
     {
-        SV *const clear_these[] = { &ZN_sv_yes, &ZN_sv_no,
-                                    ZN_debug_pad[0], ZN_debug_pad[1], ZN_debug_pad[2] };
+        SV *const clear_these[] = { &ZN_sv_yes, &ZN_sv_no };
         for (SV *sv : clear_these) {
-            if (!sv)
-                continue;
             SvREFCNT_set(sv, 0);
             Zarn_sv_clear(sv);
             SvANY(sv) = NULL;
@@ -792,10 +791,8 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
 
     Zarn_sv_free_arenas();
 
-    if (ZN_mess_sv) {
-        Zarn_sv_clear(ZN_mess_sv);
-        ZN_mess_sv = NULL;
-    }
+    /* the message scalar is an arena value here: gone with the arenas */
+    ZN_mess_sv = NULL;
     return ZN_statusvalue;
 }
 

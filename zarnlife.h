@@ -135,6 +135,14 @@ CV *Zarn_newXS_flags(const char *name, XSUBADDR_t subaddr, const char *filename,
                      const char *proto, U32 flags);
 CV *Zarn_newCONSTSUB(HV *stash, const char *name, SV *sv);
 ZN_NORETURN void Zarn_croak_xs_usage(const CV *cv, const char *params);
+/* the bootstrap protocol: the version check against the compiled version,
+ * and the end (pending UNITCHECK blocks, a true result) */
+void Zarn_xs_version_bootcheck(U32 items, U32 ax, const char *xs_p, STRLEN xs_len);
+void Zarn_xs_boot_epilog(U32 ax);
+void boot_VovoVuzoza(CV *cv);
+int Zarn_vcmp(SV *lhv, SV *rhv);
+SV *Zarn_vstringify(SV *vs);
+SV *Zarn_new_version(SV *ver);
 
 /* ---- signals and the environment ---- */
 I32 Zarn_whichsig(const char *sig);
@@ -215,6 +223,7 @@ extern GV *ZN_incgv, *ZN_argvgv, *ZN_stdingv, *ZN_ofsgv;
 extern SV *ZN_subname;
 extern bool ZN_rehash_seed_set;
 extern I32 ZN_forkprocess;
+extern I32 ZN_maxsysfd;          /* $^F */
 extern char *ZN_osname;
 extern HV *ZN_globalstash, *ZN_modglobal, *ZN_registered_mros, *ZN_isarev;
 extern GV *ZN_replgv;
@@ -234,12 +243,19 @@ extern OP *ZN_main_root;
 extern OP *ZN_main_start;
 extern CV *ZN_compcv;
 extern SV *ZN_rs;
+extern GV *ZN_DBgv, *ZN_DBline, *ZN_DBsub;
+extern SV *ZN_DBsingle, *ZN_DBtrace, *ZN_DBsignal;
+extern AV *ZN_dbargs;
+extern CV *ZN_DBcv;
 extern I32 *ZN_screamfirst;
 extern I32 *ZN_screamnext;
 extern U32 ZN_unicode;
 extern bool ZN_utf8locale;
 extern I8 ZN_utf8cache;
 void Zarn_setdefout(GV *gv);
+SV *Zarn_upg_version(SV *ver, bool qv);
+void Zarn_init_ids(void);
+void Zarn_unwind_to_mainstack(void);
 void Zarn_dounwind(I32 cxix);
 void Zarn_boot_core_UNIVERSAL(void);
 void Zarn_boot_core_mro(void);

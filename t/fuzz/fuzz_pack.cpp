@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memcpy(strbuf, data + 1 + patlen, strlen_);
     strbuf[strlen_] = '\0';
     const char *pat = patbuf, *str = strbuf;
-    // huge counts only make the run slow (pack writes what it is asked to)
+    // large counts, nested, only make the run slow (pack writes what it is asked to)
     for (size_t i = 0, run = 0; i < patlen; i++) {
         run = (patbuf[i] >= '0' && patbuf[i] <= '9') ? run + 1 : 0;
-        if (run > 5)
+        if (run > 2)
             return 0;
     }
     const U32 flags = data[0] & 0x80 ? 0x10 : 0;

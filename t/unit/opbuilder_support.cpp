@@ -2,25 +2,14 @@
 #include "test_foundation_support.h"
 #include <gtest/gtest.h>
 
-std::vector<std::string> ob_errors;
 std::string ob_last_die;
+static parser_state ob_parser;
 
 extern "C" {
 
-// The parser's error count is what the tests queued.
-U32 Zarn_parser_error_count(void)
-{
-    return (U32)ob_errors.size();
-}
-
-int Zarn_yyerror(const char *msg)
-{
-    ob_errors.push_back(msg);
-    return 0;
-}
-
-// A die is caught by the innermost jump environment, as by an eval.
-OP *Zarn_die_where(SV *msv)
+// A die is caught by the innermost jump environment, as by an eval.  Weak:
+// the die engine's own definition takes over once it is linked.
+__attribute__((weak)) OP *Zarn_die_where(SV *msv)
 {
     ob_last_die = msv ? SvPV_nolen(msv) : "";
     JMPENV_JUMP(3);
@@ -31,8 +20,10 @@ OP *Zarn_die_where(SV *msv)
 void ob_fresh()
 {
     zn_boot();
-    ob_errors.clear();
     ob_last_die.clear();
+    memset(&ob_parser, 0, sizeof ob_parser);
+    ob_parser.statement_line = (U32)-1;
+    ZN_parser = &ob_parser;
     ZN_hints = 0;
     ZN_op_mask = NULL;
     ZN_compiling.cop_warnings = pWARN_ALL;
@@ -42,7 +33,6 @@ void ob_fresh()
     CvPADLIST(ZN_compcv) = Zarn_pad_new(0);
     ZN_comppad_name_floor = 0;
     ZN_cop_seqmax = 1;
-    Zarn_parser_set_statement_line(-1);
 }
 
 void ob_run(OP *start)

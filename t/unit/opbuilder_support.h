@@ -10,11 +10,10 @@
 #include <vector>
 
 // Boots the value layer once and starts a fresh compilation: a new
-// compiling sub with an empty pad, warnings all on, no queued errors.
+// compiling sub with an empty pad, warnings all on, and a parser state
+// with no queued errors and no statement line.  Queued compile errors
+// are reported on standard error until the compilation ends.
 void ob_fresh();
-
-// Compile errors queued with Zarn_yyerror since ob_fresh().
-extern std::vector<std::string> ob_errors;
 // The message of the last die caught by ob_catch or a fold.
 extern std::string ob_last_die;
 

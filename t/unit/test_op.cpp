@@ -3,6 +3,7 @@
 #include "opbuilder_support.h"
 #include <gtest/gtest.h>
 #include <map>
+#include "keywords.h"
 
 namespace {
 
@@ -317,10 +318,10 @@ TEST_F(Op, FoldingRespectsHintsAndErrors)
     ZN_hints &= ~HINT_INTEGER;
 
     // after a queued error nothing folds
-    ob_errors.push_back("earlier error");
+    ZN_parser->syntax_error_count = 1;
     o = Zarn_newBINOP(OP_ADD, 0, iv_const(1), iv_const(2));
     EXPECT_EQ(o->op_type, OP_ADD);
-    ob_errors.clear();
+    ZN_parser->syntax_error_count = 0;
     Zarn_op_free(o);
 }
 
@@ -398,18 +399,14 @@ TEST_F(Op, LvalueMarking)
 {
     // local on a constant is a queued error naming both descriptions
     OP *c = iv_const(3);
-    EXPECT_EQ(Zarn_mod(c, 0), c);
-    ASSERT_EQ(ob_errors.size(), 1u);
-    EXPECT_EQ(ob_errors[0], "Can't modify constant item in local");
+    std::string err = ob_stderr([&] { EXPECT_EQ(Zarn_mod(c, 0), c); });
+    EXPECT_NE(err.find("Can't modify constant item in local"), std::string::npos) << err;
     EXPECT_FALSE(c->op_flags & OPf_MOD);
-    ob_errors.clear();
     Zarn_op_free(c);
 
     OP *add = Zarn_newBINOP(OP_ADD, 0, ob_my("$p"), ob_my("$q"));
-    Zarn_mod(add, OP_SASSIGN);
-    ASSERT_EQ(ob_errors.size(), 1u);
-    EXPECT_EQ(ob_errors[0], "Can't modify addition (+) in scalar assignment");
-    ob_errors.clear();
+    err = ob_stderr([&] { Zarn_mod(add, OP_SASSIGN); });
+    EXPECT_NE(err.find("Can't modify addition (+) in scalar assignment"), std::string::npos) << err;
     Zarn_op_free(add);
 
     // a lexical cannot be localized
@@ -437,8 +434,7 @@ TEST_F(Op, LvalueMarking)
 
     // a loop alias does not complain about an unmodifiable operand
     OP *k = iv_const(1);
-    Zarn_mod(k, OP_GREPSTART);
-    EXPECT_TRUE(ob_errors.empty());
+    EXPECT_EQ(ob_stderr([&] { Zarn_mod(k, OP_GREPSTART); }), "");
     Zarn_op_free(k);
 }
 
@@ -474,6 +470,27 @@ TEST_F(Op, EmptyProgramInstallsNoRoot)
     ZN_in_eval = 0;
     Zarn_newPROG(Zarn_newOP(OP_STUB, 0));
     EXPECT_EQ(ZN_main_root, (OP *)NULL);
+
+    EXPECT_EQ(ZN_compcv, (CV *)NULL);
+
+    // an eval's tree gets a leaveeval root of its own, once
+    ob_fresh();
+    ZN_in_eval = 1;
+    ZN_eval_root = NULL;
+    Zarn_newPROG(Zarn_newSTATEOP(0, NULL, ob_my("$ev")));
+    ASSERT_NE(ZN_eval_root, (OP *)NULL);
+    EXPECT_EQ(ZN_eval_root->op_type, OP_LEAVEEVAL);
+    EXPECT_TRUE(ZN_eval_root->op_private & OPpREFCOUNTED);
+    EXPECT_EQ(ZN_eval_root->op_next, (OP *)NULL);
+    EXPECT_EQ(ZN_eval_start->op_type, OP_NEXTSTATE);
+    EXPECT_TRUE(ZN_eval_start->op_opt);     // optimised
+    OP *const first_root = ZN_eval_root;
+    Zarn_newPROG(Zarn_newOP(OP_STUB, 0));   // a second install is ignored
+    EXPECT_EQ(ZN_eval_root, first_root);
+    Zarn_op_free(ZN_eval_root);
+    ZN_eval_root = NULL;
+    ZN_eval_start = NULL;
+    ZN_in_eval = 0;
 }
 
 TEST_F(Op, ProgramIsAReferenceCountedScopeRun)
@@ -509,6 +526,17 @@ TEST_F(Op, StatementOpCarriesCompileState)
     EXPECT_EQ(Zarn_parser_statement_line(), -1);   // consumed
     EXPECT_EQ(CopHINTS_get(cop), 0x400u);
     EXPECT_EQ(cop->cop_warnings, pWARN_ALL);
+    EXPECT_EQ(Zarn_fetch_cop_label(cop->cop_hints_hash, NULL, NULL), (const char *)NULL);
+    Zarn_op_free(seq);
+
+    // a label lives in the statement's hints chain and needs a block scope
+    ZN_hints = 0;
+    ENTER;
+    seq = Zarn_newSTATEOP(0, Zarn_savepv("OUTER"), iv_const(1));
+    cop = (COP *)cLISTOPx(seq)->op_first;
+    EXPECT_STREQ(Zarn_fetch_cop_label(cop->cop_hints_hash, NULL, NULL), "OUTER");
+    EXPECT_TRUE(ZN_hints & HINT_BLOCK_SCOPE);
+    LEAVE;      // frees the parser's copy of the label
     Zarn_op_free(seq);
     ZN_hints = 0;
 }
@@ -586,6 +614,7 @@ TEST_F(Op, LogicalOpsRunTheirBranches)
 
 TEST_F(Op, Loops)
 {
+    ZN_compiling.cop_warnings = pWARN_NONE;   // the bodies are useless values
     // while (0) {...} is nothing
     EXPECT_EQ(Zarn_newWHILEOP(0, 1, NULL, 1, iv_const(0), ob_my("$w0"), NULL, 0), (OP *)NULL);
 
@@ -660,10 +689,12 @@ TEST_F(Op, ListAssignmentCommonVariables)
     // state variables cannot be initialised in list context
     OP *s = ob_my("$sv");
     s->op_private |= OPpLVAL_INTRO | OPpPAD_STATE;
-    o = Zarn_newASSIGNOP(0, Zarn_sawparens(Zarn_newLISTOP(OP_LIST, 0, s, NULL)), 0, iv_const(1));
-    ASSERT_EQ(ob_errors.size(), 1u);
-    EXPECT_EQ(ob_errors[0], "Initialization of state variables in list context currently forbidden");
-    ob_errors.clear();
+    std::string err = ob_stderr([&] {
+        o = Zarn_newASSIGNOP(0, Zarn_sawparens(Zarn_newLISTOP(OP_LIST, 0, s, NULL)), 0,
+                             iv_const(1));
+    });
+    EXPECT_NE(err.find("Initialization of state variables in list context currently forbidden"),
+              std::string::npos) << err;
     Zarn_op_free(o);
 }
 
@@ -767,6 +798,7 @@ TEST_F(Op, CustomOpNames)
 
 TEST_F(Op, ForeachLoops)
 {
+    ZN_compiling.cop_warnings = pWARN_NONE;   // the bodies are useless values
     ZN_defgv = ob_glob("_");
 
     // foreach my $i (@a): the lexical's slot on the loop, the array aliased
@@ -812,6 +844,7 @@ TEST_F(Op, ForeachLoops)
 
 TEST_F(Op, ReversedForeachIteratesBackwards)
 {
+    ZN_compiling.cop_warnings = pWARN_NONE;   // the bodies are useless values
     ZN_defgv = ob_glob("_");
     OP *arr = ob_my("@r");
     OP *rev = Zarn_convert(OP_REVERSE, 0, Zarn_newLISTOP(OP_LIST, 0, arr, NULL));
@@ -843,6 +876,7 @@ TEST_F(Op, ReverseSortSortsDescending)
 
 TEST_F(Op, HashInBooleanContextTestsOnlyForKeys)
 {
+    ZN_compiling.cop_warnings = pWARN_NONE;   // the bodies are useless values
     struct { bool void_ctx; bool boolkeys; } cases[] = {{true, true}, {false, false}};
     for (auto c : cases) {
         OP *o = Zarn_newLOGOP(OP_AND, 0, ob_my("%h"), ob_my("$then"));
@@ -926,6 +960,7 @@ TEST_F(Op, StateVariableIsInitialisedOnce)
 
 TEST_F(Op, ArraySortedOrReversedIntoItselfInPlace)
 {
+    ZN_compiling.cop_warnings = pWARN_NONE;   // the bodies are useless values
     struct { I32 type; bool same; U8 flag; } cases[] = {
         {OP_SORT, true, OPpSORT_INPLACE},
         {OP_SORT, false, 0},
@@ -1059,6 +1094,66 @@ TEST_F(Op, CheckRoutineWarnings)
         if (!c.warning)
             EXPECT_EQ(err.find("precedence"), std::string::npos) << err;
     }
+}
+
+TEST_F(Op, AssignmentUsedAsConditionWarns)
+{
+    Zarn_parser_set_statement_line(12);
+    std::string err = ob_stderr([] {
+        OP *cond = Zarn_newASSIGNOP(0, ob_my("$eq"), 0, iv_const(3));
+        ASSERT_EQ(cond->op_type, OP_SASSIGN);
+        Zarn_op_free(Zarn_newLOGOP(OP_AND, 0, cond, ob_my("$then")));
+    });
+    EXPECT_NE(err.find("Found = in conditional, should be =="), std::string::npos) << err;
+    EXPECT_NE(err.find("line 12."), std::string::npos) << err;
+    EXPECT_EQ(CopLINE(ZN_curcop), 1u);      // the statement's line is restored
+    Zarn_parser_set_statement_line(-1);
+}
+
+TEST_F(Op, DeclarationListWithoutParentheses)
+{
+    struct { const char *rest; U16 declarator; I32 lex; const char *kind; } cases[] = {
+        {"$a, $b, $c = 1;", KEY_my, 1, "my"},
+        {"$a, @b;", KEY_our, 1, "our"},
+        {"$a, $b;", 0, 0, "local"},
+        {"$a, f();", KEY_my, 1, NULL},      // not a list of variables
+    };
+    int n = 0;
+    for (auto c : cases) {
+        const std::string name = "$decl" + std::to_string(n++);
+        std::string text = c.rest;
+        char *buf = &text[0];
+        ZN_parser->prev_bufptr = buf;
+        ZN_parser->bufptr = buf + 3;        // just past the first comma
+        ZN_parser->declarator = c.declarator;
+        OP *o = c.lex ? ob_my(name.c_str())
+                      : Zarn_newUNOP(OP_RV2SV, 0, Zarn_newGVOP(OP_GV, 0, ob_glob("g")));
+        std::string err = ob_stderr([&] { o = Zarn_localize(o, c.lex); });
+        if (c.kind)
+            EXPECT_NE(err.find(std::string("Parentheses missing around \"") + c.kind + "\" list"),
+                      std::string::npos) << err;
+        else
+            EXPECT_EQ(err.find("Parentheses missing"), std::string::npos) << err;
+        EXPECT_EQ(ZN_parser->declarator, 0);
+        Zarn_op_free(o);
+        ZN_parser->bufptr = ZN_parser->prev_bufptr = NULL;
+    }
+}
+
+TEST_F(Op, ArgumentMessagesAreQueued)
+{
+    OP *pr = Zarn_convert(OP_PRINT, 0, Zarn_newLISTOP(OP_LIST, 0, ob_my("$m"), NULL));
+    std::string err = ob_stderr([&] {
+        Zarn_no_fh_allowed(pr);
+        Zarn_too_few_arguments(pr, "print");
+        Zarn_too_many_arguments(pr, "print");
+        Zarn_bad_type(1, "array", "push", cLISTOPx(pr)->op_last);
+    });
+    for (const char *m : {"Missing comma after first argument to print function",
+                          "Not enough arguments for print", "Too many arguments for print",
+                          "Type of arg 1 to push must be array (not private variable)"})
+        EXPECT_NE(err.find(m), std::string::npos) << m << "\n" << err;
+    Zarn_op_free(pr);
 }
 
 } // namespace

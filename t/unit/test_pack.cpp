@@ -120,6 +120,7 @@ TEST_F(Pack, Letters)
         {"x[(sl)2]", {}, std::string(12, '\0')},
         {"a ,b", {"p", "q"}, "p\x01"},  // b is the bit-string letter
         {" # only a comment", {"x"}, ""},
+        {"()2147483639 a", {"q"}, "q"},
     };
     for (const auto &c : cases) {
         std::vector<SV *> args;
@@ -250,6 +251,8 @@ TEST_F(Pack, UnpackLetters)
         {"a x!4 a", "abcdef", {"a", "e"}, 0},
         {"U0a*", "\xe9", {"\xc3\xa9"}, 0},
         {"a2147483639", "ab", {"ab"}, 0},
+        // an empty group repeated from a huge length ends at once
+        {"V/() a", "\xff\xff\xff\x7f" "z", {"z"}, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(unpack(c.tmpl, c.input, c.flags), c.want) << "template " << c.tmpl;

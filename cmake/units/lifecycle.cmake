@@ -1,0 +1,31 @@
+# Life cycle: construction, jump environments and exit, special blocks, the
+# parse phase, switches, @INC, the run phase, shut-down, the call-in
+# interface, native-sub registration, signals and the environment, process
+# services, and the dynamic loader's primitives (linked in statically).
+set(ZARN_LIFE_GEN ${CMAKE_BINARY_DIR}/generated)
+
+# Signal names and numbers come from this machine's headers.
+add_custom_command(
+  OUTPUT ${ZARN_LIFE_GEN}/zarn_signames.cpp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_signames.py
+          ${CMAKE_C_COMPILER} ${ZARN_LIFE_GEN}/zarn_signames.cpp -m32
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_signames.py
+  COMMENT "Generating the signal tables")
+zarn_generated_header(${ZARN_LIFE_GEN}/zarn_signames.cpp)
+
+zarn_core_sources(zarn.cpp zarn_parse.cpp zarn_call.cpp xsub.cpp sig.cpp util_proc.cpp
+  ext/VovoVuzoza/VovoVuzoza.cpp ${ZARN_LIFE_GEN}/zarn_signames.cpp)
+
+# A tiny extension for the loader test, loaded from the test's directory.
+add_library(life_testext MODULE ${CMAKE_SOURCE_DIR}/t/unit/life_testext.cpp)
+set_target_properties(life_testext PROPERTIES
+  PREFIX "" OUTPUT_NAME LifeTest
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/t/unit/auto/LifeTest)
+
+zarn_unit_test(test_life t/unit/test_life.cpp t/unit/life_support.cpp)
+zarn_unit_test(test_life_signals t/unit/test_life_signals.cpp t/unit/life_support.cpp)
+zarn_unit_test(test_life_destruct t/unit/test_life_destruct.cpp t/unit/life_support.cpp)
+
+# The test targets exist only after every fragment is read.
+cmake_language(DEFER CALL target_link_options test_life PRIVATE -rdynamic)
+cmake_language(DEFER CALL add_dependencies test_life life_testext)

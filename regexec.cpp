@@ -1,0 +1,797 @@
+/* regexec.cpp: the match driver and the backtracking matcher.
+ *
+ * The matcher never recurses on the C stack: every choice point is one
+ * record of an explicit stack kept in a chain of blocks, so the depth of
+ * backtracking is bounded by memory alone.
+ */
+#include "zarn.h"
+#include "regexec.h"
+#include "regexec_int.h"
+
+extern "C" {
+
+/* the pattern-op layer keeps it; the matcher only compares against it */
+extern PMOP *ZN_curpm;
+
+struct reg_state ZN_reg_state;
+regmatch_slab *ZN_regmatch_slab;
+regmatch_state *ZN_regmatch_state;
+
+/* ------------------------------------------------------------------ */
+/* character stepping                                                  */
+
+char *
+S_reghop3(char *s, I32 off, const char *lim)
+{
+    if (off >= 0) {
+        while (off-- && s < lim)
+            s += UTF8SKIP(s);
+    } else {
+        while (off++ && s > lim) {
+            s--;
+            if ((U8)*s >= 0x80) {
+                while (s > lim && ((U8)*s & 0xC0) == 0x80)
+                    s--;
+            }
+        }
+    }
+    return s;
+}
+
+char *
+S_reghopmaybe3(char *s, I32 off, const char *lim)
+{
+    if (off >= 0) {
+        while (off && s < lim) {
+            s += UTF8SKIP(s);
+            off--;
+        }
+    } else {
+        while (off && s > lim) {
+            s--;
+            if ((U8)*s >= 0x80) {
+                while (s > lim && ((U8)*s & 0xC0) == 0x80)
+                    s--;
+            }
+            off++;
+        }
+    }
+    return off ? NULL : s;
+}
+
+#define HOP3c(p, n, lim) (ZN_reg_state.reg_match_utf8 ? S_reghop3((char *)(p), (n), (lim)) \
+                          : (char *)(p) + (n))
+
+/* ------------------------------------------------------------------ */
+/* substring forms                                                     */
+
+static void
+S_to_utf8_substr(regexp *prog)
+{
+    for (int i = 1; i >= 0; i--) {
+        struct reg_substr_datum *d = &prog->substrs->data[i];
+        if (d->substr && !d->utf8_substr) {
+            SV *sv = Zarn_newSVsv(d->substr);
+            Zarn_sv_utf8_upgrade_flags_grow(sv, 2, 0);
+            d->utf8_substr = sv;
+            if (prog->substrs->data[2].substr == d->substr)
+                prog->substrs->data[2].utf8_substr = sv;
+        }
+    }
+}
+
+static void
+S_to_byte_substr(regexp *prog)
+{
+    for (int i = 1; i >= 0; i--) {
+        struct reg_substr_datum *d = &prog->substrs->data[i];
+        if (d->utf8_substr && !d->substr) {
+            SV *sv = Zarn_newSVsv(d->utf8_substr);
+            if (!Zarn_sv_utf8_downgrade(sv, TRUE)) {
+                SvREFCNT_dec(sv);
+                sv = &ZN_sv_undef;
+            }
+            d->substr = sv;
+            if (prog->substrs->data[2].utf8_substr == d->utf8_substr)
+                prog->substrs->data[2].substr = sv;
+        }
+    }
+}
+
+/* ------------------------------------------------------------------ */
+/* the attempt                                                         */
+
+static I32
+S_regtry(regmatch_info *ri, char **startpos)
+{
+    regexp *prog = ReANY(ri->rx);
+    struct reg_state *rs = &ZN_reg_state;
+
+    ri->cutpoint = NULL;
+    prog->offs[0].start = (I32)(*startpos - rs->bostr);
+    rs->reginput = *startpos;
+    rs->reglastparen = &prog->lastparen;
+    rs->reglastcloseparen = &prog->lastcloseparen;
+    prog->lastparen = 0;
+    prog->lastcloseparen = 0;
+    rs->regsize = 0;
+    rs->regoffs = prog->offs;
+    if (rs->reg_start_tmpl <= prog->nparens) {
+        rs->reg_start_tmpl = prog->nparens * 3 / 2 + 3;
+        if (rs->reg_start_tmpl > 1073741823)
+            Zarn_croak("%s", "panic: memory wrap");
+        if (rs->reg_start_tmp)
+            Renew(rs->reg_start_tmp, rs->reg_start_tmpl, char *);
+        else
+            Newx(rs->reg_start_tmp, rs->reg_start_tmpl, char *);
+    }
+    for (U32 i = 1; i <= prog->nparens; i++) {
+        prog->offs[i].start = -1;
+        prog->offs[i].end = -1;
+    }
+    const I32 oldsave = ZN_savestack_ix;
+    struct reg_program *pr = prog->pprivate;
+    if (S_regmatch(ri, RXi_PROGRAM(pr) + 1)) {
+        prog->offs[0].end = (I32)(rs->reginput - rs->bostr);
+        return 1;
+    }
+    if (ri->cutpoint)
+        *startpos = ri->cutpoint;
+    LEAVE_SCOPE(oldsave);
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* the exec operation                                                  */
+
+I32
+Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
+                   I32 minend, SV *sv, void *data, U32 flags)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    regexp *prog = rx ? ReANY(rx) : NULL;
+    regmatch_info reginfo;
+    struct paren_pair *swap = NULL;
+    char *s;
+    char *startpos = stringarg;
+    I32 dontbother = 0;
+    const bool utf8 = sv && SvUTF8(sv) && !(ZN_curcop && (ZN_curcop->cop_hints & 0x8));
+
+    if (!prog || !stringarg)
+        Zarn_croak("NULL regexp parameter");
+    const bool multiline = (prog->extflags & RXf_PMf_MULTILINE) != 0;
+    if (utf8)
+        prog->extflags |= RXf_MATCH_UTF8;
+    else
+        prog->extflags &= ~RXf_MATCH_UTF8;
+    rs->reg_match_utf8 = utf8;
+
+    {
+        I32 adj = prog->substrs ? prog->substrs->data[2].min_offset : 0;
+        if (adj > 0)
+            adj = 0;
+        if ((I32)(strend - stringarg) < prog->minlen + adj)
+            return 0;
+    }
+    struct reg_program *pr = prog->pprivate;
+    if (!pr || RXN_FLAGS(RXi_PROGRAM(pr)) != REG_MAGIC)
+        Zarn_croak("corrupted regexp program");
+
+    rs->reg_flags = SvUTF8((SV *)rx) ? REGF_UTF8 : 0;
+    rs->reg_eval_set = 0;
+    rs->reg_maxiter = 0;
+    reginfo.rx = rx;
+    reginfo.line_start = stringarg;
+    reginfo.subject = sv;
+    reginfo.till = stringarg + minend;
+    reginfo.ganch = strbeg;
+    reginfo.cutpoint = NULL;
+    rs->bostr = strbeg;
+    rs->regeol = strend;
+    s = stringarg;
+
+    if (prog->extflags & RXf_GPOS_SEEN) {
+        MAGIC *mg;
+        if (flags & EXEC_IGNOREPOS)
+            reginfo.ganch = stringarg + prog->gofs;
+        else if (sv && SvTYPE(sv) >= SVt_PVMG && SvMAGIC(sv)
+                 && (mg = Zarn_mg_find(sv, 'g')) && mg->mg_len >= 0) {
+            reginfo.ganch = strbeg + mg->mg_len;
+            if (prog->extflags & RXf_ANCH_GPOS) {
+                if (s > reginfo.ganch)
+                    goto phooey;
+                s = reginfo.ganch - prog->gofs;
+                if (s < strbeg)
+                    goto phooey;
+            }
+        } else if (data)
+            reginfo.ganch = strbeg + (IV)data;
+        else
+            reginfo.ganch = strbeg;
+    }
+
+    if (ZN_curpm && ZN_curpm->op_pmpattern == rx) {
+        swap = prog->offs;
+        if (prog->nparens + 1 > 536870911)
+            Zarn_croak("%s", "panic: memory wrap");
+        Newxz(prog->offs, prog->nparens + 1, struct paren_pair);
+    }
+
+    /* The substring precheck comes with the optimiser's intuit operation;
+     * callers that ran it pass EXEC_INTUIT_DONE. */
+
+    if (prog->extflags & (RXf_ANCH_BOL | RXf_ANCH_MBOL | RXf_ANCH_SBOL)) {
+        if (s == startpos && S_regtry(&reginfo, &startpos))
+            goto got_it;
+        if (multiline || (prog->intflags & INTF_IMPLICIT) || (prog->extflags & RXf_ANCH_MBOL)) {
+            char *end;
+            dontbother = prog->minlen ? prog->minlen - 1 : 0;
+            end = HOP3c(strend, -dontbother, strbeg) - 1;
+            if (s > startpos)
+                s--;
+            while (s < end) {
+                if (*s++ == '\n') {
+                    char *t = s;
+                    if (S_regtry(&reginfo, &t))
+                        goto got_it;
+                }
+            }
+        }
+        goto phooey;
+    }
+    if ((prog->extflags & RXf_GPOS_SEEN) && (prog->extflags & RXf_ANCH_GPOS)) {
+        char *t = reginfo.ganch - prog->gofs;
+        if (t >= strbeg && S_regtry(&reginfo, &t))
+            goto got_it;
+        goto phooey;
+    }
+    {
+        struct reg_substrs *sb = prog->substrs;
+        const bool anch_sub = sb && (sb->data[0].substr || sb->data[0].utf8_substr);
+        const bool float_sub = sb && (sb->data[1].substr || sb->data[1].utf8_substr);
+        if (anch_sub && (prog->intflags & INTF_SKIP)) {
+            if (utf8 && !sb->data[0].utf8_substr)
+                S_to_utf8_substr(prog);
+            else if (!utf8 && !sb->data[0].substr)
+                S_to_byte_substr(prog);
+            SV *must = utf8 ? sb->data[0].utf8_substr : sb->data[0].substr;
+            if (must == &ZN_sv_undef || !SvCUR(must))
+                goto phooey;
+            const char ch = SvPVX(must)[0];
+            while (s < strend) {
+                if (*s == ch) {
+                    char *t = s;
+                    if (S_regtry(&reginfo, &t))
+                        goto got_it;
+                    if (t != s) {
+                        s = t;
+                        continue;
+                    }
+                    s++;
+                    while (s < strend && *s == ch)
+                        s += utf8 ? UTF8SKIP(s) : 1;
+                }
+                s++;
+            }
+            goto phooey;
+        }
+        if (anch_sub || (float_sub && sb->data[1].max_offset < (I32)(strend - s))) {
+            if (S_must_scan(&reginfo, prog, s, strend, multiline, utf8, flags))
+                goto got_it;
+            goto phooey;
+        }
+    }
+    /* plain scan: the start-class scan arrives with the optimiser and
+     * until then every position is tried */
+    if (prog->minlen > 0) {
+        dontbother = prog->minlen - 1;
+        if (utf8)
+            strend = S_reghop3(strend, -dontbother, strbeg);
+        else
+            strend -= dontbother;
+    }
+    if (!utf8) {
+        for (;;) {
+            char *t = s;
+            if (S_regtry(&reginfo, &t))
+                goto got_it;
+            s = t > s ? t : s + 1;
+            if (s > strend)
+                break;
+        }
+    } else {
+        for (;;) {
+            char *t = s;
+            if (S_regtry(&reginfo, &t))
+                goto got_it;
+            if (t > s) {
+                s = t;
+            } else {
+                if (s >= strend)
+                    break;
+                s += UTF8SKIP(s);
+            }
+            if (s > strend)
+                break;
+        }
+    }
+    goto phooey;
+
+got_it:
+    Safefree(swap);
+    if (rs->reg_flags & REGF_TAINTED)
+        prog->extflags |= RXf_TAINTED_SEEN;
+    else
+        prog->extflags &= ~RXf_TAINTED_SEEN;
+    if (rs->reg_eval_set)
+        S_restore_pos(prog);
+    if (RX_NAME_TABLE(rx))
+        Zarn_hv_iterinit(RX_NAME_TABLE(rx));
+    if (flags & EXEC_NOT_FIRST)
+        return 1;
+    if (prog->extflags & RXf_COPY_DONE) {
+        Safefree(prog->subbeg);
+        prog->extflags &= ~RXf_COPY_DONE;
+    }
+    if (flags & EXEC_COPY_SUBJECT) {
+        const I32 len = (I32)(rs->regeol - strbeg);
+        prog->subbeg = Zarn_savepvn(strbeg, len);
+        prog->sublen = len;
+        prog->extflags |= RXf_COPY_DONE;
+    } else {
+        prog->subbeg = strbeg;
+        prog->sublen = (I32)(rs->regeol - strbeg);
+    }
+    return 1;
+
+phooey:
+    if (rs->reg_eval_set)
+        S_restore_pos(prog);
+    if (swap) {
+        Safefree(prog->offs);
+        prog->offs = swap;
+    }
+    return 0;
+}
+
+I32
+Zarn_pregexec(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
+              I32 minend, SV *screamer, U32 nosave)
+{
+    return Zarn_regexec_flags(rx, stringarg, strend, strbeg, minend, screamer,
+                              NULL, nosave ? 0 : EXEC_COPY_SUBJECT);
+}
+
+/* the must-substring scan: only starts near an occurrence of the
+ * substring every match contains are tried */
+I32
+S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
+            bool multiline, bool utf8, U32 flags)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    struct reg_substrs *sb = prog->substrs;
+    char *strbeg = rs->bostr;
+    SV *must;
+    I32 back_min, back_max;
+    bool tail;
+
+    if (utf8 && !(sb->data[0].utf8_substr || sb->data[1].utf8_substr))
+        S_to_utf8_substr(prog);
+    else if (!utf8 && !(sb->data[0].substr || sb->data[1].substr))
+        S_to_byte_substr(prog);
+    if (sb->data[0].substr || sb->data[0].utf8_substr) {
+        must = utf8 ? sb->data[0].utf8_substr : sb->data[0].substr;
+        back_min = back_max = sb->data[0].min_offset;
+    } else {
+        must = utf8 ? sb->data[1].utf8_substr : sb->data[1].substr;
+        back_max = sb->data[1].max_offset;
+        back_min = sb->data[1].min_offset;
+    }
+    if (!must || must == &ZN_sv_undef)
+        return 0;
+    tail = (SvCUR(must) && SvPVX(must)[SvCUR(must) - 1] == '\n'
+            && (prog->extflags & RXf_INTUIT_TAIL));
+    I32 mlen = utf8 ? (I32)Zarn_utf8_length((U8 *)SvPVX(must), (U8 *)SvPVX(must) + SvCUR(must))
+                    : (I32)SvCUR(must);
+    char *last = back_min < 0 ? strend
+        : HOP3c(strend, -(mlen - (tail ? 1 : 0) + back_min), strbeg);
+    char *last1 = s > strbeg ? HOP3c(s, -1, strbeg) : s - 1;
+    while (s <= last) {
+        char *from = HOP3c(s, back_min, back_min < 0 ? strbeg : strend);
+        char *found = NULL;
+        const I32 ml = (I32)SvCUR(must);
+        if (ml == 0)
+            found = from;
+        else {
+            for (char *p = from; p + ml <= strend; p++) {
+                if (*p == SvPVX(must)[0] && memcmp(p, SvPVX(must), ml) == 0) {
+                    found = p;
+                    break;
+                }
+            }
+            if (!found && tail && ml > 1 && strend - from >= ml - 1
+                && memcmp(strend - (ml - 1), SvPVX(must), ml - 1) == 0)
+                found = strend - (ml - 1);
+        }
+        if (!found)
+            return 0;
+        s = found;
+        if (HOP3c(s, -back_max, strbeg) > last1) {
+            last1 = HOP3c(s, -back_min, strbeg);
+            s = HOP3c(s, -back_max, strbeg);
+        } else {
+            char *t = last1 >= strbeg ? HOP3c(last1, 1, strend) : last1 + 1;
+            last1 = HOP3c(s, -back_min, strbeg);
+            s = t;
+        }
+        while (s <= last1) {
+            char *t = s;
+            if (S_regtry(ri, &t))
+                return 1;
+            if (t > s)
+                s = t;
+            else
+                s = utf8 ? s + UTF8SKIP(s) : s + 1;
+        }
+        (void)flags;
+        (void)multiline;
+    }
+    return 0;
+}
+
+void
+S_restore_pos(regexp *prog)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    if (!rs->reg_eval_set)
+        return;
+    if (rs->reg_oldsaved) {
+        prog->subbeg = rs->reg_oldsaved;
+        prog->sublen = rs->reg_oldsavedlen;
+        prog->extflags |= RXf_COPY_DONE;
+    }
+    if (rs->reg_magic)
+        rs->reg_magic->mg_len = rs->reg_oldpos;
+    rs->reg_eval_set = 0;
+    ZN_curpm = rs->reg_oldcurpm;
+}
+
+void
+Zarn_regexec_destruct(void)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    regmatch_slab *s = ZN_regmatch_slab;
+    while (s && s->prev)
+        s = s->prev;
+    while (s) {
+        regmatch_slab *n = s->next;
+        Safefree(s);
+        s = n;
+    }
+    ZN_regmatch_slab = NULL;
+    ZN_regmatch_state = NULL;
+    Safefree(rs->reg_start_tmp);
+    rs->reg_start_tmp = NULL;
+    rs->reg_start_tmpl = 0;
+    Safefree(rs->reg_poscache);
+    rs->reg_poscache = NULL;
+    rs->reg_poscache_size = 0;
+}
+
+
+/* ------------------------------------------------------------------ */
+/* numbered capture variables ($1.., $&, prematch and postmatch)       */
+
+
+/* the warnings layer reports the variable; absent, the warning is dropped */
+#pragma weak Zarn_report_uninit
+void Zarn_report_uninit(const SV *uninit_sv);
+
+/* where the text of a capture lies, or false when it is unset */
+static bool
+S_capture_span(const regexp *rx, I32 paren, I32 *beg, I32 *len)
+{
+    if (!rx->subbeg || !rx->offs)
+        return FALSE;
+    if (paren == -2) {
+        if (rx->offs[0].start == -1)
+            return FALSE;
+        *beg = 0;
+        *len = rx->offs[0].start;
+    } else if (paren == -1) {
+        if (rx->offs[0].end == -1)
+            return FALSE;
+        *beg = rx->offs[0].end;
+        *len = rx->sublen - rx->offs[0].end;
+    } else if (paren >= 0 && (U32)paren <= rx->nparens
+               && rx->offs[paren].start != -1 && rx->offs[paren].end != -1) {
+        *beg = rx->offs[paren].start;
+        *len = rx->offs[paren].end - rx->offs[paren].start;
+    } else
+        return FALSE;
+    return *len >= 0;
+}
+
+void
+Zarn_reg_numbered_buff_fetch(REGEXP *r, I32 paren, SV *sv)
+{
+    const regexp *rx = ReANY(r);
+    I32 beg, len;
+    if (!sv)
+        return;
+    if (!S_capture_span(rx, paren, &beg, &len)) {
+        Zarn_sv_setsv(sv, &ZN_sv_undef);
+        return;
+    }
+    const char *s = rx->subbeg + beg;
+    const bool was_tainted = ZN_tainted;
+    ZN_tainted = FALSE;
+    Zarn_sv_setpvn(sv, s, (STRLEN)len);
+    ZN_tainted = was_tainted;
+    if (rx->extflags & RXf_CANY_SEEN) {
+        if ((rx->extflags & RXf_MATCH_UTF8)
+            && (len == 0 || Zarn_is_utf8_string((const U8 *)s, (STRLEN)len)))
+            SvUTF8_on(sv);
+        else
+            SvUTF8_off(sv);
+    } else if (rx->extflags & RXf_MATCH_UTF8)
+        SvUTF8_on(sv);
+    else
+        SvUTF8_off(sv);
+    if (ZN_tainting) {
+        if (rx->extflags & RXf_TAINTED_SEEN)
+            Zarn_sv_taint(sv);
+        else
+            Zarn_sv_untaint(sv);
+    }
+}
+
+void
+Zarn_reg_numbered_buff_store(REGEXP *rx, I32 paren, SV const *value)
+{
+    (void)rx;
+    (void)paren;
+    (void)value;
+    if (!ZN_localizing)
+        Zarn_croak("Modification of a read-only value attempted");
+}
+
+I32
+Zarn_reg_numbered_buff_length(REGEXP *r, const SV *sv, I32 paren)
+{
+    const regexp *rx = ReANY(r);
+    I32 len;
+    if (paren == -2) {
+        len = rx->offs[0].start == -1 ? 0 : rx->offs[0].start;
+        if (len > 0 && (rx->extflags & RXf_MATCH_UTF8) && rx->subbeg) {
+            const U8 *s = (const U8 *)rx->subbeg;
+            if (Zarn_is_utf8_string(s, len))
+                len = (I32)Zarn_utf8_length(s, s + len);
+        }
+        return len;
+    }
+    I32 beg = 0;
+    if (paren == -1) {
+        if (rx->offs[0].end == -1)
+            return 0;
+        beg = rx->offs[0].end;
+        len = rx->sublen - beg;
+    } else if (paren >= 0 && (U32)paren <= rx->nparens
+               && rx->offs[paren].start != -1 && rx->offs[paren].end != -1) {
+        beg = rx->offs[paren].start;
+        len = rx->offs[paren].end - beg;
+    } else {
+        if (ckWARN(WARN_UNINITIALIZED) && Zarn_report_uninit)
+            Zarn_report_uninit(sv);
+        return 0;
+    }
+    if (len > 0 && (rx->extflags & RXf_MATCH_UTF8) && rx->subbeg) {
+        const U8 *s = (const U8 *)rx->subbeg + beg;
+        if (Zarn_is_utf8_string(s, len))
+            len = (I32)Zarn_utf8_length(s, s + len);
+    }
+    return len;
+}
+
+
+/* ------------------------------------------------------------------ */
+/* saving the match state around code that may match other patterns   */
+
+#define RE_STATE_WORDS ((sizeof(struct reg_state) + sizeof(ANY) - 1) / sizeof(ANY))
+
+/* The compile driver owns this entry point; this form keeps the layout
+ * that the restore below reads, and gives way to the driver's own. */
+ZN_WEAK void
+Zarn_save_re_context(void)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    SSCHECK((I32)RE_STATE_WORDS + 1);
+    memcpy(&ZN_savestack[ZN_savestack_ix], rs, sizeof(*rs));
+    ZN_savestack_ix += (I32)RE_STATE_WORDS;
+    SSPUSHINT(SAVEt_RE_STATE);
+    /* the inner match allocates arrays of its own */
+    rs->reg_start_tmpl = 0;
+    rs->reg_start_tmp = NULL;
+    rs->reg_oldsaved = NULL;
+    rs->reg_oldsavedlen = 0;
+    rs->reg_poscache_size = 0;
+    rs->reg_maxiter = 0;
+    rs->reg_leftiter = 0;
+    rs->reg_poscache = NULL;
+}
+
+/* scope exit: the saved copy comes back and the inner arrays go */
+void
+Zarn_restore_re_state(void)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    Safefree(rs->reg_start_tmp);
+    Safefree(rs->reg_poscache);
+    ZN_savestack_ix -= (I32)RE_STATE_WORDS;
+    memcpy(rs, &ZN_savestack[ZN_savestack_ix], sizeof(*rs));
+}
+
+
+/* ------------------------------------------------------------------ */
+/* named captures: %+ (first set group of a name) and %- (all groups)  */
+
+static bool
+S_group_set(const regexp *r, I32 n, U32 bound)
+{
+    return n >= 0 && (U32)n <= bound && r->offs
+        && r->offs[n].start != -1 && r->offs[n].end != -1;
+}
+
+SV *
+Zarn_reg_named_buff_fetch(REGEXP *rx, SV *namesv, U32 flags)
+{
+    regexp *r = ReANY(rx);
+    HV *nt = RX_NAME_TABLE(rx);
+    if (!nt || !namesv)
+        return NULL;
+    HE *he = Zarn_hv_fetch_ent(nt, namesv, 0, 0);
+    if (!he)
+        return NULL;
+    SV *dat = HeVAL(he);
+    const I32 *nums = (const I32 *)SvPVX(dat);
+    const I32 cnt = (I32)SvIVX(dat);
+    AV *ret = (flags & NBUFF_ALL) ? Zarn_newAV() : NULL;
+    for (I32 i = 0; i < cnt; i++) {
+        SV *v;
+        if (S_group_set(r, nums[i], r->nparens)) {
+            v = Zarn_newSVpvn("", 0);
+            r->engine->numbered_buff_FETCH(rx, nums[i], v);
+            if (!ret)
+                return v;
+        } else {
+            if (!ret)
+                continue;
+            v = Zarn_newSV(0);
+        }
+        Zarn_av_push(ret, v);
+    }
+    return ret ? Zarn_newRV_noinc((SV *)ret) : NULL;
+}
+
+bool
+Zarn_reg_named_buff_exists(REGEXP *rx, SV *key, U32 flags)
+{
+    HV *nt = RX_NAME_TABLE(rx);
+    if (!nt)
+        return FALSE;
+    if (flags & NBUFF_ALL)
+        return Zarn_hv_exists_ent(nt, key, 0);
+    SV *sv = ReANY(rx)->engine->named_buff(rx, key, NULL, flags | NBUFF_FETCH);
+    if (!sv)
+        return FALSE;
+    SvREFCNT_dec(sv);
+    return TRUE;
+}
+
+/* whether a name qualifies for the %+ view: one of its groups is set */
+static bool
+S_name_qualifies(const regexp *r, SV *dat, U32 flags)
+{
+    if (flags & NBUFF_ALL)
+        return TRUE;
+    const I32 *nums = (const I32 *)SvPVX(dat);
+    for (I32 i = 0; i < (I32)SvIVX(dat); i++)
+        if (S_group_set(r, nums[i], r->lastparen))
+            return TRUE;
+    return FALSE;
+}
+
+SV *
+Zarn_reg_named_buff_nextkey(REGEXP *rx, U32 flags)
+{
+    HV *nt = RX_NAME_TABLE(rx);
+    if (!nt)
+        return NULL;
+    HE *he;
+    while ((he = Zarn_hv_iternext_flags(nt, 0))) {
+        if (S_name_qualifies(ReANY(rx), HeVAL(he), flags))
+            return Zarn_newSVhek(HeKEY_hek(he));
+    }
+    return NULL;
+}
+
+SV *
+Zarn_reg_named_buff_firstkey(REGEXP *rx, U32 flags)
+{
+    HV *nt = RX_NAME_TABLE(rx);
+    if (!nt)
+        return NULL;
+    Zarn_hv_iterinit(nt);
+    return ReANY(rx)->engine->named_buff_iter(rx, NULL,
+                                              (flags & ~NBUFF_FIRSTKEY) | NBUFF_NEXTKEY);
+}
+
+SV *
+Zarn_reg_named_buff_all(REGEXP *rx, U32 flags)
+{
+    HV *nt = RX_NAME_TABLE(rx);
+    AV *av = Zarn_newAV();
+    if (nt) {
+        HE *he;
+        Zarn_hv_iterinit(nt);
+        while ((he = Zarn_hv_iternext_flags(nt, 0)))
+            if (S_name_qualifies(ReANY(rx), HeVAL(he), flags))
+                Zarn_av_push(av, Zarn_newSVhek(HeKEY_hek(he)));
+    }
+    return Zarn_newRV_noinc((SV *)av);
+}
+
+SV *
+Zarn_reg_named_buff_scalar(REGEXP *rx, U32 flags)
+{
+    HV *nt = RX_NAME_TABLE(rx);
+    if (!nt)
+        return &ZN_sv_undef;
+    if (flags & (NBUFF_ALL | NBUFF_REGNAMES_COUNT))
+        return Zarn_newSViv((IV)HvKEYS(nt));
+    if (flags & NBUFF_ONE) {
+        SV *ref = ReANY(rx)->engine->named_buff(rx, NULL, NULL, flags | NBUFF_REGNAMES);
+        AV *av = (AV *)SvRV(ref);
+        const IV n = AvFILLp(av) + 1;
+        SvREFCNT_dec(ref);
+        return Zarn_newSViv(n);
+    }
+    Zarn_croak("panic: Unknown flags %d in named_buff_scalar", (int)flags);
+}
+
+SV *
+Zarn_reg_named_buff(REGEXP *rx, SV *const key, SV *const value, const U32 flags)
+{
+    (void)value;
+    if (flags & NBUFF_FETCH)
+        return Zarn_reg_named_buff_fetch(rx, key, flags);
+    if (flags & (NBUFF_STORE | NBUFF_DELETE | NBUFF_CLEAR))
+        Zarn_croak("Modification of a read-only value attempted");
+    if (flags & NBUFF_EXISTS)
+        return Zarn_reg_named_buff_exists(rx, key, flags) ? &ZN_sv_yes : &ZN_sv_no;
+    if (flags & NBUFF_REGNAMES)
+        return Zarn_reg_named_buff_all(rx, flags);
+    if (flags & (NBUFF_SCALAR | NBUFF_REGNAMES_COUNT))
+        return Zarn_reg_named_buff_scalar(rx, flags);
+    Zarn_croak("panic: Unknown flags %d in named_buff", (int)flags);
+}
+
+SV *
+Zarn_reg_named_buff_iter(REGEXP *rx, const SV *const lastkey, const U32 flags)
+{
+    (void)lastkey;
+    if (flags & NBUFF_FIRSTKEY)
+        return Zarn_reg_named_buff_firstkey(rx, flags);
+    if (flags & NBUFF_NEXTKEY)
+        return Zarn_reg_named_buff_nextkey(rx, flags);
+    Zarn_croak("panic: Unknown flags %d in named_buff_iter", (int)flags);
+}
+
+SV *
+Zarn_reg_qr_package(REGEXP *rx)
+{
+    (void)rx;
+    return Zarn_newSVpvn("Regexp", 6);
+}
+
+} /* extern "C" */

@@ -1,0 +1,1879 @@
+/* regexec_match.cpp: the backtracking matcher.
+ *
+ * One loop runs the program; a construct that may have to be revisited
+ * pushes a record on an explicit stack (blocks of 78 records) and failure
+ * pops it and re-enters the construct through its failure state, which
+ * shares the dispatch with the node types.  Nothing here recurses.
+ */
+#include <ctype.h>
+
+#include "zarn.h"
+#include "regexec.h"
+#include "regexec_int.h"
+
+extern "C" {
+
+static const U8 S_regkind_init[RN_REGMATCH_STATE_MAX] = ZN_REGKIND_INIT;
+
+#define NEXTCHAR_NONE  (-1000)
+#define NEXTCHAR_UNSET (-1001)
+
+#define UCHARAT(p) ((int)*(const U8 *)(p))
+
+/* ------------------------------------------------------------------ */
+/* character tests beyond the byte tables                              */
+
+bool
+S_rx_isword_cp(UV c)
+{
+    if (c < 128)
+        return isALNUM(c);
+    if (c < 256)
+        return c == 0xAA || c == 0xB5 || c == 0xBA
+            || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+    /* above Latin-1: everything but the separators and punctuation blocks */
+    if (S_rx_isspace_cp(c))
+        return FALSE;
+    if ((c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x3003)
+        || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF0F))
+        return FALSE;
+    return TRUE;
+}
+
+bool
+S_rx_isspace_cp(UV c)
+{
+    if (c < 256)
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'
+            || c == 0x85 || c == 0xA0;
+    return c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200A)
+        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool
+S_rx_isdigit_cp(UV c)
+{
+    if (c < 256)
+        return c >= '0' && c <= '9';
+    return (c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9)
+        || (c >= 0x966 && c <= 0x96F) || (c >= 0xFF10 && c <= 0xFF19);
+}
+
+/* simple one-to-one case fold of the scripts the case tables cover */
+UV
+S_rx_fold_cp(UV c)
+{
+    if (c < 128)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    if (c < 256) {
+        if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+            return c + 32;
+        if (c == 0xB5)
+            return 0x3BC;
+        return c;
+    }
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138
+        && c != 0x149 && c != 0x17F) {
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+            return (c & 1) ? c + 1 : c;
+        return c | 1;
+    }
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+        return c + 32;
+    if (c == 0x3C2)
+        return 0x3C3;
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 32;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 80;
+    return c;
+}
+
+static UV
+S_decode(const char *s, const char *e, STRLEN *len)
+{
+    const U8 b = *(const U8 *)s;
+    if (b < 0x80 || s >= e) {
+        *len = 1;
+        return b;
+    }
+    UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(e - s), len, 0x69);
+    if (*len == 0)
+        *len = 1;
+    return c;
+}
+
+static bool
+S_is_vertws(UV c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+static bool
+S_is_horizws(UV c)
+{
+    return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || c == 0x180E
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+static bool
+S_is_extend(UV c)
+{
+    return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF)
+        || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF)
+        || (c >= 0xFE20 && c <= 0xFE2F) || c == 0x200C || c == 0x200D;
+}
+
+static bool
+S_locale_word(int c)
+{
+    return isalnum(c) || c == '_';
+}
+
+/* the code-point test of the class nodes \w \s \d and their negations */
+static bool
+S_class_cp(U8 op, UV c)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    switch (op) {
+    case RN_ALNUM: case RN_NALNUM:
+        return S_rx_isword_cp(c);
+    case RN_ALNUML: case RN_NALNUML:
+        rs->reg_flags |= REGF_TAINTED;
+        return c < 256 ? S_locale_word((int)c) : S_rx_isword_cp(c);
+    case RN_SPACE: case RN_NSPACE:
+        return S_rx_isspace_cp(c);
+    case RN_SPACEL: case RN_NSPACEL:
+        rs->reg_flags |= REGF_TAINTED;
+        return c < 256 ? (isspace((int)c) != 0) : S_rx_isspace_cp(c);
+    case RN_DIGIT: case RN_NDIGIT:
+        return S_rx_isdigit_cp(c);
+    case RN_DIGITL: case RN_NDIGITL:
+        rs->reg_flags |= REGF_TAINTED;
+        return c < 256 ? (isdigit((int)c) != 0) : S_rx_isdigit_cp(c);
+    }
+    return FALSE;
+}
+
+static bool
+S_byte_class(U8 op, int c)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    switch (op) {
+    case RN_ALNUM: case RN_NALNUM:
+        return isALNUM(c);
+    case RN_ALNUML: case RN_NALNUML:
+        rs->reg_flags |= REGF_TAINTED;
+        return S_locale_word(c);
+    case RN_SPACE: case RN_NSPACE:
+        return isSPACE(c);
+    case RN_SPACEL: case RN_NSPACEL:
+        rs->reg_flags |= REGF_TAINTED;
+        return isspace(c) != 0;
+    case RN_DIGIT: case RN_NDIGIT:
+        return isDIGIT(c);
+    case RN_DIGITL: case RN_NDIGITL:
+        rs->reg_flags |= REGF_TAINTED;
+        return isdigit(c) != 0;
+    }
+    return FALSE;
+}
+
+static bool
+S_is_negated_class(U8 op)
+{
+    return op == RN_NALNUM || op == RN_NALNUML || op == RN_NSPACE || op == RN_NSPACEL
+        || op == RN_NDIGIT || op == RN_NDIGITL;
+}
+
+/* ------------------------------------------------------------------ */
+/* class membership                                                    */
+
+static bool
+S_class_def_member(const regexp *prog, const regnode *n, UV c, bool fold)
+{
+    /* the definition text of a class decides what the bitmap cannot */
+    struct reg_data_slots *d = prog->pprivate->data;
+    const U32 ix = RXN_ARG(n);
+    if (!d || ix >= d->count || d->what[ix] != 's')
+        return FALSE;
+    SV *rv = (SV *)d->data[ix];
+    if (!rv || !SvROK(rv))
+        return FALSE;
+    AV *av = (AV *)SvRV(rv);
+    if (SvTYPE((SV *)av) != SVt_PVAV || AvFILLp(av) < 0 || !AvARRAY(av)[0])
+        return FALSE;
+    SV *text = AvARRAY(av)[0];
+    if (!SvPOK(text))
+        return FALSE;
+    const char *p = SvPVX(text);
+    const char *e = p + SvCUR(text);
+    UV cf = fold ? S_rx_fold_cp(c) : c;
+    while (p < e) {
+        const char *eol = (const char *)memchr(p, '\n', e - p);
+        if (!eol)
+            eol = e;
+        if (*p == '+' || *p == '!') {
+            const bool neg = *p == '!';
+            const char *name = p + 1;
+            size_t nl = eol - name;
+            bool hit = FALSE;
+            if (nl > 8 && memcmp(name, "utf8::Is", 8) == 0) {
+                name += 8;
+                nl -= 8;
+            } else if (nl > 6 && memcmp(name, "utf8::", 6) == 0) {
+                name += 6;
+                nl -= 6;
+            }
+#define RXNAME(s) (nl == sizeof(s) - 1 && memcmp(name, s, nl) == 0)
+            if (RXNAME("Word"))
+                hit = S_rx_isword_cp(c);
+            else if (RXNAME("SpaceZarn"))
+                hit = S_rx_isspace_cp(c) && c != 0x0B;
+            else if (RXNAME("Space"))
+                hit = S_rx_isspace_cp(c) || c == 0x0B;
+            else if (RXNAME("Digit"))
+                hit = S_rx_isdigit_cp(c);
+            else if (RXNAME("VertSpace"))
+                hit = S_is_vertws(c);
+            else if (RXNAME("HorizSpace"))
+                hit = S_is_horizws(c);
+            else if (RXNAME("Alnum"))
+                hit = S_rx_isword_cp(c) && c != '_';
+            else if (RXNAME("Alpha") || RXNAME("L") || RXNAME("Letter"))
+                hit = S_rx_isword_cp(c) && c != '_' && !S_rx_isdigit_cp(c);
+            else if (RXNAME("ASCII"))
+                hit = c < 128;
+            else if (RXNAME("Lower") || RXNAME("Ll"))
+                hit = S_rx_isword_cp(c) && S_rx_fold_cp(c) == c && !S_rx_isdigit_cp(c) && c != '_';
+            else if (RXNAME("Upper") || RXNAME("Lu"))
+                hit = S_rx_fold_cp(c) != c;
+            else if (RXNAME("XDigit"))
+                hit = c < 128 && isxdigit((int)c);
+            else if (RXNAME("Blank"))
+                hit = c == ' ' || c == '\t' || S_is_horizws(c);
+            else if (RXNAME("Cntrl"))
+                hit = c < 32 || c == 127;
+#undef RXNAME
+            if (hit != neg)
+                return TRUE;
+        } else if (*p != '#') {
+            char *q;
+            UV lo = strtoul(p, &q, 16), hi = lo;
+            if (q < eol && *q == '\t')
+                hi = strtoul(q + 1, &q, 16);
+            if ((c >= lo && c <= hi) || (fold && cf >= S_rx_fold_cp(lo) && cf <= S_rx_fold_cp(hi)
+                                         && lo == hi))
+                return TRUE;
+        }
+        p = eol + 1;
+    }
+    return FALSE;
+}
+
+bool
+S_reginclass(const regexp *prog, const regnode *n, const U8 *p, STRLEN *lenp, bool do_utf8)
+{
+    const U8 flags = RXN_FLAGS(n);
+    const U8 *bitmap = RXN_ANYOF_BITMAP(n);
+    bool match = FALSE;
+    UV c = *p;
+    STRLEN len = 1;
+
+    if (do_utf8 && c >= 0x80) {
+        c = Zarn_utf8n_to_uvuni(p, lenp ? *lenp : 13, &len, 0x69);
+        if (len == 0 || len == (STRLEN)-1)
+            Zarn_croak("Malformed UTF-8 character (fatal)");
+    }
+    if (lenp)
+        *lenp = 0;
+    if (do_utf8 || (flags & ANYOF_FL_UNICODE)) {
+        if (do_utf8 && !(flags & (ANYOF_FL_LOCALE | ANYOF_FL_FOLD | ANYOF_FL_INVERT | ANYOF_FL_CLASS))
+            && c < 256 && (bitmap[c >> 3] & (1 << (c & 7))))
+            match = TRUE;
+        else if (do_utf8 && c > 255 && (flags & ANYOF_FL_UNICODE_ALL))
+            match = TRUE;
+        else if (flags & ANYOF_FL_UNICODE)
+            match = S_class_def_member(prog, n, c, (flags & ANYOF_FL_FOLD) != 0);
+        if (match && lenp && *lenp == 0)
+            *lenp = len;
+    }
+    if (!match && c < 256) {
+        if (bitmap[c >> 3] & (1 << (c & 7)))
+            match = TRUE;
+        else if (flags & ANYOF_FL_FOLD) {
+            U8 f;
+            if (flags & ANYOF_FL_LOCALE) {
+                ZN_reg_state.reg_flags |= REGF_TAINTED;
+                f = ZN_fold_locale[c];
+            } else
+                f = ZN_fold[c];
+            if (bitmap[f >> 3] & (1 << (f & 7)))
+                match = TRUE;
+        }
+        if (!match && (flags & ANYOF_FL_CLASS)) {
+            const U8 *cb = RXN_ANYOF_CLASSBITS(n);
+            const int ch = (int)c;
+            ZN_reg_state.reg_flags |= REGF_TAINTED;
+            for (int k = 0; k < 30 && !match; k++) {
+                if (!(cb[k >> 3] & (1 << (k & 7))))
+                    continue;
+                bool t;
+                switch (k >> 1) {
+                case 0: t = S_locale_word(ch); break;
+                case 1: t = isspace(ch) != 0; break;
+                case 2: t = isdigit(ch) != 0; break;
+                case 3: t = isalnum(ch) != 0; break;
+                case 4: t = isalpha(ch) != 0; break;
+                case 5: t = ch < 128; break;
+                case 6: t = iscntrl(ch) != 0; break;
+                case 7: t = isgraph(ch) != 0; break;
+                case 8: t = islower(ch) != 0; break;
+                case 9: t = isprint(ch) != 0; break;
+                case 10: t = ispunct(ch) != 0; break;
+                case 11: t = isupper(ch) != 0; break;
+                case 12: t = ch < 128 && isxdigit(ch); break;
+                case 13: t = (ch >= 9 && ch <= 13) || ch == 32; break;
+                default: t = ch == 9 || ch == 32; break;
+                }
+                if (k & 1)
+                    t = !t;
+                match = t;
+            }
+        }
+        if (match && lenp && *lenp == 0)
+            *lenp = len;
+    }
+    return (flags & ANYOF_FL_INVERT) ? !match : match;
+}
+
+/* ------------------------------------------------------------------ */
+/* simple-node repetition                                              */
+
+I32
+S_regrepeat(const regexp *prog, const regnode *p, I32 max)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    char *scan = rs->reginput;
+    char *loceol = rs->regeol;
+    const bool do_utf8 = rs->reg_match_utf8;
+    I32 hardcount = 0;
+    bool counted = FALSE;
+    const U8 op = RXN_OP(p);
+
+    if (max == RXN_REG_INFTY)
+        max = 2147483647;
+    else if (max < loceol - scan)
+        loceol = scan + max;
+
+    switch (op) {
+    case RN_REG_ANY:
+        if (do_utf8) {
+            loceol = rs->regeol;
+            while (scan < loceol && hardcount < max && *scan != '\n') {
+                scan += UTF8SKIP(scan);
+                hardcount++;
+            }
+            counted = TRUE;
+        } else {
+            while (scan < loceol && *scan != '\n')
+                scan++;
+        }
+        break;
+    case RN_SANY:
+        if (do_utf8) {
+            loceol = rs->regeol;
+            while (scan < loceol && hardcount < max) {
+                scan += UTF8SKIP(scan);
+                hardcount++;
+            }
+            counted = TRUE;
+        } else
+            scan = loceol;
+        break;
+    case RN_CANY:
+        scan = loceol;
+        break;
+    case RN_EXACT: {
+        const char c = *RXN_STRING(p);
+        while (scan < loceol && *scan == c)
+            scan++;
+        break;
+    }
+    case RN_EXACTF: {
+        const U8 c = (U8)*RXN_STRING(p);
+        const U8 f = ZN_fold[c];
+        while (scan < loceol && ((U8)*scan == c || (U8)*scan == f))
+            scan++;
+        break;
+    }
+    case RN_EXACTFL: {
+        rs->reg_flags |= REGF_TAINTED;
+        const U8 c = (U8)*RXN_STRING(p);
+        const U8 f = ZN_fold_locale[c];
+        while (scan < loceol && ((U8)*scan == c || (U8)*scan == f))
+            scan++;
+        break;
+    }
+    case RN_ANYOF:
+        if (do_utf8) {
+            loceol = rs->regeol;
+            while (hardcount < max && scan < loceol) {
+                STRLEN len = loceol - scan;
+                if (!S_reginclass(prog, p, (U8 *)scan, &len, TRUE))
+                    break;
+                scan += len ? len : UTF8SKIP(scan);
+                hardcount++;
+            }
+            counted = TRUE;
+        } else if (RXN_FLAGS(p) == 0) {
+            const U8 *bm = RXN_ANYOF_BITMAP(p);
+            while (scan < loceol && (bm[(U8)*scan >> 3] & (1 << ((U8)*scan & 7))))
+                scan++;
+        } else {
+            while (scan < loceol && S_reginclass(prog, p, (U8 *)scan, NULL, FALSE))
+                scan++;
+        }
+        break;
+    case RN_ALNUM: case RN_NALNUM: case RN_ALNUML: case RN_NALNUML:
+    case RN_SPACE: case RN_NSPACE: case RN_SPACEL: case RN_NSPACEL:
+    case RN_DIGIT: case RN_NDIGIT: case RN_DIGITL: case RN_NDIGITL: {
+        const bool neg = S_is_negated_class(op);
+        if (do_utf8) {
+            loceol = rs->regeol;
+            while (hardcount < max && scan < loceol) {
+                STRLEN len;
+                const UV c = S_decode(scan, loceol, &len);
+                if (S_class_cp(op, c) == neg)
+                    break;
+                scan += len;
+                hardcount++;
+            }
+            counted = TRUE;
+        } else {
+            while (scan < loceol && S_byte_class(op, (U8)*scan) != neg)
+                scan++;
+        }
+        break;
+    }
+    case RN_LNBREAK:
+        /* counted in breaks, so a byte limit would cut CR LF pairs short */
+        loceol = rs->regeol;
+        while (hardcount < max && scan < loceol) {
+            const U8 b = (U8)*scan;
+            if (b == 0x0D) {
+                scan += (scan + 1 < rs->regeol && scan[1] == '\n') ? 2 : 1;
+            } else if (b >= 0x0A && b <= 0x0C) {
+                scan++;
+            } else if (!do_utf8 && b == 0x85) {
+                scan++;
+            } else if (do_utf8 && b == 0xC2 && scan + 1 < loceol && (U8)scan[1] == 0x85) {
+                scan += 2;
+            } else if (do_utf8 && b == 0xE2 && scan + 2 < loceol && (U8)scan[1] == 0x80
+                       && ((U8)scan[2] == 0xA8 || (U8)scan[2] == 0xA9)) {
+                scan += 3;
+            } else
+                break;
+            hardcount++;
+        }
+        counted = TRUE;
+        break;
+    case RN_VERTWS: case RN_NVERTWS: case RN_HORIZWS: case RN_NHORIZWS: {
+        const bool neg = op == RN_NVERTWS || op == RN_NHORIZWS;
+        const bool vert = op == RN_VERTWS || op == RN_NVERTWS;
+        if (do_utf8) {
+            loceol = rs->regeol;
+            while (hardcount < max && scan < loceol) {
+                STRLEN len;
+                const UV c = S_decode(scan, loceol, &len);
+                if ((vert ? S_is_vertws(c) : S_is_horizws(c)) == neg)
+                    break;
+                scan += len;
+                hardcount++;
+            }
+            counted = TRUE;
+        } else {
+            while (scan < loceol) {
+                const U8 b = (U8)*scan;
+                const bool t = vert ? ((b >= 0x0A && b <= 0x0D) || b == 0x85)
+                                    : (b == 0x09 || b == 0x20 || b == 0xA0);
+                if (t == neg)
+                    break;
+                scan++;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    const I32 c = counted ? hardcount : (I32)(scan - rs->reginput);
+    rs->reginput = scan;
+    return c;
+}
+
+/* ------------------------------------------------------------------ */
+/* capture save and restore                                            */
+
+I32
+S_regcppush(I32 parenfloor)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    const I32 paren_elems_to_push = 4 * ((I32)rs->regsize - parenfloor);
+    if (paren_elems_to_push < 0)
+        Zarn_croak("panic: paren_elems_to_push < 0");
+    SSCHECK(paren_elems_to_push + 7);
+    const I32 ix = ZN_savestack_ix;
+    for (I32 p = (I32)rs->regsize; p > parenfloor; p--) {
+        SSPUSHINT(rs->regoffs[p].end);
+        SSPUSHINT(rs->regoffs[p].start);
+        SSPUSHPTR(rs->reg_start_tmp[p]);
+        SSPUSHINT(p);
+    }
+    SSPUSHPTR(rs->regoffs);
+    SSPUSHINT(rs->regsize);
+    SSPUSHINT(*rs->reglastparen);
+    SSPUSHINT(*rs->reglastcloseparen);
+    SSPUSHPTR(rs->reginput);
+    SSPUSHINT(paren_elems_to_push + 5);
+    SSPUSHINT(SAVEt_REGCONTEXT);
+    return ix;
+}
+
+char *
+S_regcppop(const regexp *rex)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    I32 i = SSPOPINT;
+    if (i != SAVEt_REGCONTEXT)
+        Zarn_croak("panic: regcppop");
+    i = SSPOPINT;
+    char *input = (char *)SSPOPPTR;
+    *rs->reglastcloseparen = (U32)SSPOPINT;
+    *rs->reglastparen = (U32)SSPOPINT;
+    rs->regsize = (U32)SSPOPINT;
+    rs->regoffs = (struct paren_pair *)SSPOPPTR;
+    for (i -= 5; i > 0; i -= 4) {
+        const U32 p = (U32)SSPOPINT;
+        rs->reg_start_tmp[p] = (char *)SSPOPPTR;
+        const I32 start = SSPOPINT;
+        const I32 end = SSPOPINT;
+        rs->regoffs[p].start = start;
+        if (p <= *rs->reglastparen)
+            rs->regoffs[p].end = end;
+    }
+    for (U32 k = *rs->reglastparen + 1; k <= rex->nparens; k++) {
+        if (k > rs->regsize)
+            rs->regoffs[k].start = -1;
+        rs->regoffs[k].end = -1;
+    }
+    return input;
+}
+
+/* ------------------------------------------------------------------ */
+/* the state stack                                                     */
+
+#define SLAB_FIRST(s) (&(s)->states[0])
+#define SLAB_LAST(s)  (&(s)->states[ZN_REGMATCH_SLAB_STATES - 1])
+
+static regmatch_state *
+S_push_slab(void)
+{
+    regmatch_slab *s = ZN_regmatch_slab->next;
+    if (!s) {
+        Newx(s, 1, regmatch_slab);
+        s->prev = ZN_regmatch_slab;
+        s->next = NULL;
+        ZN_regmatch_slab->next = s;
+    }
+    ZN_regmatch_slab = s;
+    return SLAB_FIRST(s);
+}
+
+static void
+S_clear_backtrack_stack(void *unused)
+{
+    (void)unused;
+    regmatch_slab *s = ZN_regmatch_slab ? ZN_regmatch_slab->next : NULL;
+    if (!s)
+        return;
+    ZN_regmatch_slab->next = NULL;
+    while (s) {
+        regmatch_slab *n = s->next;
+        Safefree(s);
+        s = n;
+    }
+}
+
+ZN_NORETURN static void
+S_reg_corrupt(const regnode *scan)
+{
+    ZarnIO *f = NULL;
+    if (ZN_stderrgv && SvTYPE((SV *)ZN_stderrgv) == SVt_PVGV && GvGP(ZN_stderrgv)
+        && GvIOp(ZN_stderrgv))
+        f = IoOFP(GvIOp(ZN_stderrgv));
+    if (!f)
+        f = Zarn_ZarnIO_stderr();
+    if (f)
+        ZarnIO_printf(f, "%lx %d\n", (unsigned long)(size_t)scan, (int)RXN_OP(scan));
+    Zarn_croak("regexp memory corruption");
+}
+
+/* the first character the rest of the pattern must start with, when one
+ * can be told cheaply */
+static void
+S_next_char_hint(regnode *text, bool curlym, bool utf8_pat, I32 *c1, I32 *c2)
+{
+    *c1 = *c2 = NEXTCHAR_NONE;
+    if (!text)
+        return;
+    U8 kind = S_regkind_init[RXN_OP(text)];
+    if (kind != RN_EXACT && kind != RN_REF) {
+        for (;;) {
+            const U8 op = RXN_OP(text);
+            const U8 k = S_regkind_init[op];
+            bool skippable = op == RN_OPEN || op == RN_CLOSE || op == RN_EVAL
+                || op == RN_SUSPEND || op == RN_IFMATCH || op == RN_PLUS
+                || op == RN_MINMOD || op == RN_KEEPS || k == RN_VERB
+                || (k == RN_CURLY && RXN_MIN(text) != 0);
+            if (!skippable)
+                break;
+            if (op == RN_SUSPEND || k == RN_CURLY)
+                text += 2;
+            else if (op == RN_PLUS)
+                text += 1;
+            else if (op == RN_IFMATCH)
+                text = RXN_FLAGS(text) ? text + RXN_ARG(text) : text + 2;
+            else
+                text = RXN_NEXT_OFF(text) ? text + RXN_NEXT_OFF(text) : NULL;
+            if (!text)
+                return;
+        }
+        kind = S_regkind_init[RXN_OP(text)];
+        if (kind != RN_EXACT && kind != RN_REF)
+            return;
+    }
+    if (kind == RN_REF || RXN_STR_LEN(text) == 0)
+        return;
+    const U8 op = RXN_OP(text);
+    const U8 *s = (const U8 *)RXN_STRING(text);
+    if (curlym || !utf8_pat) {
+        *c1 = s[0];
+        *c2 = op == RN_EXACTF ? ZN_fold[s[0]] : op == RN_EXACTFL ? ZN_fold_locale[s[0]] : s[0];
+        return;
+    }
+    STRLEN len;
+    UV c = S_decode((const char *)s, (const char *)s + RXN_STR_LEN(text), &len);
+    if (op == RN_EXACTF) {
+        UV lc = S_rx_fold_cp(c);
+        UV uc = c;
+        if (lc == c) {
+            /* find an upper-case partner by the inverse of the fold */
+            for (UV t = c > 64 ? c - 80 : 0; t <= c + 80 && t < 0x10000; t++)
+                if (t != c && S_rx_fold_cp(t) == c) {
+                    uc = t;
+                    break;
+                }
+        }
+        *c1 = (I32)lc;
+        *c2 = (I32)uc;
+    } else
+        *c1 = *c2 = (I32)c;
+}
+
+/* case-insensitive comparison of two texts, each in its own coding;
+ * on success *endp is where the subject text ends */
+static bool
+S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const char *e,
+          bool sutf8, char **endp)
+{
+    const char *pe = pat + plen;
+    while (pat < pe) {
+        if (s >= e)
+            return FALSE;
+        STRLEN pl = 1, sl = 1;
+        UV pc = putf8 ? S_decode(pat, pe, &pl) : (U8)*pat;
+        UV sc = sutf8 ? S_decode(s, e, &sl) : (U8)*s;
+        if (pc != sc && S_rx_fold_cp(pc) != S_rx_fold_cp(sc))
+            return FALSE;
+        pat += pl;
+        s += sl;
+    }
+    *endp = (char *)s;
+    return TRUE;
+}
+
+/* ------------------------------------------------------------------ */
+/* the matcher                                                         */
+
+#define sayYES goto yes
+#define sayNO goto no
+#define CACHEsayNO do {                                                 \
+        if (st->u.whilem.cache_mask)                                    \
+            rs->reg_poscache[st->u.whilem.cache_offset] |= (char)st->u.whilem.cache_mask; \
+        sayNO;                                                          \
+    } while (0)
+#define PUSH_STATE_GOTO(S, N) do { state_num = (S); push_node = (N); goto push_state; } while (0)
+#define PUSH_YES_STATE_GOTO(S, N) do { state_num = (S); push_node = (N); goto push_yes_state; } while (0)
+#define NEXTCHR() (nextchr = UCHARAT(locinput))
+#define AT_END() (nextchr == 0 && locinput >= rs->regeol)
+#define HOPc(p, n) (do_utf8 ? S_reghop3((char *)(p), (n), (n) < 0 ? rs->bostr : rs->regeol) \
+                    : (char *)(p) + (n))
+#define LASTPAREN (*rs->reglastparen)
+
+I32
+S_regmatch(regmatch_info *ri, regnode *startnode)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    const regexp *rex = ReANY(ri->rx);
+    const bool do_utf8 = rs->reg_match_utf8;
+    const bool utf8_pat = (rs->reg_flags & REGF_UTF8) != 0;
+    const bool uses_cutgroup = (rex->intflags & INTF_CUTGROUP_SEEN) != 0;
+    regmatch_state *st;
+    regmatch_state *yes_state = NULL;
+    regmatch_state *cur_curlyx = NULL;
+    I32 depth = 0;
+    int state_num;
+    regnode *scan, *next = NULL, *push_node = NULL;
+    char *locinput;
+    int nextchr;
+    I32 result = 0;
+    bool minimal_next = FALSE;
+    bool skip_final = FALSE, cutgroup_pending = FALSE;
+    bool failing_yes = FALSE;
+    U32 cond_kind = 0;
+    bool cond_result = FALSE;
+    U32 last_open_paren = 0;
+
+    if (!ZN_regmatch_slab) {
+        regmatch_slab *s;
+        Newx(s, 1, regmatch_slab);
+        s->prev = s->next = NULL;
+        ZN_regmatch_slab = s;
+        ZN_regmatch_state = SLAB_FIRST(s);
+    }
+    const I32 orig_savestack_ix = ZN_savestack_ix;
+    SAVEDESTRUCTOR_X(S_clear_backtrack_stack, NULL);
+    SAVEVPTR(ZN_regmatch_slab);
+    SAVEVPTR(ZN_regmatch_state);
+
+    st = ZN_regmatch_state + 1;
+    if (ZN_regmatch_state >= SLAB_LAST(ZN_regmatch_slab))
+        st = S_push_slab();
+    ZN_regmatch_state = st;
+
+    scan = startnode;
+    if (!scan)
+        Zarn_croak("corrupted regexp pointers");
+    locinput = rs->reginput;
+    NEXTCHR();
+
+    for (;;) {
+        if (!scan)
+            Zarn_croak("corrupted regexp pointers");
+        next = RXN_NEXT_OFF(scan) ? scan + RXN_NEXT_OFF(scan) : NULL;
+        state_num = RXN_OP(scan);
+
+    reenter_switch:
+        switch (state_num) {
+        /* ---- anchors and positions ---- */
+        case RN_BOL:
+        case RN_SBOL:
+            if (locinput == rs->bostr)
+                break;
+            sayNO;
+        case RN_MBOL:
+            if (locinput == rs->bostr
+                || ((nextchr || locinput < rs->regeol) && locinput[-1] == '\n'))
+                break;
+            sayNO;
+        case RN_EOS:
+            if (locinput == rs->regeol)
+                break;
+            sayNO;
+        case RN_EOL:
+        case RN_SEOL:
+            if ((nextchr == '\n' || AT_END()) && rs->regeol - locinput <= 1)
+                break;
+            sayNO;
+        case RN_MEOL:
+            if (nextchr == '\n' || AT_END())
+                break;
+            sayNO;
+        case RN_GPOS:
+            if (locinput == ri->ganch)
+                break;
+            sayNO;
+
+        case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL: {
+            const bool loc = state_num == RN_BOUNDL || state_num == RN_NBOUNDL;
+            bool wprev, wcur;
+            if (loc)
+                rs->reg_flags |= REGF_TAINTED;
+            if (do_utf8) {
+                UV pc = '\n';
+                if (locinput != rs->bostr) {
+                    char *r = S_reghop3(locinput, -1, rs->bostr);
+                    STRLEN l;
+                    pc = S_decode(r, rs->regeol, &l);
+                }
+                UV cc = '\n';
+                if (locinput < rs->regeol) {
+                    STRLEN l;
+                    cc = S_decode(locinput, rs->regeol, &l);
+                }
+                if (loc) {
+                    wprev = pc < 256 ? S_locale_word((int)pc) : S_rx_isword_cp(pc);
+                    wcur = cc < 256 ? S_locale_word((int)cc) : S_rx_isword_cp(cc);
+                } else {
+                    wprev = S_rx_isword_cp(pc);
+                    wcur = S_rx_isword_cp(cc);
+                }
+            } else {
+                const int pc = locinput == rs->bostr ? '\n' : UCHARAT(locinput - 1);
+                if (loc) {
+                    wprev = S_locale_word(pc);
+                    wcur = S_locale_word(nextchr);
+                } else {
+                    wprev = isALNUM(pc);
+                    wcur = isALNUM(nextchr);
+                }
+            }
+            const bool boundary = wprev != wcur;
+            if ((state_num == RN_BOUND || state_num == RN_BOUNDL) ? boundary : !boundary)
+                break;
+            sayNO;
+        }
+
+        /* ---- any character ---- */
+        case RN_REG_ANY:
+            if (AT_END() || nextchr == '\n')
+                sayNO;
+            if (do_utf8) {
+                locinput += UTF8SKIP(locinput);
+                if (locinput > rs->regeol)
+                    sayNO;
+            } else
+                locinput++;
+            NEXTCHR();
+            break;
+        case RN_SANY:
+            if (AT_END())
+                sayNO;
+            if (do_utf8) {
+                locinput += UTF8SKIP(locinput);
+                if (locinput > rs->regeol)
+                    sayNO;
+            } else
+                locinput++;
+            NEXTCHR();
+            break;
+        case RN_CANY:
+            if (AT_END())
+                sayNO;
+            locinput++;
+            NEXTCHR();
+            break;
+
+        case RN_ANYOF:
+            if (do_utf8) {
+                STRLEN len = rs->regeol - locinput;
+                if (locinput < rs->regeol
+                    && S_reginclass(rex, scan, (U8 *)locinput, &len, TRUE)) {
+                    locinput += len ? len : UTF8SKIP(locinput);
+                    NEXTCHR();
+                    break;
+                }
+            } else {
+                bool in;
+                if (RXN_FLAGS(scan) == 0)
+                    in = (RXN_ANYOF_BITMAP(scan)[nextchr >> 3] & (1 << (nextchr & 7))) != 0;
+                else
+                    in = S_reginclass(rex, scan, (U8 *)locinput, NULL, FALSE);
+                if (in) {
+                    if (locinput >= rs->regeol)
+                        sayNO;
+                    locinput++;
+                    NEXTCHR();
+                    break;
+                }
+            }
+            {
+                const U8 *bm = RXN_ANYOF_BITMAP(scan);
+                if ((bm[0xDF >> 3] & (1 << (0xDF & 7)))
+                    && (RXN_FLAGS(scan) & (ANYOF_FL_UNICODE | ANYOF_FL_FOLD))
+                        == (ANYOF_FL_UNICODE | ANYOF_FL_FOLD)
+                    && rs->regeol - locinput >= 2
+                    && toLOWER(locinput[0]) == 's' && toLOWER(locinput[1]) == 's') {
+                    locinput += 2;
+                    NEXTCHR();
+                    break;
+                }
+            }
+            sayNO;
+
+        case RN_ALNUM: case RN_ALNUML: case RN_SPACE: case RN_SPACEL:
+        case RN_DIGIT: case RN_DIGITL:
+        case RN_NALNUM: case RN_NALNUML: case RN_NSPACE: case RN_NSPACEL:
+        case RN_NDIGIT: case RN_NDIGITL: {
+            const U8 op = (U8)state_num;
+            const bool neg = S_is_negated_class(op);
+            if (neg ? AT_END() : nextchr == 0) {
+                if (op == RN_ALNUML || op == RN_NALNUML || op == RN_SPACEL
+                    || op == RN_NSPACEL || op == RN_DIGITL || op == RN_NDIGITL)
+                    rs->reg_flags |= REGF_TAINTED;
+                sayNO;
+            }
+            if (do_utf8 && nextchr >= 0x80) {
+                STRLEN len;
+                const UV c = S_decode(locinput, rs->regeol, &len);
+                if (S_class_cp(op, c) == neg)
+                    sayNO;
+                locinput += len;
+            } else {
+                if (S_byte_class(op, nextchr) == neg)
+                    sayNO;
+                locinput++;
+            }
+            NEXTCHR();
+            break;
+        }
+
+        case RN_CLUMP:
+            if (locinput >= rs->regeol)
+                sayNO;
+            if (!do_utf8) {
+                locinput++;
+                if (nextchr == '\r' && locinput < rs->regeol && *locinput == '\n')
+                    locinput++;
+            } else if (nextchr == '\r' && locinput + 1 < rs->regeol && locinput[1] == '\n') {
+                locinput += 2;
+            } else {
+                STRLEN len;
+                S_decode(locinput, rs->regeol, &len);
+                locinput += len;
+                while (locinput < rs->regeol) {
+                    const UV c = S_decode(locinput, rs->regeol, &len);
+                    if (!S_is_extend(c))
+                        break;
+                    locinput += len;
+                }
+                if (locinput > rs->regeol)
+                    sayNO;
+            }
+            NEXTCHR();
+            break;
+
+        case RN_LNBREAK: {
+            const U8 b = (U8)nextchr;
+            if (locinput >= rs->regeol)
+                sayNO;
+            if (b == 0x0D)
+                locinput += (locinput + 1 < rs->regeol && locinput[1] == '\n') ? 2 : 1;
+            else if (b >= 0x0A && b <= 0x0C)
+                locinput++;
+            else if (!do_utf8 && b == 0x85)
+                locinput++;
+            else if (do_utf8 && b == 0xC2 && locinput + 1 < rs->regeol && (U8)locinput[1] == 0x85)
+                locinput += 2;
+            else if (do_utf8 && b == 0xE2 && locinput + 2 < rs->regeol && (U8)locinput[1] == 0x80
+                     && ((U8)locinput[2] == 0xA8 || (U8)locinput[2] == 0xA9))
+                locinput += 3;
+            else
+                sayNO;
+            NEXTCHR();
+            break;
+        }
+        case RN_VERTWS: case RN_NVERTWS: case RN_HORIZWS: case RN_NHORIZWS: {
+            const bool neg = state_num == RN_NVERTWS || state_num == RN_NHORIZWS;
+            const bool vert = state_num == RN_VERTWS || state_num == RN_NVERTWS;
+            if (locinput >= rs->regeol)
+                sayNO;
+            STRLEN len = 1;
+            const UV c = do_utf8 ? S_decode(locinput, rs->regeol, &len) : (U8)nextchr;
+            if ((vert ? S_is_vertws(c) : S_is_horizws(c)) == neg)
+                sayNO;
+            locinput += len;
+            NEXTCHR();
+            break;
+        }
+
+        /* ---- literal strings ---- */
+        case RN_EXACT: {
+            const char *s = RXN_STRING(scan);
+            const I32 ln = RXN_STR_LEN(scan);
+            if (do_utf8 == utf8_pat) {
+                if ((U8)*s != (U8)nextchr || rs->regeol - locinput < ln)
+                    sayNO;
+                if (ln > 1 && memcmp(s, locinput, ln) != 0)
+                    sayNO;
+                locinput += ln;
+            } else if (do_utf8) {
+                for (I32 i = 0; i < ln; i++) {
+                    STRLEN l;
+                    if (locinput >= rs->regeol)
+                        sayNO;
+                    if (S_decode(locinput, rs->regeol, &l) != (U8)s[i])
+                        sayNO;
+                    locinput += l;
+                }
+            } else {
+                const char *e = s + ln;
+                while (s < e) {
+                    STRLEN l;
+                    if (locinput >= rs->regeol)
+                        sayNO;
+                    if (S_decode(s, e, &l) != (U8)*locinput)
+                        sayNO;
+                    s += l;
+                    locinput++;
+                }
+            }
+            NEXTCHR();
+            break;
+        }
+        case RN_EXACTF:
+        case RN_EXACTFL: {
+            const char *s = RXN_STRING(scan);
+            const I32 ln = RXN_STR_LEN(scan);
+            if (state_num == RN_EXACTFL)
+                rs->reg_flags |= REGF_TAINTED;
+            if (do_utf8 || utf8_pat) {
+                char *e;
+                if (S_fold_eq(s, ln, utf8_pat, locinput, rs->regeol, do_utf8, &e)) {
+                    locinput = e;
+                } else if (do_utf8 && ln >= 2 && toLOWER(s[0]) == 's' && toLOWER(s[1]) == 's'
+                           && rs->regeol - locinput >= 2 && (U8)locinput[0] == 0xC3
+                           && (U8)locinput[1] == 0x9F) {
+                    locinput += 2;
+                } else
+                    sayNO;
+            } else {
+                const U8 *fold = state_num == RN_EXACTF ? ZN_fold : ZN_fold_locale;
+                if ((U8)*s != (U8)nextchr && (U8)*s != fold[(U8)nextchr])
+                    sayNO;
+                if (rs->regeol - locinput < ln)
+                    sayNO;
+                if (ln > 1 && (state_num == RN_EXACTF ? Zarn_ibcmp(s, locinput, ln)
+                                                     : Zarn_ibcmp_locale(s, locinput, ln)))
+                    sayNO;
+                locinput += ln;
+            }
+            NEXTCHR();
+            break;
+        }
+        case RN_FOLDCHAR: {
+            const UV n = RXN_ARG(scan);
+            UV sc = 0;
+            STRLEN sl = 0;
+            if (do_utf8) {
+                if ((U8)locinput[0] == 0xC3 && (U8)locinput[1] == 0x9F)
+                    sc = 0xDF, sl = 2;
+                else if ((U8)locinput[0] == 0xCE && (U8)locinput[1] == 0x90)
+                    sc = 0x390, sl = 2;
+                else if ((U8)locinput[0] == 0xCE && (U8)locinput[1] == 0xB0)
+                    sc = 0x3B0, sl = 2;
+            } else if (nextchr == 0xDF)
+                sc = 0xDF, sl = 1;
+            if (sl && sc == n && locinput + sl <= rs->regeol) {
+                locinput += sl;
+                NEXTCHR();
+                break;
+            }
+            if (n == 0xDF && !do_utf8 && !utf8_pat)
+                sayNO;
+            {
+                const char *fold = n == 0xDF ? "ss" : n == 0x390 ? "\xCE\xB9\xCC\x88\xCC\x81"
+                                 : n == 0x3B0 ? "\xCF\x85\xCC\x88\xCC\x81" : NULL;
+                char *e;
+                if (!fold || !S_fold_eq(fold, strlen(fold), TRUE, locinput, rs->regeol, do_utf8, &e))
+                    sayNO;
+                locinput = e;
+                NEXTCHR();
+            }
+            break;
+        }
+
+        /* ---- groups ---- */
+        case RN_OPEN: {
+            const U32 n = RXN_ARG(scan);
+            rs->reg_start_tmp[n] = locinput;
+            if (n > rs->regsize)
+                rs->regsize = n;
+            last_open_paren = n;
+            break;
+        }
+        case RN_CLOSE: {
+            const U32 n = RXN_ARG(scan);
+            rs->regoffs[n].start = (I32)(rs->reg_start_tmp[n] - rs->bostr);
+            rs->regoffs[n].end = (I32)(locinput - rs->bostr);
+            if (n > LASTPAREN)
+                LASTPAREN = n;
+            *rs->reglastcloseparen = n;
+            break;
+        }
+        case RN_KEEPS:
+            st->u.keeper.saved_start = rs->regoffs[0].start;
+            rs->reginput = locinput;
+            rs->regoffs[0].start = (I32)(locinput - rs->bostr);
+            PUSH_STATE_GOTO(RN_KEEPS_next, next);
+        case RN_KEEPS_next_fail:
+            rs->regoffs[0].start = st->u.keeper.saved_start;
+            sayNO;
+
+        case RN_REF: case RN_REFF: case RN_REFFL:
+        case RN_NREF: case RN_NREFF: case RN_NREFFL: {
+            U32 n;
+            int kind = state_num;
+            if (state_num >= RN_NREF) {
+                n = 0;
+                struct reg_data_slots *d = rex->pprivate->data;
+                const U32 ix = RXN_ARG(scan);
+                if (d && ix < d->count && d->data[ix]) {
+                    SV *names = (SV *)d->data[ix];
+                    const I32 *nums = (const I32 *)SvPVX(names);
+                    const I32 cnt = (I32)SvIVX(names);
+                    for (I32 k = 0; k < cnt; k++)
+                        if (nums[k] <= (I32)LASTPAREN && rs->regoffs[nums[k]].end != -1) {
+                            n = (U32)nums[k];
+                            break;
+                        }
+                }
+                if (!n)
+                    sayNO;
+                kind = state_num - (RN_NREF - RN_REF);
+            } else
+                n = RXN_ARG(scan);
+            if (kind == RN_REFFL)
+                rs->reg_flags |= REGF_TAINTED;
+            rs->reg_leftiter = rs->reg_maxiter;
+            if (n > LASTPAREN || rs->regoffs[n].start == -1 || rs->regoffs[n].end == -1)
+                sayNO;
+            const I32 gs = rs->regoffs[n].start, ge = rs->regoffs[n].end;
+            if (gs == ge)
+                break;
+            char *g = rs->bostr + gs;
+            const I32 ln = ge - gs;
+            if (do_utf8 && kind != RN_REF) {
+                char *e = g + ln;
+                char *l = locinput;
+                while (g < e) {
+                    if (l >= rs->regeol)
+                        sayNO;
+                    STRLEN a, b;
+                    const UV x = S_decode(g, e, &a), y = S_decode(l, rs->regeol, &b);
+                    if (x != y && S_rx_fold_cp(x) != S_rx_fold_cp(y))
+                        sayNO;
+                    g += a;
+                    l += b;
+                }
+                locinput = l;
+            } else {
+                if ((U8)*g != (U8)nextchr
+                    && (kind == RN_REF
+                        || (U8)*g != (kind == RN_REFF ? ZN_fold : ZN_fold_locale)[(U8)nextchr]))
+                    sayNO;
+                if (locinput + ln > rs->regeol)
+                    sayNO;
+                if (ln > 1 && (kind == RN_REF ? memcmp(g, locinput, ln) != 0
+                               : kind == RN_REFF ? Zarn_ibcmp(g, locinput, ln) != 0
+                               : Zarn_ibcmp_locale(g, locinput, ln) != 0))
+                    sayNO;
+                locinput += ln;
+            }
+            NEXTCHR();
+            break;
+        }
+
+        /* ---- no-op and jumps ---- */
+        case RN_NOTHING:
+        case RN_TAIL:
+        case RN_BACK:
+            break;
+        case RN_LONGJMP:
+            next = RXN_ARG(scan) ? scan + RXN_ARG(scan) : NULL;
+            break;
+        case RN_OPFAIL:
+            sayNO;
+
+        /* ---- ends ---- */
+        case RN_END:
+            if (locinput < ri->till)
+                sayNO;
+            rs->reginput = locinput;
+            sayYES;
+        case RN_SUCCEED:
+            rs->reginput = locinput;
+            sayYES;
+        case RN_ACCEPT:
+            if (RXN_ARG(scan)) {
+                for (regnode *c = scan; c && RXN_OP(c) != RN_END; c = Zarn_regnext(c)) {
+                    if (RXN_OP(c) != RN_CLOSE)
+                        continue;
+                    const U32 n = RXN_ARG(c);
+                    if (n > last_open_paren)
+                        continue;
+                    rs->regoffs[n].start = (I32)(rs->reg_start_tmp[n] - rs->bostr);
+                    rs->regoffs[n].end = (I32)(locinput - rs->bostr);
+                    if (n > LASTPAREN)
+                        LASTPAREN = n;
+                    *rs->reglastcloseparen = n;
+                    if (n == RXN_ARG(scan))
+                        break;
+                }
+            }
+            if (locinput < ri->till)
+                sayNO;
+            rs->reginput = locinput;
+            sayYES;
+
+        /* ---- alternation ---- */
+        case RN_BRANCHJ:
+            next = RXN_ARG(scan) ? scan + RXN_ARG(scan) : NULL;
+            push_node = scan + 2;
+            goto do_branch;
+        case RN_BRANCH:
+            push_node = scan + 1;
+        do_branch:
+            st->u.branch.saved_lastparen = LASTPAREN;
+            st->u.branch.next_branch = next;
+            st->u.branch.savepoint = ZN_savestack_ix;
+            rs->reginput = locinput;
+            state_num = RN_BRANCH_next;
+            if (uses_cutgroup)
+                goto push_yes_state;
+            goto push_state;
+        case RN_BRANCH_next:
+            sayYES;
+        case RN_BRANCH_next_fail: {
+            if (cutgroup_pending) {
+                cutgroup_pending = FALSE;
+                skip_final = FALSE;
+            }
+            LEAVE_SCOPE(st->u.branch.savepoint);
+            for (U32 n = LASTPAREN; n > st->u.branch.saved_lastparen; n--)
+                rs->regoffs[n].end = -1;
+            LASTPAREN = st->u.branch.saved_lastparen;
+            regnode *nb = st->u.branch.next_branch;
+            if (!nb || (RXN_OP(nb) != RN_BRANCH && RXN_OP(nb) != RN_BRANCHJ))
+                sayNO;
+            scan = nb;
+            continue;
+        }
+
+        /* ---- look-around and atomic groups ---- */
+        case RN_SUSPEND:
+            st->u.ifmatch.wanted = 1;
+            rs->reginput = locinput;
+            goto do_ifmatch;
+        case RN_UNLESSM:
+        case RN_IFMATCH:
+            st->u.ifmatch.wanted = state_num == RN_IFMATCH;
+            if (RXN_FLAGS(scan)) {
+                char *s;
+                if (do_utf8)
+                    s = S_reghopmaybe3(locinput, -(I32)RXN_FLAGS(scan), rs->bostr);
+                else
+                    s = locinput - rs->bostr < RXN_FLAGS(scan) ? NULL : locinput - RXN_FLAGS(scan);
+                if (!s) {
+                    if (cond_kind) {
+                        cond_kind = 0;
+                        cond_result = !st->u.ifmatch.wanted;
+                    } else if (st->u.ifmatch.wanted)
+                        sayNO;
+                    next = RXN_ARG(scan) ? scan + RXN_ARG(scan) : NULL;
+                    break;
+                }
+                rs->reginput = s;
+            } else
+                rs->reginput = locinput;
+        do_ifmatch:
+            st->u.ifmatch.look_node = scan;
+            st->u.ifmatch.logical = (I32)cond_kind;
+            cond_kind = 0;
+            PUSH_YES_STATE_GOTO(RN_IFMATCH_A, scan + 2);
+        case RN_IFMATCH_A_fail:
+            st->u.ifmatch.wanted = !st->u.ifmatch.wanted;
+            /* FALLTHROUGH */
+        case RN_IFMATCH_A: {
+            regnode *ln = st->u.ifmatch.look_node;
+            if (st->u.ifmatch.logical)
+                cond_result = st->u.ifmatch.wanted != 0;
+            else if (!st->u.ifmatch.wanted)
+                sayNO;
+            if (RXN_OP(ln) == RN_SUSPEND)
+                locinput = rs->reginput;
+            else
+                locinput = rs->reginput = st->saved_locinput;
+            NEXTCHR();
+            scan = RXN_ARG(ln) ? ln + RXN_ARG(ln) : NULL;
+            continue;
+        }
+
+        /* ---- conditionals ---- */
+        case RN_LOGICAL:
+            cond_kind = RXN_FLAGS(scan);
+            break;
+        case RN_GROUPP: {
+            const U32 n = RXN_ARG(scan);
+            cond_result = n <= LASTPAREN && rs->regoffs[n].end != -1;
+            break;
+        }
+        case RN_NGROUPP: {
+            cond_result = FALSE;
+            struct reg_data_slots *d = rex->pprivate->data;
+            const U32 ix = RXN_ARG(scan);
+            if (d && ix < d->count && d->data[ix]) {
+                SV *names = (SV *)d->data[ix];
+                const I32 *nums = (const I32 *)SvPVX(names);
+                for (I32 k = 0; k < (I32)SvIVX(names); k++)
+                    if (nums[k] <= (I32)LASTPAREN && rs->regoffs[nums[k]].end != -1) {
+                        cond_result = TRUE;
+                        break;
+                    }
+            }
+            break;
+        }
+        case RN_INSUBP:
+            /* no sub-pattern call is ever active in this matcher */
+            cond_result = FALSE;
+            break;
+        case RN_DEFINEP:
+            cond_result = FALSE;
+            break;
+        case RN_IFTHEN:
+            rs->reg_leftiter = rs->reg_maxiter;
+            if (cond_result)
+                next = scan + 2;
+            else {
+                next = RXN_ARG(scan) ? scan + RXN_ARG(scan) : NULL;
+                if (next && RXN_OP(next) == RN_IFTHEN)
+                    next += 2;
+            }
+            break;
+
+        /* ---- quantifiers ---- */
+        case RN_MINMOD:
+            minimal_next = TRUE;
+            break;
+
+        case RN_CURLYX: {
+            if (RXN_OP(next - 1) == RN_NOTHING)
+                next += RXN_ARG(next);
+            int floor = RXN_FLAGS(scan);
+            if ((U32)floor > LASTPAREN)
+                floor = (int)LASTPAREN;
+            st->u.curlyx.paren_floor = floor;
+            st->u.curlyx.prev_curlyx = cur_curlyx;
+            cur_curlyx = st;
+            st->u.curlyx.savepoint = ZN_savestack_ix;
+            st->u.curlyx.min = RXN_MIN(scan);
+            st->u.curlyx.max = RXN_MAX(scan);
+            st->u.curlyx.body = scan + 2;
+            st->u.curlyx.after = next;
+            st->u.curlyx.minmod = minimal_next;
+            minimal_next = FALSE;
+            st->u.curlyx.count = -1;
+            st->u.curlyx.last_pos = NULL;
+            rs->reginput = locinput;
+            PUSH_YES_STATE_GOTO(RN_CURLYX_end, next - 1);
+        }
+        case RN_CURLYX_end:
+            cur_curlyx = st->u.curlyx.prev_curlyx;
+            sayYES;
+        case RN_CURLYX_end_fail:
+            LEAVE_SCOPE(st->u.curlyx.savepoint);
+            cur_curlyx = st->u.curlyx.prev_curlyx;
+            sayNO;
+
+        case RN_WHILEM: {
+            regmatch_state *cx = cur_curlyx;
+            if (!cx)
+                S_reg_corrupt(scan);
+            const int n = ++cx->u.curlyx.count;
+            st->u.whilem.save_last_pos = cx->u.curlyx.last_pos;
+            st->u.whilem.cache_offset = 0;
+            st->u.whilem.cache_mask = 0;
+            rs->reginput = locinput;
+            if (n < cx->u.curlyx.min) {
+                cx->u.curlyx.last_pos = locinput;
+                PUSH_STATE_GOTO(RN_WHILEM_A_pre, cx->u.curlyx.body);
+            }
+            if (locinput == cx->u.curlyx.last_pos)
+                goto do_whilem_B_max;
+            if (RXN_FLAGS(scan) && (RXN_FLAGS(scan) >> 4)) {
+                const U32 k = RXN_FLAGS(scan) >> 4;
+                if (!rs->reg_maxiter) {
+                    const unsigned long long mi =
+                        ((unsigned long long)(rs->regeol - rs->bostr) + 1) * k;
+                    rs->reg_maxiter = mi > 2147483647ULL ? 2147483647U : (U32)mi;
+                    rs->reg_leftiter = (I32)rs->reg_maxiter;
+                }
+                if (rs->reg_leftiter-- == 0) {
+                    const U32 size = (U32)(((unsigned long long)rs->reg_maxiter + 7) / 8);
+                    if (rs->reg_poscache) {
+                        if (size > rs->reg_poscache_size) {
+                            Renew(rs->reg_poscache, size, char);
+                            rs->reg_poscache_size = size;
+                        }
+                        Zero(rs->reg_poscache, size, char);
+                    } else {
+                        Newxz(rs->reg_poscache, size, char);
+                        rs->reg_poscache_size = size;
+                    }
+                }
+                if (rs->reg_leftiter < 0) {
+                    const unsigned long long bit =
+                        (unsigned long long)((RXN_FLAGS(scan) & 0xF) - 1)
+                        + (unsigned long long)(locinput - rs->bostr) * k;
+                    /* positions whose bit does not fit are simply not cached */
+                    if (bit < (unsigned long long)rs->reg_poscache_size * 8) {
+                        const I32 off = (I32)(bit / 8);
+                        const I32 mask = 1 << (bit % 8);
+                        if (rs->reg_poscache[off] & mask)
+                            sayNO;
+                        st->u.whilem.cache_offset = off;
+                        st->u.whilem.cache_mask = mask;
+                    }
+                }
+            }
+            if (cx->u.curlyx.minmod) {
+                st->u.whilem.save_curlyx = cx;
+                cur_curlyx = cx->u.curlyx.prev_curlyx;
+                st->u.whilem.savepoint = S_regcppush(cx->u.curlyx.paren_floor);
+                st->u.whilem.restore_point = ZN_savestack_ix;
+                PUSH_YES_STATE_GOTO(RN_WHILEM_B_min, cx->u.curlyx.after);
+            }
+            /* a maximum of the unlimited value keeps the loop going */
+            if (cx->u.curlyx.max == RXN_REG_INFTY || n < cx->u.curlyx.max) {
+                st->u.whilem.savepoint = S_regcppush(cx->u.curlyx.paren_floor);
+                cx->u.curlyx.last_pos = locinput;
+                st->u.whilem.restore_point = ZN_savestack_ix;
+                PUSH_STATE_GOTO(RN_WHILEM_A_max, cx->u.curlyx.body);
+            }
+            goto do_whilem_B_max;
+        }
+        do_whilem_B_max: {
+            regmatch_state *cx = cur_curlyx;
+            if (cx->u.curlyx.count >= RXN_REG_INFTY && !(rs->reg_flags & REGF_WARNED)
+                && ckWARN(WARN_REGEXP)) {
+                rs->reg_flags |= REGF_WARNED;
+                Zarn_warner(packWARN(WARN_REGEXP), "%s limit (%d) exceeded",
+                            "Complex regular subexpression recursion", RXN_REG_INFTY - 1);
+            }
+            st->u.whilem.save_curlyx = cx;
+            cur_curlyx = cx->u.curlyx.prev_curlyx;
+            PUSH_YES_STATE_GOTO(RN_WHILEM_B_max, cx->u.curlyx.after);
+        }
+        case RN_WHILEM_B_min:
+        case RN_WHILEM_B_max:
+            cur_curlyx = st->u.whilem.save_curlyx;
+            sayYES;
+        case RN_WHILEM_B_max_fail:
+            cur_curlyx = st->u.whilem.save_curlyx;
+            cur_curlyx->u.curlyx.last_pos = st->u.whilem.save_last_pos;
+            cur_curlyx->u.curlyx.count--;
+            CACHEsayNO;
+        case RN_WHILEM_A_min_fail:
+            LEAVE_SCOPE(st->u.whilem.restore_point);
+            S_regcppop(rex);
+            /* FALLTHROUGH */
+        case RN_WHILEM_A_pre_fail:
+            cur_curlyx->u.curlyx.last_pos = st->u.whilem.save_last_pos;
+            cur_curlyx->u.curlyx.count--;
+            CACHEsayNO;
+        case RN_WHILEM_A_max_fail:
+            LEAVE_SCOPE(st->u.whilem.restore_point);
+            S_regcppop(rex);
+            rs->reginput = locinput;
+            goto do_whilem_B_max;
+        case RN_WHILEM_B_min_fail: {
+            regmatch_state *cx = st->u.whilem.save_curlyx;
+            cur_curlyx = cx;
+            LEAVE_SCOPE(st->u.whilem.restore_point);
+            S_regcppop(rex);
+            if (cx->u.curlyx.count >= RXN_REG_INFTY && !(rs->reg_flags & REGF_WARNED)
+                && ckWARN(WARN_REGEXP)) {
+                rs->reg_flags |= REGF_WARNED;
+                Zarn_warner(packWARN(WARN_REGEXP), "%s limit (%d) exceeded",
+                            "Complex regular subexpression recursion", RXN_REG_INFTY - 1);
+            }
+            if (cx->u.curlyx.max != RXN_REG_INFTY && cx->u.curlyx.count >= cx->u.curlyx.max) {
+                cx->u.curlyx.count--;
+                CACHEsayNO;
+            }
+            rs->reginput = cx->u.curlyx.last_pos = locinput;
+            st->u.whilem.savepoint = S_regcppush(cx->u.curlyx.paren_floor);
+            st->u.whilem.restore_point = ZN_savestack_ix;
+            PUSH_STATE_GOTO(RN_WHILEM_A_min, cx->u.curlyx.body);
+        }
+
+        case RN_CURLYM: {
+            st->u.curlym.curlym_node = scan;
+            regnode *a = scan + 2;
+            const U32 paren = RXN_FLAGS(scan);
+            if (paren) {
+                if (paren > rs->regsize)
+                    rs->regsize = paren;
+                if (paren > LASTPAREN)
+                    LASTPAREN = paren;
+                a += 2;
+            }
+            st->u.curlym.body = a;
+            st->u.curlym.after = next;
+            st->u.curlym.alen = 0;
+            st->u.curlym.count = 0;
+            st->u.curlym.minmod = minimal_next;
+            minimal_next = FALSE;
+            st->u.curlym.c1 = NEXTCHAR_UNSET;
+            st->u.curlym.c2 = NEXTCHAR_UNSET;
+            st->u.curlym.savepoint = ZN_savestack_ix;
+            if ((st->u.curlym.minmod ? RXN_MIN(scan) : RXN_MAX(scan)) == 0)
+                goto curlym_do_B;
+        }
+        curlym_do_A:
+            rs->reginput = locinput;
+            PUSH_YES_STATE_GOTO(RN_CURLYM_A, st->u.curlym.body);
+        case RN_CURLYM_A: {
+            const regnode *me = st->u.curlym.curlym_node;
+            const I32 limit = st->u.curlym.minmod ? RXN_MIN(me) : RXN_MAX(me);
+            locinput = st->saved_locinput;
+            st->u.curlym.count++;
+            if (st->u.curlym.count == 1) {
+                st->u.curlym.alen = do_utf8
+                    ? (I32)Zarn_utf8_length((U8 *)locinput, (U8 *)rs->reginput)
+                    : (I32)(rs->reginput - locinput);
+                if (st->u.curlym.alen == 0)
+                    st->u.curlym.count = limit;
+            }
+            locinput = rs->reginput;
+            NEXTCHR();
+            if (limit == RXN_REG_INFTY || st->u.curlym.count < limit)
+                goto curlym_do_A;
+            goto curlym_do_B;
+        }
+        case RN_CURLYM_A_fail: {
+            const regnode *me = st->u.curlym.curlym_node;
+            LEAVE_SCOPE(st->u.curlym.savepoint);
+            if (st->u.curlym.minmod || st->u.curlym.count < (I32)RXN_MIN(me))
+                sayNO;
+            goto curlym_do_B;
+        }
+        curlym_do_B: {
+            const regnode *me = st->u.curlym.curlym_node;
+            const U32 paren = RXN_FLAGS(me);
+            rs->reginput = locinput;
+            if (st->u.curlym.c1 == NEXTCHAR_UNSET)
+                S_next_char_hint(st->u.curlym.after, TRUE, utf8_pat,
+                                 &st->u.curlym.c1, &st->u.curlym.c2);
+            if (st->u.curlym.c1 != NEXTCHAR_NONE && UCHARAT(rs->reginput) != st->u.curlym.c1
+                && UCHARAT(rs->reginput) != st->u.curlym.c2) {
+                state_num = RN_CURLYM_B_fail;
+                goto reenter_switch;
+            }
+            if (paren) {
+                if (st->u.curlym.count) {
+                    rs->regoffs[paren].start =
+                        (I32)(HOPc(rs->reginput, -st->u.curlym.alen) - rs->bostr);
+                    rs->regoffs[paren].end = (I32)(rs->reginput - rs->bostr);
+                } else
+                    rs->regoffs[paren].end = -1;
+            }
+            PUSH_STATE_GOTO(RN_CURLYM_B, st->u.curlym.after);
+        }
+        case RN_CURLYM_B_fail: {
+            const regnode *me = st->u.curlym.curlym_node;
+            LEAVE_SCOPE(st->u.curlym.savepoint);
+            if (st->u.curlym.minmod) {
+                if (RXN_MAX(me) != RXN_REG_INFTY && st->u.curlym.count == (I32)RXN_MAX(me))
+                    sayNO;
+                goto curlym_do_A;
+            }
+            if (st->u.curlym.count == (I32)RXN_MIN(me))
+                sayNO;
+            st->u.curlym.count--;
+            locinput = HOPc(locinput, -st->u.curlym.alen);
+            NEXTCHR();
+            goto curlym_do_B;
+        }
+
+        case RN_STAR:
+            st->u.curly.paren = 0;
+            st->u.curly.min = 0;
+            st->u.curly.max = RXN_REG_INFTY;
+            st->u.curly.body = scan + 1;
+            goto do_repeat;
+        case RN_PLUS:
+            st->u.curly.paren = 0;
+            st->u.curly.min = 1;
+            st->u.curly.max = RXN_REG_INFTY;
+            st->u.curly.body = scan + 1;
+            goto do_repeat;
+        case RN_CURLY:
+            st->u.curly.paren = 0;
+            st->u.curly.min = RXN_MIN(scan);
+            st->u.curly.max = RXN_MAX(scan);
+            st->u.curly.body = scan + 2;
+            goto do_repeat;
+        case RN_CURLYN: {
+            const U32 paren = RXN_FLAGS(scan);
+            st->u.curly.paren = paren;
+            if (paren > rs->regsize)
+                rs->regsize = paren;
+            if (paren > LASTPAREN)
+                LASTPAREN = paren;
+            st->u.curly.min = RXN_MIN(scan);
+            st->u.curly.max = RXN_MAX(scan);
+            st->u.curly.body = Zarn_regnext(scan + 2);
+        }
+        do_repeat:
+            if (st->u.curly.min > st->u.curly.max)
+                sayNO;
+            S_next_char_hint(next, FALSE, utf8_pat, &st->u.curly.c1, &st->u.curly.c2);
+            st->u.curly.after = next;
+            rs->reginput = locinput;
+            if (minimal_next) {
+                minimal_next = FALSE;
+                if (st->u.curly.min
+                    && S_regrepeat(rex, st->u.curly.body, st->u.curly.min) < st->u.curly.min)
+                    sayNO;
+                st->u.curly.count = st->u.curly.min;
+                locinput = rs->reginput;
+                NEXTCHR();
+                st->u.curly.savepoint = ZN_savestack_ix;
+                if (st->u.curly.c1 == NEXTCHAR_NONE)
+                    goto curly_try_B_min;
+                st->u.curly.oldloc = locinput;
+                if (st->u.curly.max == RXN_REG_INFTY) {
+                    char *m = rs->regeol - 1;
+                    if (do_utf8)
+                        while (m > locinput && ((U8)*m & 0xC0) == 0x80)
+                            m--;
+                    st->u.curly.maxpos = m;
+                } else if (do_utf8) {
+                    int m = st->u.curly.max - st->u.curly.min;
+                    char *p = locinput;
+                    while (m > 0 && p + UTF8SKIP(p) <= rs->regeol) {
+                        p += UTF8SKIP(p);
+                        m--;
+                    }
+                    st->u.curly.maxpos = p;
+                } else {
+                    char *p = locinput + (st->u.curly.max - st->u.curly.min);
+                    if (p >= rs->regeol)
+                        p = rs->regeol - 1;
+                    st->u.curly.maxpos = p;
+                }
+                goto curly_try_B_min_known;
+            }
+            st->u.curly.count = S_regrepeat(rex, st->u.curly.body, st->u.curly.max);
+            locinput = rs->reginput;
+            NEXTCHR();
+            if (st->u.curly.count < st->u.curly.min)
+                sayNO;
+            if (st->u.curly.count > st->u.curly.min && next
+                && S_regkind_init[RXN_OP(next)] == RN_EOL && RXN_OP(next) != RN_MEOL) {
+                st->u.curly.min = st->u.curly.count;
+                if (locinput[-1] == '\n' && RXN_OP(next) != RN_EOS)
+                    st->u.curly.min--;
+            }
+            st->u.curly.savepoint = ZN_savestack_ix;
+            goto curly_try_B_max;
+
+        curly_try_B_max: {
+            bool try_b = st->u.curly.c1 == NEXTCHAR_NONE;
+            if (!try_b) {
+                STRLEN l;
+                const UV c = (do_utf8 && rs->reginput < rs->regeol)
+                    ? S_decode(rs->reginput, rs->regeol, &l) : (U8)*rs->reginput;
+                try_b = c == (UV)st->u.curly.c1 || c == (UV)st->u.curly.c2;
+            }
+            if (try_b) {
+                goto curly_setparen_max;
+            }
+            state_num = RN_CURLY_B_max_fail;
+            goto reenter_switch;
+        }
+        curly_setparen_max:
+            if (st->u.curly.paren) {
+                const U32 p = st->u.curly.paren;
+                if (st->u.curly.count) {
+                    rs->regoffs[p].start = (I32)(HOPc(locinput, -1) - rs->bostr);
+                    rs->regoffs[p].end = (I32)(locinput - rs->bostr);
+                    *rs->reglastcloseparen = p;
+                } else
+                    rs->regoffs[p].end = -1;
+            }
+            PUSH_STATE_GOTO(RN_CURLY_B_max, st->u.curly.after);
+        case RN_CURLY_B_max_fail:
+            if (st->u.curly.paren && st->u.curly.count)
+                rs->regoffs[st->u.curly.paren].end = -1;
+            LEAVE_SCOPE(st->u.curly.savepoint);
+            if (--st->u.curly.count < st->u.curly.min)
+                sayNO;
+            locinput = HOPc(locinput, -1);
+            rs->reginput = locinput;
+            NEXTCHR();
+            goto curly_try_B_max;
+
+        curly_try_B_min_known: {
+            char *oldloc = st->u.curly.oldloc;
+            char *maxpos = st->u.curly.maxpos;
+            const I32 c1 = st->u.curly.c1, c2 = st->u.curly.c2;
+            I32 n;
+            if (do_utf8) {
+                n = oldloc == locinput ? 0 : 1;
+                while (locinput <= maxpos) {
+                    STRLEN l;
+                    const UV c = S_decode(locinput, rs->regeol, &l);
+                    if (c == (UV)c1 || c == (UV)c2)
+                        break;
+                    locinput += l;
+                    n++;
+                }
+            } else {
+                while (locinput <= maxpos && UCHARAT(locinput) != c1 && UCHARAT(locinput) != c2)
+                    locinput++;
+                n = (I32)(locinput - oldloc);
+            }
+            if (locinput > maxpos)
+                sayNO;
+            if (n) {
+                st->u.curly.count += n;
+                if (S_regrepeat(rex, st->u.curly.body, n) < n)
+                    sayNO;
+            }
+            rs->reginput = locinput;
+            NEXTCHR();
+            if (st->u.curly.paren) {
+                const U32 p = st->u.curly.paren;
+                if (st->u.curly.count) {
+                    rs->regoffs[p].start = (I32)(HOPc(locinput, -1) - rs->bostr);
+                    rs->regoffs[p].end = (I32)(locinput - rs->bostr);
+                    *rs->reglastcloseparen = p;
+                } else
+                    rs->regoffs[p].end = -1;
+            }
+            PUSH_STATE_GOTO(RN_CURLY_B_min_known, st->u.curly.after);
+        }
+        case RN_CURLY_B_min_known_fail:
+            if (st->u.curly.paren && st->u.curly.count)
+                rs->regoffs[st->u.curly.paren].end = -1;
+            rs->reginput = locinput;
+            LEAVE_SCOPE(st->u.curly.savepoint);
+            st->u.curly.oldloc = locinput;
+            locinput += do_utf8 ? UTF8SKIP(locinput) : 1;
+            st->u.curly.count++;
+            goto curly_try_B_min_known;
+
+        case RN_CURLY_B_min_fail:
+            if (st->u.curly.paren && st->u.curly.count)
+                rs->regoffs[st->u.curly.paren].end = -1;
+            LEAVE_SCOPE(st->u.curly.savepoint);
+            rs->reginput = locinput;
+            if (S_regrepeat(rex, st->u.curly.body, 1)) {
+                st->u.curly.count++;
+                locinput = rs->reginput;
+                NEXTCHR();
+                if (st->u.curly.count <= st->u.curly.max
+                    || (st->u.curly.max == RXN_REG_INFTY && st->u.curly.count > 0))
+                    goto curly_try_B_min;
+            }
+            sayNO;
+        curly_try_B_min:
+            if (st->u.curly.paren) {
+                const U32 p = st->u.curly.paren;
+                if (st->u.curly.count) {
+                    rs->regoffs[p].start = (I32)(HOPc(locinput, -1) - rs->bostr);
+                    rs->regoffs[p].end = (I32)(locinput - rs->bostr);
+                    *rs->reglastcloseparen = p;
+                } else
+                    rs->regoffs[p].end = -1;
+            }
+            rs->reginput = locinput;
+            PUSH_STATE_GOTO(RN_CURLY_B_min, st->u.curly.after);
+
+        default:
+            /* tries, embedded code, sub-pattern calls and the verbs are
+             * not run by this matcher; neither are the states without a
+             * handler */
+            S_reg_corrupt(scan);
+        }
+        scan = next;
+        continue;
+
+    push_yes_state:
+        st->prev_yes = yes_state;
+        yes_state = st;
+    push_state:
+        st->resume_state = state_num;
+        st->saved_locinput = locinput;
+        depth++;
+        {
+            regmatch_state *newst = st + 1;
+            if (st >= SLAB_LAST(ZN_regmatch_slab))
+                newst = S_push_slab();
+            ZN_regmatch_state = st = newst;
+        }
+        locinput = rs->reginput;
+        NEXTCHR();
+        scan = push_node;
+        continue;
+
+    yes:
+        if (!yes_state) {
+            result = 1;
+            goto final_exit;
+        }
+        while (yes_state < SLAB_FIRST(ZN_regmatch_slab) || yes_state > SLAB_LAST(ZN_regmatch_slab)) {
+            depth -= (I32)(st - SLAB_FIRST(ZN_regmatch_slab));
+            ZN_regmatch_slab = ZN_regmatch_slab->prev;
+            st = SLAB_LAST(ZN_regmatch_slab) + 1;
+        }
+        depth -= (I32)(st - yes_state);
+        st = yes_state;
+        yes_state = st->prev_yes;
+        ZN_regmatch_state = st;
+        if (failing_yes) {
+            failing_yes = FALSE;
+            locinput = st->saved_locinput;
+            NEXTCHR();
+            state_num = st->resume_state + 1;
+        } else
+            state_num = st->resume_state;
+        goto reenter_switch;
+
+    no:
+        if (skip_final) {
+            if (yes_state) {
+                failing_yes = TRUE;
+                goto yes;
+            }
+            result = 0;
+            goto final_exit;
+        }
+        if (depth == 0) {
+            result = 0;
+            goto final_exit;
+        }
+        if (st == SLAB_FIRST(ZN_regmatch_slab)) {
+            ZN_regmatch_slab = ZN_regmatch_slab->prev;
+            st = SLAB_LAST(ZN_regmatch_slab);
+        } else
+            st--;
+        ZN_regmatch_state = st;
+        depth--;
+        locinput = st->saved_locinput;
+        NEXTCHR();
+        if (st == yes_state)
+            yes_state = st->prev_yes;
+        state_num = st->resume_state + 1;
+        goto reenter_switch;
+    }
+
+final_exit:
+    LEAVE_SCOPE(orig_savestack_ix);
+    return result;
+}
+
+} /* extern "C" */

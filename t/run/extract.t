@@ -1,0 +1,4 @@
+From: someone
+Subject: a program
+
+#!/usr/bin/zarn

@@ -1,0 +1,3 @@
+no program here
+#!/bin/sh
+echo hi

@@ -1,0 +1,40 @@
+// Helpers of the parser's tests: a compilation state, queued syntax
+// errors, caught dies, and a token source fed from a list.
+#ifndef PARSER_SUPPORT_H
+#define PARSER_SUPPORT_H
+
+#include "zarn.h"
+#include "op_int.h"
+#include "test_foundation_support.h"
+#include <string>
+#include <vector>
+
+// a token code that makes the source die with "boom"
+const int PS_DIE = -99;
+
+struct Tok {
+    int code;
+    IV val;     // the integer value, or the constant held by an op token
+};
+
+// A fresh compilation: a compiling sub with its pad, file "prog.z" line 1,
+// no queued errors, no hints.
+void ps_fresh();
+
+// Messages queued through Zarn_qerror since ps_fresh().
+extern std::vector<std::string> ps_errors;
+// The message of the last die caught.
+extern std::string ps_last_die;
+
+// Hands out toks, then end of input; op tokens get a new const op.
+void ps_feed(const std::vector<Tok> &toks);
+
+// Starts a record on text (NULL: none) inside a scope of its own, runs
+// the parser, and leaves the scope. Returns the parser's result, or -1
+// when a die left it (the message is in ps_last_die).
+int ps_parse(const std::vector<Tok> &toks);
+
+// An op tree as names: "name(kid,kid)".
+std::string ps_tree(const OP *o);
+
+#endif

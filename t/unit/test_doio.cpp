@@ -1,0 +1,718 @@
+// The handle engines at C level: records, opens in every form, pipes and
+// their status, readline and print ops, select, getc, eof, printf, warn
+// and die, and the exec engines' command parsing.
+#include "doio_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class Doio : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dt_boot();
+        dt_warnings(true);
+        Zarn_sv_setpvn(ZN_rs, "\n", 1);
+        SvREFCNT_dec(ZN_ors_sv);
+        ZN_ors_sv = NULL;
+        SvOK_off(GvSVn(ZN_ofsgv));
+        Zarn_setdefout(dt_gv("STDOUT"));
+    }
+};
+
+ZarnIO *open_read(const std::string &name, const char *layers = NULL)
+{
+    SV *n = dt_pv(name.c_str());
+    return ZarnIO_openn(layers, "r", -1, 0, 0, NULL, 1, &n);
+}
+
+// every record of a file under the current $/
+std::vector<std::string> records(const std::string &content, const char *layers = NULL)
+{
+    const std::string name = dt_tmpname("rec");
+    dt_write_file(name, content);
+    ZarnIO *f = open_read(name, layers);
+    std::vector<std::string> out;
+    SV *sv = Zarn_newSV(0);
+    while (Zarn_sv_gets(sv, f, 0))
+        out.push_back(std::string(SvPVX(sv), SvCUR(sv)));
+    SvREFCNT_dec(sv);
+    Zarn_ZarnIO_close(f);
+    unlink(name.c_str());
+    return out;
+}
+
+using Strs = std::vector<std::string>;
+
+// Record modes, each through the buffer-scanning path and the chunked
+// path of an unbuffered handle.
+TEST_F(Doio, RecordsBySeparatorMode)
+{
+    std::string big(20000, 'x');
+    struct Case {
+        const char *what;
+        std::function<void()> set_rs;
+        std::string input;
+        Strs want;
+    } cases[] = {
+        { "lines", [] { Zarn_sv_setpvn(ZN_rs, "\n", 1); }, "a\nbb\n\nc", { "a\n", "bb\n", "\n", "c" } },
+        { "crlf", [] { Zarn_sv_setpvn(ZN_rs, "\r\n", 2); }, "a\nb\r\nc\r\n", { "a\nb\r\n", "c\r\n" } },
+        { "paragraphs", [] { Zarn_sv_setpvn(ZN_rs, "", 0); }, "\n\n\nA\nB\n\n\n\nC",
+          { "A\nB\n\n", "C" } },
+        { "records of 3", [] { Zarn_sv_setsv_flags(ZN_rs, Zarn_sv_2mortal(Zarn_newRV_noinc(Zarn_newSViv(3))), 0); },
+          "abcdefg", { "abc", "def", "g" } },
+        { "slurp", [] { SvOK_off(ZN_rs); }, "one\ntwo\n", { "one\ntwo\n" } },
+        { "slurp empty", [] { SvOK_off(ZN_rs); }, "", {} },
+        { "long lines", [] { Zarn_sv_setpvn(ZN_rs, "\n", 1); }, big + "\n" + big + "y\nz",
+          { big + "\n", big + "y\n", "z" } },
+        { "long separator across refills", [] { Zarn_sv_setpvn(ZN_rs, "END", 3); }, big + "ENDtail",
+          { big + "END", "tail" } },
+    };
+    for (auto &c : cases) {
+        for (const char *layers : { (const char *)NULL, ":unix" }) {
+            c.set_rs();
+            EXPECT_EQ(records(c.input, layers), c.want) << c.what << (layers ? " unbuffered" : "");
+        }
+    }
+}
+
+TEST_F(Doio, AppendKeepsTheFrontAndEndOfFileKeepsTheTarget)
+{
+    const std::string name = dt_tmpname("app");
+    dt_write_file(name, "tail\n");
+    ZarnIO *f = open_read(name);
+    SV *sv = Zarn_newSVpvn("head:", 5);
+    ASSERT_NE(Zarn_sv_gets(sv, f, 5), nullptr);
+    EXPECT_EQ(std::string(SvPVX(sv), SvCUR(sv)), "head:tail\n");
+    EXPECT_EQ(Zarn_sv_gets(sv, f, 5), nullptr);
+    EXPECT_EQ(std::string(SvPVX(sv), SvCUR(sv)), "head:");
+    SvREFCNT_dec(sv);
+    Zarn_ZarnIO_close(f);
+    unlink(name.c_str());
+}
+
+TEST_F(Doio, WideSeparatorOnByteHandleCroaks)
+{
+    const std::string name = dt_tmpname("wide");
+    dt_write_file(name, "x");
+    ZarnIO *f = open_read(name);
+    Zarn_sv_setpvn(ZN_rs, "\xc4\x80", 2);
+    SvUTF8_on(ZN_rs);
+    SV *sv = Zarn_newSV(0);
+    EXPECT_TRUE(dt_dies([&] { Zarn_sv_gets(sv, f, 0); }));
+    EXPECT_NE(dt_last_die.find("Wide character in $/"), std::string::npos);
+    SvREFCNT_dec(sv);
+    Zarn_ZarnIO_close(f);
+    unlink(name.c_str());
+}
+
+bool open2(GV *gv, const std::string &text)
+{
+    return Zarn_do_openn(gv, text.c_str(), (I32)text.size(), FALSE, 0, 0, NULL, NULL, 0);
+}
+
+bool open3(GV *gv, const std::string &mode, std::vector<SV *> args)
+{
+    return Zarn_do_openn(gv, mode.c_str(), (I32)mode.size(), FALSE, 0, 0, NULL, args.data(),
+                         (I32)args.size());
+}
+
+std::string slurp_handle(GV *gv)
+{
+    std::string out;
+    SV *sv = Zarn_newSV(0);
+    while (Zarn_sv_gets(sv, IoIFP(GvIOp(gv)), 0))
+        out.append(SvPVX(sv), SvCUR(sv));
+    SvREFCNT_dec(sv);
+    return out;
+}
+
+TEST_F(Doio, OpenModesTwoAndThreeArguments)
+{
+    const std::string name = dt_tmpname("modes");
+    GV *gv = dt_gv("FH");
+    IO *io;
+
+    ASSERT_TRUE(open2(gv, " > " + name + " "));
+    io = GvIOp(gv);
+    EXPECT_EQ(IoTYPE(io), '>');
+    EXPECT_EQ(IoOFP(io), IoIFP(io));
+    EXPECT_TRUE(Zarn_do_print(dt_pv("one\n"), IoOFP(io)));
+    EXPECT_TRUE(Zarn_do_close(gv, TRUE));
+    EXPECT_EQ(IoTYPE(io), ' ');
+
+    ASSERT_TRUE(open3(gv, ">>", { dt_pv(name.c_str()) }));
+    EXPECT_EQ(IoTYPE(io), 'a');
+    Zarn_do_print(dt_pv("two\n"), IoOFP(io));
+    Zarn_do_close(gv, TRUE);
+
+    ASSERT_TRUE(open2(gv, "< " + name + " "));
+    EXPECT_EQ(IoTYPE(io), '<');
+    EXPECT_EQ(IoOFP(io), nullptr);
+    EXPECT_EQ(slurp_handle(gv), "one\ntwo\n");
+
+    // a plain name reads; the reopen closes the previous stream
+    ASSERT_TRUE(open2(gv, name));
+    EXPECT_EQ(IoTYPE(io), '<');
+
+    ASSERT_TRUE(open3(gv, "+<", { dt_pv(name.c_str()) }));
+    EXPECT_EQ(IoTYPE(io), '+');
+    EXPECT_NE(IoOFP(io), nullptr);
+    Zarn_do_print(dt_pv("ONE"), IoOFP(io));
+    Zarn_do_close(gv, TRUE);
+    EXPECT_EQ(dt_read_file(name), "ONE\ntwo\n");
+
+    ASSERT_TRUE(open3(gv, "+>", { dt_pv(name.c_str()) }));
+    Zarn_do_close(gv, TRUE);
+    EXPECT_EQ(dt_read_file(name), "");
+
+    ASSERT_TRUE(open3(gv, "<:raw", { dt_pv(name.c_str()) }));
+    Zarn_do_close(gv, TRUE);
+
+    // descriptors above $^F get close-on-exec
+    ASSERT_TRUE(open3(gv, "<", { dt_pv(name.c_str()) }));
+    const int fd = Zarn_ZarnIO_fileno(IoIFP(io));
+    EXPECT_GT(fd, 2);
+    EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    Zarn_do_close(gv, TRUE);
+
+    errno = 0;
+    EXPECT_FALSE(open3(gv, "<", { dt_pv("/nonexistent/doio") }));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(IoTYPE(io), ' ');
+    EXPECT_EQ(IoIFP(io), nullptr);
+    unlink(name.c_str());
+}
+
+TEST_F(Doio, StandardStreamsAndDuplicates)
+{
+    GV *gv = dt_gv("DUPS");
+    IO *io;
+    for (const char *text : { "-", "<-", "< - " }) {
+        ASSERT_TRUE(open2(gv, text)) << text;
+        io = GvIOp(gv);
+        EXPECT_EQ(IoIFP(io), Zarn_ZarnIO_stdin()) << text;
+        EXPECT_EQ(IoTYPE(io), '-') << text;
+    }
+    ASSERT_TRUE(open3(gv, ">-", { dt_pv("x") }));
+    EXPECT_EQ(IoOFP(io), Zarn_ZarnIO_stdout());
+    // closing a borrowed standard stream leaves it open
+    EXPECT_TRUE(Zarn_do_close(gv, TRUE));
+    EXPECT_GE(fcntl(1, F_GETFD), 0);
+
+    const std::string name = dt_tmpname("dup");
+    GV *src = dt_gv("SRC");
+    ASSERT_TRUE(open2(src, ">" + name));
+    const int srcfd = Zarn_ZarnIO_fileno(IoIFP(GvIOp(src)));
+    ASSERT_TRUE(open2(gv, ">&SRC"));
+    EXPECT_NE(Zarn_ZarnIO_fileno(IoIFP(io)), srcfd);
+    Zarn_do_print(dt_pv("via dup\n"), IoOFP(io));
+    Zarn_do_close(gv, TRUE);
+    ASSERT_TRUE(open3(gv, ">&=", { Zarn_sv_2mortal(Zarn_newSViv(srcfd)) }));
+    EXPECT_EQ(Zarn_ZarnIO_fileno(IoIFP(io)), srcfd);
+    Zarn_do_close(gv, TRUE);
+    Zarn_do_close(src, TRUE);
+    EXPECT_EQ(dt_read_file(name), "via dup\n");
+
+    errno = 0;
+    EXPECT_FALSE(open2(gv, "<&NOSUCHHANDLE"));
+    EXPECT_EQ(errno, EINVAL);
+    unlink(name.c_str());
+}
+
+TEST_F(Doio, OpenCroaks)
+{
+    GV *gv = dt_gv("BAD");
+    struct {
+        std::string mode;
+        std::vector<SV *> args;
+        std::string msg;
+    } cases[] = {
+        { "+<|", { dt_pv("x") }, "Unknown open() mode '+<|'" },
+        { "<<", { dt_pv("/nonexistent/x") }, "Unknown open() mode '<<'" },
+        { "<-", { dt_pv("a"), dt_pv("b") }, "More than one argument to '<-' open" },
+        { ">-", { dt_pv("a"), dt_pv("b") }, "More than one argument to '>-' open" },
+        { ">&", { dt_pv("a"), dt_pv("b") }, "More than one argument to '>&' open" },
+        { "|x", { dt_pv("a") }, "Unknown open() mode '|x'" },
+        { "foo", { dt_pv("a") }, "Unknown open() mode 'foo'" },
+    };
+    for (auto &c : cases) {
+        EXPECT_TRUE(dt_dies([&] { open3(gv, c.mode, c.args); })) << c.mode;
+        EXPECT_EQ(dt_last_die.substr(0, c.msg.size()), c.msg) << c.mode;
+    }
+}
+
+TEST_F(Doio, PipesReadWriteAndStatus)
+{
+    GV *gv = dt_gv("PIPE");
+    IO *io;
+    ASSERT_TRUE(open2(gv, "echo hi; echo there |"));
+    io = GvIOp(gv);
+    EXPECT_EQ(IoTYPE(io), '|');
+    EXPECT_EQ(slurp_handle(gv), "hi\nthere\n");
+    EXPECT_TRUE(Zarn_do_close(gv, TRUE));
+    EXPECT_EQ(ZN_statusvalue, 0);
+
+    ASSERT_TRUE(open2(gv, "sh -c 'exit 3' |"));
+    EXPECT_FALSE(Zarn_do_close(gv, TRUE));
+    EXPECT_EQ(ZN_statusvalue, 768);
+
+    ASSERT_TRUE(open2(gv, "kill -TERM $$ |"));
+    EXPECT_FALSE(Zarn_do_close(gv, TRUE));
+    EXPECT_EQ(ZN_statusvalue, 15);
+
+    const std::string name = dt_tmpname("wpipe");
+    ASSERT_TRUE(open2(gv, "| cat > " + name));
+    Zarn_do_print(dt_pv("through cat\n"), IoOFP(io));
+    EXPECT_TRUE(Zarn_do_close(gv, TRUE));
+    EXPECT_EQ(dt_read_file(name), "through cat\n");
+
+    // the list form runs the program without a shell
+    ASSERT_TRUE(open3(gv, "-|", { dt_pv("printf"), dt_pv("%s-%s"), dt_pv("a b"), dt_pv("c") }));
+    EXPECT_EQ(slurp_handle(gv), "a b-c");
+    EXPECT_TRUE(Zarn_do_close(gv, TRUE));
+
+    // a program that cannot run fails the open with its errno
+    std::string err = dt_stderr_of([&] {
+        errno = 0;
+        EXPECT_FALSE(open3(gv, "-|", { dt_pv("/nonexistent/prog"), dt_pv("x") }));
+        EXPECT_EQ(errno, ENOENT);
+    });
+    EXPECT_NE(err.find("Can't exec \"/nonexistent/prog\": No such file or directory"),
+              std::string::npos);
+    unlink(name.c_str());
+}
+
+TEST_F(Doio, PipeOpenWarnings)
+{
+    GV *gv = dt_gv("PW");
+    for (auto c : { std::make_pair(std::string("|"), 0), std::make_pair(std::string("-|"), 1) }) {
+        std::string err = dt_stderr_of([&] {
+            errno = 0;
+            bool ok = c.second ? open3(gv, c.first, { dt_pv("") }) : open2(gv, c.first);
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(errno, EPIPE);
+        });
+        EXPECT_EQ(err, "Missing command in piped open at -e line 1.\n") << c.first;
+    }
+    const std::string name = dt_tmpname("bidi");
+    std::string err = dt_stderr_of([&] { EXPECT_TRUE(open2(gv, "| cat > " + name + " |")); });
+    EXPECT_EQ(err, "Can't open bidirectional pipe at -e line 1.\n");
+    EXPECT_EQ(IoTYPE(GvIOp(gv)), '|');
+    Zarn_do_close(gv, TRUE);
+    unlink(name.c_str());
+}
+
+// A forking open with "-": the child gets 0 and runs on.
+TEST_F(Doio, ForkingOpen)
+{
+    GV *gv = dt_gv("KID");
+    ASSERT_TRUE(open2(gv, "-|") || ZN_forkprocess == 0);
+    if (ZN_forkprocess == 0) {
+        write(1, "from child\n", 11);
+        _exit(0);
+    }
+    EXPECT_GT(ZN_forkprocess, 1);
+    EXPECT_EQ(slurp_handle(gv), "from child\n");
+    EXPECT_TRUE(Zarn_do_close(gv, TRUE));
+}
+
+TEST_F(Doio, ReopenedStandardHandleKeepsItsDescriptor)
+{
+    const std::string name = dt_tmpname("std");
+    GV *out = dt_gv("STDOUT");
+    IO *io = GvIOp(out);
+    ZarnIO *const before = IoIFP(io);
+    const int saved = dup(1);
+    ASSERT_TRUE(open2(out, ">" + name));
+    EXPECT_EQ(IoIFP(io), before);
+    EXPECT_EQ(Zarn_ZarnIO_fileno(IoIFP(io)), 1);
+    Zarn_do_print(dt_pv("to the file\n"), IoOFP(io));
+    Zarn_ZarnIO_flush(IoOFP(io));
+    dup2(saved, 1);
+    close(saved);
+    IoTYPE(io) = '>';
+    EXPECT_EQ(dt_read_file(name), "to the file\n");
+    unlink(name.c_str());
+}
+
+TEST_F(Doio, CloseOfUnopenedHandle)
+{
+    GV *gv = Zarn_gv_fetchpvn_flags("NEVER", 5, GV_ADD | GV_NOTQUAL, SVt_PV);
+    std::string err = dt_stderr_of([&] {
+        errno = 0;
+        std::vector<SV *> r = dt_run(OP_CLOSE, OPf_KIDS, 0, { (SV *)gv }, false);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_FALSE(SvTRUE(r[0]));
+        EXPECT_EQ(errno, EBADF);
+    });
+    EXPECT_EQ(err, "close() on unopened filehandle NEVER at -e line 1.\n");
+}
+
+TEST_F(Doio, ReadlineScalarListAndLineNumbers)
+{
+    const std::string name = dt_tmpname("rl");
+    dt_write_file(name, "a\nb\nc\n");
+    GV *gv = dt_gv("RL");
+    ASSERT_TRUE(open2(gv, name));
+    IO *io = GvIOp(gv);
+    std::vector<SV *> r = dt_run(OP_READLINE, OPf_WANT_SCALAR, 0, { (SV *)gv }, false);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(dt_str(r[0]), "a\n");
+    EXPECT_EQ(IoLINES(io), 1);
+    EXPECT_EQ(ZN_last_in_gv, gv);
+    r = dt_run(OP_READLINE, OPf_WANT_LIST, 0, { (SV *)gv }, false);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(dt_str(r[0]), "b\n");
+    EXPECT_EQ(dt_str(r[1]), "c\n");
+    EXPECT_EQ(IoLINES(io), 3);
+    r = dt_run(OP_READLINE, OPf_WANT_SCALAR, 0, { (SV *)gv }, false);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_FALSE(SvOK(r[0]));
+    EXPECT_TRUE(Zarn_do_eof(gv));
+    // die messages name the last handle read
+    EXPECT_TRUE(dt_dies([] { Zarn_croak("oops"); }));
+    EXPECT_EQ(dt_last_die, "oops at -e line 1, <RL> line 3.\n");
+    Zarn_do_close(gv, TRUE);
+    EXPECT_EQ(IoLINES(io), 0);
+
+    // slurp of an empty file: "" once, then undef
+    dt_write_file(name, "");
+    ASSERT_TRUE(open2(gv, name));
+    SvOK_off(ZN_rs);
+    r = dt_run(OP_READLINE, OPf_WANT_SCALAR, 0, { (SV *)gv }, false);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(SvOK(r[0]));
+    EXPECT_EQ(dt_str(r[0]), "");
+    EXPECT_EQ(IoLINES(io), 1);
+    r = dt_run(OP_READLINE, OPf_WANT_SCALAR, 0, { (SV *)gv }, false);
+    EXPECT_FALSE(SvOK(r[0]));
+    Zarn_do_close(gv, TRUE);
+    unlink(name.c_str());
+}
+
+TEST_F(Doio, ReadlineOnClosedAndWriteOnlyHandles)
+{
+    GV *gv = dt_gv("CL");
+    std::string err = dt_stderr_of([&] {
+        std::vector<SV *> r = dt_run(OP_READLINE, OPf_WANT_SCALAR, 0, { (SV *)gv }, false);
+        EXPECT_FALSE(SvOK(r[0]));
+    });
+    EXPECT_EQ(err, "readline() on unopened filehandle CL at -e line 1.\n");
+    const std::string name = dt_tmpname("wo");
+    ASSERT_TRUE(open2(gv, ">" + name));
+    Zarn_do_close(gv, TRUE);
+    err = dt_stderr_of([&] { dt_run(OP_READLINE, OPf_WANT_SCALAR, 0, { (SV *)gv }, false); });
+    EXPECT_EQ(err, "readline() on closed filehandle CL at -e line 1.\n");
+    ASSERT_TRUE(open2(gv, ">" + name));
+    err = dt_stderr_of([&] { dt_run(OP_READLINE, OPf_WANT_SCALAR, 0, { (SV *)gv }, false); });
+    EXPECT_EQ(err, "Filehandle CL opened only for output at -e line 1.\n");
+    Zarn_do_close(gv, TRUE);
+    unlink(name.c_str());
+}
+
+TEST_F(Doio, DiamondWalksArgvAndSkipsUnopenable)
+{
+    const std::string a = dt_tmpname("a"), b = dt_tmpname("b");
+    dt_write_file(a, "1\n2\n");
+    dt_write_file(b, "3\n");
+    AV *argv = GvAVn(ZN_argvgv);
+    Zarn_av_clear(argv);
+    Zarn_av_push(argv, Zarn_newSVpvn(a.c_str(), a.size()));
+    Zarn_av_push(argv, Zarn_newSVpvn("/nonexistent/zz", 15));
+    Zarn_av_push(argv, Zarn_newSVpvn(b.c_str(), b.size()));
+    std::vector<SV *> r;
+    std::string err = dt_stderr_of([&] {
+        r = dt_run(OP_READLINE, OPf_WANT_LIST, 0, { (SV *)ZN_argvgv }, false);
+    });
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(dt_str(r[0]) + dt_str(r[1]) + dt_str(r[2]), "1\n2\n3\n");
+    EXPECT_EQ(err, "Can't open /nonexistent/zz: No such file or directory at -e line 1, <ARGV> line 2.\n");
+    EXPECT_EQ(dt_str(GvSVn(ZN_argvgv)), b);
+    EXPECT_TRUE(IoFLAGS(GvIOp(ZN_argvgv)) & IOf_START);
+    unlink(a.c_str());
+    unlink(b.c_str());
+}
+
+// print with $, and $\ into a file
+std::string print_to_file(std::vector<SV *> vals, I32 type = OP_PRINT)
+{
+    const std::string name = dt_tmpname("pr");
+    GV *gv = dt_gv("PR");
+    open2(gv, ">" + name);
+    vals.insert(vals.begin(), (SV *)gv);
+    std::vector<SV *> r = dt_run(type, OPf_STACKED, 0, vals, true);
+    EXPECT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r.size() == 1 && SvTRUE(r[0]));
+    Zarn_do_close(gv, TRUE);
+    std::string out = dt_read_file(name);
+    unlink(name.c_str());
+    return out;
+}
+
+TEST_F(Doio, PrintSeparatorsAndSay)
+{
+    SV *n = Zarn_sv_2mortal(Zarn_newSViv(-42));
+    EXPECT_EQ(print_to_file({ dt_pv("a"), n, dt_pv("b") }), "a-42b");
+    Zarn_sv_setpvn(GvSVn(ZN_ofsgv), ",", 1);
+    ZN_ors_sv = Zarn_newSVpvn("!\n", 2);
+    EXPECT_EQ(print_to_file({ dt_pv("a"), dt_pv("b"), dt_pv("c") }), "a,b,c!\n");
+    EXPECT_EQ(print_to_file({ dt_pv("a"), dt_pv("b") }, OP_SAY), "a,b\n");
+    SV *u = Zarn_sv_2mortal(Zarn_newSVuv(4000000000u));
+    SvOK_off(GvSVn(ZN_ofsgv));
+    SvREFCNT_dec(ZN_ors_sv);
+    ZN_ors_sv = NULL;
+    EXPECT_EQ(print_to_file({ u }), "4000000000");
+}
+
+TEST_F(Doio, PrintMisuseAndWideCharacters)
+{
+    GV *nosuch = Zarn_gv_fetchpvn_flags("NOSUCH", 6, GV_ADD | GV_NOTQUAL, SVt_PV);
+    std::string err = dt_stderr_of([&] {
+        errno = 0;
+        std::vector<SV *> r = dt_run(OP_PRINT, OPf_STACKED, 0, { (SV *)nosuch, dt_pv("x") }, true);
+        EXPECT_FALSE(SvOK(r[0]));
+        EXPECT_EQ(errno, EBADF);
+    });
+    EXPECT_EQ(err, "print() on unopened filehandle NOSUCH at -e line 1.\n");
+
+    const std::string name = dt_tmpname("ro");
+    dt_write_file(name, "");
+    GV *gv = dt_gv("RO");
+    ASSERT_TRUE(open2(gv, name));
+    err = dt_stderr_of([&] {
+        std::vector<SV *> r = dt_run(OP_PRINT, OPf_STACKED, 0, { (SV *)gv, dt_pv("x") }, true);
+        EXPECT_FALSE(SvOK(r[0]));
+    });
+    EXPECT_EQ(err, "Filehandle RO opened only for input at -e line 1.\n");
+    Zarn_do_close(gv, TRUE);
+
+    SV *wide = dt_pv("\xc4\x80z");
+    SvUTF8_on(wide);
+    SV *latin = dt_pv("\xc3\xa9");
+    SvUTF8_on(latin);
+    err = dt_stderr_of([&] { EXPECT_EQ(print_to_file({ latin, wide }), "\xe9\xc4\x80z"); });
+    EXPECT_EQ(err, "Wide character in print at -e line 1.\n");
+    EXPECT_TRUE(SvUTF8(latin));  // the value itself is not changed
+    unlink(name.c_str());
+}
+
+TEST_F(Doio, SelectReportsAndChangesTheOutputHandle)
+{
+    std::vector<SV *> r = dt_run(OP_SELECT, 0, 0, {}, true);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(dt_str(r[0]), "main::STDOUT");
+    GV *fh = Zarn_gv_fetchpvn_flags("SEL", 3, GV_ADD | GV_NOTQUAL, SVt_PV);
+    r = dt_run(OP_SELECT, 0, 1, { (SV *)fh }, true);
+    EXPECT_EQ(dt_str(r[0]), "main::STDOUT");
+    EXPECT_EQ(ZN_defoutgv, fh);
+    EXPECT_NE(GvIO(fh), nullptr);  // so that $| has a handle to go to
+    r = dt_run(OP_SELECT, 0, 1, { (SV *)dt_gv("STDOUT") }, true);
+    EXPECT_EQ(dt_str(r[0]), "main::SEL");
+}
+
+TEST_F(Doio, FourArgumentSelect)
+{
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_LT(p[0], 8);
+    write(p[1], "x", 1);
+    char bits = (char)(1 << p[0]);
+    SV *rvec = Zarn_sv_2mortal(Zarn_newSVpvn(&bits, 1));
+    SV *empty = dt_pv("");
+    std::vector<SV *> r = dt_run(OP_SSELECT, OPf_WANT_LIST, 0,
+                                 { rvec, empty, &ZN_sv_undef, Zarn_sv_2mortal(Zarn_newSVnv(1.5)) },
+                                 false);
+    ASSERT_GE(r.size(), 1u);
+    EXPECT_EQ(SvIV(r[0]), 1);
+    EXPECT_EQ(SvCUR(rvec), 1u);
+    EXPECT_EQ(SvPVX(rvec)[0], bits);
+    EXPECT_EQ(SvPVX(rvec)[1], 0);  // padded to the set size
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_LE(SvNV(r[1]), 1.5);
+    close(p[0]);
+    close(p[1]);
+
+    SV *ro = Zarn_sv_2mortal(Zarn_newSVpvn("\1", 1));
+    SvFLAGS(ro) |= SVf_READONLY;
+    EXPECT_TRUE(dt_dies([&] { dt_run(OP_SSELECT, 0, 0, { ro, &ZN_sv_undef, &ZN_sv_undef, &ZN_sv_undef }, false); }));
+    EXPECT_EQ(dt_last_die, "Modification of a read-only value attempted at -e line 1.\n");
+    ZN_stack_sp = ZN_stack_base;
+}
+
+TEST_F(Doio, GetcAndEof)
+{
+    const std::string name = dt_tmpname("getc");
+    dt_write_file(name, "a\xc4\x80");
+    GV *gv = dt_gv("GC");
+    ASSERT_TRUE(open2(gv, name));
+    std::vector<SV *> r = dt_run(OP_GETC, OPf_KIDS | OPf_WANT_SCALAR, 0, { (SV *)gv }, false);
+    EXPECT_EQ(dt_str(r[0]), "a");
+    ZarnIO_binmode(IoIFP(GvIOp(gv)), '<', 0, ":utf8");
+    r = dt_run(OP_GETC, OPf_KIDS | OPf_WANT_SCALAR, 0, { (SV *)gv }, false);
+    EXPECT_EQ(dt_str(r[0]), "\xc4\x80");
+    EXPECT_TRUE(SvUTF8(r[0]));
+    r = dt_run(OP_EOF, OPf_KIDS, 0, { (SV *)gv }, false);
+    EXPECT_TRUE(SvTRUE(r[0]));
+    errno = 0;
+    std::string err = dt_stderr_of([&] {
+        r = dt_run(OP_GETC, OPf_KIDS | OPf_WANT_SCALAR, 0, { (SV *)gv }, false);
+    });
+    EXPECT_FALSE(SvOK(r[0]));
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(err, "");  // a plain end of file says nothing
+    Zarn_do_close(gv, TRUE);
+    err = dt_stderr_of([&] { dt_run(OP_GETC, OPf_KIDS | OPf_WANT_SCALAR, 0, { (SV *)gv }, false); });
+    EXPECT_EQ(err, "getc() on closed filehandle GC at -e line 1.\n");
+    unlink(name.c_str());
+}
+
+TEST_F(Doio, Printf)
+{
+    const std::string name = dt_tmpname("printf");
+    GV *gv = dt_gv("PF");
+    ASSERT_TRUE(open2(gv, ">" + name));
+    std::vector<SV *> r = dt_run(OP_PRTF, OPf_STACKED, 0,
+                                 { (SV *)gv, dt_pv("%s=%03d|"), dt_pv("n"), Zarn_sv_2mortal(Zarn_newSViv(7)) },
+                                 true);
+    EXPECT_TRUE(SvTRUE(r[0]));
+    Zarn_do_close(gv, TRUE);
+    EXPECT_EQ(dt_read_file(name), "n=007|");
+    errno = 0;
+    dt_stderr_of([&] {
+        r = dt_run(OP_PRTF, OPf_STACKED, 0, { (SV *)gv, dt_pv("x") }, true);
+    });
+    EXPECT_FALSE(SvOK(r[0]));
+    EXPECT_EQ(errno, EBADF);
+    unlink(name.c_str());
+}
+
+TEST_F(Doio, WarnAndDieTexts)
+{
+    SV *errsv = GvSVn(ZN_errgv);
+    Zarn_sv_setpvn(errsv, "", 0);
+    struct {
+        std::vector<SV *> args;
+        const char *err_before;
+        std::string want;
+        const char *err_after;
+    } warns[] = {
+        { {}, "", "Warning: something's wrong at -e line 1.\n", "" },
+        { { dt_pv("a"), dt_pv("b") }, "", "ab at -e line 1.\n", "" },
+        { { dt_pv("done\n") }, "", "done\n", "" },
+        { {}, "oops at x line 1.\n", "oops at x line 1.\n\t...caught at -e line 1.\n",
+          "oops at x line 1.\n\t...caught" },
+    };
+    for (auto &w : warns) {
+        Zarn_sv_setpv(errsv, w.err_before);
+        std::string err = dt_stderr_of([&] {
+            std::vector<SV *> r = dt_run(OP_WARN, 0, 0, w.args, true);
+            EXPECT_TRUE(r.size() == 1 && SvTRUE(r[0]));
+        });
+        EXPECT_EQ(err, w.want);
+        EXPECT_EQ(dt_str(errsv), w.err_after);
+    }
+    struct {
+        std::vector<SV *> args;
+        const char *err_before;
+        std::string want;
+    } dies[] = {
+        { {}, "", "Died at -e line 1.\n" },
+        { { dt_pv("x\n") }, "", "x\n" },
+        { { dt_pv("") }, "first at y line 2.\n", "first at y line 2.\n\t...propagated at -e line 1.\n" },
+    };
+    for (auto &d : dies) {
+        Zarn_sv_setpv(errsv, d.err_before);
+        EXPECT_TRUE(dt_dies([&] { dt_run(OP_DIE, 0, 0, d.args, true); }));
+        EXPECT_EQ(dt_last_die, d.want);
+        ZN_stack_sp = ZN_stack_base;
+    }
+    Zarn_sv_setpvn(errsv, "", 0);
+}
+
+// The exec engines run in a child; the output shows what ran.
+std::string exec_output(const std::function<void()> &fn)
+{
+    int p[2];
+    if (pipe(p) < 0)
+        return "pipe";
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(p[1], 1);
+        close(p[0]);
+        close(p[1]);
+        fn();
+        _exit(99);
+    }
+    close(p[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(p[0], buf, sizeof buf)) > 0)
+        out.append(buf, (size_t)n);
+    close(p[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+TEST_F(Doio, ExecChoosesShellOrDirectRun)
+{
+    struct {
+        const char *cmd;
+        std::string want;
+    } cases[] = {
+        { "echo  direct   run\n", "direct run\n" },  // words split, no shell
+        { "echo $((1+2))", "3\n" },                   // metacharacters: the shell
+        { "FOO=bar; echo $FOO", "bar\n" },
+        { "exec echo via exec", "via exec\n" },
+        { "sh -c 'echo err >&2' 2>&1", "err\n" },     // standard error joined, no shell
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(exec_output([&] { Zarn_do_exec3(c.cmd, -1, 0); }), c.want) << c.cmd;
+
+    const std::string script = dt_tmpname("script");
+    dt_write_file(script, "echo from a script without interpreter line\n");
+    chmod(script.c_str(), 0755);
+    EXPECT_EQ(exec_output([&] { Zarn_do_exec3(script.c_str(), -1, 0); }),
+              "from a script without interpreter line\n");
+    unlink(script.c_str());
+
+    SV *args[] = { dt_pv("printf"), dt_pv("[%s]"), dt_pv("a b") };
+    EXPECT_EQ(exec_output([&] { Zarn_do_aexec5(NULL, args - 1, args + 2, -1, 0); }), "[a b]");
+}
+
+TEST_F(Doio, FailedExecReportsAndKeepsStderr)
+{
+    struct stat before, after;
+    fstat(2, &before);
+    std::string err = dt_stderr_of([&] {
+        struct stat inner;
+        fstat(2, &inner);
+        EXPECT_FALSE(Zarn_do_exec3("/nonexistent/cmd 2>&1", -1, 0));
+        struct stat now;
+        fstat(2, &now);
+        EXPECT_EQ(now.st_ino, inner.st_ino);  // descriptor 2 was given back
+    });
+    fstat(2, &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(err, "Can't exec \"/nonexistent/cmd\": No such file or directory at -e line 1.\n");
+    EXPECT_EQ(ZN_Argv, nullptr);
+
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    SV *args[] = { dt_pv("/nonexistent/prog") };
+    dt_stderr_of([&] { EXPECT_FALSE(Zarn_do_aexec5(NULL, args - 1, args, p[1], 1)); });
+    int e = 0;
+    EXPECT_EQ(read(p[0], &e, sizeof e), (ssize_t)sizeof e);
+    EXPECT_EQ(e, ENOENT);
+    close(p[0]);
+}
+
+}  // namespace

@@ -1,0 +1,635 @@
+// The matcher, driven through the engine record's exec operation on
+// patterns compiled by the pattern compiler.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_foundation_support.h"
+#include "regexec.h"
+
+extern "C" char ZN_standin_croak_text[1024] __attribute__((weak));
+extern "C" PMOP *ZN_curpm;
+
+namespace {
+
+const char *kUnset = "<unset>";
+
+// runs f, which must croak, and gives the croak's text (printed to the
+// error stream while no eval frame catches it)
+template <class F>
+std::string croak_of(F f)
+{
+    testing::internal::CaptureStderr();
+    int rc = zn_catch(f);
+    std::string text = testing::internal::GetCapturedStderr();
+    if (rc == 0)
+        return "(no croak)";
+    if (text.empty() && &ZN_standin_croak_text != NULL)
+        text = ZN_standin_croak_text;
+    return text;
+}
+
+struct Matched {
+    bool ok = false;
+    int start = -1, end = -1;
+    std::vector<std::string> groups;  // 1..nparens, kUnset when unset
+};
+
+REGEXP *compile(const std::string &pat, U32 flags = 0)
+{
+    REGEXP *rx = NULL;
+    SV *p = Zarn_newSVpvn(pat.data(), pat.size());
+    int rc = zn_catch([&] { rx = Zarn_pregcomp(p, flags); });
+    EXPECT_EQ(rc, 0) << "compile failed: " << pat;
+    return rx;
+}
+
+// runs one match of rx over subj from offset `from`; the subject scalar
+// stays alive with the pattern's offsets pointing into it
+Matched run(REGEXP *rx, SV *s, int from = 0, U32 xflags = 0)
+{
+    Matched m;
+    regexp *r = ReANY(rx);
+    char *beg = SvPVX(s);
+    I32 ok = 0;
+    int rc = zn_catch([&] {
+        ok = r->engine->exec(rx, beg + from, beg + SvCUR(s), beg, 0, s, NULL, xflags);
+    });
+    EXPECT_EQ(rc, 0);
+    m.ok = ok != 0;
+    if (!m.ok)
+        return m;
+    m.start = r->offs[0].start;
+    m.end = r->offs[0].end;
+    for (U32 i = 1; i <= r->nparens; i++) {
+        if (i > r->lastparen || r->offs[i].start == -1 || r->offs[i].end == -1)
+            m.groups.push_back(kUnset);
+        else
+            m.groups.push_back(std::string(r->subbeg + r->offs[i].start,
+                                           r->offs[i].end - r->offs[i].start));
+    }
+    return m;
+}
+
+Matched match(const std::string &pat, const std::string &subj, U32 flags = 0)
+{
+    REGEXP *rx = compile(pat, flags);
+    if (!rx)
+        return Matched();
+    SV *s = Zarn_newSVpvn(subj.data(), subj.size());
+    return run(rx, s);
+}
+
+std::string show(const Matched &m)
+{
+    if (!m.ok)
+        return "no match";
+    std::string r = std::to_string(m.start) + ".." + std::to_string(m.end);
+    for (auto &g : m.groups)
+        r += " [" + g + "]";
+    return r;
+}
+
+class Regexec : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zn_boot(); }
+};
+
+struct Case {
+    const char *pat;
+    U32 flags;
+    const char *subj;
+    const char *want;  // show() of the expected result
+};
+
+const U32 I = RXf_PMf_FOLD, M = RXf_PMf_MULTILINE, S = RXf_PMf_SINGLELINE;
+
+// Expected positions and captures worked out by hand from the matching rules.
+const Case kCases[] = {
+    // literals, any-character and anchors
+    {"abc", 0, "xxabcx", "2..5"},
+    {"abc", 0, "ababd", "no match"},
+    {"a.c", 0, "a\nc abc", "4..7"},
+    {"a.c", S, "a\nc", "0..3"},
+    {"^b", 0, "a\nb", "no match"},
+    {"^b", M, "a\nb", "2..3"},
+    {"^", M, "a\n", "0..0"},
+    {"a$", 0, "a\n", "0..1"},
+    {"a$", 0, "a\nb", "no match"},
+    {"a$", M, "a\nb", "0..1"},
+    {"a\\z", 0, "a\n", "no match"},
+    {"a\\Z", 0, "a\n", "0..1"},
+    {"\\Ab", 0, "ab", "no match"},
+    {"\\n+\\Z\\n", 0, "\n\n", "0..2"},
+    {"x\\b", 0, "x y", "0..1"},
+    {"\\bx", 0, "x", "0..1"},
+    {"a\\B", 0, "a ab", "2..3"},
+    // case-insensitive literals and classes
+    {"ABC", I, "xaBc", "1..4"},
+    {"[a-c]+", 0, "xxbcay", "2..5"},
+    {"[^a-c]+", 0, "abxyc", "2..4"},
+    {"[a-c]+", I, "xBCa", "1..4"},
+    {"\\w+", 0, "  foo_1 ", "2..7"},
+    {"\\W", 0, "ab\0c", "2..3"},
+    {"\\w", 0, "\0", "no match"},
+    {"\\s+\\S", 0, "a \t\nb", "1..5"},
+    {"\\d+\\D", 0, "x123y", "1..5"},
+    {"[\\d-]+", 0, "x1-2y", "1..4"},
+    // alternation is leftmost, not longest
+    {"(a|ab)(c|bcd)", 0, "abcd", "0..4 [a] [bcd]"},
+    {"(?:ab|a)c", 0, "abc", "0..3"},
+    {"(?:a|ab)c", 0, "abc", "0..3"},
+    {"(a)|b", 0, "b", "0..1 [<unset>]"},
+    {"(?:(a)|(b))+", 0, "ab", "0..2 [a] [b]"},  // earlier iterations stay
+    // greedy, minimal and possessive quantifiers
+    {"a*", 0, "aaa", "0..3"},
+    {"a+?", 0, "aaa", "0..1"},
+    {"a*?b", 0, "aaab", "0..4"},
+    {"a+?b", 0, "xaaab", "1..5"},
+    {"a+?(?:b|c)", 0, "aac", "0..3"},
+    {"a{2,3}", 0, "aaaa", "0..3"},
+    {"a{2,3}?", 0, "aaaa", "0..2"},
+    {"a{2}", 0, "a", "no match"},
+    {"x{0}y", 0, "xy", "1..2"},
+    {"(a)+b", 0, "aaab", "0..4 [a]"},
+    {"(a)*b", 0, "b", "0..1 [<unset>]"},
+    {"(ab)+c", 0, "ababc", "0..5 [ab]"},
+    {"(ab){2,}?", 0, "ababab", "0..4 [ab]"},
+    {"(?:a|b)*c", 0, "abbac", "0..5"},
+    {"(?:a|bc)*?c", 0, "abcc", "0..4"},
+    {"(a|bc)*$", 0, "abca", "0..4 [a]"},
+    {"a++a", 0, "aaa", "no match"},
+    {"a*+b", 0, "aab", "0..3"},
+    {"(?:ab)*+a", 0, "ababa", "0..5"},
+    {"(?>a*)a", 0, "aaa", "no match"},
+    {"(?>a|ab)c", 0, "abc", "no match"},
+    {"(?>ab|a)c", 0, "abc", "0..3"},
+    {"^(?:a?)*$", 0, "aa", "0..2"},
+    {"(a*)*b", 0, "aab", "0..3 []"},
+    {"(a*)+b", 0, "b", "0..1 []"},
+    // look-around
+    {"a(?=b)", 0, "acab", "2..3"},
+    {"a(?!b)", 0, "abac", "2..3"},
+    {"(?<=b)a", 0, "aba", "2..3"},
+    {"(?<!b)a", 0, "ba a", "3..4"},
+    {"(?<=abc)d", 0, "abd", "no match"},
+    {"(?<!abc)d", 0, "ad", "1..2"},
+    {"(?=(a+))a*b", 0, "aaab", "0..4 [aaa]"},
+    // conditionals
+    {"^(a)?(?(1)b|c)", 0, "ab", "0..2 [a]"},
+    {"^(a)?(?(1)b|c)", 0, "c", "0..1 [<unset>]"},
+    {"^(a)?(?(1)b|c)", 0, "ac", "no match"},
+    {"(?(?=a)ab|cd)", 0, "xcd", "1..3"},
+    {"(?(DEFINE)(a))b", 0, "ab", "1..2 [<unset>]"},
+    // back-references
+    {"(a+)b\\1", 0, "aabaa", "0..5 [aa]"},
+    {"(a+)b\\1", 0, "aaba", "1..4 [a]"},
+    {"(a)|\\1", 0, "x", "no match"},
+    {"()x\\1", 0, "x", "0..1 []"},
+    {"(ab)\\1", I, "abAB", "0..4 [ab]"},
+    {"(?i)(ab)\\1", 0, "aBAb", "0..4 [aB]"},
+    {"(?<n>.)\\k<n>", 0, "abbc", "1..3 [b]"},
+    // line breaks, vertical and horizontal space, clusters, single bytes
+    {"\\R", 0, "a\r\nb", "1..3"},
+    {"\\R{2}", 0, "\r\n\n", "0..3"},
+    {"\\v+", 0, "a\n\x0b\fb", "1..4"},
+    {"\\h+", 0, "a \t\xa0" "b", "1..4"},
+    {"\\V", 0, "\n", "no match"},
+    {"\\H+", 0, " ab ", "1..3"},
+    {"\\X", 0, "\r\n", "0..2"},
+    {"a\\Cb", 0, "axb", "0..3"},
+    // \K keeps what came before out of the match
+    {"ab\\Kc", 0, "abc", "2..3"},
+    // \G without pos() stands for the start
+    {"\\Ga", 0, "ba", "no match"},
+};
+
+TEST_F(Regexec, TableOfPatterns)
+{
+    for (const Case &c : kCases) {
+        std::string subj(c.subj);
+        if (strcmp(c.pat, "\\W") == 0 || strcmp(c.pat, "\\w") == 0)
+            subj = std::string(c.subj, strcmp(c.pat, "\\W") == 0 ? 4 : 1);
+        EXPECT_EQ(show(match(c.pat, subj, c.flags)), c.want)
+            << "pattern /" << c.pat << "/ on \"" << c.subj << "\"";
+    }
+}
+
+// A choice point per iteration, far more than one stack block holds: the
+// state stack grows in blocks, and the C stack is never used for it.
+TEST_F(Regexec, DeepBacktrackingStaysOffTheCStack)
+{
+    std::string a(200000, 'a');
+    EXPECT_EQ(show(match("^(?:a|bc)*$", a)), "0..200000");
+    std::string b = a + "c";
+    EXPECT_EQ(show(match("^(?:a|bc)*$", b)), "no match");
+    // after the match only the first block is kept
+    ASSERT_NE(ZN_regmatch_slab, nullptr);
+    EXPECT_EQ(ZN_regmatch_slab->next, nullptr);
+    // and a match that needs the blocks again allocates them again
+    EXPECT_EQ(show(match("^(?:a|bc)*$", a)), "0..200000");
+}
+
+// A loop with no upper limit keeps going past 32767 iterations.
+TEST_F(Regexec, UnlimitedComplexLoopPassesTheRecursionLimit)
+{
+    std::string s;
+    for (int i = 0; i < 40000; i++)
+        s += "ab";
+    s += "c";
+    EXPECT_EQ(show(match("^(?:ab|b)*c", s)), "0.." + std::to_string(s.size()));
+    EXPECT_EQ(show(match("^(?:ab|b)*?c", s)), "0.." + std::to_string(s.size()));
+}
+
+TEST_F(Regexec, SuperLinearCacheStopsNestedLoops)
+{
+    std::string s(40, 'x');
+    s += "zy";
+    REGEXP *rx = compile("(x+x+)+y");
+    ASSERT_NE(rx, nullptr);
+    SV *sv = Zarn_newSVpvn(s.data(), s.size());
+    const clock_t t0 = clock();
+    EXPECT_FALSE(run(rx, sv).ok);
+    EXPECT_LT(double(clock() - t0) / CLOCKS_PER_SEC, 1.0);
+    // the same pattern still finds a real match
+    std::string t = std::string(30, 'x') + "y";
+    SV *tv = Zarn_newSVpvn(t.data(), t.size());
+    EXPECT_EQ(show(run(rx, tv)), "0..31 [" + std::string(30, 'x') + "]");
+}
+
+TEST_F(Regexec, MinimumEndAndStartOffset)
+{
+    REGEXP *rx = compile("a*");
+    SV *s = Zarn_newSVpvn("baaa", 4);
+    regexp *r = ReANY(rx);
+    char *b = SvPVX(s);
+    // the match must end at least 2 past the search start
+    ASSERT_TRUE(r->engine->exec(rx, b, b + 4, b, 2, s, NULL, 0));
+    EXPECT_EQ(r->offs[0].start, 1);
+    EXPECT_EQ(r->offs[0].end, 4);
+    // starting the search inside the subject keeps offsets from its start
+    EXPECT_EQ(show(run(compile("a"), s, 2)), "2..3");
+}
+
+TEST_F(Regexec, CopiedSubjectSurvivesChanges)
+{
+    REGEXP *rx = compile("(b+)");
+    SV *s = Zarn_newSVpvn("abbc", 4);
+    regexp *r = ReANY(rx);
+    char *b = SvPVX(s);
+    ASSERT_TRUE(r->engine->exec(rx, b, b + 4, b, 0, s, NULL, EXEC_COPY_SUBJECT));
+    memcpy(SvPVX(s), "xxxx", 4);
+    SV *out = Zarn_newSV(0);
+    r->engine->numbered_buff_FETCH(rx, 1, out);
+    EXPECT_EQ(std::string(SvPVX(out), SvCUR(out)), "bb");
+    r->engine->numbered_buff_FETCH(rx, -2, out);
+    EXPECT_EQ(std::string(SvPVX(out), SvCUR(out)), "a");
+    r->engine->numbered_buff_FETCH(rx, -1, out);
+    EXPECT_EQ(std::string(SvPVX(out), SvCUR(out)), "c");
+    EXPECT_EQ(r->engine->numbered_buff_LENGTH(rx, out, 1), 2);
+    EXPECT_EQ(r->engine->numbered_buff_LENGTH(rx, out, -1), 1);
+}
+
+TEST_F(Regexec, CaptureVariablesAreReadOnly)
+{
+    REGEXP *rx = compile("(a)|(b)");
+    SV *s = Zarn_newSVpvn("b", 1);
+    ASSERT_TRUE(run(rx, s).ok);
+    regexp *r = ReANY(rx);
+    SV *out = Zarn_newSVpvn("x", 1);
+    r->engine->numbered_buff_FETCH(rx, 1, out);
+    EXPECT_FALSE(SvOK(out));
+    EXPECT_EQ(r->engine->numbered_buff_LENGTH(rx, out, 1), 0);
+    r->engine->numbered_buff_FETCH(rx, 5, out);
+    EXPECT_FALSE(SvOK(out));
+    SV *v = Zarn_newSVpvn("z", 1);
+    EXPECT_EQ(croak_of([&] { r->engine->numbered_buff_STORE(rx, 1, v); }),
+              "Modification of a read-only value attempted.\n");
+    ZN_localizing = 1;
+    int rc = zn_catch([&] { r->engine->numbered_buff_STORE(rx, 1, v); });
+    ZN_localizing = 0;
+    EXPECT_EQ(rc, 0);
+}
+
+// A failed match right after a successful one of the same pattern, while
+// that one is the current match, leaves its captures alone.
+TEST_F(Regexec, FailedRematchKeepsCurrentResult)
+{
+    REGEXP *rx = compile("(\\d+)");
+    SV *s = Zarn_newSVpvn("ab12", 4);
+    ASSERT_TRUE(run(rx, s).ok);
+    PMOP pm;
+    memset(&pm, 0, sizeof pm);
+    pm.op_pmpattern = rx;
+    PMOP *saved = ZN_curpm;
+    ZN_curpm = &pm;
+    SV *t = Zarn_newSVpvn("none", 4);
+    EXPECT_FALSE(run(rx, t).ok);
+    regexp *r = ReANY(rx);
+    EXPECT_EQ(r->offs[1].start, 2);
+    EXPECT_EQ(r->offs[1].end, 4);
+    ZN_curpm = saved;
+}
+
+TEST_F(Regexec, Utf8Subjects)
+{
+    // "é" then "b": a dot takes the whole two-byte character
+    SV *s = Zarn_newSVpvn("x\xC3\xA9" "b", 4);
+    SvUTF8_on(s);
+    EXPECT_EQ(show(run(compile("x.b"), s)), "0..4");
+    EXPECT_EQ(show(run(compile(".{2}"), s)), "0..3");
+    EXPECT_EQ(show(run(compile("(?<=\\x{e9})b"), s)), "3..4");
+    EXPECT_EQ(show(run(compile("\\w+"), s)), "0..4");
+    SV *t = Zarn_newSVpvn("\xC3\x89" "B", 3);
+    SvUTF8_on(t);
+    EXPECT_EQ(show(run(compile("\\xe9b", I), t)), "0..3");
+}
+
+TEST_F(Regexec, CorruptProgramIsRefused)
+{
+    REGEXP *rx = compile("a");
+    regexp *r = ReANY(rx);
+    regnode *prog = RXi_PROGRAM(r->pprivate);
+    SV *s = Zarn_newSVpvn("a", 1);
+    prog[0].flags = 0;
+    char *b = SvPVX(s);
+    EXPECT_EQ(croak_of([&] { r->engine->exec(rx, b, b + 1, b, 0, s, NULL, 0); }),
+              "corrupted regexp program.\n");
+    prog[0].flags = REG_MAGIC;
+    EXPECT_TRUE(run(rx, s).ok);
+}
+
+// Hand-assembled programs for the nodes the optimiser makes (CURLYN,
+// CURLYM and the WHILEM cache tags), installed in a pattern the compiler
+// made with the same number of groups.
+class Asm {
+public:
+    std::vector<U32> u{0};  // unit 0: the magic unit
+    int node(U8 type, U8 flags = 0)
+    {
+        U32 w = 0;
+        regnode *n = (regnode *)&w;
+        n->type = type;
+        n->flags = flags;
+        u.push_back(w);
+        return (int)u.size() - 1;
+    }
+    int node1(U8 type, U32 arg, U8 flags = 0)
+    {
+        int i = node(type, flags);
+        u.push_back(arg);
+        return i;
+    }
+    int curly(U8 type, U16 min, U16 max, U8 flags = 0)
+    {
+        int i = node(type, flags);
+        U32 w = 0;
+        ((U16 *)&w)[0] = min;
+        ((U16 *)&w)[1] = max;
+        u.push_back(w);
+        return i;
+    }
+    int exact(const std::string &str)
+    {
+        int i = node(RN_EXACT, (U8)str.size());
+        std::vector<U32> pad((str.size() + 3) / 4, 0);
+        memcpy(pad.data(), str.data(), str.size());
+        u.insert(u.end(), pad.begin(), pad.end());
+        return i;
+    }
+    void link(int from, int to) { ((regnode *)&u[from])->next_off = (U16)(to - from); }
+    // each node in the list continues at the next one
+    void chain(std::initializer_list<int> nodes)
+    {
+        const int *p = nodes.begin();
+        for (; p + 1 < nodes.end(); p++)
+            link(p[0], p[1]);
+    }
+    REGEXP *install(REGEXP *rx)
+    {
+        ((regnode *)&u[0])->flags = REG_MAGIC;
+        regexp *r = ReANY(rx);
+        reg_program *pr = (reg_program *)Zarn_safesyscalloc(1, sizeof(reg_program) + u.size() * 4);
+        pr->proglen = (U32)u.size() - 1;
+        memcpy(pr->program_units, u.data(), u.size() * 4);
+        r->pprivate = pr;
+        r->minlen = 0;
+        r->extflags &= ~(RXf_ANCH | RXf_GPOS_SEEN);
+        r->intflags = 0;
+        for (int i = 0; i < 3; i++)
+            r->substrs->data[i].substr = r->substrs->data[i].utf8_substr = NULL;
+        return rx;
+    }
+};
+
+// (a)+b, one group around a single-character node
+REGEXP *curlyn(U16 min, U16 max, bool minimal)
+{
+    Asm a;
+    int mm = minimal ? a.node(RN_MINMOD) : 0;
+    int c = a.curly(RN_CURLYN, min, max, 1);
+    int o = a.node1(RN_OPEN, 1);
+    int x = a.exact("a");
+    int cl = a.node1(RN_CLOSE, 1);
+    int b = a.exact("b");
+    int e = a.node(RN_END);
+    if (minimal)
+        a.link(mm, c);
+    a.chain({o, x, cl});
+    a.chain({c, b, e});
+    return a.install(compile("(a)"));
+}
+
+// (ab)+ab? ... a fixed-length body of two characters in group 1, then "c"
+REGEXP *curlym(U16 min, U16 max, bool minimal, U8 paren)
+{
+    Asm a;
+    int mm = minimal ? a.node(RN_MINMOD) : 0;
+    int c = a.curly(RN_CURLYM, min, max, paren);
+    int o = paren ? a.node1(RN_OPEN, 1) : 0;
+    int x = a.exact("ab");
+    int cl = paren ? a.node1(RN_CLOSE, 1) : 0;
+    int sc = a.node(RN_SUCCEED);
+    int t = a.exact("c");
+    int e = a.node(RN_END);
+    if (minimal)
+        a.link(mm, c);
+    if (paren)
+        a.chain({o, x, cl, sc});
+    else
+        a.chain({x, sc});
+    a.chain({c, t, e});
+    return a.install(compile(paren ? "(z)" : "z"));
+}
+
+std::string on(REGEXP *rx, const std::string &subj)
+{
+    SV *s = Zarn_newSVpvn(subj.data(), subj.size());
+    return show(run(rx, s));
+}
+
+TEST_F(Regexec, RepeatedGroupOfOneCharacter)
+{
+    EXPECT_EQ(on(curlyn(1, REG_INFTY, false), "aaab"), "0..4 [a]");
+    EXPECT_EQ(on(curlyn(0, REG_INFTY, false), "b"), "0..1 [<unset>]");
+    EXPECT_EQ(on(curlyn(2, 3, false), "xaaaab"), "2..6 [a]");
+    EXPECT_EQ(on(curlyn(2, 3, false), "xab"), "no match");
+    EXPECT_EQ(on(curlyn(1, REG_INFTY, true), "aaab"), "0..4 [a]");
+    EXPECT_EQ(on(curlyn(3, 2, false), "aaab"), "no match");
+}
+
+TEST_F(Regexec, RepeatedFixedLengthPiece)
+{
+    EXPECT_EQ(on(curlym(1, REG_INFTY, false, 1), "xababc"), "1..6 [ab]");
+    EXPECT_EQ(on(curlym(0, REG_INFTY, false, 1), "c"), "0..1 [<unset>]");
+    EXPECT_EQ(on(curlym(0, 1, false, 1), "ababc"), "2..5 [ab]");
+    EXPECT_EQ(on(curlym(2, 2, false, 0), "abc ababc"), "4..9");
+    EXPECT_EQ(on(curlym(1, REG_INFTY, true, 1), "ababc"), "0..5 [ab]");
+    EXPECT_EQ(on(curlym(1, 1, true, 1), "ababc"), "2..5 [ab]");
+}
+
+// (?:x+x+)+y with the loop's cache tag: one slot per position for loop 1
+REGEXP *nested_loops(U8 tag)
+{
+    Asm a;
+    int cx = a.curly(RN_CURLYX, 1, REG_INFTY, 0);
+    int p1 = a.node(RN_PLUS);
+    a.exact("x");
+    int p2 = a.node(RN_PLUS);
+    a.exact("x");
+    int w = a.node(RN_WHILEM, tag);
+    int n = a.node(RN_NOTHING);
+    int y = a.exact("y");
+    int e = a.node(RN_END);
+    a.chain({p1, p2, w});
+    a.chain({cx, n, y, e});
+    return a.install(compile("a"));
+}
+
+TEST_F(Regexec, CacheTagMakesNestedLoopsLinear)
+{
+    std::string s = std::string(28, 'x') + "zy";
+    REGEXP *rx = nested_loops(0x11);
+    clock_t t0 = clock();
+    EXPECT_EQ(on(rx, s), "no match");
+    EXPECT_LT(double(clock() - t0) / CLOCKS_PER_SEC, 0.5);
+    EXPECT_EQ(on(rx, "xxxy"), "0..4");
+    EXPECT_EQ(on(rx, "xy"), "no match");
+    // the same loop untagged gives the same answers (on a short subject)
+    EXPECT_EQ(on(nested_loops(0), std::string(12, 'x') + "zy"), "no match");
+    EXPECT_EQ(on(nested_loops(0), "xxxy"), "0..4");
+}
+
+TEST_F(Regexec, RecursionLimitWarningIsGivenOnce)
+{
+    std::string s;
+    for (int i = 0; i < 33000; i++)
+        s += "ab";
+    s += "c";
+    REGEXP *rx = compile("^(?:ab|b)*c");
+    const U8 saved = ZN_dowarn;
+    ZN_dowarn |= G_WARN_ON;
+    testing::internal::CaptureStderr();
+    std::string got = on(rx, s);
+    std::string err = testing::internal::GetCapturedStderr();
+    ZN_dowarn = saved;
+    EXPECT_EQ(got, "0.." + std::to_string(s.size()));
+    const std::string w = "Complex regular subexpression recursion limit (32766) exceeded";
+    ASSERT_NE(err.find(w), std::string::npos) << err;
+    EXPECT_EQ(err.find(w, err.find(w) + 1), std::string::npos);
+    // below the limit there is no warning
+    ZN_dowarn |= G_WARN_ON;
+    testing::internal::CaptureStderr();
+    on(rx, "ababc");
+    err = testing::internal::GetCapturedStderr();
+    ZN_dowarn = saved;
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(Regexec, NamedCaptures)
+{
+    REGEXP *rx = compile("(?<x>z)?b");
+    ASSERT_TRUE(run(rx, Zarn_newSVpvn("abc", 3)).ok);
+    regexp *r = ReANY(rx);
+    ASSERT_NE(RX_NAME_TABLE(rx), nullptr);
+    SV *x = Zarn_newSVpvn("x", 1);
+    EXPECT_EQ(r->engine->named_buff(rx, x, NULL, NBUFF_FETCH | NBUFF_ONE), nullptr);
+    SV *all = r->engine->named_buff(rx, x, NULL, NBUFF_FETCH | NBUFF_ALL);
+    ASSERT_NE(all, nullptr);
+    AV *av = (AV *)SvRV(all);
+    ASSERT_EQ(AvFILLp(av), 0);
+    EXPECT_FALSE(SvOK(AvARRAY(av)[0]));
+    EXPECT_EQ(r->engine->named_buff(rx, x, NULL, NBUFF_EXISTS | NBUFF_ONE), &ZN_sv_no);
+    EXPECT_EQ(r->engine->named_buff(rx, x, NULL, NBUFF_EXISTS | NBUFF_ALL), &ZN_sv_yes);
+    EXPECT_EQ(SvIVX(r->engine->named_buff(rx, NULL, NULL, NBUFF_SCALAR | NBUFF_ONE)), 0);
+    EXPECT_EQ(SvIVX(r->engine->named_buff(rx, NULL, NULL, NBUFF_SCALAR | NBUFF_ALL)), 1);
+    EXPECT_EQ(r->engine->named_buff_iter(rx, NULL, NBUFF_FIRSTKEY | NBUFF_ONE), nullptr);
+    SV *k = r->engine->named_buff_iter(rx, NULL, NBUFF_FIRSTKEY | NBUFF_ALL);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(std::string(SvPVX(k), SvCUR(k)), "x");
+    EXPECT_EQ(croak_of([&] { r->engine->named_buff(rx, x, x, NBUFF_STORE | NBUFF_ONE); }),
+              "Modification of a read-only value attempted.\n");
+    EXPECT_EQ(croak_of([&] { r->engine->named_buff(rx, x, NULL, 0); }),
+              "panic: Unknown flags 0 in named_buff.\n");
+
+    // two groups of one name, only the second set
+    REGEXP *two = compile("(?<x>a)|(?<x>b)");
+    ASSERT_TRUE(run(two, Zarn_newSVpvn("b", 1)).ok);
+    SV *one = r->engine->named_buff(two, x, NULL, NBUFF_FETCH | NBUFF_ONE);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(std::string(SvPVX(one), SvCUR(one)), "b");
+    all = r->engine->named_buff(two, x, NULL, NBUFF_FETCH | NBUFF_ALL);
+    av = (AV *)SvRV(all);
+    ASSERT_EQ(AvFILLp(av), 1);
+    EXPECT_FALSE(SvOK(AvARRAY(av)[0]));
+    EXPECT_EQ(std::string(SvPVX(AvARRAY(av)[1]), SvCUR(AvARRAY(av)[1])), "b");
+    EXPECT_EQ(SvIVX(r->engine->named_buff(two, NULL, NULL, NBUFF_SCALAR | NBUFF_ONE)), 1);
+}
+
+TEST_F(Regexec, GposStandsForTheGivenOffset)
+{
+    REGEXP *rx = compile("\\Gx");
+    regexp *r = ReANY(rx);
+    SV *s = Zarn_newSVpvn("axxbx", 5);
+    char *b = SvPVX(s);
+    auto at = [&](IV g) -> std::string {
+        if (!r->engine->exec(rx, b, b + 5, b, 0, s, (void *)g, 0))
+            return "no match";
+        return std::to_string(r->offs[0].start);
+    };
+    EXPECT_EQ(at(1), "1");
+    EXPECT_EQ(at(2), "2");
+    EXPECT_EQ(at(3), "no match");
+    EXPECT_EQ(at(0), "no match");
+
+    // pos() of the subject wins over the offset, and a search that starts
+    // after it fails at once
+    SV *p = Zarn_newSVpvn("axxbx", 5);
+    MAGIC *mg = Zarn_sv_magicext(p, NULL, 'g', NULL, NULL, 0);
+    mg->mg_len = 2;
+    char *pb = SvPVX(p);
+    ASSERT_TRUE(r->engine->exec(rx, pb, pb + 5, pb, 0, p, (void *)1, 0));
+    EXPECT_EQ(r->offs[0].start, 2);
+    EXPECT_FALSE(r->engine->exec(rx, pb + 3, pb + 5, pb, 0, p, NULL, 0));
+}
+
+TEST_F(Regexec, SavedMatchStateComesBackAtScopeExit)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    ASSERT_TRUE(run(compile("(a)(b)(c)"), Zarn_newSVpvn("abc", 3)).ok);
+    char **outer_tmp = rs->reg_start_tmp;
+    const U32 outer_tmpl = rs->reg_start_tmpl;
+    ENTER;
+    Zarn_save_re_context();
+    EXPECT_EQ(rs->reg_start_tmp, nullptr);
+    EXPECT_EQ(rs->reg_start_tmpl, 0u);
+    // an inner match gets its own arrays
+    EXPECT_TRUE(run(compile("(x)"), Zarn_newSVpvn("x", 1)).ok);
+    EXPECT_NE(rs->reg_start_tmp, nullptr);
+    LEAVE;
+    EXPECT_EQ(rs->reg_start_tmp, outer_tmp);
+    EXPECT_EQ(rs->reg_start_tmpl, outer_tmpl);
+}
+
+}  // namespace
