@@ -55,6 +55,7 @@ const char ZN_sh_path[] = "/bin/sh";
 const char ZN_cshname[] = "/usr/bin/csh";
 
 #define S_IN_BYTES (ZN_curcop && (CopHINTS_get(ZN_curcop) & 0x8))
+#define S_TAINT_PROPER(f, s) (ZN_tainting ? Zarn_taint_proper(f, s) : (void)0)
 #define S_isSPACE(c) ((c) == ' ' || (c) == '\t' || (c) == '\n' || (c) == '\r' || (c) == '\f')
 
 /* ---- the selected output handle ---- */
@@ -275,7 +276,7 @@ bool Zarn_do_openn(GV *gv, const char *oname, I32 len, int as_raw, int rawmode,
         if (num_svs)
             Zarn_croak("panic: sysopen with multiple args");
         if (rawmode & (O_WRONLY | O_RDWR | O_CREAT | O_APPEND | O_TRUNC))
-            Zarn_taint_proper(NULL, "sysopen");
+            S_TAINT_PROPER(NULL, "sysopen");
         rawmode |= O_LARGEFILE;
         mode[0] = IoTYPE_NUMERIC;
         IoTYPE(io) = (char)ZarnIO_intmode2str(rawmode, &mode[1], &writing);
@@ -309,7 +310,7 @@ bool Zarn_do_openn(GV *gv, const char *oname, I32 len, int as_raw, int rawmode,
             mode[1] = *type++;
             tlen--;
             writing = 1;
-            Zarn_taint_proper(NULL, "open");
+            S_TAINT_PROPER(NULL, "open");
         }
 
         if (*type == IoTYPE_PIPE) {
@@ -333,7 +334,7 @@ bool Zarn_do_openn(GV *gv, const char *oname, I32 len, int as_raw, int rawmode,
             if (ZN_tainting) {
                 if (!(strEQ(name, "-") && num_svs == 0) && Zarn_taint_env)
                     Zarn_taint_env();
-                Zarn_taint_proper("Insecure dependency in %s", "piped open");
+                S_TAINT_PROPER(NULL, "piped open");
             }
             if (!num_svs) {
                 const size_t nl = strlen(name);
@@ -352,7 +353,7 @@ bool Zarn_do_openn(GV *gv, const char *oname, I32 len, int as_raw, int rawmode,
                 }
             }
         } else if (*type == IoTYPE_WRONLY) {
-            Zarn_taint_proper(NULL, "open");
+            S_TAINT_PROPER(NULL, "open");
             type++;
             if (*type == IoTYPE_WRONLY) {
                 mode[0] = IoTYPE(io) = IoTYPE_APPEND;
@@ -417,7 +418,7 @@ bool Zarn_do_openn(GV *gv, const char *oname, I32 len, int as_raw, int rawmode,
             if (ZN_tainting) {
                 if (!(strEQ(name, "-") && num_svs == 0) && Zarn_taint_env)
                     Zarn_taint_env();
-                Zarn_taint_proper("Insecure dependency in %s", "piped open");
+                S_TAINT_PROPER(NULL, "piped open");
             }
             mode[0] = 'r';
             fp = S_popen(name, mode, num_svs, svp);

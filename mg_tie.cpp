@@ -144,7 +144,7 @@ SV *Zarn_magic_scalarpack(HV *hv, MAGIC *mg)
 
     if (!pkg || !Zarn_gv_fetchmethod_autoload(pkg, "SCALAR", FALSE)) {
         SV *key;
-        if (Zarn_hv_eiter_p(hv))
+        if (*Zarn_hv_eiter_p(hv))
             return &ZN_sv_yes;   /* an each-loop is on an entry */
         key = Zarn_sv_newmortal();
         Zarn_magic_nextpack((SV *)hv, mg, key);

@@ -23,6 +23,7 @@ I32 Zarn_block_gimme(void);
 extern I32 ZN_maxsysfd;
 
 #define S_evil Zarn_doio_report_evil_fh
+#define S_TAINT_PROPER(f, s) (ZN_tainting ? Zarn_taint_proper(f, s) : (void)0)
 #define dTARGET SV *targ = ZN_curpad[ZN_op->op_targ]
 #define S_HAS_OPERAND (ZN_op->op_flags & OPf_KIDS)
 
@@ -236,7 +237,7 @@ OP *Zarn_pp_umask(void)
         SV *const sv = POPs;
         anum = umask((mode_t)SvIV(sv));
     }
-    Zarn_taint_proper(NULL, "umask");
+    S_TAINT_PROPER(NULL, "umask");
     Zarn_sv_setiv(targ, (IV)anum);
     XPUSHs(targ);
     RETURN;
@@ -545,7 +546,7 @@ OP *Zarn_pp_prtf(void)
         ZarnIO *const fp = IoOFP(io);
         const I32 items = (I32)(SP - MARK);
         if (items > 0 && ZN_tainting && Zarn_sv_tainted(MARK[1]))
-            Zarn_taint_proper(NULL, "printf");
+            S_TAINT_PROPER(NULL, "printf");
         PUTBACK;
         if (Zarn_do_sprintf) {
             Zarn_do_sprintf(sv, items, MARK + 1);

@@ -1092,6 +1092,19 @@ int Zarn_deprecate_commaless_var_list(void)
 /* ------------------------------------------------------------------ */
 /* words and identifiers                                               */
 
+/* Record what the bracket being opened closes.  '[' raises the depth
+ * without storing, so the room is checked before every store: the record
+ * keeps no allocated size, and beyond the first 120 bytes the array is
+ * grown to fit the depth each time. */
+void Zarn_bracket_push(char kind)
+{
+    const I32 depth = PARSER->bracket_depth;
+    if (depth + 1 >= ZN_BRACKET_KINDS_INIT)
+        Renew(PARSER->bracket_kinds, depth + 2 + ZN_BRACKET_KINDS_INIT, char);
+    PARSER->bracket_kinds[depth] = kind;
+    PARSER->bracket_depth = depth + 1;
+}
+
 static ZN_NORETURN void S_ident_too_long(void)
 {
     Zarn_croak("Identifier too long");
@@ -1255,14 +1268,7 @@ char *Zarn_scan_ident(char *s, const char *send, char *dest, STRLEN destlen, I32
                             "Ambiguous use of %c{%s%s} resolved to %c%s%s",
                             funny, dest, brack, funny, dest, brack);
             }
-            /* grow before the push: an unchecked store here overran the
-             * 120 bytes after enough open '[' */
-            if (PARSER->bracket_depth + 1 >= ZN_BRACKET_KINDS_INIT) {
-                I32 newsize = PARSER->bracket_depth + 2 + ZN_BRACKET_KINDS_INIT;
-                Renew(PARSER->bracket_kinds, newsize, char);
-            }
-            PARSER->bracket_kinds[PARSER->bracket_depth++] =
-                (char)(EXPECT_OPERATOR | EXPECT_SWALLOWED_BRACE);
+            Zarn_bracket_push((char)(EXPECT_OPERATOR | EXPECT_SWALLOWED_BRACE));
             return s;
         }
     } else if (!(isWORDCHAR((U8)*d) || ((U8)*d >= 0x20 && (U8)*d <= 0x7E))

@@ -171,6 +171,7 @@ char *Zarn_scan_word(char *s, char *dest, STRLEN destlen, int allow_package,
 char *Zarn_scan_ident(char *s, const char *send, char *dest, STRLEN destlen,
                       I32 ck_uni);
 char *Zarn_skipspace(char *s);
+void Zarn_bracket_push(char kind);
 
 /* the tokenizer entry, the parser and syntax errors */
 int Zarn_yylex(void);

@@ -54,7 +54,7 @@ int Zarn_yyerror(const char *msg)
     } else {
         U8 c = (U8)t;
         if (c < 32)
-            snprintf(tmpbuf, sizeof tmpbuf, "next char ^%c", toupper(c ^ 64) == (c ^ 64) ? (c ^ 64) : (c ^ 64));
+            snprintf(tmpbuf, sizeof tmpbuf, "next char ^%c", c ^ 64);
         else if (isprint(c))
             snprintf(tmpbuf, sizeof tmpbuf, "next char %c", c);
         else

@@ -594,3 +594,42 @@ int Zarn_my_socketpair(int family, int type, int protocol, int fd[2])
 }
 
 ZN_END_EXTERN_C
+
+ZN_START_EXTERN_C
+
+/* the op table, for extensions */
+const char *const *Zarn_get_op_names(void) { return ZN_op_name; }
+const char *const *Zarn_get_op_descs(void) { return ZN_op_desc; }
+const U32 *Zarn_get_opargs(void) { return ZN_opargs; }
+Zarn_ppaddr_t *Zarn_get_ppaddr(void) { return ZN_ppaddr; }
+const char *Zarn_get_no_modify(void) { return "Modification of a read-only value attempted"; }
+
+/* $DB::sub for the debugger's sub hook: the sub's name, or a reference
+ * when the name would not find this sub again */
+void Zarn_get_db_sub(SV **svp, CV *cv)
+{
+    if (!ZN_DBsub)
+        ZN_DBsub = Zarn_gv_fetchpvn_flags("DB::sub", 7, GV_ADDMULTI, SVt_PVHV);
+    SV *const dbsv = GvSVn(ZN_DBsub);
+    Zarn_save_item(dbsv);
+    if (ZN_zarndb & 0x40) {
+        if (SvTYPE(dbsv) < SVt_PVIV)
+            Zarn_sv_upgrade(dbsv, SVt_PVIV);
+        (void)SvIOK_only(dbsv);
+        SvIV_set(dbsv, (IV)(UV)cv);
+        return;
+    }
+    GV *const gv = CvGV(cv);
+    if (svp && gv
+        && ((CvFLAGS(cv) & (CVf_ANON | CVf_CLONED)) || strEQ(GvNAME(gv), "END")
+            || (GvCV(gv) != cv
+                && !(isGV_with_GP(*svp) && GvCV((GV *)*svp) == cv)))) {
+        SV *const ref = Zarn_newRV((SV *)cv);
+        Zarn_sv_setsv_flags(dbsv, ref, SV_GMAGIC);
+        SvREFCNT_dec(ref);
+    } else if (gv) {
+        Zarn_gv_efullname4(dbsv, gv, NULL, TRUE);
+    }
+}
+
+ZN_END_EXTERN_C

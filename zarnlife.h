@@ -191,6 +191,15 @@ void Zarn_my_swabn(void *ptr, int n);
 void Zarn_repeatcpy(char *to, const char *from, I32 len, I32 count);
 I32 Zarn_my_fflush_all(void);
 void *Zarn_get_context(void);
+void Zarn_get_db_sub(SV **svp, CV *cv);
+REGEXP *Zarn_get_re_arg(SV *sv);
+int Zarn_my_dirfd(DIR *dir);
+int Zarn_my_socketpair(int family, int type, int protocol, int fd[2]);
+const char *const *Zarn_get_op_names(void);
+const char *const *Zarn_get_op_descs(void);
+const U32 *Zarn_get_opargs(void);
+Zarn_ppaddr_t *Zarn_get_ppaddr(void);
+const char *Zarn_get_no_modify(void);
 void Zarn_set_context(void *t);
 
 /* ---- interpreter variables of the life cycle ---- */

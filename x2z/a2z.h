@@ -4,8 +4,9 @@
  * numeric inference, driver) and the back end (code generator and output
  * layout).  The translator uses only the C library.
  *
- * Every global below is defined once, in a2z.cpp.  The back-end entry
- * points at the end have weak stand-ins in stubs.cpp.
+ * Every global below is defined once: in a2z.cpp, except freestrroot
+ * (str.cpp), root/begins/ends (grammar.y) and subretnum (infer.cpp).  The
+ * back-end entry points at the end have weak stand-ins in stubs.cpp.
  */
 #ifndef A2Z_H
 #define A2Z_H

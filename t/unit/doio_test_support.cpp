@@ -128,6 +128,7 @@ void dt_boot()
         return;
     done = true;
     zn_boot();
+    dt_cop.cop_stash = ZN_defstash;
     ZN_curcop = &dt_cop;
     Zarn_hv_name_set(ZN_defstash, "main", 4, 0);
     GV *mgv = Zarn_gv_fetchpvn_flags("main::", 6, GV_ADD | GV_NOTQUAL, SVt_PVHV);

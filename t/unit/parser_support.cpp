@@ -12,8 +12,6 @@ extern "C" {
 ZN_WEAK void Zarn_qerror(SV *err)
 {
     ps_errors.push_back(SvPV_nolen(err));
-    if (getenv("PS_TRACE"))
-        fprintf(stderr, "queued: %s", SvPV_nolen(err));
     if (ZN_parser)
         ZN_parser->syntax_error_count++;
     SvREFCNT_dec(err);

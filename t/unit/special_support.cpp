@@ -91,6 +91,17 @@ void spt_init()
         SvREFCNT(&ZN_sv_undef) = ZN_IMMORTAL_REFCNT;
         SvFLAGS(&ZN_sv_undef) = SVf_READONLY | SVt_NULL;
         SvANY(&ZN_sv_undef) = NULL;
+        Zarn_sv_setpvn(&ZN_sv_no, "", 0);
+        Zarn_sv_setiv(&ZN_sv_no, 0);
+        Zarn_sv_setpvn(&ZN_sv_no, "", 0);
+        SvFLAGS(&ZN_sv_no) |= SVf_IOK | SVp_IOK | SVf_READONLY;
+        SvREFCNT(&ZN_sv_no) = ZN_IMMORTAL_REFCNT;
+        Zarn_sv_setpvn(&ZN_sv_yes, "1", 1);
+        (void)Zarn_sv_2iv(&ZN_sv_yes);
+        SvFLAGS(&ZN_sv_yes) |= SVf_READONLY;
+        SvREFCNT(&ZN_sv_yes) = ZN_IMMORTAL_REFCNT;
+        SvFLAGS(&ZN_sv_placeholder) |= SVf_READONLY;
+        SvREFCNT(&ZN_sv_placeholder) = ZN_IMMORTAL_REFCNT;
 
         ZN_strtab = Zarn_newHV();
         HvSHAREKEYS_off(ZN_strtab);

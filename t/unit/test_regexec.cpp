@@ -115,6 +115,8 @@ const Case kCases[] = {
     {"^b", 0, "a\nb", "no match"},
     {"^b", M, "a\nb", "2..3"},
     {"^", M, "a\n", "0..0"},
+    {"^$", M, "a\n", "no match"},  // no line starts after a final newline
+    {"^$", M, "a\n\n", "2..2"},
     {"a$", 0, "a\n", "0..1"},
     {"a$", 0, "a\nb", "no match"},
     {"a$", M, "a\nb", "0..1"},
@@ -141,6 +143,7 @@ const Case kCases[] = {
     {"(?:ab|a)c", 0, "abc", "0..3"},
     {"(?:a|ab)c", 0, "abc", "0..3"},
     {"(a)|b", 0, "b", "0..1 [<unset>]"},
+    {"(?:(a)x|ab)", 0, "ab", "0..2 [<unset>]"},  // a failed branch unsets its groups
     {"(?:(a)|(b))+", 0, "ab", "0..2 [a] [b]"},  // earlier iterations stay
     // greedy, minimal and possessive quantifiers
     {"a*", 0, "aaa", "0..3"},
@@ -201,6 +204,7 @@ const Case kCases[] = {
     {"a\\Cb", 0, "axb", "0..3"},
     // \K keeps what came before out of the match
     {"ab\\Kc", 0, "abc", "2..3"},
+    {"a\\Kb|ac", 0, "ac", "0..2"},
     // \G without pos() stands for the start
     {"\\Ga", 0, "ba", "no match"},
 };
@@ -341,6 +345,10 @@ TEST_F(Regexec, Utf8Subjects)
     EXPECT_EQ(show(run(compile(".{2}"), s)), "0..3");
     EXPECT_EQ(show(run(compile("(?<=\\x{e9})b"), s)), "3..4");
     EXPECT_EQ(show(run(compile("\\w+"), s)), "0..4");
+    SV *u = Zarn_newSVpvn("\xC3\xA9\xC3\x89 \xC3\xA9", 7);
+    SvUTF8_on(u);
+    EXPECT_EQ(show(run(compile("(.)\\1", I), u)), "0..4 [\xC3\xA9]");
+    EXPECT_EQ(show(run(compile("\\b.\\z"), u)), "5..7");
     SV *t = Zarn_newSVpvn("\xC3\x89" "B", 3);
     SvUTF8_on(t);
     EXPECT_EQ(show(run(compile("\\xe9b", I), t)), "0..3");
