@@ -1087,9 +1087,24 @@ void Zarn_do_execfree(void)
     ZN_Cmd = NULL;
 }
 
+/* descriptor 2 as it was before a " 2>&1" join, while an exec is tried */
+static int S_saved_stderr = -1;
+
+static void S_restore_stderr(void)
+{
+    if (S_saved_stderr >= 0) {
+        const int e = errno;
+        dup2(S_saved_stderr, 2);
+        close(S_saved_stderr);
+        S_saved_stderr = -1;
+        errno = e;
+    }
+}
+
 static void S_exec_failed(const char *cmd, int fd, int do_report)
 {
     const int e = errno;
+    S_restore_stderr();
     if (ckWARN(WARN_EXEC))
         Zarn_warner(packWARN(WARN_EXEC), "Can't exec \"%s\": %s", cmd, strerror(e));
     if (do_report) {
@@ -1147,7 +1162,7 @@ static bool S_exec_shell(char *cmd, int fd, int do_report)
     return FALSE;
 }
 
-static bool S_exec3(char *cmd, int fd, int do_report, int *saved_stderr)
+static bool S_exec3(char *cmd, int fd, int do_report)
 {
     char *s;
     while (S_isSPACE(*cmd))
@@ -1208,8 +1223,8 @@ static bool S_exec3(char *cmd, int fd, int do_report, int *saved_stderr)
                 t++;
             if (!*t) {
                 /* keep our own stderr in case the exec fails */
-                if (*saved_stderr < 0)
-                    *saved_stderr = dup(2);
+                if (S_saved_stderr < 0)
+                    S_saved_stderr = dup(2);
                 if (dup2(1, 2) != -1) {
                     s[-2] = '\0';
                     break;
@@ -1253,15 +1268,9 @@ bool Zarn_do_exec3(const char *incmd, int fd, int do_report)
 {
     const size_t len = strlen(incmd);
     char *const buf = (char *)Zarn_safesysmalloc((MEM_SIZE)(len + 1));
-    int saved_stderr = -1;
     memcpy(buf, incmd, len + 1);
-    const bool r = S_exec3(buf, fd, do_report, &saved_stderr);
-    if (saved_stderr >= 0) {
-        const int e = errno;
-        dup2(saved_stderr, 2);
-        close(saved_stderr);
-        errno = e;
-    }
+    const bool r = S_exec3(buf, fd, do_report);
+    S_restore_stderr();
     Zarn_safesysfree(buf);
     return r;
 }

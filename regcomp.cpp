@@ -276,11 +276,25 @@ static STRLEN S_uni_len(UV uv)
          : uv < 0x4000000 ? 5 : uv < 0x80000000U ? 6 : 7;
 }
 
+/* Writes never pass the string room the sizing pass counted. */
+static void S_check_room(RS, const char *s, STRLEN n)
+{
+    if (s + n > (const char *)st->emit_bound)
+        Zarn_croak("panic: reg_node overrun trying to emit %d", (int)RN_EXACT);
+}
+
 static STRLEN S_reguni(RS, UV uv, char *s)
 {
+    const STRLEN want = S_uni_len(uv);
     if (SIZE_ONLY)
-        return S_uni_len(uv);
-    return (char *)Zarn_uvuni_to_utf8_flags((U8 *)s, uv, 0) - s;
+        return want;
+    U8 tmp[16];
+    const STRLEN got = Zarn_uvuni_to_utf8_flags(tmp, uv, 0) - tmp;
+    if (got != want)
+        Zarn_croak("panic: reguni length %u for U+%lX", (unsigned)got, (unsigned long)uv);
+    S_check_room(st, s, got);
+    memcpy(s, tmp, got);
+    return got;
 }
 
 static void S_reginsert(RS, U8 op, regnode *opnd, U32 depth)
@@ -1611,7 +1625,7 @@ static regnode *S_reg_namedseq(RS, UV *valuep, I32 *flagp)
                               "Using just the first characters returned by \\N{}");
             } else {
                 if (str)
-                    Zarn_uvuni_to_utf8_flags((U8 *)str + len, f, 0);
+                    S_reguni(st, f, str + len);
                 len += l;
             }
         }
@@ -1624,6 +1638,7 @@ static regnode *S_reg_namedseq(RS, UV *valuep, I32 *flagp)
         st->size += STR_UNITS(len);
     else {
         STR_LEN(ret) = (U8)len;
+        S_check_room(st, str, STR_UNITS(len) * sizeof(regnode));
         memset(str + len, 0, STR_UNITS(len) * sizeof(regnode) - len);
         st->emit += STR_UNITS(len);
     }
@@ -2072,8 +2087,10 @@ static regnode *S_literal_run(RS, I32 *flagp)
                 l = S_reguni(st, ender, s0 ? s0 + len : NULL);
             else {
                 l = 1;
-                if (s0)
+                if (s0) {
+                    S_check_room(st, s0 + len, 1);
                     s0[len] = (char)ender;
+                }
             }
             len += l;
             nchars++;
@@ -2093,6 +2110,7 @@ loopdone:
         st->size += STR_UNITS(len);
     else {
         STR_LEN(ret) = (U8)len;
+        S_check_room(st, s0, STR_UNITS(len) * sizeof(regnode));
         memset(s0 + len, 0, STR_UNITS(len) * sizeof(regnode) - len);
         st->emit += STR_UNITS(len);
         if (st->emit > st->emit_bound)
@@ -2724,17 +2742,19 @@ static void S_study_least(RS, regexp *r)
     regnode *const prog = RXi_PROGRAM(st->rxi);
     regnode *const end = prog + 1 + st->size;
     I32 whilem_c = 0;
-    I32 lookaround_end_idx = 0;
-    regnode *la_end[64];
-    int la_depth = 0;
-    (void)lookaround_end_idx;
+    I32 last_close = 0;
+    /* ends of the counted loops whose bodies get no cache tag */
+    regnode *notag_end[64];
+    int notag_depth = 0, notag_lost = 0;
 
     /* linear walk over every node: look-behind distances, WHILEM tags,
      * GOSUB positions */
     for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += S_node_units(p)) {
-        while (la_depth && p >= la_end[la_depth - 1])
-            la_depth--;
+        while (notag_depth && p >= notag_end[notag_depth - 1])
+            notag_depth--;
         const U8 op = OP(p);
+        if (op == RN_CLOSE)
+            last_close = (I32)ARG(p);
         if (op == RN_IFMATCH || op == RN_UNLESSM) {
             if (p->flags) {
                 regnode *const next = Zarn_regnext(p);
@@ -2745,14 +2765,10 @@ static void S_study_least(RS, regexp *r)
                     S_fail_whole(st, "Lookbehind longer than 255 not implemented");
                 p->flags = (U8)l;
             }
-            regnode *const next = Zarn_regnext(p);
-            if (next && la_depth < 64)
-                la_end[la_depth++] = next;
-        } else if (op == RN_SUSPEND) {
-            regnode *const next = Zarn_regnext(p);
-            if (next && la_depth < 64)
-                la_end[la_depth++] = next;
-        } else if (op == RN_CURLYX) {
+        } else if (op == RN_CURLYX || op == RN_CURLY) {
+            if (op == RN_CURLYX)
+                p->flags = (U8)(last_close > 255 ? 255 : last_close);
+            const bool tag_ok = !notag_depth && !notag_lost;
             regnode *w = p + 2;
             int guard = 0;
             while (w && OP(w) != RN_WHILEM && ++guard < 100000)
@@ -2760,9 +2776,15 @@ static void S_study_least(RS, regexp *r)
             if (w && OP(w) == RN_WHILEM) {
                 w->flags = 0;
                 /* positions are cached only where a failure at one is final */
-                if (ARG2(p) == REG_INFTY && !la_depth
-                    && !(st->seen & (SEEN_EVAL | SEEN_RECURSE)) && ++whilem_c < 16)
+                if (tag_ok && ARG2(p) == REG_INFTY && ++whilem_c < 16)
                     w->flags = (U8)(whilem_c | (st->whilem_seen << 4));
+            }
+            if (ARG2(p) != REG_INFTY && ARG2(p) != ARG1(p) + 1) {
+                regnode *const next = Zarn_regnext(p);
+                if (notag_depth < 64 && next)
+                    notag_end[notag_depth++] = next;
+                else
+                    notag_lost = 1;   /* too deep to track: no tags inside */
             }
         } else if (op == RN_GOSUB && st->recurse) {
             const I32 idx = ARG2L(p);

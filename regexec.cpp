@@ -155,6 +155,10 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
     char *s;
     char *startpos = stringarg;
     I32 dontbother = 0;
+    re_scream_pos_data scream;
+    char *scream_olds;
+    I32 scream_pos;
+    bool have_check;
     const bool utf8 = sv && SvUTF8(sv) && !(ZN_curcop && (ZN_curcop->cop_hints & 0x8));
 
     if (!prog || !stringarg)
@@ -217,8 +221,17 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         Newxz(prog->offs, prog->nparens + 1, struct paren_pair);
     }
 
-    /* The substring precheck comes with the optimiser's intuit operation;
-     * callers that ran it pass EXEC_INTUIT_DONE. */
+    scream_olds = NULL;
+    scream_pos = -1;
+    scream.scream_olds = &scream_olds;
+    scream.scream_pos = &scream_pos;
+    have_check = prog->substrs
+        && (prog->substrs->data[2].substr || prog->substrs->data[2].utf8_substr);
+    if (!(flags & EXEC_INTUIT_DONE) && have_check) {
+        s = Zarn_re_intuit_start(rx, sv, s, strend, flags, &scream);
+        if (!s)
+            goto phooey;
+    }
 
     if (prog->extflags & (RXf_ANCH_BOL | RXf_ANCH_MBOL | RXf_ANCH_SBOL)) {
         if (s == startpos && S_regtry(&reginfo, &startpos))
@@ -227,6 +240,26 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             char *end;
             dontbother = prog->minlen ? prog->minlen - 1 : 0;
             end = HOP3c(strend, -dontbother, strbeg) - 1;
+            if (have_check) {
+                /* the precheck finds candidates; each still has to start a line */
+                char *t = s;
+                if (s != startpos && S_regtry(&reginfo, &t))
+                    goto got_it;
+                for (;;) {
+                    if (s > end)
+                        goto phooey;
+                    char *ns = utf8 ? s + UTF8SKIP(s) : s + 1;
+                    if (prog->extflags & (RXf_USE_INTUIT_NOML | RXf_USE_INTUIT_ML)) {
+                        s = Zarn_re_intuit_start(rx, sv, ns, strend, flags, NULL);
+                        if (!s)
+                            goto phooey;
+                    } else
+                        s = ns;
+                    t = s;
+                    if (S_regtry(&reginfo, &t))
+                        goto got_it;
+                }
+            }
             if (s > startpos)
                 s--;
             while (s < end) {

@@ -299,8 +299,11 @@ void Zarn_unwind_to_mainstack(void)
         Zarn_dounwind(-1);
         STACKINFO *const prev = ZN_curstackinfo->si_prev;
         if (!prev) {
+            /* the exit would unwind here again: leave at once */
             S_write_panic("panic: POPSTACK\n");
-            Zarn_my_exit(1);
+            ZN_statusvalue = 1;
+            ZN_statusvalue_posix = 1;
+            JMPENV_JUMP(2);
         }
         AvFILLp(ZN_curstack) = (I32)(ZN_stack_sp - ZN_stack_base);
         ZN_stack_base = AvARRAY(prev->si_stack);

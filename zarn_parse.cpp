@@ -31,7 +31,6 @@ ZN_VAR HV *ZN_globalstash;
 ZN_VAR HV *ZN_isarev;
 ZN_VAR GV *ZN_replgv;
 ZN_VAR SV *ZN_statname, *ZN_toptarget, *ZN_bodytarget, *ZN_formtarget;
-ZN_VAR HV *ZN_curstname_hv;
 ZN_VAR SV *ZN_curstname;
 ZN_VAR GV *ZN_DBgv, *ZN_DBline, *ZN_DBsub;
 ZN_VAR SV *ZN_DBsingle, *ZN_DBtrace, *ZN_DBsignal;

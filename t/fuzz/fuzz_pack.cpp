@@ -48,7 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memcpy(strbuf, data + 1 + patlen, strlen_);
     strbuf[strlen_] = '\0';
     const char *pat = patbuf, *str = strbuf;
-    // large counts, nested, only make the run slow (pack writes what it is asked to)
+    // large counts, nested or taken from the data by '/' before a group, only
+    // make the run slow: the engines do the work they are asked for, and
+    // under the sanitizer each growth of the temporaries stack is a copy
+    for (size_t i = 0; i + 1 < patlen; i++)
+        if (patbuf[i] == '/' && (patbuf[i + 1] == '(' || patbuf[i + 1] == ' ' || patbuf[i + 1] == '#'))
+            return 0;
     for (size_t i = 0, run = 0; i < patlen; i++) {
         run = (patbuf[i] >= '0' && patbuf[i] <= '9') ? run + 1 : 0;
         if (run > 2)

@@ -56,6 +56,9 @@ __attribute__((weak)) OP *Zarn_pp_method(void)
 
 }
 
+/* the stand-in die engine is only pulled in by a reference */
+extern "C" void Zarn_life_die_anchor(void);
+
 int life_boot(std::initializer_list<const char *> args)
 {
     /* the vector outlives the interpreter, as a process's argv would */
@@ -64,6 +67,7 @@ int life_boot(std::initializer_list<const char *> args)
     for (const char *a : args)
         argv[i++] = strdup(a);
     ZN_rehash_seed_set = FALSE;
+    Zarn_life_die_anchor();
     ZarnInterpreter *const z = zarn_alloc();
     zarn_construct(z);
     return zarn_parse(z, nullptr, (int)args.size(), argv, nullptr);

@@ -22,6 +22,7 @@ protected:
         SvREFCNT_dec(ZN_ors_sv);
         ZN_ors_sv = NULL;
         SvOK_off(GvSVn(ZN_ofsgv));
+        ZN_last_in_gv = NULL;
         Zarn_setdefout(dt_gv("STDOUT"));
     }
 };
@@ -243,9 +244,37 @@ TEST_F(Doio, OpenCroaks)
         { "foo", { dt_pv("a") }, "Unknown open() mode 'foo'" },
     };
     for (auto &c : cases) {
-        EXPECT_TRUE(dt_dies([&] { open3(gv, c.mode, c.args); })) << c.mode;
-        EXPECT_EQ(dt_last_die.substr(0, c.msg.size()), c.msg) << c.mode;
+        // the layer parser also complains about "<" before the croak
+        dt_stderr_of([&] {
+            EXPECT_TRUE(dt_dies([&] { open3(gv, c.mode, c.args); })) << c.mode;
+            EXPECT_EQ(dt_last_die.substr(0, c.msg.size()), c.msg) << c.mode;
+        });
     }
+}
+
+TEST_F(Doio, OpenOpResultsAndLexicalHandles)
+{
+    const std::string name = dt_tmpname("opop");
+    dt_write_file(name, "x\n");
+    SV *lex = Zarn_sv_2mortal(Zarn_newSV(0));
+    std::vector<SV *> r = dt_run(OP_OPEN, 0, 0, { lex, dt_pv("<"), dt_pv(name.c_str()) }, true);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(SvIV(r[0]), 1);  // no fork
+    ASSERT_TRUE(SvROK(lex));
+    GV *gv = (GV *)SvRV(lex);
+    ASSERT_TRUE(isGV_with_GP(gv));
+    EXPECT_EQ(slurp_handle(gv), "x\n");
+    r = dt_run(OP_OPEN, 0, 0, { lex, dt_pv("<"), dt_pv("/nonexistent/q") }, true);
+    EXPECT_FALSE(SvOK(r[0]));
+    EXPECT_EQ(IoIFP(GvIOp(gv)), nullptr);
+    // a one-operand open takes the mode from the glob's scalar
+    GV *one = dt_gv("ONE");
+    Zarn_sv_setpvn(GvSVn(one), name.c_str(), name.size());
+    r = dt_run(OP_OPEN, 0, 0, { (SV *)one }, true);
+    EXPECT_TRUE(SvTRUE(r[0]));
+    EXPECT_EQ(slurp_handle(one), "x\n");
+    Zarn_do_close(one, TRUE);
+    unlink(name.c_str());
 }
 
 TEST_F(Doio, PipesReadWriteAndStatus)
@@ -433,7 +462,7 @@ TEST_F(Doio, DiamondWalksArgvAndSkipsUnopenable)
     });
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(dt_str(r[0]) + dt_str(r[1]) + dt_str(r[2]), "1\n2\n3\n");
-    EXPECT_EQ(err, "Can't open /nonexistent/zz: No such file or directory at -e line 1, <ARGV> line 2.\n");
+    EXPECT_EQ(err, "Can't open /nonexistent/zz: No such file or directory at -e line 1, <> line 2.\n");
     EXPECT_EQ(dt_str(GvSVn(ZN_argvgv)), b);
     EXPECT_TRUE(IoFLAGS(GvIOp(ZN_argvgv)) & IOf_START);
     unlink(a.c_str());

@@ -472,6 +472,20 @@ TEST_F(RegcompTest, LookbehindLengthAndWhilemTags)
     rx = must("(?:ab|c){2,3}");
     EXPECT_EQ(rt_find(rx, RN_WHILEM)->flags, 0);
     Zarn_pregfree(rx);
+    // inside a loop bounded other than by min+1 the inner loop gets no tag
+    rx = must("(?:(?:ab|c)*d){2,5}");
+    EXPECT_EQ(rt_find(rx, RN_WHILEM, 0)->flags, 0);
+    Zarn_pregfree(rx);
+    // the loop's floor: the last group closed before it
+    rx = must("(a)(b)(?:cd|e)*");
+    EXPECT_EQ(rt_find(rx, RN_CURLYX)->flags, 2);
+    Zarn_pregfree(rx);
+
+    rx = must("(?<=" + std::string(255, 'x') + ")y");
+    EXPECT_EQ(rt_find(rx, RN_IFMATCH)->flags, 255);
+    Zarn_pregfree(rx);
+    r = rt_compile("(?<=" + std::string(256, 'x') + ")y");
+    EXPECT_EQ(r.error.substr(0, 42), "Lookbehind longer than 255 not implemented");
 }
 
 TEST_F(RegcompTest, Utf8)

@@ -36,12 +36,17 @@ struct Matched {
     std::vector<std::string> groups;  // 1..nparens, kUnset when unset
 };
 
+// patterns compiled by the running test, released when it ends
+std::vector<REGEXP *> g_patterns;
+
 REGEXP *compile(const std::string &pat, U32 flags = 0)
 {
     REGEXP *rx = NULL;
     SV *p = Zarn_newSVpvn(pat.data(), pat.size());
     int rc = zn_catch([&] { rx = Zarn_pregcomp(p, flags); });
     EXPECT_EQ(rc, 0) << "compile failed: " << pat;
+    if (rx)
+        g_patterns.push_back(rx);
     return rx;
 }
 
@@ -94,6 +99,12 @@ std::string show(const Matched &m)
 class Regexec : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { zn_boot(); }
+    void TearDown() override
+    {
+        for (REGEXP *rx : g_patterns)
+            SvREFCNT_dec(rx);
+        g_patterns.clear();
+    }
 };
 
 struct Case {
@@ -421,6 +432,8 @@ public:
         reg_program *pr = (reg_program *)Zarn_safesyscalloc(1, sizeof(reg_program) + u.size() * 4);
         pr->proglen = (U32)u.size() - 1;
         memcpy(pr->program_units, u.data(), u.size() * 4);
+        // the compiled program of these simple patterns owns no data slots
+        Zarn_safesysfree(r->pprivate);
         r->pprivate = pr;
         r->minlen = 0;
         r->extflags &= ~(RXf_ANCH | RXf_GPOS_SEEN);

@@ -461,3 +461,161 @@ TEST_F(Tie, DbmopenWithoutADbmClass)
 }
 
 } // namespace
+
+namespace {
+
+class Proxy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        spt_init();
+        ENTER;
+        SAVETMPS;
+    }
+    void TearDown() override
+    {
+        FREETMPS;
+        LEAVE;
+    }
+};
+
+// an lvalue proxy of the given kind over targ
+SV *proxy(char how, SV *targ, STRLEN off, STRLEN len)
+{
+    SV *const lv = Zarn_sv_2mortal(Zarn_newSV_type(SVt_PVLV));
+    LvTYPE(lv) = how;
+    LvTARG(lv) = targ ? SvREFCNT_inc(targ) : NULL;
+    LvTARGOFF(lv) = off;
+    LvTARGLEN(lv) = len;
+    Zarn_sv_magic(lv, NULL, how, NULL, 0);
+    return lv;
+}
+
+void assign_iv(SV *lv, IV v)
+{
+    Zarn_sv_setiv(lv, v);
+    SvSETMAGIC(lv);
+}
+
+TEST_F(Proxy, PosIsClampedAndCountsFromTheEnd)
+{
+    SV *const s = Zarn_sv_2mortal(Zarn_newSVpvn("abc", 3));
+    SV *const lv = proxy('.', s, 0, 0);
+    struct { IV set; I32 want; } cases[] = { {-1, 2}, {10, 3}, {1, 1}, {-10, 0}, {3, 3} };
+    for (auto &c : cases) {
+        assign_iv(lv, c.set);
+        MAGIC *const mg = Zarn_mg_find(s, ZARN_MAGIC_regex_global);
+        ASSERT_TRUE(mg);
+        EXPECT_EQ(mg->mg_len, c.want) << c.set;
+        SvGETMAGIC(lv);
+        EXPECT_EQ(SvIV(lv), c.want);
+    }
+    Zarn_sv_setsv_flags(lv, &ZN_sv_undef, 0);
+    SvSETMAGIC(lv);
+    EXPECT_EQ(Zarn_mg_find(s, ZARN_MAGIC_regex_global)->mg_len, -1);
+    SvGETMAGIC(lv);
+    EXPECT_FALSE(SvOK(lv));
+
+    // on UTF-8 text positions are characters, stored as bytes
+    SV *const u = Zarn_sv_2mortal(Zarn_newSVpvn("a\xc3\xa9" "b", 4));
+    SvUTF8_on(u);
+    SV *const ulv = proxy('.', u, 0, 0);
+    assign_iv(ulv, 2);
+    EXPECT_EQ(Zarn_mg_find(u, ZARN_MAGIC_regex_global)->mg_len, 3);
+    SvGETMAGIC(ulv);
+    EXPECT_EQ(SvIV(ulv), 2);
+}
+
+TEST_F(Proxy, SubstrReadsAndReplacesAndUpgradesForUtf8)
+{
+    SV *const s = Zarn_sv_2mortal(Zarn_newSVpvn("abc", 3));
+    SV *const lv = proxy('x', s, 1, 1);
+    SvGETMAGIC(lv);
+    EXPECT_EQ(spt_pv(lv), "b");
+
+    Zarn_sv_setpvn(lv, "XY", 2);
+    SvSETMAGIC(lv);
+    EXPECT_EQ(spt_pv(s), "aXYc");
+    EXPECT_EQ(LvTARGLEN(lv), 2u);
+
+    Zarn_sv_setpvn(lv, "\xc3\xa9", 2);
+    SvUTF8_on(lv);
+    SvSETMAGIC(lv);
+    EXPECT_TRUE(SvUTF8(s));
+    EXPECT_EQ(spt_pv(s), "a\xc3\xa9" "c");
+    EXPECT_EQ(LvTARGLEN(lv), 1u);
+}
+
+TEST_F(Proxy, ArrayLengthAndAFreedArray)
+{
+    AV *const av = (AV *)Zarn_sv_2mortal((SV *)Zarn_newAV());
+    for (int i = 0; i < 5; i++)
+        Zarn_av_push(av, Zarn_newSViv(i));
+    SV *const len = Zarn_sv_2mortal(Zarn_newSV(0));
+    Zarn_sv_magic(len, (SV *)av, ZARN_MAGIC_arylen, NULL, 0);
+    SvGETMAGIC(len);
+    EXPECT_EQ(SvIV(len), 4);
+    assign_iv(len, 2);
+    EXPECT_EQ(Zarn_av_len(av), 2);
+
+    Zarn_mg_find(len, ZARN_MAGIC_arylen)->mg_obj = NULL;   // the array went away
+    std::string err = spt_stderr([&] { assign_iv(len, 7); });
+    EXPECT_NE(err.find("Attempt to set length of freed array"), std::string::npos) << err;
+    SvGETMAGIC(len);
+    EXPECT_FALSE(SvOK(len));
+}
+
+TEST_F(Proxy, KeysAsAnLvaluePresizesOnly)
+{
+    HV *const hv = (HV *)Zarn_sv_2mortal((SV *)Zarn_newHV());
+    (void)Zarn_hv_store(hv, "a", 1, Zarn_newSViv(1), 0);
+    (void)Zarn_hv_store(hv, "b", 1, Zarn_newSViv(2), 0);
+    SV *const lv = proxy('k', (SV *)hv, 0, 0);
+    assign_iv(lv, 100);
+    EXPECT_GE(HvMAX(hv) + 1, 100u);
+    EXPECT_EQ(HvUSEDKEYS(hv), 2);
+    SvGETMAGIC(lv);
+    EXPECT_EQ(SvIV(lv), 2);
+}
+
+TEST_F(Proxy, DeferredElementsCreateOnlyWhenAssigned)
+{
+    HV *const hv = (HV *)Zarn_sv_2mortal((SV *)Zarn_newHV());
+    SV *const lv = proxy('y', (SV *)hv, 0, 1);
+    MAGIC *const mg = Zarn_mg_find(lv, ZARN_MAGIC_defelem);
+    mg->mg_obj = Zarn_newSVpvn("new", 3);
+    mg->mg_flags |= MGf_REFCOUNTED;
+
+    SvGETMAGIC(lv);
+    EXPECT_FALSE(SvOK(lv));
+    EXPECT_FALSE(Zarn_hv_exists(hv, "new", 3)) << "reading does not create the key";
+    Zarn_sv_setpvn(lv, "x", 1);
+    SvSETMAGIC(lv);
+    SV **const svp = Zarn_hv_fetch(hv, "new", 3, 0);
+    ASSERT_TRUE(svp);
+    EXPECT_EQ(spt_pv(*svp), "x");
+    EXPECT_EQ(LvTARGLEN(lv), 0u);
+    EXPECT_EQ(LvTARG(lv), *svp) << "the proxy became an alias of the element";
+
+    // a negative index beyond the end: nothing is created, no error
+    AV *const av = (AV *)Zarn_sv_2mortal((SV *)Zarn_newAV());
+    Zarn_av_push(av, Zarn_newSViv(1));
+    SV *const alv = proxy('y', (SV *)av, 5, (STRLEN)-1);
+    const U32 before = SvREFCNT(av);
+    EXPECT_FALSE(spt_croaks([&] { assign_iv(alv, 3); }));
+    EXPECT_EQ(Zarn_av_len(av), 0);
+    EXPECT_EQ(LvTARG(alv), nullptr);
+    EXPECT_EQ(SvREFCNT(av), before - 1) << "its reference to the array is released";
+}
+
+TEST_F(Proxy, VecFields)
+{
+    SV *const s = Zarn_sv_2mortal(Zarn_newSVpvn("", 0));
+    SV *const lv = proxy('v', s, 1, 8);
+    assign_iv(lv, 'A');
+    EXPECT_EQ(spt_pv(s), std::string("\0A", 2));
+    SvGETMAGIC(lv);
+    EXPECT_EQ(SvUV(lv), (UV)'A');
+}
+
+} // namespace

@@ -1,0 +1,2 @@
+leading text
+#!/usr/bin/zarn -T
