@@ -432,7 +432,7 @@ int Zarn_magic_get(SV *sv, MAGIC *mg)
         if (ZN_parser && ZN_parser->lex_state != 11)
             Zarn_sv_setsv_flags(sv, &ZN_sv_undef, 0);
         else
-            Zarn_sv_setiv(sv, (IV)(ZN_in_eval & ~8));
+            Zarn_sv_setiv(sv, (IV)(ZN_in_eval & ~8));   /* 8: a require, not an eval */
         break;
     case '\024':   /* ^T, ^TAINT */
         if (namlen == 1)

@@ -48,7 +48,11 @@ OP *Zarn_pp_print(void)
     dSP;
     dMARK;
     dORIGMARK;
-    GV *const gv = (ZN_op->op_flags & OPf_STACKED) ? (GV *)*++MARK : ZN_defoutgv;
+    GV *gv = ZN_defoutgv;
+    if (ZN_op->op_flags & OPf_STACKED) {
+        SV *const h = *++MARK;
+        gv = isGV_with_GP(h) ? (GV *)h : S_operand_gv(h);
+    }
     IO *io = gv && isGV_with_GP(gv) ? GvIO(gv) : NULL;
     ZarnIO *fp;
 

@@ -2775,7 +2775,6 @@ static void S_study_least(RS, regexp *r)
                 w = Zarn_regnext(w);
             if (w && OP(w) == RN_WHILEM) {
                 w->flags = 0;
-                /* positions are cached only where a failure at one is final */
                 if (tag_ok && ARG2(p) == REG_INFTY && ++whilem_c < 16)
                     w->flags = (U8)(whilem_c | (st->whilem_seen << 4));
             }

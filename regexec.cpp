@@ -163,6 +163,8 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
 
     if (!prog || !stringarg)
         Zarn_croak("NULL regexp parameter");
+    if (strend < stringarg)
+        return 0;
     const bool multiline = (prog->extflags & RXf_PMf_MULTILINE) != 0;
     if (utf8)
         prog->extflags |= RXf_MATCH_UTF8;
@@ -274,7 +276,8 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
     }
     if ((prog->extflags & RXf_GPOS_SEEN) && (prog->extflags & RXf_ANCH_GPOS)) {
         char *t = reginfo.ganch - prog->gofs;
-        if (t >= strbeg && S_regtry(&reginfo, &t))
+        /* a \G past the end (a stale pos()) has nothing to match at */
+        if (t >= strbeg && t <= strend && S_regtry(&reginfo, &t))
             goto got_it;
         goto phooey;
     }

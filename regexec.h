@@ -1,136 +1,12 @@
-/* regexec.h: the matcher's match-time records and entry points.
- *
- * The compiled-pattern records (node, program, substrings, engine) belong
- * to the pattern compiler's header; until it exists the matcher carries the
- * same shapes here so that it can be built and tested alone.
- */
+/* regexec.h: the matcher's match-time records and entry points.  The
+ * compiled-pattern records (node, program, substrings, engine) are the
+ * compiler's, in regexp.h and regcomp.h. */
 #ifndef ZARN_REGEXEC_H
 #define ZARN_REGEXEC_H
 
 #include "regnodes.h"
 
 ZN_START_EXTERN_C
-
-#if !__has_include("regexp.h")
-/* ---- compiled-pattern shapes (the compiler's header replaces these) ---- */
-typedef struct regnode {
-    U8 flags;
-    U8 type;
-    U16 next_off;
-} regnode;
-
-typedef struct regnode_1 {
-    U8 flags;
-    U8 type;
-    U16 next_off;
-    U32 arg1;
-} regnode_1;
-
-typedef struct regnode_2 {
-    U8 flags;
-    U8 type;
-    U16 next_off;
-    U16 arg1;
-    U16 arg2;
-} regnode_2;
-
-struct paren_pair {
-    I32 start;
-    I32 end;
-};
-typedef struct paren_pair regexp_paren_pair;
-
-struct reg_substr_datum {
-    I32 min_offset;
-    I32 max_offset;
-    SV *substr;
-    SV *utf8_substr;
-    I32 end_shift;
-};
-struct reg_substrs {
-    struct reg_substr_datum data[3];   /* anchored, floating, check */
-};
-
-struct reg_data_slots {
-    U32 count;
-    U8 *what;
-    void *data[1];
-};
-
-struct reg_program {
-    I32 name_list_idx;
-    U32 proglen;
-    regnode *regstclass;
-    struct reg_data_slots *data;
-    U32 program_units[1];
-};
-#define RXi_PROGRAM(ri) ((regnode *)(ri)->program_units)
-
-struct reg_engine {
-    REGEXP *(*comp)(SV *pattern, U32 flags);
-    I32 (*exec)(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
-                I32 minend, SV *sv, void *data, U32 flags);
-    char *(*intuit)(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
-                    struct re_scream_pos_data_s *data);
-    SV *(*checkstr)(REGEXP *rx);
-    void (*rxfree)(REGEXP *rx);
-    void (*numbered_buff_FETCH)(REGEXP *rx, I32 paren, SV *sv);
-    void (*numbered_buff_STORE)(REGEXP *rx, I32 paren, SV const *value);
-    I32 (*numbered_buff_LENGTH)(REGEXP *rx, const SV *sv, I32 paren);
-    SV *(*named_buff)(REGEXP *rx, SV *key, SV *value, U32 flags);
-    SV *(*named_buff_iter)(REGEXP *rx, const SV *lastkey, U32 flags);
-    SV *(*qr_package)(REGEXP *rx);
-};
-
-#define REG_MAGIC 156
-
-#define RXf_PMf_MULTILINE   0x00000001
-#define RXf_PMf_SINGLELINE  0x00000002
-#define RXf_PMf_FOLD        0x00000004
-#define RXf_PMf_EXTENDED    0x00000008
-#define RXf_PMf_KEEPCOPY    0x00000010
-#define RXf_PMf_LOCALE      0x00000020
-#define RXf_ANCH_BOL        0x00000100
-#define RXf_ANCH_MBOL       0x00000200
-#define RXf_ANCH_SBOL       0x00000400
-#define RXf_ANCH_GPOS       0x00000800
-#define RXf_GPOS_SEEN       0x00001000
-#define RXf_GPOS_FLOAT      0x00002000
-#define RXf_LOOKBEHIND_SEEN 0x00004000
-#define RXf_EVAL_SEEN       0x00008000
-#define RXf_CANY_SEEN       0x00010000
-#define RXf_NOSCAN          0x00020000
-#define RXf_CHECK_ALL       0x00040000
-#define RXf_MATCH_UTF8      0x00100000
-#define RXf_USE_INTUIT_NOML 0x00200000
-#define RXf_USE_INTUIT_ML   0x00400000
-#define RXf_INTUIT_TAIL     0x00800000
-#define RXf_SPLIT           0x01000000
-#define RXf_COPY_DONE       0x02000000
-#define RXf_TAINTED_SEEN    0x04000000
-#define RXf_TAINTED         0x08000000
-#define RXf_START_ONLY      0x10000000
-#define RXf_SKIPWHITE       0x20000000
-#define RXf_WHITE           0x40000000
-#define RXf_NULL            0x80000000U
-#define RXf_ANCH            (RXf_ANCH_BOL | RXf_ANCH_MBOL | RXf_ANCH_GPOS | RXf_ANCH_SBOL)
-
-#define INTF_SKIP           0x01
-#define INTF_IMPLICIT       0x02
-#define INTF_NAUGHTY        0x04
-#define INTF_VERBARG_SEEN   0x08
-#define INTF_CUTGROUP_SEEN  0x10
-
-#define ANYOF_FL_LOCALE      0x01
-#define ANYOF_FL_FOLD        0x02
-#define ANYOF_FL_INVERT      0x04
-#define ANYOF_FL_CLASS       0x08
-#define ANYOF_FL_EOS         0x10
-#define ANYOF_FL_UNICODE     0x20
-#define ANYOF_FL_UNICODE_ALL 0x40
-#define ANYOF_FL_LARGE       0x80
-
-#endif /* !regexp.h */
 
 /* exec flags and named-buffer flags */
 #ifndef EXEC_COPY_SUBJECT
@@ -139,7 +15,9 @@ struct reg_engine {
 #define EXEC_STUDIED        0x04
 #define EXEC_IGNOREPOS      0x08
 #define EXEC_NOT_FIRST      0x10
+#endif
 
+#ifndef NBUFF_FETCH
 #define NBUFF_FETCH          0x0001
 #define NBUFF_STORE          0x0002
 #define NBUFF_DELETE         0x0004

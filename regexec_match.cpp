@@ -1358,6 +1358,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             break;
 
         case RN_CURLYX: {
+            if (!next)
+                S_reg_corrupt(scan);
             if (RXN_OP(next - 1) == RN_NOTHING)
                 next += RXN_ARG(next);
             int floor = RXN_FLAGS(scan);

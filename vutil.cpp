@@ -554,3 +554,251 @@ int Zarn_vcmp(SV *lhv, SV *rhv)
     }
     return retval;
 }
+
+/* ---- native subs ---- */
+
+/* provided by another area (the overloading tables) */
+extern I32 ZN_amagic_generation;
+
+static const char *S_class_name(SV *sv)
+{
+    if (SvROK(sv) && SvOBJECT(SvRV(sv))) {
+        HV *const stash = SvSTASH(SvRV(sv));
+        const char *const name = stash ? HvNAME_get(stash) : NULL;
+        return name ? name : "version";
+    }
+    return SvPV_nolen_const(sv);
+}
+
+static SV *S_lobj(SV *sv)
+{
+    if (!S_is_version_object(sv))
+        Zarn_croak("lobj is not of type version");
+    return SvRV(sv);
+}
+
+void XS_UNIVERSAL_VERSION(CV *cv)
+{
+    dXSARGS;
+    HV *pkg;
+    SV **gvp;
+    SV *sv;
+    bool undef;
+
+    if (items < 1)
+        Zarn_croak_xs_usage(cv, "sv, ...");
+    sv = ST(0);
+    if (SvROK(sv)) {
+        sv = SvRV(sv);
+        if (!SvOBJECT(sv))
+            Zarn_croak("Cannot find version of an unblessed reference");
+        pkg = SvSTASH(sv);
+    } else {
+        pkg = Zarn_gv_stashsv(sv, 0);
+    }
+
+    gvp = pkg ? Zarn_hv_fetch(pkg, "VERSION", 7, 0) : NULL;
+    if (gvp && isGV_with_GP(*gvp) && (sv = GvSV((GV *)*gvp)) && SvOK(sv)) {
+        SV *const nsv = Zarn_sv_newmortal();
+        Zarn_sv_setsv(nsv, sv);
+        sv = nsv;
+        if (!S_is_version_object(sv))
+            (void)Zarn_upg_version(sv, FALSE);
+        undef = FALSE;
+    } else {
+        sv = &ZN_sv_undef;
+        undef = TRUE;
+    }
+
+    if (items > 1) {
+        SV *req = ST(1);
+        if (undef) {
+            const char *const name = pkg ? HvNAME_get(pkg) : NULL;
+            if (name)
+                Zarn_croak("%s does not define $%s::VERSION--version check failed", name, name);
+            Zarn_croak("%s defines neither package nor VERSION--version check failed",
+                       SvPVx_nolen_const(ST(0)));
+        }
+        if (!S_is_version_object(req))
+            req = Zarn_sv_2mortal(Zarn_new_version(req));
+        if (Zarn_vcmp(req, sv) > 0) {
+            const bool dotted = Zarn_hv_exists((HV *)SvRV(req), "qv", 2);
+            SV *const want = Zarn_sv_2mortal(dotted ? Zarn_vnormal(req) : Zarn_vstringify(req));
+            SV *const have = Zarn_sv_2mortal(dotted ? Zarn_vnormal(sv) : Zarn_vstringify(sv));
+            Zarn_croak("%s version %-p required--this is only version %-p",
+                       HvNAME_get(pkg), want, have);
+        }
+    }
+
+    ST(0) = S_is_version_object(sv) ? Zarn_sv_2mortal(Zarn_vstringify(sv)) : sv;
+    XSRETURN(1);
+}
+
+void XS_version_new(CV *cv)
+{
+    dXSARGS;
+    const char *classname;
+    SV *vs, *rv;
+
+    if (items < 1 || items > 3)
+        Zarn_croak_xs_usage(cv, "class, version");
+    SP -= items;
+    classname = S_class_name(ST(0));
+    if (items == 1 || !SvOK(ST(1))) {
+        vs = newSVpvs_flags("0", SVs_TEMP);
+    } else if (items == 3) {
+        vs = Zarn_sv_newmortal();
+        Zarn_sv_setpvf(vs, "v%s", SvPV_nolen_const(ST(2)));
+    } else {
+        vs = ST(1);
+    }
+    rv = Zarn_new_version(vs);
+    if (strNE(classname, "version"))
+        (void)Zarn_sv_bless(rv, Zarn_gv_stashpv(classname, GV_ADD));
+    mPUSHs(rv);
+    PUTBACK;
+}
+
+#define VERSION_LOBJ_XS(name, fn)                                 \
+    void name(CV *cv)                                             \
+    {                                                             \
+        dXSARGS;                                                  \
+        SV *lobj;                                                 \
+        if (items < 1)                                            \
+            Zarn_croak_xs_usage(cv, "lobj, ...");                 \
+        SP -= items;                                              \
+        lobj = S_lobj(ST(0));                                     \
+        mPUSHs(fn(lobj));                                         \
+        PUTBACK;                                                  \
+    }
+
+VERSION_LOBJ_XS(XS_version_stringify, Zarn_vstringify)
+VERSION_LOBJ_XS(XS_version_numify, Zarn_vnumify)
+VERSION_LOBJ_XS(XS_version_normal, Zarn_vnormal)
+
+#undef VERSION_LOBJ_XS
+
+void XS_version_vcmp(CV *cv)
+{
+    dXSARGS;
+    SV *lobj, *robj;
+    IV swap;
+    int rs;
+
+    if (items < 1)
+        Zarn_croak_xs_usage(cv, "lobj, ...");
+    SP -= items;
+    lobj = S_lobj(ST(0));
+    robj = items > 1 ? ST(1) : &ZN_sv_undef;
+    swap = items > 2 ? SvIV(ST(2)) : 0;
+    if (!S_is_version_object(robj))
+        robj = Zarn_sv_2mortal(Zarn_new_version(SvOK(robj) ? robj : newSVpvs_flags("0", SVs_TEMP)));
+    rs = swap ? Zarn_vcmp(robj, lobj) : Zarn_vcmp(lobj, robj);
+    mPUSHs(Zarn_newSViv(rs));
+    PUTBACK;
+}
+
+void XS_version_boolean(CV *cv)
+{
+    dXSARGS;
+    SV *lobj, *zero;
+
+    if (items < 1)
+        Zarn_croak_xs_usage(cv, "lobj, ...");
+    SP -= items;
+    lobj = S_lobj(ST(0));
+    zero = Zarn_sv_2mortal(Zarn_new_version(newSVpvs_flags("0", SVs_TEMP)));
+    mPUSHs(Zarn_newSViv(Zarn_vcmp(lobj, zero)));
+    PUTBACK;
+}
+
+void XS_version_noop(CV *cv)
+{
+    dXSARGS;
+    if (items < 1)
+        Zarn_croak_xs_usage(cv, "lobj, ...");
+    (void)S_lobj(ST(0));
+    Zarn_croak("operation not supported with version object");
+}
+
+static void S_flag_xs(CV *cv, const char *key, I32 klen)
+{
+    dXSARGS;
+    SV *lobj;
+    if (items != 1)
+        Zarn_croak_xs_usage(cv, "lobj");
+    SP -= items;
+    lobj = S_lobj(ST(0));
+    PUSHs(Zarn_hv_exists((HV *)lobj, key, klen) ? &ZN_sv_yes : &ZN_sv_no);
+    PUTBACK;
+}
+
+void XS_version_is_alpha(CV *cv)
+{
+    S_flag_xs(cv, "alpha", 5);
+}
+
+void XS_version_is_qv(CV *cv)
+{
+    S_flag_xs(cv, "qv", 2);
+}
+
+void XS_version_qv(CV *cv)
+{
+    dXSARGS;
+    SV *ver = items > 0 ? ST(0) : &ZN_sv_undef;
+    const char *classname = "";
+    SV *rv;
+    MAGIC *mg;
+
+    (void)cv;
+    SP -= items;
+    if (items == 2 && SvOK(ST(1))) {
+        ver = ST(1);
+        classname = S_class_name(ST(0));
+    }
+    if (SvMAGICAL(ver) && (mg = Zarn_mg_find(ver, ZARN_MAGIC_vstring)) && mg->mg_ptr) {
+        rv = Zarn_sv_2mortal(Zarn_new_version(ver));
+    } else {
+        rv = Zarn_sv_newmortal();
+        Zarn_sv_setsv(rv, ver);
+        (void)Zarn_upg_version(rv, TRUE);
+    }
+    if (items == 2 && strNE(classname, "version"))
+        (void)Zarn_sv_bless(rv, Zarn_gv_stashpv(classname, GV_ADD));
+    XPUSHs(rv);
+    PUTBACK;
+}
+
+void Zarn_boot_core_version(void)
+{
+    static const char file[] = "vutil.cpp";
+    static const struct { const char *name; XSUBADDR_t fn; } subs[] = {
+        { "version::()", XS_version_noop },
+        { "version::new", XS_version_new },
+        { "version::parse", XS_version_new },
+        { "version::(\"\"", XS_version_stringify },
+        { "version::stringify", XS_version_stringify },
+        { "version::(0+", XS_version_numify },
+        { "version::numify", XS_version_numify },
+        { "version::normal", XS_version_normal },
+        { "version::(cmp", XS_version_vcmp },
+        { "version::(<=>", XS_version_vcmp },
+        { "version::vcmp", XS_version_vcmp },
+        { "version::(bool", XS_version_boolean },
+        { "version::boolean", XS_version_boolean },
+        { "version::(nomethod", XS_version_noop },
+        { "version::noop", XS_version_noop },
+        { "version::is_alpha", XS_version_is_alpha },
+        { "version::qv", XS_version_qv },
+        { "version::declare", XS_version_qv },
+        { "version::is_qv", XS_version_is_qv },
+    };
+    size_t i;
+
+    (void)Zarn_newXS("UNIVERSAL::VERSION", XS_UNIVERSAL_VERSION, file);
+    /* the overload methods below must see a fresh generation */
+    ZN_amagic_generation++;
+    for (i = 0; i < sizeof subs / sizeof subs[0]; i++)
+        (void)Zarn_newXS(subs[i].name, subs[i].fn, file);
+}

@@ -358,16 +358,17 @@ void Zarn_call_list(I32 oldscope, AV *paramList)
 
     while (paramList && AvFILL(paramList) >= 0) {
         CV *const cv = (CV *)Zarn_av_shift(paramList);
-        if (ZN_savebegin && (paramList == ZN_beginav || paramList == ZN_checkav
-                             || paramList == ZN_unitcheckav)) {
-            AV **const keep = paramList == ZN_beginav ? &ZN_beginav_save
-                            : paramList == ZN_checkav ? &ZN_checkav_save
-                            : &ZN_unitcheckav_save;
-            if (!*keep)
-                *keep = Zarn_newAV();
-            Zarn_av_push(*keep, (SV *)cv);
-        } else if (paramList != ZN_initav && paramList != ZN_endav) {
-            SAVEFREESV(cv);
+        if (ZN_savebegin) {
+            /* kept for introspection; INIT and END blocks are neither kept
+             * nor released then */
+            if (paramList == ZN_beginav || paramList == ZN_checkav || paramList == ZN_unitcheckav) {
+                AV **const keep = paramList == ZN_beginav ? &ZN_beginav_save
+                                : paramList == ZN_checkav ? &ZN_checkav_save
+                                : &ZN_unitcheckav_save;
+                if (!*keep)
+                    *keep = Zarn_newAV();
+                Zarn_av_push(*keep, (SV *)cv);
+            }
         } else {
             SAVEFREESV(cv);
         }

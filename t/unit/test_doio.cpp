@@ -98,6 +98,20 @@ TEST_F(Doio, AppendKeepsTheFrontAndEndOfFileKeepsTheTarget)
     unlink(name.c_str());
 }
 
+TEST_F(Doio, AppendFromUtf8HandleCountsTheOffsetInCharacters)
+{
+    const std::string name = dt_tmpname("u8");
+    dt_write_file(name, "\xc4\x80\n");
+    ZarnIO *f = open_read(name, ":utf8");
+    SV *sv = Zarn_newSVpvn("\xe9\xe9", 2);
+    ASSERT_NE(Zarn_sv_gets(sv, f, 2), nullptr);
+    EXPECT_TRUE(SvUTF8(sv));
+    EXPECT_EQ(std::string(SvPVX(sv), SvCUR(sv)), "\xc3\xa9\xc3\xa9\xc4\x80\n");
+    SvREFCNT_dec(sv);
+    Zarn_ZarnIO_close(f);
+    unlink(name.c_str());
+}
+
 TEST_F(Doio, WideSeparatorOnByteHandleCroaks)
 {
     const std::string name = dt_tmpname("wide");
@@ -188,6 +202,39 @@ TEST_F(Doio, OpenModesTwoAndThreeArguments)
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(IoTYPE(io), ' ');
     EXPECT_EQ(IoIFP(io), nullptr);
+    unlink(name.c_str());
+}
+
+TEST_F(Doio, NumericOpenAndNewlineWarning)
+{
+    const std::string name = dt_tmpname("sys");
+    GV *gv = dt_gv("SYS");
+    const mode_t old = umask(0);
+    ASSERT_TRUE(Zarn_do_openn(gv, name.c_str(), (I32)name.size(), TRUE, O_WRONLY | O_CREAT, 0640,
+                              NULL, NULL, 0));
+    umask(old);
+    IO *io = GvIOp(gv);
+    EXPECT_EQ(IoTYPE(io), '>');
+    EXPECT_EQ(IoOFP(io), IoIFP(io));
+    Zarn_do_print(dt_pv("abc"), IoOFP(io));
+    Zarn_do_close(gv, TRUE);
+    struct stat st;
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_TRUE(Zarn_do_openn(gv, name.c_str(), (I32)name.size(), TRUE, O_RDWR | O_APPEND, 0,
+                              NULL, NULL, 0));
+    EXPECT_EQ(IoTYPE(io), '+');
+    Zarn_do_print(dt_pv("def"), IoOFP(io));
+    Zarn_do_close(gv, TRUE);
+    EXPECT_EQ(dt_read_file(name), "abcdef");
+    EXPECT_TRUE(dt_dies([&] {
+        SV *arg = dt_pv("x");
+        Zarn_do_openn(gv, "n", 1, TRUE, O_RDONLY, 0, NULL, &arg, 1);
+    }));
+    EXPECT_EQ(dt_last_die, "panic: sysopen with multiple args at -e line 1.\n");
+
+    std::string err = dt_stderr_of([&] { EXPECT_FALSE(open2(gv, "/nonexistent/a\nb")); });
+    EXPECT_EQ(err, "Unsuccessful open on filename containing newline at -e line 1.\n");
     unlink(name.c_str());
 }
 

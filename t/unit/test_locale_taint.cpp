@@ -108,7 +108,7 @@ TEST_F(Locale, GoodSetupDetectsUtf8AndKeepsTheDotRadix)
     EXPECT_EQ(r.status, 31) << r.err;
     EXPECT_EQ(r.err, "");
 
-    r = in_child({ "LC_ALL=C", "ZARN_UNICODE=x" }, [] { return Zarn_init_i18nl10n(1) == 1 && !ZN_utf8locale ? 0 : 1; });
+    r = in_child({ "LC_ALL=C", "ZARN_UNICODE=0" }, [] { return Zarn_init_i18nl10n(1) == 1 && !ZN_utf8locale ? 0 : 1; });
     EXPECT_EQ(r.status, 0) << r.err;
 }
 

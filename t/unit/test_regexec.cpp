@@ -125,6 +125,7 @@ const Case kCases[] = {
     {"a.c", S, "a\nc", "0..3"},
     {"^b", 0, "a\nb", "no match"},
     {"^b", M, "a\nb", "2..3"},
+    {"^foo", M, "xfoo\nfoo", "5..8"},
     {"^", M, "a\n", "0..0"},
     {"^$", M, "a\n", "no match"},  // no line starts after a final newline
     {"^$", M, "a\n\n", "2..2"},
@@ -651,6 +652,39 @@ TEST_F(Regexec, SavedMatchStateComesBackAtScopeExit)
     LEAVE;
     EXPECT_EQ(rs->reg_start_tmp, outer_tmp);
     EXPECT_EQ(rs->reg_start_tmpl, outer_tmpl);
+}
+
+// Patterns whose every match contains a known substring only try the
+// starts near its occurrences; the answers stay those of a full scan.
+TEST_F(Regexec, MustSubstringScanFindsTheSameMatches)
+{
+    struct Sub {
+        const char *pat;
+        int which;  // 0 anchored, 1 floating
+        const char *sub;
+        I32 min, max;
+        const char *subj;
+        const char *want;
+    } subs[] = {
+        {"a.c", 0, "a", 0, 0, "xxabcx", "2..5"},
+        {"a.c", 1, "c", 2, 2, "xxabcxac", "2..5"},
+        {"x*a.c", 1, "c", 2, 1000, "xxabd abc", "6..9"},
+        {"a.c", 1, "c", 2, 2, "xxabd", "no match"},
+        {"(.)b", 0, "b", 1, 1, "abab", "0..2 [a]"},
+    };
+    for (const Sub &c : subs) {
+        REGEXP *rx = compile(c.pat);
+        regexp *r = ReANY(rx);
+        for (int i = 0; i < 3; i++)
+            r->substrs->data[i].substr = r->substrs->data[i].utf8_substr = NULL;
+        r->intflags &= ~INTF_SKIP;
+        struct reg_substr_datum *d = &r->substrs->data[c.which];
+        d->substr = Zarn_newSVpvn(c.sub, strlen(c.sub));
+        d->min_offset = c.min;
+        d->max_offset = c.max;
+        SV *s = Zarn_newSVpvn(c.subj, strlen(c.subj));
+        EXPECT_EQ(show(run(rx, s)), c.want) << c.pat << " on " << c.subj;
+    }
 }
 
 }  // namespace

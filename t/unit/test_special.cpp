@@ -467,6 +467,42 @@ TEST_F(Special, CaretVariablesOfInterpreterState)
 
     ZN_tainting = FALSE;
     EXPECT_EQ(SvIV(get("\024AINT")), 0);
+    ZN_tainting = TRUE;
+    ZN_taint_warn = TRUE;
+    EXPECT_EQ(SvIV(get("\024AINT")), -1);
+    ZN_taint_warn = FALSE;
+    EXPECT_EQ(SvIV(get("\024AINT")), 1);
+    ZN_tainting = FALSE;
+
+    // $^S: inside a require does not count as inside an eval
+    const U8 in_eval = ZN_in_eval;
+    ZN_in_eval = 1 | 8;
+    EXPECT_EQ(SvIV(get("\023")), 1);
+    ZN_in_eval = 0;
+    EXPECT_EQ(SvIV(get("\023")), 0);
+    ZN_in_eval = in_eval;
+}
+
+} // namespace
+
+namespace {
+
+IV uvar_seen = -1;
+I32 uv_get(IV idx, SV *sv) { uvar_seen = idx; Zarn_sv_setiv(sv, 77); return 0; }
+I32 uv_set(IV idx, SV *sv) { uvar_seen = idx + 100; return 0; }
+
+TEST_F(Special, UvarMagicCallsTheNativeFunctionsWithTheirIndex)
+{
+    static struct ufuncs uf = { uv_get, uv_set, 5 };
+    SV *const sv = Zarn_sv_2mortal(Zarn_newSV(0));
+    Zarn_sv_magic(sv, NULL, ZARN_MAGIC_uvar, (const char *)&uf, sizeof uf);
+    // the record keeps its own copy of the function table
+    SvGETMAGIC(sv);
+    EXPECT_EQ(uvar_seen, 5);
+    EXPECT_EQ(SvIV(sv), 77);
+    Zarn_sv_setiv(sv, 1);
+    SvSETMAGIC(sv);
+    EXPECT_EQ(uvar_seen, 105);
 }
 
 } // namespace
