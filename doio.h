@@ -40,8 +40,8 @@ void Zarn_setdefout(GV *gv);
 SV *Zarn_doio_tied_obj(IO *io);
 I32 Zarn_doio_tied_call(SV *obj, const char *meth, I32 gimme, SV **args, I32 n);
 
-/* the misuse warning of a closed, unopened or one-way handle; used when
- * the owner's version is not linked */
+/* the misuse warning of a closed, unopened or one-way handle: goes to
+ * Zarn_report_evil_fh when that is linked, else to a built-in version */
 void Zarn_doio_report_evil_fh(const GV *gv, const IO *io, I32 op);
 
 /* ---- variables of the engines ---- */

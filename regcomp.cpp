@@ -1540,7 +1540,7 @@ static UV S_ctrl(RS, char **pp)
 {
     char *p = *pp;
     if (p >= st->end)
-        return '@' ^ 64 ^ 64 ^ 64;   /* an empty \c is the control of NUL */
+        return 64;   /* an empty \c is the control of NUL */
     U8 c = (U8)*p++;
     *pp = p;
     return (UV)(toUPPER(c) ^ 64);

@@ -327,7 +327,18 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             strend -= dontbother;
     }
     if (!utf8) {
+        /* a program that starts with a literal can only match where its
+         * first byte stands */
+        const regnode *first = RXi_PROGRAM(pr) + 1;
+        const bool lead = RXN_OP(first) == RN_EXACT && RXN_STR_LEN(first) > 0
+            && !(rs->reg_flags & REGF_UTF8);
+        const char ch = lead ? RXN_STRING(first)[0] : 0;
         for (;;) {
+            if (lead && *s != ch) {
+                s = (char *)memchr(s, ch, strend - s + 1);
+                if (!s)
+                    break;
+            }
             char *t = s;
             if (S_regtry(&reginfo, &t))
                 goto got_it;

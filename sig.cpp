@@ -281,34 +281,6 @@ void Zarn_csighandler(int sig, siginfo_t *info, void *uap)
         ZN_sig_overflow = 1;
 }
 
-void Zarn_despatch_signals(void)
-{
-    if (ZN_sig_overflow) {
-        /* the arrivals are dropped: the program is told and may go on
-         * inside an eval */
-        ZN_sig_overflow = 0;
-        ZN_sig_pending = 0;
-        if (ZN_psig_pend)
-            Zero(ZN_psig_pend, ZN_SIG_SLOTS, int);
-        Zarn_croak("Maximal count of pending signals (%lu) exceeded",
-                   (unsigned long)ZN_SIG_PENDING_MAX);
-    }
-    ZN_sig_pending = 0;
-    if (!ZN_psig_pend)
-        return;
-    for (int sig = 1; sig < ZN_SIG_SLOTS; sig++) {
-        if (ZN_psig_pend[sig]) {
-            sigset_t set;
-            ZN_psig_pend[sig] = 0;
-            sigemptyset(&set);
-            sigaddset(&set, sig);
-            sigprocmask(SIG_BLOCK, &set, NULL);
-            ZN_sighandlerp(sig, NULL, NULL);
-            sigprocmask(SIG_UNBLOCK, &set, NULL);
-        }
-    }
-}
-
 static ZarnIO *S_sig_errfp(void)
 {
     if (ZN_stderrgv && isGV_with_GP(ZN_stderrgv) && GvIOp(ZN_stderrgv)

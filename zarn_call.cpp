@@ -8,8 +8,6 @@
 
 ZN_START_EXTERN_C
 
-CV *Zarn_newSUB(I32 floor, OP *o, OP *proto, OP *block);
-#pragma weak Zarn_newSUB
 
 SV *Zarn_get_sv(const char *name, I32 flags)
 {
@@ -31,31 +29,6 @@ HV *Zarn_get_hv(const char *name, I32 flags)
     if (flags)
         return GvHVn(gv);
     return gv ? GvHV(gv) : NULL;
-}
-
-CV *Zarn_get_cvn_flags(const char *name, STRLEN len, I32 flags)
-{
-    GV *const gv = Zarn_gv_fetchpvn_flags(name, len, flags, SVt_PVCV);
-    if ((flags & ~GV_NOADD_MASK) && !GvCVu(gv)) {
-        /* a forward declaration of the sub */
-        SV *const sv = Zarn_newSVpvn_flags(name, len, flags & SVf_UTF8);
-        if (&Zarn_newSUB) {
-            return Zarn_newSUB(Zarn_start_subparse(FALSE, 0),
-                               Zarn_newSVOP(OP_CONST, 0, sv), NULL, NULL);
-        }
-        SvREFCNT_dec(sv);
-        CV *const cv = (CV *)Zarn_newSV_type(SVt_PVCV);
-        GvCV(gv) = cv;
-        GvCVGEN(gv) = 0;
-        CvGV(cv) = gv;
-        return cv;
-    }
-    return gv ? GvCVu(gv) : NULL;
-}
-
-CV *Zarn_get_cv(const char *name, I32 flags)
-{
-    return Zarn_get_cvn_flags(name, strlen(name), flags);
 }
 
 /* the body of a call: a native sub runs at once, anything else in the
@@ -200,28 +173,9 @@ I32 Zarn_call_sv(SV *sv, I32 flags)
     return retval;
 }
 
-I32 Zarn_call_pv(const char *sub_name, I32 flags)
-{
-    return Zarn_call_sv((SV *)Zarn_get_cv(sub_name, GV_ADD), flags);
-}
-
 I32 Zarn_call_method(const char *methname, I32 flags)
 {
     return Zarn_call_sv(Zarn_sv_2mortal(Zarn_newSVpv(methname, 0)), flags | G_METHOD);
-}
-
-I32 Zarn_call_argv(const char *sub_name, I32 flags, char **argv)
-{
-    dSP;
-    PUSHMARK(SP);
-    if (argv) {
-        while (*argv) {
-            XPUSHs(Zarn_sv_2mortal(Zarn_newSVpv(*argv, 0)));
-            argv++;
-        }
-        PUTBACK;
-    }
-    return Zarn_call_pv(sub_name, flags);
 }
 
 I32 Zarn_eval_sv(SV *sv, I32 flags)

@@ -54,6 +54,8 @@ TEST_F(RegcompTest, WrappedText)
         {"a", RXf_PMf_STD_PMMOD, "(?msix:a)"},
         {"a", RXf_PMf_EXTENDED | RXf_PMf_KEEPCOPY, "(?px-ism:a)"},
         {"a#b", RXf_PMf_EXTENDED, "(?x-ism:a#b\n)"},
+        {"(?x) a # c", 0, "(?-xism:(?x) a # c\n)"},
+        {"(?x: a # c\n)", 0, "(?-xism:(?x: a # c\n))"},
         {"", 0, "(?-xism:)"},
     };
     for (auto &r : rows) {
