@@ -404,6 +404,12 @@ void Zarn_do_gvgv_dump(I32 level, ZarnIO *file, const char *name, GV *sv)
         ZarnIO_printf(file, "\n");
 }
 
+/* a glob outside any stash has no full name */
+static const char *S_full_name(SV *sv)
+{
+    return (SvFLAGS(sv) & SVf_POK) && SvPVX_const(sv) ? SvPVX_const(sv) : "";
+}
+
 void Zarn_gv_dump(GV *gv)
 {
     ZarnIO *const file = Zarn_ZarnIO_stderr();
@@ -414,11 +420,11 @@ void Zarn_gv_dump(GV *gv)
     SV *const sv = Zarn_sv_newmortal();
     ZarnIO_printf(file, "{\n");
     Zarn_gv_fullname4(sv, gv, NULL, TRUE);
-    Zarn_dump_indent(1, file, "GV_NAME = %s", SvPVX_const(sv));
+    Zarn_dump_indent(1, file, "GV_NAME = %s", S_full_name(sv));
     GV *const egv = GvGP(gv) ? GvEGV(gv) : NULL;
     if (egv && egv != gv) {
         Zarn_gv_fullname4(sv, egv, NULL, TRUE);
-        Zarn_dump_indent(1, file, "-> %s", SvPVX_const(sv));
+        Zarn_dump_indent(1, file, "-> %s", S_full_name(sv));
     }
     ZarnIO_printf(file, "\n");
     Zarn_dump_indent(0, file, "}\n");
@@ -714,6 +720,50 @@ static void S_dump_av(I32 level, ZarnIO *file, AV *av, I32 nest, I32 maxnest,
     }
 }
 
+/* The method-resolution records have a fixed field order (the hash
+ * code frees them with the same view); the resolution code completes
+ * the real types. */
+struct S_mro_alg_view {
+    void *resolve;
+    const char *name;
+    U16 len;
+    U16 kflags;
+    U32 hash;
+};
+
+struct S_mro_meta_view {
+    HV *mro_linear_all;
+    AV *mro_linear_current;
+    HV *mro_nextmethod;
+    U32 cache_gen;
+    U32 pkg_gen;
+    const struct S_mro_alg_view *mro_which;
+    HV *isa;
+};
+
+static void S_dump_mro(I32 level, ZarnIO *file, const struct S_mro_meta_view *meta,
+                       I32 nest, I32 maxnest, bool dumpops, STRLEN pvlim)
+{
+    const struct S_mro_alg_view *const alg = meta->mro_which;
+    Zarn_dump_indent(level, file, "  MRO_WHICH = \"%.*s\" (0x%lx)\n",
+                     alg && alg->name ? (int)alg->len : 0, alg && alg->name ? alg->name : "",
+                     PTR2UL(alg));
+    Zarn_dump_indent(level, file, "  CACHE_GEN = 0x%lx\n", (unsigned long)meta->cache_gen);
+    Zarn_dump_indent(level, file, "  PKG_GEN = 0x%lx\n", (unsigned long)meta->pkg_gen);
+    const struct { const char *label; SV *sv; } parts[] = {
+        { "  MRO_LINEAR_ALL", (SV *)meta->mro_linear_all },
+        { "  MRO_LINEAR_CURRENT", (SV *)meta->mro_linear_current },
+        { "  MRO_NEXTMETHOD", (SV *)meta->mro_nextmethod },
+        { "  ISA", (SV *)meta->isa },
+    };
+    for (size_t i = 0; i < sizeof parts / sizeof parts[0]; i++) {
+        if (!parts[i].sv)
+            continue;
+        Zarn_dump_indent(level, file, "%s = 0x%lx\n", parts[i].label, PTR2UL(parts[i].sv));
+        Zarn_do_sv_dump(level + 1, file, parts[i].sv, nest + 1, maxnest, dumpops, pvlim);
+    }
+}
+
 static void S_dump_hv(I32 level, ZarnIO *file, HV *hv, I32 nest, I32 maxnest,
                       bool dumpops, STRLEN pvlim)
 {
@@ -741,6 +791,9 @@ static void S_dump_hv(I32 level, ZarnIO *file, HV *hv, I32 nest, I32 maxnest,
             Zarn_do_sv_dump(level + 1, file, (SV *)aux->xhv_backreferences, nest + 1,
                             maxnest, dumpops, pvlim);
         }
+        if (aux->xhv_mro_meta)
+            S_dump_mro(level, file, (const struct S_mro_meta_view *)aux->xhv_mro_meta,
+                       nest, maxnest, dumpops, pvlim);
     }
     if (nest < maxnest && HvARRAY(hv) && !HvEITER_get(hv)) {
         I32 count = maxnest - nest;

@@ -577,9 +577,7 @@ int Zarn_magic_set(SV *sv, MAGIC *mg)
             if (S_defined(sv)) {
                 STRLEN len;
                 const char *s;
-                if (ZN_tainting && Zarn_sv_tainted(sv))
-                    ZN_tainted = TRUE;
-                Zarn_taint_proper("Insecure dependency in %s%s", "assigning to $^O");
+                Zarn_taint_proper(NULL, "assigning to $^O");
                 s = SvPV_nomg_const(sv, len);
                 ZN_osname = Zarn_savepvn(s, len);
             }

@@ -1724,6 +1724,9 @@ static I32 S_unpack_rec(pack_sym *sym, const char *s, const char *strbeg, const 
                     dSP;
                     EXTEND(SP, len);
                     PUTBACK;
+                    /* and the temporaries, once for the whole item */
+                    if (ZN_tmps_ix + len >= ZN_tmps_max)
+                        Zarn_tmps_grow(len);
                 }
             }
         }

@@ -149,6 +149,7 @@ extern "C" SV *S_w_encoding __asm__("ZN_encoding") __attribute__((weak));
 struct reg_cstate {
     reg_compile_state s;
     char *real_end;
+    bool redo;          /* sizing again as UTF-8: its warnings were given */
 };
 #define REAL_END(st) (((struct reg_cstate *)(st))->real_end)
 
@@ -217,6 +218,8 @@ static void S_warn_at(RS, U32 cat, const char *pos, const char *fmt, ...)
     char buf[1024];
     va_list ap;
     const char *start = st->start, *end = REAL_END(st);
+    if (SIZE_ONLY && ((struct reg_cstate *)st)->redo)
+        return;
     if (!Zarn_ckwarn(cat))
         return;
     if (pos < start)
@@ -2933,6 +2936,7 @@ redo_first_pass:
         SAVEFREEPV(exp);
         plen = len;
         st->orig_utf8 = st->utf8 = 1;
+        cs.redo = true;
         goto redo_first_pass;
     }
 

@@ -345,7 +345,8 @@ SV *Zarn_new_version(SV *ver)
             Zarn_sv_setpvn(rv, mg->mg_ptr, len);
         }
     } else {
-        Zarn_sv_setsv(rv, ver);
+        /* the caller's value must survive, even a temporary */
+        Zarn_sv_setsv_flags(rv, ver, SV_GMAGIC | SV_NOSTEAL);
     }
     return Zarn_upg_version(rv, FALSE);
 }
@@ -600,7 +601,7 @@ void XS_UNIVERSAL_VERSION(CV *cv)
     gvp = pkg ? Zarn_hv_fetch(pkg, "VERSION", 7, 0) : NULL;
     if (gvp && isGV_with_GP(*gvp) && (sv = GvSV((GV *)*gvp)) && SvOK(sv)) {
         SV *const nsv = Zarn_sv_newmortal();
-        Zarn_sv_setsv(nsv, sv);
+        Zarn_sv_setsv_flags(nsv, sv, SV_GMAGIC | SV_NOSTEAL);
         sv = nsv;
         if (!S_is_version_object(sv))
             (void)Zarn_upg_version(sv, FALSE);
@@ -761,7 +762,7 @@ void XS_version_qv(CV *cv)
         rv = Zarn_sv_2mortal(Zarn_new_version(ver));
     } else {
         rv = Zarn_sv_newmortal();
-        Zarn_sv_setsv(rv, ver);
+        Zarn_sv_setsv_flags(rv, ver, SV_GMAGIC | SV_NOSTEAL);
         (void)Zarn_upg_version(rv, TRUE);
     }
     if (items == 2 && strNE(classname, "version"))

@@ -431,6 +431,36 @@ TEST_F(Doio, CloseOfUnopenedHandle)
     EXPECT_EQ(err, "close() on unopened filehandle NEVER at -e line 1.\n");
 }
 
+TEST_F(Doio, PipeFilenoAndUmask)
+{
+    GV *r = dt_gv("PR_R"), *w = dt_gv("PR_W");
+    std::vector<SV *> res = dt_run(OP_PIPE_OP, 0, 0, { (SV *)r, (SV *)w }, false);
+    ASSERT_TRUE(SvTRUE(res[0]));
+    EXPECT_EQ(IoTYPE(GvIOp(r)), '<');
+    EXPECT_EQ(IoTYPE(GvIOp(w)), '>');
+    const int rfd = Zarn_ZarnIO_fileno(IoIFP(GvIOp(r)));
+    EXPECT_EQ(fcntl(rfd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    Zarn_do_print(dt_pv("down the pipe\n"), IoOFP(GvIOp(w)));
+    Zarn_do_close(w, TRUE);
+    EXPECT_EQ(slurp_handle(r), "down the pipe\n");
+
+    res = dt_run(OP_FILENO, OPf_KIDS, 0, { (SV *)r }, false);
+    EXPECT_EQ(SvIV(res[0]), rfd);
+    Zarn_do_close(r, TRUE);
+    std::string err = dt_stderr_of([&] {
+        res = dt_run(OP_FILENO, OPf_KIDS, 0, { (SV *)r }, false);
+        EXPECT_FALSE(SvOK(res[0]));
+    });
+    EXPECT_EQ(err, "");  // a closed handle is undef without a warning
+    res = dt_run(OP_FILENO, OPf_KIDS, 0, { (SV *)dt_gv("STDERR") }, false);
+    EXPECT_EQ(SvIV(res[0]), 2);
+
+    const mode_t old = umask(027);
+    res = dt_run(OP_UMASK, 0, 0, {}, false);
+    EXPECT_EQ(SvIV(res[0]), 027);
+    EXPECT_EQ(umask(old), (mode_t)027);
+}
+
 TEST_F(Doio, ReadlineScalarListAndLineNumbers)
 {
     const std::string name = dt_tmpname("rl");

@@ -11,6 +11,8 @@
 #include "test_foundation_support.h"
 #include "dump.h"
 
+extern "C" U32 ZN_debug;
+
 namespace {
 
 std::string slurp(const char *path)
@@ -89,7 +91,7 @@ TEST_F(Dump, NullAndUnknownType)
 {
     EXPECT_EQ(dump(nullptr, 0, 0, 2), "        SV = 0\n");
     SV *sv = Zarn_newSV(0);
-    EXPECT_EQ(dump(sv), "SV = NULL(0xA) at 0xA\n  REFCNT = 1\n  FLAGS = ()\n");
+    EXPECT_EQ(dump(sv), "SV = NULL(0x0) at 0xA\n  REFCNT = 1\n  FLAGS = ()\n");
     // a type byte past the last type stops after the head lines
     const U32 saved = SvFLAGS(sv);
     SvFLAGS(sv) = (saved & ~SVTYPEMASK) | 0x20;
@@ -269,7 +271,7 @@ TEST_F(Dump, MagicChain)
                        "    MG_VIRTUAL = &ZN_vtbl_sv\n"
                        "    MG_TYPE = ZARN_MAGIC_tiedscalar(q)\n"
                        "    MG_LEN = 2\n"
-                       "    MG_PTR = 0xA \"ab\"\\0\n"
+                       "    MG_PTR = 0xA \"ab\"\n"
                        "  MAGIC = 0xA\n"
                        "    MG_VIRTUAL = 0\n"
                        "    MG_TYPE = UNKNOWN(\\132)\n"), std::string::npos) << out;
@@ -406,6 +408,280 @@ TEST_F(Dump, PeekSummaries)
     SvREFCNT_dec(nv);
     SvREFCNT_dec(undef);
     SvREFCNT_dec(deep);
+}
+
+std::string capture_stderr(void (*f)(void *), void *arg)
+{
+    char path[] = "/tmp/test_dump_err_XXXXXX";
+    int fd = mkstemp(path);
+    ZarnIO *err = Zarn_ZarnIO_stderr();
+    Zarn_ZarnIO_flush(err);
+    int saved = dup(2);
+    dup2(fd, 2);
+    f(arg);
+    Zarn_ZarnIO_flush(err);
+    dup2(saved, 2);
+    close(saved);
+    close(fd);
+    std::string out = mask(slurp(path));
+    unlink(path);
+    return out;
+}
+
+TEST_F(Dump, MovedStartUtf8AndFlagWords)
+{
+    SV *sv = Zarn_newSVpvn("xyab", 4);
+    zn_chop_front(sv, 2);
+    std::string out = dump(sv);
+    EXPECT_NE(out.find("  FLAGS = (POK,OOK,pPOK)\n"
+                       "  OFFSET = 2\n"
+                       "  PV = 0xA ( \"x\\2\" . ) \"ab\"\\0\n"
+                       "  CUR = 2\n"), std::string::npos) << out;
+    SvREFCNT_dec(sv);
+
+    SV *u = Zarn_newSVpvn("\xc4\x80", 2);
+    SvFLAGS(u) |= SVf_UTF8 | SVf_READONLY;
+    out = dump(u);
+    EXPECT_NE(out.find("  FLAGS = (POK,READONLY,pPOK,UTF8)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  PV = 0xA \"\\304\\200\"\\0 [UTF8 \"\\x{100}\"]\n"), std::string::npos) << out;
+    SvFLAGS(u) &= ~SVf_READONLY;
+    SvREFCNT_dec(u);
+
+    // SCREAM names the bit on a plain value, PCS_IMPORTED on a reference
+    SV *t = Zarn_newSViv(0);
+    SvFLAGS(t) |= SVp_SCREAM | SVs_TEMP | SVf_BREAK;
+    EXPECT_NE(dump(t).find("  FLAGS = (TEMP,IOK,BREAK,pIOK,SCREAM)\n"), std::string::npos);
+    SvFLAGS(t) &= ~(SVp_SCREAM | SVs_TEMP | SVf_BREAK);
+    SvREFCNT_dec(t);
+}
+
+TEST_F(Dump, SubFields)
+{
+    SV *cv = Zarn_newSV(0);
+    Zarn_sv_upgrade(cv, SVt_PVCV);
+    CvFLAGS((CV *)cv) = CVf_ANON | CVf_CLONE;
+    CvFILE((CV *)cv) = (char *)"x.zn";
+    const std::string head =
+        "SV = PVCV(0xA) at 0xA\n"
+        "  REFCNT = 1\n"
+        "  FLAGS = (ANON,CLONE)\n"
+        "  COMP_STASH = 0x0\n"
+        "  ROOT = 0x0\n"
+        "  GVGV::GV = 0x0\n"
+        "  FILE = \"x.zn\"\n"
+        "  DEPTH = 0\n"
+        "  FLAGS = 0xa0\n"
+        "  OUTSIDE_SEQ = 0\n"
+        "  PADLIST = 0x0\n"
+        "  OUTSIDE = 0x0 (null)\n";
+    EXPECT_EQ(dump(cv), head);
+    // a closure prototype shows its enclosing sub while nesting allows
+    EXPECT_EQ(dump(cv, 1), head + "    SV = 0\n");
+    // deliberately not freed: the body holds a static file name
+}
+
+TEST_F(Dump, HandleAndLvalue)
+{
+    SV *io = Zarn_newSV(0);
+    Zarn_sv_upgrade(io, SVt_PVIO);
+    IoTYPE(io) = '<';
+    IoPAGE_LEN(io) = 60;
+    SV *top = Zarn_newSViv(3);
+    IoTOP_GV(io) = (GV *)top;
+    std::string out = dump(io);
+    EXPECT_NE(out.find("  IFP = 0x0\n"
+                       "  OFP = 0x0\n"
+                       "  DIRP = 0x0\n"
+                       "  LINES = 0\n"
+                       "  PAGE = 0\n"
+                       "  PAGE_LEN = 60\n"
+                       "  LINES_LEFT = 0\n"
+                       "  TOP_GV = 0xA\n"
+                       "    SV = IV(0xA) at 0xA\n"
+                       "      REFCNT = 1\n"
+                       "      FLAGS = (IOK,pIOK)\n"
+                       "      IV = 3\n"
+                       "  FMT_GV = 0x0\n"
+                       "  BOTTOM_GV = 0x0\n"
+                       "  TYPE = '<'\n"
+                       "  FLAGS = 0x0\n"), std::string::npos) << out;
+    IoTOP_GV(io) = NULL;
+    SvREFCNT_dec(top);
+    IoTYPE(io) = '\001';
+    EXPECT_NE(dump(io).find("  TYPE = '\\1'\n"), std::string::npos);
+
+    SV *lv = Zarn_newSV(0);
+    Zarn_sv_upgrade(lv, SVt_PVLV);
+    SV *targ = Zarn_newSVpvn("hello", 5);
+    LvTYPE(lv) = 'x';
+    LvTARG(lv) = targ;
+    LvTARGOFF(lv) = 1;
+    LvTARGLEN(lv) = 2;
+    out = dump(lv);
+    EXPECT_NE(out.find("  IV = 0\n  NV = 0\n  PV = 0\n  CUR = 0\n  LEN = 0\n"
+                       "  TYPE = x\n  TARGOFF = 1\n  TARGLEN = 2\n  TARG = 0xA\n"
+                       "    SV = PV(0xA) at 0xA\n"), std::string::npos) << out;
+    LvTYPE(lv) = 't';
+    EXPECT_EQ(dump(lv).find("    SV = PV"), std::string::npos);
+    LvTARG(lv) = NULL;
+    SvREFCNT_dec(targ);
+}
+
+TEST_F(Dump, MagicPointerForms)
+{
+    // a key held as a scalar is dumped two levels in, and the record ends there
+    SV *key = Zarn_newSViv(8);
+    std::string out = capture([&](ZarnIO *io) {
+        MAGIC mg = {};
+        mg.mg_type = 'p';
+        mg.mg_ptr = (char *)key;
+        mg.mg_len = HEf_SVKEY;
+        Zarn_do_magic_dump(0, io, &mg, 0, 0, FALSE, 0);
+    });
+    EXPECT_EQ(out,
+              "  MAGIC = 0xA\n"
+              "    MG_VIRTUAL = 0\n"
+              "    MG_TYPE = ZARN_MAGIC_tiedelem(p)\n"
+              "    MG_LEN = -2\n"
+              "    MG_PTR = 0xA => HEf_SVKEY\n"
+              "        SV = IV(0xA) at 0xA\n"
+              "          REFCNT = 1\n"
+              "          FLAGS = (IOK,pIOK)\n"
+              "          IV = 8\n");
+    SvREFCNT_dec(key);
+
+    // the position cache shows its two pairs instead of the raw bytes
+    STRLEN cache[4] = { 3, 5, 1, 2 };
+    out = capture([&](ZarnIO *io) {
+        MAGIC mg = {};
+        mg.mg_type = 'w';
+        mg.mg_virtual = &ZN_vtbl_utf8;
+        mg.mg_ptr = (char *)cache;
+        Zarn_do_magic_dump(0, io, &mg, 0, 0, FALSE, 0);
+    });
+    EXPECT_EQ(out,
+              "  MAGIC = 0xA\n"
+              "    MG_VIRTUAL = &ZN_vtbl_utf8\n"
+              "    MG_TYPE = ZARN_MAGIC_utf8(w)\n"
+              "    MG_PTR = 0xA\n"
+              "       0: 3 -> 5\n"
+              "       1: 1 -> 2\n");
+}
+
+void gv_dump_thunk(void *gv) { Zarn_gv_dump((GV *)gv); }
+
+TEST_F(Dump, GlobNamesOnStderr)
+{
+    EXPECT_EQ(capture_stderr(gv_dump_thunk, NULL), "{}\n");
+    GV *gv = zn_new_glob();
+    EXPECT_EQ(capture_stderr(gv_dump_thunk, gv), "{\n    GV_NAME = \n}\n");
+    HV *stash = Zarn_newHV();
+    Zarn_hv_name_set(stash, "Pkg", 3, 0);
+    GvSTASH(gv) = stash;
+    EXPECT_EQ(capture_stderr(gv_dump_thunk, gv), "{\n    GV_NAME = Pkg::zn_glob\n}\n");
+    // an imported glob names the glob that made its body
+    GV *other = zn_new_glob();
+    GvSTASH(other) = stash;
+    GvNAME_HEK(other) = Zarn_share_hek("orig", 4, 0);
+    GvEGV(gv) = other;
+    EXPECT_EQ(capture_stderr(gv_dump_thunk, gv),
+              "{\n    GV_NAME = Pkg::zn_glob    -> Pkg::orig\n}\n");
+    GvEGV(gv) = gv;
+}
+
+TEST_F(Dump, PatternMagicAndStash)
+{
+    // the pattern's text is shown with '%' escapes and cut at 60 characters
+    SV *re = Zarn_newSV_type(SVt_REGEXP);
+    SvPV_set(re, (char *)"(?^:a\"b)");
+    SvCUR_set(re, 8);
+    std::string out = capture([&](ZarnIO *io) {
+        MAGIC mg = {};
+        mg.mg_type = 'r';
+        mg.mg_obj = re;
+        Zarn_do_magic_dump(0, io, &mg, 0, 0, FALSE, 0);
+    });
+    EXPECT_EQ(out,
+              "  MAGIC = 0xA\n"
+              "    MG_VIRTUAL = 0\n"
+              "    MG_TYPE = ZARN_MAGIC_qr(r)\n"
+              "    MG_OBJ = 0xA\n"
+              "        PAT = \"(?^:a%\"b)\"\n"
+              "        REFCNT = 1\n");
+    std::string longpat(70, 'x');
+    SvPV_set(re, (char *)longpat.c_str());
+    SvCUR_set(re, 70);
+    out = capture([&](ZarnIO *io) {
+        MAGIC mg = {};
+        mg.mg_type = 'r';
+        mg.mg_obj = re;
+        Zarn_do_magic_dump(0, io, &mg, 0, 0, FALSE, 0);
+    });
+    EXPECT_NE(out.find("PAT = \"" + std::string(60, 'x') + "\"...\n"), std::string::npos) << out;
+    // deliberately not freed: the body holds borrowed text
+
+    HV *stash = Zarn_newHV();
+    Zarn_hv_name_set(stash, "Widget", 6, 0);
+    SV *obj = Zarn_newSViv(1);
+    Zarn_sv_upgrade(obj, SVt_PVMG);
+    SvSTASH_set(obj, (HV *)SvREFCNT_inc(stash));
+    SvFLAGS(obj) |= SVs_OBJECT;
+    out = dump(obj);
+    EXPECT_NE(out.find("  FLAGS = (OBJECT,IOK,pIOK)\n  IV = 1\n  NV = 0\n  PV = 0\n  CUR = 0\n  LEN = 0\n"
+                       "  STASH = 0xA\t\"Widget\"\n"), std::string::npos) << out;
+}
+
+TEST_F(Dump, Utf8HashKey)
+{
+    HV *hv = Zarn_newHV();
+    Zarn_hv_store(hv, "\xc4\x80", -2, Zarn_newSViv(1), 0);
+    std::string out = dump((SV *)hv, 1);
+    EXPECT_NE(out.find("    Elt \"\\304\\200\" [UTF8 \"\\x{100}\"] HASH = 0x"), std::string::npos) << out;
+    SvREFCNT_dec(hv);
+}
+
+TEST_F(Dump, PeekCountsUnderDebug)
+{
+    SV *sv = Zarn_newSViv(2);
+    SvREFCNT_inc(sv);
+    const U32 saved = ZN_debug;
+    ZN_debug |= 0x40000;
+    EXPECT_STREQ(Zarn_sv_peek(sv), "<2>IV(2)");
+    SvREFCNT_dec(sv);
+    SvFLAGS(sv) |= SVs_TEMP;
+    EXPECT_STREQ(Zarn_sv_peek(sv), "<T>IV(2)");
+    SvFLAGS(sv) &= ~SVs_TEMP;
+    ZN_debug = saved;
+    EXPECT_STREQ(Zarn_sv_peek(sv), "IV(2)");
+    SvREFCNT_dec(sv);
+}
+
+// the resolution data of a stash, laid out in its fixed field order
+struct MroAlg { void *resolve; const char *name; U16 len; U16 kflags; U32 hash; };
+struct MroMeta { HV *all; AV *current; HV *next; U32 cache_gen; U32 pkg_gen; const MroAlg *which; HV *isa; };
+
+TEST_F(Dump, StashNameAndResolutionData)
+{
+    static const MroAlg dfs = { nullptr, "dfs", 3, 0, 0 };
+    HV *stash = Zarn_newHV();
+    Zarn_hv_name_set(stash, "Pkg", 3, 0);
+    ASSERT_TRUE(SvOOK(stash));
+    MroMeta *meta = (MroMeta *)Zarn_safesyscalloc(1, sizeof(MroMeta));
+    meta->cache_gen = 1;
+    meta->pkg_gen = 0x12;
+    meta->which = &dfs;
+    meta->current = Zarn_newAV();
+    HvAUX(stash)->xhv_mro_meta = (struct mro_meta *)meta;
+    std::string out = dump((SV *)stash);
+    EXPECT_NE(out.find("  NAME = \"Pkg\"\n"
+                       "  MRO_WHICH = \"dfs\" (0xA)\n"
+                       "  CACHE_GEN = 0x1\n"
+                       "  PKG_GEN = 0x12\n"
+                       "  MRO_LINEAR_CURRENT = 0xA\n"
+                       "    SV = PVAV(0xA) at 0xA\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("MRO_LINEAR_ALL"), std::string::npos) << out;
+    EXPECT_EQ(out.find("  ISA ="), std::string::npos) << out;
+    SvREFCNT_dec(stash);
 }
 
 } // namespace

@@ -329,6 +329,8 @@ TEST_F(RegcompTest, Warnings)
         {"(?-o)a", "Useless (?-o) - don't use /o modifier in regex; marked by <-- HERE in m/(?-o <-- HERE )a/"},
         {"(?c)a", "Useless (?c) - use /gc modifier in regex; marked by <-- HERE in m/(?c <-- HERE )a/"},
         {"\\400", "Use of octal value above 377 is deprecated in regex; marked by <-- HERE in m/\\ <-- HERE 400/"},
+        // a byte pattern sized twice (UTF-8 redo) still warns once
+        {"[\\N{U+41.42}]", "Using just the first character returned by \\N{} in character class in regex; marked by <-- HERE in m/[\\N{U+41.42} <-- HERE ]/"},
     };
     for (auto &r : rows) {
         rt_result res = rt_compile(r.pat);
@@ -531,20 +533,44 @@ TEST_F(RegcompTest, LifeCycle)
     EXPECT_EQ(std::string(RX_WRAPPED(cp), RX_WRAPLEN(cp)), "(?-xism:(a)(b))");
     Zarn_pregfree(cp);   // frees both
 
-    // a hint naming an unregistered engine is ignored
     EXPECT_EQ(Zarn_regnext(NULL), nullptr);
+}
+
+TEST_F(RegcompTest, DeepNestingIsAnErrorNotACrash)
+{
+    REGEXP *rx = must(std::string(1000, '(') + "a" + std::string(1000, ')'));
+    ASSERT_NE(rx, nullptr);
+    EXPECT_EQ(RX_NPARENS(rx), 1000u);
+    Zarn_pregfree(rx);
+    rt_result r = rt_compile(std::string(100000, '(') + std::string(100000, ')'));
+    EXPECT_EQ(r.rx, nullptr);
+    EXPECT_EQ(r.error.substr(0, 35), "Regexp nested too deeply in regex m");
+}
+
+TEST_F(RegcompTest, DebugColours)
+{
+    setenv("ZARN_RE_COLORS", "a\tbc", 1);
+    Zarn_reginitcolors();
+    EXPECT_EQ(ZN_colorset, 1);
+    const char *want[6] = {"a", "bc", "", "", "", ""};
+    for (int i = 0; i < 6; i++)
+        EXPECT_STREQ(ZN_colors[i], want[i]) << i;
+    unsetenv("ZARN_RE_COLORS");
+    Zarn_reginitcolors();
+    for (int i = 0; i < 6; i++)
+        EXPECT_STREQ(ZN_colors[i], "") << i;
 }
 
 TEST_F(RegcompTest, HostileTextStaysInBounds)
 {
-    // truncations of constructs at the end of the pattern: each must give
-    // an error or a program, never read past the text
+    // truncations of constructs at the end of the pattern: each gives an
+    // error or a program (the fuzz target checks the reads against the
+    // exact size of the text)
     const char *pats[] = {"(?&", "(?P>", "(?P", "(?P=", "(?<", "(?'", "(?(", "(?(<",
                           "(?(R&", "(*", "(*:", "\\g", "\\g{", "\\g-", "\\k", "\\k<",
                           "\\N{", "\\N{U+", "\\x{", "\\c", "[", "[\\", "[[:", "[[:a",
                           "\\p", "\\p{", "(?{", "(??", "a{1,", "(?i", "(?-", "[a-"};
     for (const char *p : pats) {
-        // copy into an exact-size heap block so a stray read is caught
         rt_result r = rt_compile(p);
         if (r.rx)
             Zarn_pregfree(r.rx);

@@ -361,6 +361,13 @@ TEST_F(Regexec, Utf8Subjects)
     SvUTF8_on(u);
     EXPECT_EQ(show(run(compile("(.)\\1", I), u)), "0..4 [\xC3\xA9]");
     EXPECT_EQ(show(run(compile("\\b.\\z"), u)), "5..7");
+    // classes: ranges above Latin-1 come from the class definition
+    SV *w = Zarn_newSVpvn("a\xC4\x80\xC8\x80z", 6);
+    SvUTF8_on(w);
+    EXPECT_EQ(show(run(compile("[\\x{100}-\\x{1ff}]+"), w)), "1..3");
+    EXPECT_EQ(show(run(compile("[^a]+"), w)), "1..6");
+    EXPECT_EQ(show(run(compile("[\\w\\x{200}]{3}"), w)), "0..5");  // \x{100} is a word character
+    EXPECT_EQ(show(run(compile("[^\\x{100}a]+"), w)), "3..6");
     SV *t = Zarn_newSVpvn("\xC3\x89" "B", 3);
     SvUTF8_on(t);
     EXPECT_EQ(show(run(compile("\\xe9b", I), t)), "0..3");

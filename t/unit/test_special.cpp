@@ -177,6 +177,16 @@ TEST_F(Special, StatusAndTimeAndOsName)
     set_pv("\017", "solaris", 7);
     EXPECT_STREQ(ZN_osname, "solaris");
     EXPECT_EQ(str(get("\017")), "solaris");
+
+    // tainted data cannot name the system under taint checks
+    ZN_tainting = TRUE;
+    ZN_tainted = TRUE;
+    std::string msg;
+    EXPECT_TRUE(spt_croaks([] { set_pv("\017", "evil", 4); }, &msg));
+    EXPECT_EQ(msg.rfind("Insecure dependency in assigning to $^O", 0), 0u) << msg;
+    ZN_tainted = FALSE;
+    ZN_tainting = FALSE;
+    set_pv("\017", "solaris", 7);
 }
 
 TEST_F(Special, WarningSwitchIgnoredUnderMinusWAndMinusX)
@@ -437,6 +447,13 @@ TEST_F(Special, ArrayBaseGoesThroughTheHintsHash)
     c->cop_hints = 0;
     c->cop_hints_hash = NULL;
     EXPECT_EQ(SvIV(get("[")), 0);
+    EXPECT_TRUE(ZN_hints & HINT_LOCALIZE_HH) << "%^H is in use and must be localized";
+
+    // deleting the key from %^H marks it deleted in the chain
+    SV *const gone = Zarn_hv_delete(GvHVn(ZN_hintgv), "$[", 2, 0);
+    (void)gone;
+    SV *const after = Zarn_refcounted_he_fetch(ZN_compiling.cop_hints_hash, NULL, "$[", 2, 0, 0);
+    EXPECT_TRUE(!after || after == &ZN_sv_placeholder || !SvOK(after));
     Zarn_magic_clearhints(NULL, NULL);
     ZN_compiling.cop_hints = 0;
     ZN_hints = 0;

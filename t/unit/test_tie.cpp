@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "special_support.h"
 #include <string>
+#include <functional>
 
 namespace {
 
@@ -174,7 +175,8 @@ void define_classes()
         spt_xs((p + "::STORE").c_str(), xs_store);
     }
     spt_xs("TA::FETCHSIZE", xs_fetchsize);
-    for (const char *m : {"TA::CLEAR", "TA::PUSH", "TA::EXTEND", "TA::STORESIZE", "TH::CLEAR"})
+    for (const char *m : {"TA::CLEAR", "TA::PUSH", "TA::POP", "TA::SHIFT", "TA::UNSHIFT",
+                          "TA::EXTEND", "TA::STORESIZE", "TH::CLEAR"})
         spt_xs(m, xs_log_only);
     spt_xs("TH::EXISTS", xs_exists);
     spt_xs("TH::DELETE", xs_delete);
@@ -365,6 +367,20 @@ TEST_F(Tie, ArraySizeElementsAndClear)
     Zarn_av_clear(av);
     EXPECT_NE(g_log.find("CLEAR"), std::string::npos) << g_log;
 
+    // the list operations of the array code reach their methods too
+    struct { const char *want; std::function<void()> op; } list_ops[] = {
+        { "PUSH", [&] { Zarn_av_push(av, Zarn_newSVpvn("p", 1)); } },
+        { "POP", [&] { SvREFCNT_dec(Zarn_av_pop(av)); } },
+        { "SHIFT", [&] { SvREFCNT_dec(Zarn_av_shift(av)); } },
+        { "UNSHIFT", [&] { Zarn_av_unshift(av, 2); } },
+        { "STORESIZE", [&] { Zarn_av_fill(av, 4); } },
+    };
+    for (auto &c : list_ops) {
+        g_log.clear();
+        c.op();
+        EXPECT_EQ(g_log.rfind(c.want, 0), 0u) << c.want << ": " << g_log;
+    }
+
     AV *const neg = (AV *)Zarn_sv_2mortal((SV *)Zarn_newAV());
     (void)tie((SV *)neg, "Neg");
     std::string msg;
@@ -390,6 +406,14 @@ TEST_F(Tie, HashElementsAndIteration)
     EXPECT_TRUE(Zarn_hv_exists(hv, "here", 4));
     EXPECT_FALSE(Zarn_hv_exists(hv, "gone", 4));
     EXPECT_EQ(g_log, "EXISTS:here EXISTS:gone");
+
+    g_log.clear();
+    SV *const d = Zarn_hv_delete(hv, "k", 1, 0);
+    EXPECT_EQ(text(d), "gone");
+    EXPECT_EQ(g_log, "DELETE:k");
+    g_log.clear();
+    Zarn_hv_clear(hv);
+    EXPECT_EQ(g_log, "CLEAR");
 
     // scalar(%h) without a SCALAR method asks FIRSTKEY and resets the walk
     g_log.clear();

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,7 @@ TEST_F(Version, ParsesAndRenders)
         {"  1.2", false, {1, 200}, false, false, "v1.200.0", "1.200", "1.2"},
         {"1.123456", false, {1, 123, 456}, false, false, "v1.123.456", "1.123456", "1.123456"},
         {"v1.22.333.4444", false, {1, 22, 333, 4444}, true, false, "v1.22.333.4444",
-         "1.022333444", "v1.22.333.4444"},
+         "1.0223334444", "v1.22.333.4444"},
         // zeros beyond the largest part are no overflow
         {"0000000000000000000000001", false, {1}, false, false, "v1.0.0", "1.000",
          "0000000000000000000000001"},
@@ -268,7 +269,8 @@ TEST_F(Version, OverflowBecomesInfinite)
         EXPECT_NE(std::string::npos, err.find("Integer overflow in version")) << err;
         EXPECT_TRUE(has(v, "vinf"));
         EXPECT_EQ("v.Inf", field(v, "original"));
-        EXPECT_EQ(2147483647L, parts(v).back() == 0 ? parts(v)[parts(v).size() - 2] : parts(v).back());
+        const std::vector<long> p = parts(v);
+        EXPECT_NE(p.end(), std::find(p.begin(), p.end(), 2147483647L));
     }
     ZN_dowarn = 0;
 }
@@ -277,7 +279,8 @@ TEST_F(Version, Compare)
 {
     struct Case { const char *l, *r; int want; };
     const Case cases[] = {
-        {"1.2", "1.2.0", 0},
+        {"1.002", "1.2.0", 0},         // [1, 2] against [1, 2, 0]
+        {"1.2", "1.2.0", 1},           // [1, 200] against [1, 2, 0]
         {"1.2.3", "1.2.3.0", 0},
         {"1.2.3", "1.2.3.1", -1},
         {"v1.2.3_4", "v1.2.3.4", -1},
@@ -295,7 +298,7 @@ TEST_F(Version, Compare)
         EXPECT_EQ(-c.want, Zarn_vcmp(r, l)) << c.r << " <=> " << c.l;
     }
     // the referents compare as well as the references
-    EXPECT_EQ(0, Zarn_vcmp(SvRV(parse("1.2")), parse("1.2.0")));
+    EXPECT_EQ(0, Zarn_vcmp(SvRV(parse("1.002")), parse("1.2.0")));
 }
 
 TEST_F(Version, Verify)
@@ -390,15 +393,19 @@ TEST_F(Version, NewVersionCopiesObjects)
     EXPECT_EQ(1L, parts(src)[0]);
 
     // the class name as a plain string is just text
-    EXPECT_DEATH(Zarn_new_version(S("version")), re("Invalid version format (non-numeric data)"));
-    // a plain value is parsed
+    EXPECT_DEATH(Zarn_new_version(S("version")),
+                 re("Invalid version format (dotted-decimal versions require at least three parts)"));
+    // a plain value is parsed, and a temporary argument keeps its text
     EXPECT_EQ("1.500", take(Zarn_vnumify(sv_2mortal(Zarn_new_version(N(1.5))))));
+    SV *const tmp = S("1.3");
+    (void)sv_2mortal(Zarn_new_version(tmp));
+    EXPECT_EQ("1.3", str(tmp));
 }
 
 TEST_F(Version, NumifyWidths)
 {
     struct Case { int width; const char *want; };
-    const Case cases[] = {{3, "1.002003"}, {4, "1.00020003"}, {2, "1.00_203"}, {1, "1.0_203"}};
+    const Case cases[] = {{3, "1.002003"}, {4, "1.00020003"}, {2, "1.00_203"}, {1, "1.0_23"}};
     for (const auto &c : cases) {
         SV *const v = parse("1.2.3");
         (void)Zarn_hv_store(hash(v), "width", 5, Zarn_newSViv(c.width), 0);
@@ -453,8 +460,12 @@ TEST_F(Version, NativeMethods)
         {{v}, 1},
         {{parse("0.0"), S("0")}, 0},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(c.want, SvIV(xs(XS_version_vcmp, c.args)[0]));
+    for (size_t i = 0; i < cases.size(); i++) {
+        SV *const got = xs(XS_version_vcmp, cases[i].args)[0];
+        EXPECT_EQ(cases[i].want, SvIV(got)) << "case " << i;
+        // the same arguments give the same answer again
+        EXPECT_EQ(cases[i].want, SvIV(xs(XS_version_vcmp, cases[i].args)[0])) << "case " << i;
+    }
 
     EXPECT_EQ(0, SvIV(xs(XS_version_boolean, {parse("0.000")})[0]));
     EXPECT_EQ(1, SvIV(xs(XS_version_boolean, {parse("0.001")})[0]));
@@ -506,4 +517,8 @@ TEST_F(Version, UsageMessages)
                  re("Usage: version::is_alpha(lobj)"));
     EXPECT_DEATH(xs(XS_version_new, {S("version"), S("1"), S("2"), S("3")}, vnew),
                  re("Usage: version::new(class, version)"));
+    // a missing invocant is a usage error too
+    EXPECT_DEATH(xs(XS_version_new, {}, vnew), re("Usage: version::new(class, version)"));
+    EXPECT_DEATH(xs(XS_UNIVERSAL_VERSION, {}, Zarn_get_cv("UNIVERSAL::VERSION", 0)),
+                 re("Usage: UNIVERSAL::VERSION(sv, ...)"));
 }

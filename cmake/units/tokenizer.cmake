@@ -1,0 +1,2 @@
+# The tokenizer: numeric and version literals.
+zarn_core_sources(toke_num.cpp)
