@@ -4,6 +4,8 @@
 
 ZN_START_EXTERN_C
 
+#pragma weak Zarn_call_method
+
 #define S_evil Zarn_doio_report_evil_fh
 
 /* a handle operand as a glob: a glob, a reference to one, or a name */
@@ -75,6 +77,8 @@ OP *Zarn_pp_print(void)
             Zarn_save_generic_svref(&ZN_ors_sv);
             ZN_ors_sv = Zarn_newSVpvn("\n", 1);
         }
+        if (!Zarn_call_method)
+            Zarn_croak("Can't locate object method \"%s\"", "PRINT");
         Zarn_call_method("PRINT", G_SCALAR);
         LEAVE;
         SPAGAIN;

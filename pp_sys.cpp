@@ -103,7 +103,9 @@ OP *Zarn_pp_open(void)
             PUSHMARK(ORIGMARK);
             PUTBACK;
             ENTER;
-            const I32 count = Zarn_call_method("OPEN", G_SCALAR);
+            if (!Zarn_call_method)
+            Zarn_croak("Can't locate object method \"%s\"", "OPEN");
+        const I32 count = Zarn_call_method("OPEN", G_SCALAR);
             LEAVE;
             SPAGAIN;
             return S_tied_result(ORIGMARK, count);
@@ -522,6 +524,8 @@ OP *Zarn_pp_prtf(void)
         PUSHMARK(MARK - 1);
         PUTBACK;
         ENTER;
+        if (!Zarn_call_method)
+            Zarn_croak("Can't locate object method \"%s\"", "PRINTF");
         const I32 count = Zarn_call_method("PRINTF", G_SCALAR);
         LEAVE;
         SPAGAIN;
