@@ -652,7 +652,8 @@ ZN_WEAK void
 Zarn_save_re_context(void)
 {
     struct reg_state *rs = &ZN_reg_state;
-    SSCHECK((I32)RE_STATE_WORDS + 1);
+    while (ZN_savestack_ix + (I32)RE_STATE_WORDS + 1 > ZN_savestack_max)
+        Zarn_savestack_grow();
     memcpy(&ZN_savestack[ZN_savestack_ix], rs, sizeof(*rs));
     ZN_savestack_ix += (I32)RE_STATE_WORDS;
     SSPUSHINT(SAVEt_RE_STATE);

@@ -522,7 +522,9 @@ S_regcppush(I32 parenfloor)
     const I32 paren_elems_to_push = 4 * ((I32)rs->regsize - parenfloor);
     if (paren_elems_to_push < 0)
         Zarn_croak("panic: paren_elems_to_push < 0");
-    SSCHECK(paren_elems_to_push + 7);
+    /* one growth step may not be enough for many groups */
+    while (ZN_savestack_ix + paren_elems_to_push + 7 > ZN_savestack_max)
+        Zarn_savestack_grow();
     const I32 ix = ZN_savestack_ix;
     for (I32 p = (I32)rs->regsize; p > parenfloor; p--) {
         SSPUSHINT(rs->regoffs[p].end);

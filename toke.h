@@ -203,4 +203,9 @@ OP *Zarn_my_attrs(OP *o, OP *attrs);
 
 ZN_END_EXTERN_C
 
+/* ---- the tokenizer: numeric and version literals ---- */
+ZN_START_EXTERN_C
+char *Zarn_scan_vstring(const char *s, const char *e, SV *sv);
+ZN_END_EXTERN_C
+
 #endif /* ZARN_TOKE_H */

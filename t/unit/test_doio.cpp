@@ -821,4 +821,59 @@ TEST_F(Doio, FailedExecReportsAndKeepsStderr)
     close(p[0]);
 }
 
+// A tied handle's methods, written as native subs: PRINT keeps what it
+// is given, READLINE hands out two records.
+std::string tied_printed;
+int tied_reads;
+
+extern "C" void XS_TieH_PRINT(CV *)
+{
+    dXSARGS;
+    for (I32 i = 1; i < items; i++)
+        tied_printed += dt_str(ST(i));
+    tied_printed += "|" + (ZN_ors_sv && SvOK(ZN_ors_sv) ? dt_str(ZN_ors_sv) : std::string("-"));
+    ST(0) = Zarn_sv_2mortal(Zarn_newSViv(42));
+    XSRETURN(1);
+}
+
+extern "C" void XS_TieH_READLINE(CV *)
+{
+    dXSARGS;
+    (void)items;
+    ST(0) = tied_reads++ < 2 ? Zarn_sv_2mortal(Zarn_newSVpvn("rec\n", 4)) : &ZN_sv_undef;
+    XSRETURN(1);
+}
+
+// Enable once method calls run (the call-in interface needs the method op).
+TEST_F(Doio, DISABLED_TiedHandlesCallTheirMethods)
+{
+    Zarn_newXS("TieH::PRINT", XS_TieH_PRINT, __FILE__);
+    Zarn_newXS("TieH::READLINE", XS_TieH_READLINE, __FILE__);
+    HV *stash = Zarn_gv_stashpvn("TieH", 4, GV_ADD);
+    SV *obj = Zarn_sv_bless(Zarn_newRV_noinc((SV *)Zarn_newHV()), stash);
+    GV *gv = dt_gv("TIED");
+    Zarn_sv_magic((SV *)GvIOn(gv), obj, ZARN_MAGIC_tiedscalar, NULL, 0);
+
+    tied_printed.clear();
+    std::vector<SV *> r;
+    std::string err = dt_stderr_of([&] {
+        r = dt_run(OP_PRINT, OPf_STACKED, 0, { (SV *)gv, dt_pv("a"), dt_pv("b") }, true);
+    });
+    ASSERT_EQ(r.size(), 1u) << err << dt_last_die;
+    EXPECT_EQ(SvIV(r[0]), 42);
+    EXPECT_EQ(tied_printed, "ab|-");
+    tied_printed.clear();
+    r = dt_run(OP_SAY, OPf_STACKED, 0, { (SV *)gv, dt_pv("c") }, true);
+    EXPECT_EQ(tied_printed, "c|\n");  // say gives PRINT a newline $\ for the call
+    EXPECT_EQ(ZN_ors_sv, nullptr);
+
+    tied_reads = 0;
+    r = dt_run(OP_READLINE, OPf_WANT_LIST, 0, { (SV *)gv }, false);
+    EXPECT_EQ(r.size(), 1u);  // READLINE's list, as it returned it
+    r = dt_run(OP_READLINE, OPf_WANT_SCALAR, 0, { (SV *)gv }, false);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(dt_str(r[0]), "rec\n");
+    SvREFCNT_dec(obj);
+}
+
 }  // namespace

@@ -684,4 +684,48 @@ TEST_F(Dump, StashNameAndResolutionData)
     SvREFCNT_dec(stash);
 }
 
+TEST_F(Dump, GlobImportWordsAndOurStash)
+{
+    GV *gv = zn_new_glob();
+    GvFLAGS(gv) = GVf_MULTI | GVf_IMPORTED_SV | GVf_IMPORTED_CV;
+    EXPECT_NE(dump((SV *)gv).find("  FLAGS = (MULTI,IMPORT( SV CV ))\n"), std::string::npos);
+    GvFLAGS(gv) = GVf_IMPORTED;
+    EXPECT_NE(dump((SV *)gv).find("  FLAGS = (IMPORTALL)\n"), std::string::npos);
+
+    // an our-variable's pad name shows its package instead of magic
+    HV *stash = Zarn_newHV();
+    Zarn_hv_name_set(stash, "P", 1, 0);
+    SV *pn = Zarn_newSV(0);
+    Zarn_sv_upgrade(pn, SVt_PVMG);
+    SvFLAGS(pn) |= SVpad_NAME | SVpad_OUR;
+    ((XPVMG *)SvANY(pn))->xmg_u.xmg_ourstash = stash;
+    std::string out = dump(pn);
+    EXPECT_NE(out.find("  FLAGS = (OUR,EVALED)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  COP_LOW = 0\n  COP_HIGH = 0\n  PV = 0\n  CUR = 0\n  LEN = 0\n"
+                       "  OURSTASH = 0xA\t\"P\"\n"), std::string::npos) << out;
+    // deliberately not freed: the pad name borrows the stash
+}
+
+TEST_F(Dump, ConstantNativeSubAndFormat)
+{
+    SV *cv = Zarn_newSV(0);
+    Zarn_sv_upgrade(cv, SVt_PVCV);
+    SV *k = Zarn_newSViv(7);
+    CvFLAGS((CV *)cv) = CVf_ISXSUB | CVf_CONST;
+    CvXSUBANY((CV *)cv).any_ptr = k;
+    std::string out = dump(cv, 1);
+    EXPECT_NE(out.find("  FLAGS = (CONST)\n  COMP_STASH = 0x0\n  XSUB = 0x0\n"
+                       "  XSUBANY = 0xA (CONST SV)\n"
+                       "    SV = IV(0xA) at 0xA\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  FLAGS = 0xc00\n"), std::string::npos) << out;
+
+    SV *fm = Zarn_newSV(0);
+    Zarn_sv_upgrade(fm, SVt_PVFM);
+    FmLINES(fm) = 3;
+    out = dump(fm);
+    EXPECT_NE(out.find("  OUTSIDE_SEQ = 0\n  LINES = 3\n  PADLIST = 0x0\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("DEPTH"), std::string::npos) << out;
+    // deliberately not freed: neither has a real body to release
+}
+
 } // namespace

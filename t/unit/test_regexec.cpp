@@ -247,6 +247,24 @@ TEST_F(Regexec, DeepBacktrackingStaysOffTheCStack)
     EXPECT_EQ(show(match("^(?:a|bc)*$", a)), "0..200000");
 }
 
+// Each iteration of a loop saves every group it may change: with many
+// groups one save is larger than any single growth of the save stack.
+TEST_F(Regexec, LoopOverManyGroups)
+{
+    std::string pat = "^(?:";
+    for (int i = 0; i < 300; i++)
+        pat += "(a)";
+    pat += "|b)*$";
+    std::string subj;
+    for (int i = 0; i < 20; i++)
+        subj += std::string(300, 'a') + "b";
+    Matched m = match(pat, subj);
+    EXPECT_EQ(m.start, 0);
+    EXPECT_EQ(m.end, (int)subj.size());
+    ASSERT_EQ(m.groups.size(), 300u);
+    EXPECT_EQ(m.groups[299], "a");
+}
+
 // A loop with no upper limit keeps going past 32767 iterations.
 TEST_F(Regexec, UnlimitedComplexLoopPassesTheRecursionLimit)
 {
