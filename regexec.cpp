@@ -333,11 +333,20 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         const bool lead = RXN_OP(first) == RN_EXACT && RXN_STR_LEN(first) > 0
             && !(rs->reg_flags & REGF_UTF8);
         const char ch = lead ? RXN_STRING(first)[0] : 0;
+        const I32 lead_len = lead ? RXN_STR_LEN(first) : 0;
         for (;;) {
-            if (lead && *s != ch) {
-                s = (char *)memchr(s, ch, strend - s + 1);
-                if (!s)
-                    break;
+            if (lead) {
+                if (*s != ch) {
+                    s = (char *)memchr(s, ch, strend - s + 1);
+                    if (!s)
+                        break;
+                }
+                if (lead_len > 1 && (rs->regeol - s < lead_len
+                                     || memcmp(s, RXN_STRING(first), lead_len) != 0)) {
+                    if (++s > strend)
+                        break;
+                    continue;
+                }
             }
             char *t = s;
             if (S_regtry(&reginfo, &t))

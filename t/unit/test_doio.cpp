@@ -546,6 +546,34 @@ TEST_F(Doio, DiamondWalksArgvAndSkipsUnopenable)
     unlink(b.c_str());
 }
 
+// With @ARGV empty, <> and eof() read standard input as "-".
+TEST_F(Doio, EmptyArgvReadsStandardInput)
+{
+    const std::string name = dt_tmpname("stdin");
+    dt_write_file(name, "s1\ns2\n");
+    const int saved = dup(0);
+    const int fd = open(name.c_str(), O_RDONLY);
+    dup2(fd, 0);
+    close(fd);
+    IO *io = GvIOp(ZN_argvgv);
+    Zarn_av_clear(GvAVn(ZN_argvgv));
+    IoFLAGS(io) |= IOf_START;
+    std::vector<SV *> r = dt_run(OP_EOF, OPf_SPECIAL, 0, {}, false);
+    EXPECT_FALSE(SvTRUE(r[0]));
+    EXPECT_EQ(dt_str(GvSVn(ZN_argvgv)), "-");
+    EXPECT_EQ(IoIFP(io), Zarn_ZarnIO_stdin());
+    r = dt_run(OP_READLINE, OPf_WANT_LIST, 0, { (SV *)ZN_argvgv }, false);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(dt_str(r[0]) + dt_str(r[1]), "s1\ns2\n");
+    r = dt_run(OP_EOF, OPf_SPECIAL, 0, {}, false);
+    EXPECT_TRUE(SvTRUE(r[0]));
+    dup2(saved, 0);
+    close(saved);
+    Zarn_ZarnIO_clearerr(Zarn_ZarnIO_stdin());
+    IoFLAGS(io) |= IOf_START;
+    unlink(name.c_str());
+}
+
 // print with $, and $\ into a file
 std::string print_to_file(std::vector<SV *> vals, I32 type = OP_PRINT)
 {

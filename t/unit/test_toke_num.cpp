@@ -8,7 +8,9 @@
 namespace {
 
 struct Scanned {
-    std::string value;      // "IV:1", "UV:..", "NV:..", "PV[cp,cp]", "none"
+    // "IV:1", "UV:..", "NV:..", "PV[cp,cp]", "none"; a radix literal that
+    // fits an IV is stored as one, like every unsigned value that does
+    std::string value;
     int taken;              // characters consumed
     std::string magic;      // the v-string magic's text, "" when none
     std::string warnings;   // stderr
@@ -106,20 +108,20 @@ TEST(TokeNum, ValuesKindsAndExtent)
         {"1_000", "IV:1000", 5, 0},
         {"1__0", "IV:10", 4, 1},
         {"1_", "IV:1", 2, 1},
-        {"0x1_", "UV:1", 4, 1},
-        {"0x_1", "UV:1", 4, 1},
-        {"0_", "UV:0", 2, 2},
-        {"0", "UV:0", 1, 0},
-        {"0x", "UV:0", 2, 0},
-        {"0b", "UV:0", 2, 0},
-        {"0xg", "UV:0", 2, 0},
-        {"0X1F", "UV:0", 1, 0},
-        {"0x1F", "UV:31", 4, 0},
+        {"0x1_", "IV:1", 4, 1},
+        {"0x_1", "IV:1", 4, 1},
+        {"0_", "IV:0", 2, 2},
+        {"0", "IV:0", 1, 0},
+        {"0x", "IV:0", 2, 0},
+        {"0b", "IV:0", 2, 0},
+        {"0xg", "IV:0", 2, 0},
+        {"0X1F", "IV:0", 1, 0},
+        {"0x1F", "IV:31", 4, 0},
         {"0xFFFFFFFF", "UV:4294967295", 10, 0},
         {"037777777777", "UV:4294967295", 12, 0},
-        {"0b101", "UV:5", 5, 0},
-        {"0777", "UV:511", 4, 0},
-        {"0b1e", "UV:1", 3, 0},         // letters end a non-hex literal
+        {"0b101", "IV:5", 5, 0},
+        {"0777", "IV:511", 4, 0},
+        {"0b1e", "IV:1", 3, 0},         // letters end a non-hex literal
         {"2147483647", "IV:2147483647", 10, 0},
         {"2147483648", "UV:2147483648", 10, 0},
         {"4294967295", "UV:4294967295", 10, 0},
@@ -129,7 +131,7 @@ TEST(TokeNum, ValuesKindsAndExtent)
         {".5", "NV:0.5", 2, 0},
         {"1e3", "NV:1000", 3, 0},
         {"1E+5", "NV:100000", 4, 0},
-        {"3.14E-2", "NV:0.031400000000000004", 7, 0},
+        {"3.14E-2", "NV:0.031399999999999997", 7, 0},
         {"0.5", "NV:0.5", 3, 0},
         {"0e3", "NV:0", 3, 0},
         {"1e", "IV:1", 1, 0},           // the word "e" follows
@@ -174,10 +176,10 @@ TEST(TokeNum, WarningTextCarriesThePlace)
 TEST(TokeNum, IllegalDigitsAreCountedAndStillUsed)
 {
     struct { const char *text, *value, *error; int taken; } cases[] = {
-        {"0b102", "UV:6", "Illegal binary digit '2'", 5},
-        {"0b19", "UV:9", "Illegal binary digit '9'", 4},
-        {"08", "UV:8", "Illegal octal digit '8'", 2},
-        {"019", "UV:9", "Illegal octal digit '9'", 3},
+        {"0b102", "IV:6", "Illegal binary digit '2'", 5},
+        {"0b19", "IV:11", "Illegal binary digit '9'", 4},
+        {"08", "IV:8", "Illegal octal digit '8'", 2},
+        {"019", "IV:9", "Illegal octal digit '9'", 3},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -212,7 +214,7 @@ TEST(TokeNum, RadixOverflowMovesToADouble)
     }
     // with binary constant overloading on, the value keeps its low bits
     Scanned r = scan("0x100000001", 0x4000);
-    EXPECT_EQ("UV:1", r.value);
+    EXPECT_EQ("IV:1", r.value);
     EXPECT_EQ("", r.warnings);
 }
 

@@ -1,0 +1,198 @@
+// The code state: source text in, token codes, values and expectations
+// out, with the warnings the operators give.
+#include "parser_support.h"
+#include <gtest/gtest.h>
+#include <string.h>
+
+namespace {
+
+struct Lexed {
+    std::string tokens;     // "code:value" or "code", space-separated
+    std::string warnings;
+    std::vector<std::string> errors;
+};
+
+// Token names for the table: single characters as themselves.
+std::string name(int t)
+{
+    switch (t) {
+    case TK_TERM: return "TERM";
+    case TK_ASSIGN: return "ASSIGN";
+    case TK_ADDITIVE: return "ADD";
+    case TK_MULTIPLICATIVE: return "MUL";
+    case TK_POWER: return "POW";
+    case TK_EQUALITY: return "EQ";
+    case TK_RELATIONAL: return "REL";
+    case TK_SHIFT: return "SHIFT";
+    case TK_BIT_OR: return "BITOR";
+    case TK_BIT_AND: return "BITAND";
+    case TK_LOGICAL_OR: return "OROR";
+    case TK_LOGICAL_AND: return "ANDAND";
+    case TK_DEFINED_OR: return "DOR";
+    case TK_MATCH_BIND: return "MATCH";
+    case TK_RANGE_OP: return "RANGE";
+    case TK_ELLIPSIS_STMT: return "YADA";
+    case TK_REF_GEN: return "REF";
+    case TK_PRE_INCREMENT: return "PREINC";
+    case TK_POST_INCREMENT: return "POSTINC";
+    case TK_PRE_DECREMENT: return "PREDEC";
+    case TK_POST_DECREMENT: return "POSTDEC";
+    case TK_RESERVED_START: return "?unlexed";
+    }
+    if (t > 0 && t < 256)
+        return std::string(1, (char)t);
+    return std::to_string(t);
+}
+
+// Valued tokens show their value: the constant of a term, the op type
+// (as its name) of an operator.
+std::string value(int t)
+{
+    const YYSTYPE &v = ZN_parser->lookahead_value;
+    switch (t) {
+    case TK_TERM: {
+        SV *sv = cSVOPx(v.opval)->op_sv;
+        std::string s = SvNOK(sv) ? std::to_string(SvNVX(sv)) : std::to_string((long)SvIVX(sv));
+        Zarn_op_free(v.opval);
+        return s;
+    }
+    case TK_ASSIGN:
+        return v.ival ? ZN_op_name[v.ival] : "0";
+    case TK_RANGE_OP:
+        return std::to_string(v.ival);
+    case TK_ADDITIVE: case TK_MULTIPLICATIVE: case TK_POWER: case TK_EQUALITY:
+    case TK_RELATIONAL: case TK_SHIFT: case TK_BIT_OR: case TK_BIT_AND:
+    case TK_MATCH_BIND:
+        return ZN_op_name[v.ival];
+    }
+    return "";
+}
+
+Lexed lex(const char *text, int expect = EXPECT_STATEMENT)
+{
+    static Lexed r;
+    r = Lexed();
+    ps_fresh();
+    ZN_token_source = NULL;
+    ENTER;
+    Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpv(text, 0)), NULL, false);
+    ZN_parser->expecting = (U8)expect;
+    testing::internal::CaptureStderr();
+    zn_catch([] {
+        for (int n = 0; n < 100; n++) {
+            // lookahead_value may hold an integer for a valueless token
+            ZN_parser->lookahead_value.opval = NULL;
+            const int t = Zarn_yylex();
+            if (!t)
+                break;
+            std::string v = value(t);
+            if (!r.tokens.empty())
+                r.tokens += " ";
+            r.tokens += name(t) + (v.empty() ? "" : ":" + v);
+        }
+    });
+    r.warnings = testing::internal::GetCapturedStderr();
+    r.errors = ps_errors;
+    LEAVE;
+    return r;
+}
+
+} // namespace
+
+TEST(TokeCode, OperatorsAndNumbers)
+{
+    struct { const char *text, *tokens; } cases[] = {
+        {"1 + 2 * 3", "TERM:1 ADD:add TERM:2 MUL:multiply TERM:3 ;"},
+        {"1+=2", "TERM:1 ASSIGN:add TERM:2 ;"},
+        {"1 ** 2 **= 3", "TERM:1 POW:pow TERM:2 ASSIGN:pow TERM:3 ;"},
+        {"1 <= 2 >= 3 <=> 4 < 5 > 6", "TERM:1 REL:le TERM:2 REL:ge TERM:3 EQ:ncmp TERM:4 "
+                                       "REL:lt TERM:5 REL:gt TERM:6 ;"},
+        {"1 << 2 >>= 3", "TERM:1 SHIFT:left_shift TERM:2 ASSIGN:right_shift TERM:3 ;"},
+        {"1 == 2 != 3 =~ 4 !~ 5", "TERM:1 EQ:eq TERM:2 EQ:ne TERM:3 MATCH:match TERM:4 "
+                                  "MATCH:not TERM:5 ;"},
+        {"1 && 2 || 3 // 4", "TERM:1 ANDAND TERM:2 OROR TERM:3 DOR TERM:4 ;"},
+        {"1 &&= 2 ||= 3 //= 4", "TERM:1 ASSIGN:andassign TERM:2 ASSIGN:orassign TERM:3 "
+                                "ASSIGN:dorassign TERM:4 ;"},
+        {"1 & 2 | 3 ^ 4 % 5 / 6", "TERM:1 BITAND:bit_and TERM:2 BITOR:bit_or TERM:3 "
+                                  "BITOR:bit_xor TERM:4 MUL:modulo TERM:5 MUL:divide TERM:6 ;"},
+        {"1 . 2 .= 3", "TERM:1 ADD:concat TERM:2 ASSIGN:concat TERM:3 ;"},
+        {"1..5", "TERM:1 RANGE:0 TERM:5 ;"},
+        {"1...5", "TERM:1 RANGE:128 TERM:5 ;"},
+        {"...", "YADA ;"},
+        {"1 x3", "TERM:1 MUL:repeat TERM:3 ;"},
+        {"1 x= 3", "TERM:1 ?unlexed ASSIGN:0 TERM:3 ;"},  // words come later
+        {"1 ~~ 2", "TERM:1 EQ:smartmatch TERM:2 ;"},
+        {"~~1", "~ ~ TERM:1 ;"},
+        {"!1, \\2 => .5", "! TERM:1 , REF TERM:2 , TERM:0.500000 ;"},
+        {"1 ++ --", "TERM:1 POSTINC POSTDEC ;"},
+        {"++ -- 1", "PREINC PREDEC TERM:1 ;"},
+        {"- 1 + -2", "- TERM:1 ADD:add - TERM:2 ;"},
+        {"(1) ? 2 : 3", "( TERM:1 ) ? TERM:2 : TERM:3 ;"},
+        {"1 # comment\n+ 2", "TERM:1 ADD:add TERM:2 ;"},
+        {"1.5e3 0x1f 017 0b11", "TERM:1500.000000 TERM:31 TERM:15 TERM:3 ;"},
+        {"$x", "$ ?unlexed ;"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Lexed r = lex(c.text);
+        EXPECT_EQ(c.tokens, r.tokens);
+    }
+}
+
+TEST(TokeCode, NulInsideTheTextIsNotTheEnd)
+{
+    static const char text[] = "1\0+2";
+    ps_fresh();
+    ZN_token_source = NULL;
+    ENTER;
+    Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpvn(text, 4)), NULL, false);
+    ZN_parser->expecting = EXPECT_STATEMENT;
+    EXPECT_EQ(TK_TERM, Zarn_yylex());
+    Zarn_op_free(ZN_parser->lookahead_value.opval);
+    EXPECT_EQ(TK_RESERVED_START, Zarn_yylex());
+    LEAVE;
+}
+
+TEST(TokeCode, NumberWhereAnOperatorIsExpected)
+{
+    Lexed r = lex("1 2");
+    EXPECT_EQ("TERM:1 TERM:2 ;", r.tokens);
+    EXPECT_EQ(1, (int)(r.warnings.find("Number found where operator expected") != std::string::npos))
+        << r.warnings;
+    // the hint shows the text since the previous token
+    EXPECT_NE(std::string::npos, r.warnings.find("(Missing operator before  2?)")) << r.warnings;
+}
+
+TEST(TokeCode, OperatorWarnings)
+{
+    struct { const char *text, *warning; } cases[] = {
+        {"1 =+ 2", "Reversed += operator at prog.z line 1.\n"},
+        {"1 =- 2", "Reversed -= operator at prog.z line 1.\n"},
+        {"1 =+2", ""},
+        {"1 != ~2", ""},
+        {"1 !=~ /x/", "!=~ should be !~ at prog.z line 1.\n"},
+        {"1 !=~ tr", "!=~ should be !~ at prog.z line 1.\n"},
+        {"1 !=~ try", ""},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.warning, lex(c.text).warnings);
+    }
+}
+
+TEST(TokeCode, ExpectationAfterTokens)
+{
+    // the term pattern lowers the statement line; operators expect a term
+    ps_fresh();
+    ZN_token_source = NULL;
+    ENTER;
+    Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpv("\n\n7 +", 0)), NULL, false);
+    ZN_parser->statement_line = 0xFFFFFFFFu;
+    EXPECT_EQ(TK_TERM, Zarn_yylex());
+    Zarn_op_free(ZN_parser->lookahead_value.opval);
+    EXPECT_EQ(EXPECT_OPERATOR, ZN_parser->expecting);
+    EXPECT_EQ(3u, ZN_parser->statement_line);
+    EXPECT_EQ(TK_ADDITIVE, Zarn_yylex());
+    EXPECT_EQ(EXPECT_TERM, ZN_parser->expecting);
+    LEAVE;
+}

@@ -1,0 +1,265 @@
+/* toke_code.cpp: the code state of the tokenizer: white space and the
+ * end of the source, numbers, and the operators and punctuation that need
+ * no scanner of their own.
+ *
+ * Words, variables, quotes, patterns and brackets are not lexed here yet;
+ * the parser reports a syntax error at them.
+ */
+#include "zarn.h"
+#include "op_int.h"
+
+#include <string.h>
+
+ZN_START_EXTERN_C
+
+#define PARSER ZN_parser
+
+/* The term pattern: an operator is next, and the statement starts no
+ * later than this line. */
+static int S_term(int tok)
+{
+    PARSER->expecting = EXPECT_OPERATOR;
+    const U32 line = (U32)CopLINE(ZN_curcop);
+    if (line < PARSER->statement_line)
+        PARSER->statement_line = line;
+    return tok;
+}
+
+static int S_oper(int tok)
+{
+    PARSER->expecting = EXPECT_TERM;
+    return tok;
+}
+
+/* An operator token with an op type; assignable ones take a "=" after. */
+static int S_op_with(int tok, I32 optype, bool assignable)
+{
+    PARSER->lookahead_value.ival = optype;
+    PARSER->expecting = EXPECT_TERM;
+    return assignable ? Zarn_ao(tok) : tok;
+}
+
+static bool S_word_char(char c)
+{
+    return isALNUM(c);
+}
+
+int Zarn_yylex_code(void)
+{
+    char *s;
+    bool term_expected;
+    s = PARSER->bufptr;
+    PARSER->prev_prev_bufptr = PARSER->prev_bufptr;
+    PARSER->prev_bufptr = s;
+    /* bufptr stays where this call began until the token is known, so
+     * that diagnostics can show the text in between */
+    s = Zarn_skipspace(s);
+    if (*s == '\0' && s >= PARSER->buffer_end) {
+        PARSER->bufptr = s;
+        return 0;
+    }
+    term_expected = PARSER->expecting != EXPECT_OPERATOR;
+
+    switch (*s) {
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+    number: {
+        s = Zarn_scan_num(s, &PARSER->lookahead_value);
+        if (!term_expected)
+            Zarn_no_op("Number", s);
+        PARSER->bufptr = s;
+        return S_term(TK_TERM);
+    }
+    case ';':
+        PARSER->bufptr = s + 1;
+        return S_oper(';');
+    case ',':
+        PARSER->bufptr = s + 1;
+        return S_oper(',');
+    case '!':
+        if (s[1] == '=') {
+            if (s[2] == '~' && ckWARN(WARN_SYNTAX)) {
+                const char *t = s + 3;
+                while (t < PARSER->buffer_end && isSPACE(*t))
+                    t++;
+                if (*t == '/' || *t == '?'
+                    || ((*t == 'm' || *t == 's' || *t == 'y') && !S_word_char(t[1]))
+                    || (t[0] == 't' && t[1] == 'r' && !S_word_char(t[2])))
+                    Zarn_warner(packWARN(WARN_SYNTAX), "!=~ should be !~");
+            }
+            PARSER->bufptr = s + 2;
+            return S_op_with(TK_EQUALITY, OP_NE, false);
+        }
+        if (s[1] == '~') {
+            PARSER->bufptr = s + 2;
+            return S_op_with(TK_MATCH_BIND, OP_NOT, false);
+        }
+        PARSER->bufptr = s + 1;
+        return S_oper('!');
+    case '%':
+        if (term_expected)
+            break;
+        PARSER->bufptr = s + 1;
+        return S_op_with(TK_MULTIPLICATIVE, OP_MODULO, true);
+    case '&':
+        if (s[1] == '&') {
+            PARSER->bufptr = s + 2;
+            PARSER->expecting = EXPECT_TERM;
+            return Zarn_ao(TK_LOGICAL_AND);
+        }
+        if (term_expected)
+            break;
+        PARSER->bufptr = s + 1;
+        return S_op_with(TK_BIT_AND, OP_BIT_AND, true);
+    case '*':
+        if (term_expected)
+            break;
+        if (s[1] == '*') {
+            PARSER->bufptr = s + 2;
+            return S_op_with(TK_POWER, OP_POW, true);
+        }
+        PARSER->bufptr = s + 1;
+        return S_op_with(TK_MULTIPLICATIVE, OP_MULTIPLY, true);
+    case '+':
+    case '-':
+        if (s[1] == s[0]) {
+            PARSER->bufptr = s + 2;
+            if (!term_expected)
+                return S_term(*s == '+' ? TK_POST_INCREMENT : TK_POST_DECREMENT);
+            return S_oper(*s == '+' ? TK_PRE_INCREMENT : TK_PRE_DECREMENT);
+        }
+        if (*s == '-' && s[1] == '>')
+            break;              /* method calls and dereferences come later */
+        if (*s == '-' && term_expected && isALPHA(s[1]) && !S_word_char(s[2]))
+            break;              /* file tests come later */
+        PARSER->bufptr = s + 1;
+        if (!term_expected)
+            return S_op_with(TK_ADDITIVE, *s == '+' ? OP_ADD : OP_SUBTRACT, true);
+        return S_oper(*s);
+    case '.':
+        if (s[1] == '.' && s[2] == '.' && PARSER->expecting == EXPECT_STATEMENT) {
+            PARSER->bufptr = s + 3;
+            return S_oper(TK_ELLIPSIS_STMT);
+        }
+        if (!term_expected || !isDIGIT(s[1])) {
+            if (s[1] == '.') {
+                const bool three = s[2] == '.';
+                PARSER->bufptr = s + (three ? 3 : 2);
+                PARSER->lookahead_value.ival = three ? OPf_SPECIAL : 0;
+                return S_oper(TK_RANGE_OP);
+            }
+            PARSER->bufptr = s + 1;
+            return S_op_with(TK_ADDITIVE, OP_CONCAT, true);
+        }
+        goto number;
+    case '/':
+        if (s[1] == '/' && (PARSER->expecting == EXPECT_TERM_OR_DOR
+                            || PARSER->expecting == EXPECT_OPERATOR)) {
+            PARSER->bufptr = s + 2;
+            PARSER->expecting = EXPECT_TERM;
+            return Zarn_ao(TK_DEFINED_OR);
+        }
+        if (term_expected)
+            break;              /* patterns come later */
+        PARSER->bufptr = s + 1;
+        return S_op_with(TK_MULTIPLICATIVE, OP_DIVIDE, true);
+    case '<':
+        if (term_expected)
+            break;              /* readline and here-documents come later */
+        if (s[1] == '<') {
+            PARSER->bufptr = s + 2;
+            return S_op_with(TK_SHIFT, OP_LEFT_SHIFT, true);
+        }
+        if (s[1] == '=') {
+            if (s[2] == '>') {
+                PARSER->bufptr = s + 3;
+                return S_op_with(TK_EQUALITY, OP_NCMP, false);
+            }
+            PARSER->bufptr = s + 2;
+            return S_op_with(TK_RELATIONAL, OP_LE, false);
+        }
+        PARSER->bufptr = s + 1;
+        return S_op_with(TK_RELATIONAL, OP_LT, false);
+    case '>':
+        if (s[1] == '>') {
+            PARSER->bufptr = s + 2;
+            return S_op_with(TK_SHIFT, OP_RIGHT_SHIFT, true);
+        }
+        if (s[1] == '=') {
+            PARSER->bufptr = s + 2;
+            return S_op_with(TK_RELATIONAL, OP_GE, false);
+        }
+        PARSER->bufptr = s + 1;
+        return S_op_with(TK_RELATIONAL, OP_GT, false);
+    case '=':
+        if (s[1] == '=') {
+            PARSER->bufptr = s + 2;
+            return S_op_with(TK_EQUALITY, OP_EQ, false);
+        }
+        if (s[1] == '>') {
+            PARSER->bufptr = s + 2;
+            return S_oper(',');
+        }
+        if (s[1] == '~') {
+            PARSER->bufptr = s + 2;
+            return S_op_with(TK_MATCH_BIND, OP_MATCH, false);
+        }
+        if (s[1] && isSPACE(s[2]) && strchr("+-*/%.^&|<", s[1]) && ckWARN(WARN_SYNTAX))
+            Zarn_warner(packWARN(WARN_SYNTAX), "Reversed %c= operator", (int)s[1]);
+        PARSER->bufptr = s + 1;
+        PARSER->lookahead_value.ival = 0;
+        return S_oper(TK_ASSIGN);
+    case '?':
+        if (term_expected)
+            break;
+        PARSER->bufptr = s + 1;
+        return S_oper('?');
+    case '\\':
+        if (!term_expected)
+            Zarn_no_op("Backslash", s + 1);
+        PARSER->bufptr = s + 1;
+        return S_oper(TK_REF_GEN);
+    case '^':
+        PARSER->bufptr = s + 1;
+        return S_op_with(TK_BIT_OR, OP_BIT_XOR, true);
+    case '|':
+        if (s[1] == '|') {
+            PARSER->bufptr = s + 2;
+            PARSER->expecting = EXPECT_TERM;
+            return Zarn_ao(TK_LOGICAL_OR);
+        }
+        PARSER->bufptr = s + 1;
+        return S_op_with(TK_BIT_OR, OP_BIT_OR, true);
+    case '~':
+        if (s[1] == '~' && (PARSER->expecting == EXPECT_OPERATOR
+                            || PARSER->expecting == EXPECT_TERM_OR_DOR)) {
+            PARSER->bufptr = s + 2;
+            return S_op_with(TK_EQUALITY, OP_SMARTMATCH, false);
+        }
+        PARSER->bufptr = s + 1;
+        return S_oper('~');
+    case 'x':
+        if (!term_expected && isDIGIT(s[1])) {
+            PARSER->bufptr = s + 1;
+            return S_op_with(TK_MULTIPLICATIVE, OP_REPEAT, true);
+        }
+        break;
+    case '(':
+        PARSER->bufptr = s + 1;
+        return S_oper('(');
+    case ')':
+        PARSER->bufptr = s + 1;
+        return S_term(')');
+    default:
+        break;
+    }
+    /* Not lexed yet: a character the grammar knows stands for itself,
+     * anything else is a token no rule accepts, so the parser reports a
+     * syntax error either way (never end of input). */
+    PARSER->bufptr = s + 1;
+    if (*s && strchr("$%&*+-:?@[]{}~", *s))
+        return (U8)*s;
+    return TK_RESERVED_START;
+}
+
+ZN_END_EXTERN_C
