@@ -614,6 +614,13 @@ static void S_incline(const char *s)
     CopLINE_set(ZN_curcop, atol(n) - 1);
 }
 
+/* for the code state in toke_code.cpp: count a new line and honour a
+ * line directive at s */
+void Zarn_lex_incline(const char *s)
+{
+    S_incline(s);
+}
+
 /* ------------------------------------------------------------------ */
 /* source filters                                                      */
 

@@ -206,6 +206,7 @@ ZN_END_EXTERN_C
 /* ---- the tokenizer: numeric and version literals ---- */
 ZN_START_EXTERN_C
 char *Zarn_scan_vstring(const char *s, const char *e, SV *sv);
+void Zarn_lex_incline(const char *s);
 ZN_END_EXTERN_C
 
 #endif /* ZARN_TOKE_H */

@@ -51,9 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // large counts, nested or taken from the data by '/' before a group, only
     // make the run slow: the engines do the work they are asked for, and
     // under the sanitizer each growth of the temporaries stack is a copy
-    for (size_t i = 0; i + 1 < patlen; i++)
-        if (patbuf[i] == '/' && (patbuf[i + 1] == '(' || patbuf[i + 1] == ' ' || patbuf[i + 1] == '#'))
+    size_t groups = 0;
+    for (size_t i = 0; i < patlen; i++) {
+        if (patbuf[i] == '(' && ++groups > 2)
             return 0;
+        if (patbuf[i] == '/' && i + 1 < patlen
+            && (patbuf[i + 1] == '(' || patbuf[i + 1] == ' ' || patbuf[i + 1] == '#'))
+            return 0;
+    }
     for (size_t i = 0, run = 0; i < patlen; i++) {
         run = (patbuf[i] >= '0' && patbuf[i] <= '9') ? run + 1 : 0;
         if (run > 2)
