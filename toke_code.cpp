@@ -44,6 +44,47 @@ static bool S_word_char(char c)
     return isALNUM(c);
 }
 
+static void S_clear_op_positions(void)
+{
+    PARSER->last_unop_pos = PARSER->last_listop_pos = NULL;
+}
+
+/* Reads the next chunk of source for the code state. Returns NULL when
+ * the source has ended (";" is then the token), else where lexing goes on.
+ * Lines of a POD block are skipped here. */
+static char *S_read_on(U32 flags)
+{
+    for (;;) {
+        PARSER->bufptr = PARSER->buffer_end;
+        CopLINE_inc(ZN_curcop);
+        const bool got = Zarn_lex_next_chunk(flags);
+        CopLINE_dec(ZN_curcop);
+        if (!got)
+            return NULL;
+        flags = 0;
+        char *s = PARSER->bufptr;
+        if (ZN_doextract && !strncmp(s, "=cut", 4) && !isALPHA(s[4])) {
+            SV *const lb = PARSER->line_buffer;
+            SvCUR_set(lb, 0);
+            *SvPVX(lb) = '\0';
+            s = SvPVX(lb);
+            PARSER->line_begin = PARSER->bufptr = PARSER->prev_bufptr =
+                PARSER->prev_prev_bufptr = PARSER->buffer_end = s;
+            S_clear_op_positions();
+            ZN_doextract = FALSE;
+        }
+        if (PARSER->source_handle)
+            Zarn_lex_incline(s);
+        if (ZN_doextract)
+            continue;
+        PARSER->line_begin = PARSER->bufptr = PARSER->prev_bufptr =
+            PARSER->prev_prev_bufptr = s;
+        PARSER->buffer_end = SvPVX(PARSER->line_buffer) + SvCUR(PARSER->line_buffer);
+        S_clear_op_positions();
+        return s;
+    }
+}
+
 int Zarn_yylex_code(void)
 {
     char *s;
@@ -53,10 +94,58 @@ int Zarn_yylex_code(void)
     PARSER->prev_bufptr = s;
     /* bufptr stays where this call began until the token is known, so
      * that diagnostics can show the text in between */
-    s = Zarn_skipspace(s);
-    if (*s == '\0' && s >= PARSER->buffer_end) {
-        PARSER->bufptr = s;
-        return 0;
+retry:
+    switch (*s) {
+    case ' ': case '\t': case '\r': case '\f':
+        s++;
+        goto retry;
+    case '\0':
+        if (!PARSER->source_handle) {
+            S_clear_op_positions();
+            if (PARSER->bracket_depth)
+                Zarn_yyerror(PARSER->format_bracket_level ? "Format not terminated"
+                                                          : "Missing right curly or square bracket");
+            PARSER->bufptr = s;
+            return 0;
+        }
+        if (s < PARSER->buffer_end) {   /* a stray NUL in the text */
+            s++;
+            goto retry;
+        }
+        S_clear_op_positions();
+        s = S_read_on(0);
+        if (!s)
+            return ';';
+        goto retry;
+    case '\004': case '\032':         /* control-D, control-Z: the end */
+        s = S_read_on(LEXf_FAKE_EOF);
+        if (!s)
+            return ';';
+        goto retry;
+    case '\n': case '#':
+        if (PARSER->lex_state == LEXSTATE_CODE && !(ZN_in_eval && !PARSER->source_handle)) {
+            /* the rest of a file's line is not needed */
+            *s = '\0';
+            PARSER->buffer_end = s;
+            goto retry;
+        }
+        {
+            if (*s == '#' && s == PARSER->line_begin && ZN_in_eval && !PARSER->source_handle) {
+                CopLINE_dec(ZN_curcop);
+                Zarn_lex_incline(s);
+            }
+            while (s < PARSER->buffer_end && *s != '\n')
+                s++;
+            if (s < PARSER->buffer_end)
+                s++;
+            else if (s > PARSER->buffer_end)
+                Zarn_croak("panic: input overflow");
+            Zarn_lex_incline(s);
+            PARSER->line_begin = s;
+        }
+        goto retry;
+    default:
+        break;
     }
     term_expected = PARSER->expecting != EXPECT_OPERATOR;
 

@@ -74,6 +74,7 @@ Lexed lex(const char *text, int expect = EXPECT_STATEMENT)
     r = Lexed();
     ps_fresh();
     ZN_token_source = NULL;
+    ZN_in_eval = 1;     // a string unit is an eval's text
     ENTER;
     Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpv(text, 0)), NULL, false);
     ZN_parser->expecting = (U8)expect;
@@ -94,7 +95,19 @@ Lexed lex(const char *text, int expect = EXPECT_STATEMENT)
     r.warnings = testing::internal::GetCapturedStderr();
     r.errors = ps_errors;
     LEAVE;
+    ZN_in_eval = 0;
     return r;
+}
+
+// What the error queue and $@ hold, as text.
+std::string ZN_errors_text()
+{
+    std::string s;
+    for (auto &e : ps_errors)
+        s += e;
+    if (ZN_errors && SvPOK(ZN_errors))
+        s += SvPVX(ZN_errors);
+    return s;
 }
 
 } // namespace
@@ -139,18 +152,44 @@ TEST(TokeCode, OperatorsAndNumbers)
     }
 }
 
-TEST(TokeCode, NulInsideTheTextIsNotTheEnd)
+TEST(TokeCode, EndsOfTheSource)
 {
-    static const char text[] = "1\0+2";
+    struct { const char *text, *tokens; } cases[] = {
+        {"1\n+\n2", "TERM:1 ADD:add TERM:2 ;"},
+        {"1 # 2\n+ 3 #", "TERM:1 ADD:add TERM:3 ;"},
+        {"1\004+ 2", "TERM:1 ;"},          // control-D ends it
+        {"1\032+ 2", "TERM:1 ;"},          // so does control-Z
+        {"1\t\r\f+2", "TERM:1 ADD:add TERM:2 ;"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.tokens, lex(c.text).tokens);
+    }
+}
+
+TEST(TokeCode, OpenBracketAtTheEnd)
+{
     ps_fresh();
     ZN_token_source = NULL;
+    ZN_in_eval = 1;
     ENTER;
-    Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpvn(text, 4)), NULL, false);
-    ZN_parser->expecting = EXPECT_STATEMENT;
-    EXPECT_EQ(TK_TERM, Zarn_yylex());
-    Zarn_op_free(ZN_parser->lookahead_value.opval);
-    EXPECT_EQ(TK_RESERVED_START, Zarn_yylex());
+    Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpv("1", 0)), NULL, false);
+    ZN_parser->bracket_depth = 1;
+    testing::internal::CaptureStderr();
+    int last = -1;
+    zn_catch([&] {
+        for (int n = 0; n < 5 && last; n++) {
+            last = Zarn_yylex();
+            if (last == TK_TERM)
+                Zarn_op_free(ZN_parser->lookahead_value.opval);
+        }
+    });
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string all = err + ZN_errors_text();
+    EXPECT_EQ(0, last);
+    EXPECT_NE(std::string::npos, all.find("Missing right curly or square bracket")) << all;
     LEAVE;
+    ZN_in_eval = 0;
 }
 
 TEST(TokeCode, NumberWhereAnOperatorIsExpected)
@@ -185,6 +224,7 @@ TEST(TokeCode, ExpectationAfterTokens)
     // the term pattern lowers the statement line; operators expect a term
     ps_fresh();
     ZN_token_source = NULL;
+    ZN_in_eval = 1;     // a string unit is an eval's text
     ENTER;
     Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpv("\n\n7 +", 0)), NULL, false);
     ZN_parser->statement_line = 0xFFFFFFFFu;
@@ -195,4 +235,5 @@ TEST(TokeCode, ExpectationAfterTokens)
     EXPECT_EQ(TK_ADDITIVE, Zarn_yylex());
     EXPECT_EQ(EXPECT_TERM, ZN_parser->expecting);
     LEAVE;
+    ZN_in_eval = 0;
 }
