@@ -3,7 +3,7 @@
  * undefined value.
  */
 #include "zarn.h"
-#include "special_neighbours.h"
+#include "vars_neighbours.h"
 
 extern "C" GV *ZN_defgv;
 

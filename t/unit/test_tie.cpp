@@ -1,7 +1,7 @@
 // Tied scalars, arrays, hashes and handles call their class's methods; the
 // tie, untie and tied ops make, remove and query the binding.
 #include <gtest/gtest.h>
-#include "special_support.h"
+#include "vars_support.h"
 #include <string>
 #include <functional>
 

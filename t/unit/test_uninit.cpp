@@ -1,7 +1,7 @@
 // The uninitialized-value warning names the variable that held the undefined
 // value by searching the running op's operands.
 #include <gtest/gtest.h>
-#include "special_support.h"
+#include "vars_support.h"
 #include <string>
 
 namespace {

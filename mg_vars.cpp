@@ -1,4 +1,4 @@
-/* mg_special.cpp: the get, set and length callbacks of the punctuation and
+/* mg_vars.cpp: the get, set and length callbacks of the punctuation and
  * caret variables, of @- and @+, of uvar magic and of %^H.
  *
  * Each variable is a plain scalar whose magic record names it; the get
@@ -6,7 +6,7 @@
  * assigned value back.
  */
 #include "zarn.h"
-#include "special_neighbours.h"
+#include "vars_neighbours.h"
 #include <grp.h>
 
 #define S_no_modify "Modification of a read-only value attempted"

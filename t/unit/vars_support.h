@@ -1,11 +1,11 @@
 // Shared set-up for the special-variable, tie and uninitialized-value
 // tests: a small interpreter state, croak catching that also unwinds the
 // magic stacks, standard-error capture and native tie classes.
-#ifndef SPECIAL_SUPPORT_H
-#define SPECIAL_SUPPORT_H
+#ifndef VARS_SUPPORT_H
+#define VARS_SUPPORT_H
 
 #include "zarn.h"
-#include "special_neighbours.h"
+#include "vars_neighbours.h"
 #include <functional>
 #include <string>
 

@@ -1,5 +1,5 @@
 // Set-up and helpers for the special-variables tests.
-#include "special_support.h"
+#include "vars_support.h"
 
 #include <stdio.h>
 #include <unistd.h>

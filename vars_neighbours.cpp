@@ -1,10 +1,10 @@
-/* special_neighbours.cpp: weak stand-ins for what the special-variable,
+/* vars_neighbours.cpp: weak stand-ins for what the special-variable,
  * tie and uninitialized-value code needs of areas not built yet.  Each
  * real definition overrides its stand-in; registered last so that an
  * archive member with the real one is found first.
  */
 #include "zarn.h"
-#include "special_neighbours.h"
+#include "vars_neighbours.h"
 
 ZN_START_EXTERN_C
 

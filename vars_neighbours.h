@@ -1,11 +1,11 @@
-/* special_neighbours.h: what the special-variable, tie and
+/* vars_neighbours.h: what the special-variable, tie and
  * uninitialized-value code needs of areas that are not built yet.
  *
- * Provided by another area.  special_neighbours.cpp holds weak stand-ins
+ * Provided by another area.  vars_neighbours.cpp holds weak stand-ins
  * so that the core links before the owners land.
  */
-#ifndef ZARN_SPECIAL_NEIGHBOURS_H
-#define ZARN_SPECIAL_NEIGHBOURS_H
+#ifndef ZARN_VARS_NEIGHBOURS_H
+#define ZARN_VARS_NEIGHBOURS_H
 
 /* The engine record and capture offsets: from the regex area's headers
  * once they are complete, else the same layout here. */
@@ -97,4 +97,4 @@ const char *Zarn_custom_op_desc(const OP *o);
 
 ZN_END_EXTERN_C
 
-#endif /* ZARN_SPECIAL_NEIGHBOURS_H */
+#endif /* ZARN_VARS_NEIGHBOURS_H */

@@ -1,7 +1,7 @@
 // The special variables: each reads and writes the interpreter state it
 // names, through the magic attached when its glob is created.
 #include <gtest/gtest.h>
-#include "special_support.h"
+#include "vars_support.h"
 #include <grp.h>
 #include <vector>
 #include <algorithm>
