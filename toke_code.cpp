@@ -295,6 +295,33 @@ retry:
         }
         if (s[1] && isSPACE(s[2]) && strchr("+-*/%.^&|<", s[1]) && ckWARN(WARN_SYNTAX))
             Zarn_warner(packWARN(WARN_SYNTAX), "Reversed %c= operator", (int)s[1]);
+        if (PARSER->expecting == EXPECT_STATEMENT && isALPHA(s[1])
+            && (s == PARSER->line_begin || s[-1] == '\n')) {
+            /* POD: a file skips whole lines up to "=cut"; an eval's text
+             * is searched for it */
+            if (!ZN_in_eval || PARSER->source_handle) {
+                ZN_doextract = TRUE;
+                s = PARSER->buffer_end;
+                goto retry;
+            }
+            char *t = s + 1;
+            s = PARSER->buffer_end;
+            for (;;) {
+                char *nl = (char *)memchr(t, '\n', (size_t)(PARSER->buffer_end - t));
+                if (!nl)
+                    break;
+                t = nl + 1;
+                Zarn_lex_incline(t);
+                if (!strncmp(t, "=cut", 4)) {
+                    nl = (char *)memchr(t, '\n', (size_t)(PARSER->buffer_end - t));
+                    s = nl ? nl + 1 : PARSER->buffer_end;
+                    Zarn_lex_incline(s);
+                    break;
+                }
+            }
+            PARSER->line_begin = s;
+            goto retry;
+        }
         PARSER->bufptr = s + 1;
         PARSER->lookahead_value.ival = 0;
         return S_oper(TK_ASSIGN);

@@ -100,7 +100,7 @@ Lexed lex(const char *text, int expect = EXPECT_STATEMENT)
 }
 
 // What the error queue and $@ hold, as text.
-std::string ZN_errors_text()
+std::string errors_text()
 {
     std::string s;
     for (auto &e : ps_errors)
@@ -160,6 +160,12 @@ TEST(TokeCode, EndsOfTheSource)
         {"1\004+ 2", "TERM:1 ;"},          // control-D ends it
         {"1\032+ 2", "TERM:1 ;"},          // so does control-Z
         {"1\t\r\f+2", "TERM:1 ADD:add TERM:2 ;"},
+        // POD is skipped from its "=" line through the "=cut" line
+        {"=head1 x\n3\n=cut\n4", "TERM:4 ;"},
+        {"=pod\n3\n=cutting\n4", "TERM:4 ;"},   // in an eval's text =cut always ends it
+        {"=pod\n3", ""},
+        {"1\n=x", "TERM:1 ASSIGN:0 ?unlexed ;"},   // not where a statement starts
+        {"1 ==2", "TERM:1 EQ:eq TERM:2 ;"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -185,7 +191,7 @@ TEST(TokeCode, OpenBracketAtTheEnd)
         }
     });
     std::string err = testing::internal::GetCapturedStderr();
-    std::string all = err + ZN_errors_text();
+    std::string all = err + errors_text();
     EXPECT_EQ(0, last);
     EXPECT_NE(std::string::npos, all.find("Missing right curly or square bracket")) << all;
     LEAVE;

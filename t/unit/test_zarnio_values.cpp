@@ -219,3 +219,25 @@ TEST_F(ZarnIOValues, UnknownLayersAreLoadedThroughTheZarnIOModule)
     ZN_subname = NULL;
     SvREFCNT_dec(name);
 }
+
+extern "C" void XS_ZarnIO__Layer__NoWarnings(CV *cv);
+
+// The parse phase calls the boot function: both layer functions become
+// native subs of the ZarnIO::Layer package.
+TEST_F(ZarnIOValues, BootRegistersTheLayerFunctions)
+{
+    Zarn_boot_core_ZarnIO();
+    const struct {
+        const char *name;
+        XSUBADDR_t fn;
+    } subs[] = {
+        {"ZarnIO::Layer::find", XS_ZarnIO__Layer__find},
+        {"ZarnIO::Layer::NoWarnings", XS_ZarnIO__Layer__NoWarnings},
+    };
+    for (const auto &s : subs) {
+        GV *gv = Zarn_gv_fetchpvn_flags(s.name, strlen(s.name), 0, SVt_PVCV);
+        ASSERT_TRUE(gv && GvCV(gv)) << s.name;
+        EXPECT_TRUE(CvISXSUB(GvCV(gv))) << s.name;
+        EXPECT_EQ(CvXSUB(GvCV(gv)), s.fn) << s.name;
+    }
+}
