@@ -2,7 +2,7 @@
  * end of the source, numbers, and the operators and punctuation that need
  * no scanner of their own.
  *
- * Words, variables, quotes, patterns and brackets are not lexed here yet;
+ * Words, variables, quotes and patterns are not lexed here yet;
  * the parser reports a syntax error at them.
  */
 #include "zarn.h"
@@ -16,12 +16,12 @@ ZN_START_EXTERN_C
 
 /* The term pattern: an operator is next, and the statement starts no
  * later than this line. */
+static void S_lower_statement_line(void);
+
 static int S_term(int tok)
 {
     PARSER->expecting = EXPECT_OPERATOR;
-    const U32 line = (U32)CopLINE(ZN_curcop);
-    if (line < PARSER->statement_line)
-        PARSER->statement_line = line;
+    S_lower_statement_line();
     return tok;
 }
 
@@ -83,6 +83,254 @@ static char *S_read_on(U32 flags)
         S_clear_op_positions();
         return s;
     }
+}
+
+static void S_lower_statement_line(void)
+{
+    const U32 line = (U32)CopLINE(ZN_curcop);
+    if (line < PARSER->statement_line)
+        PARSER->statement_line = line;
+}
+
+static void S_force_plain(I32 type)
+{
+    PARSER->forced_values[PARSER->forced_count].ival = 0;
+    Zarn_force_next(type);
+}
+
+/* "{" that opens a block: its value is the line; a brace followed by
+ * white space does not fix the statement's line yet. */
+static int S_block_open(char *p)
+{
+    PARSER->lookahead_value.ival = (I32)CopLINE(ZN_curcop);
+    if (isSPACE(*p) || *p == '#')
+        PARSER->statement_line = 0xFFFFFFFFu;
+    PARSER->bufptr = p;
+    return '{';
+}
+
+/* After the closing bracket of an interpolated variable's subscript:
+ * does the variable go on? */
+static void S_string_code_after_bracket(const char *s)
+{
+    if (PARSER->lex_state != LEXSTATE_STRING_CODE || PARSER->bracket_depth)
+        return;
+    if (s[0] == '-' && s[1] == '>')
+        PARSER->lex_state = LEXSTATE_INTERP_MAYBE_SUBSCRIPT;
+    else if (*s != '[' && *s != '{')
+        PARSER->lex_state = LEXSTATE_INTERP_END;
+}
+
+/* The end of the first term inside braces, for the block-or-hash guess. */
+static char *S_first_term_end(char *p)
+{
+    char *const e = PARSER->buffer_end;
+    char *t = p;
+    if (*t == '\'' || *t == '"' || *t == '`') {
+        const char q = *t++;
+        while (t < e && *t != q) {
+            if (*t == '\\' && t + 1 < e && (t[1] == '\\' || t[1] == q))
+                t++;
+            t++;
+        }
+        if (t < e)
+            t++;
+    } else if (*t == 'q') {
+        t++;
+        if (t < e && (!isALNUM(*t) || ((*t == 'q' || *t == 'x') && t + 1 < e && !isALNUM(t[1])))) {
+            if (*t == 'q' || *t == 'x')
+                t++;
+            while (t < e && isSPACE(*t))
+                t++;
+            if (t + 1 < e && t[0] == '=' && t[1] == '>')
+                return NULL;            /* q => ...: a hash */
+            if (t < e) {
+                static const char pairs[] = "([{< )]}> )]}>";
+                const char open = *t;
+                const char *pp = strchr(pairs, open);
+                const char close = (pp && open) ? pp[5] : open;
+                t++;
+                if (open == close) {
+                    while (t < e && *t != close) {
+                        if (*t == '\\' && open != '\\' && t + 1 < e)
+                            t++;
+                        t++;
+                    }
+                } else {
+                    int depth = 1;
+                    for (; t < e; t++) {
+                        if (*t == '\\' && t + 1 < e)
+                            t++;
+                        else if (*t == open)
+                            depth++;
+                        else if (*t == close && !--depth)
+                            break;
+                    }
+                }
+                if (t < e)
+                    t++;
+            }
+        } else {
+            while (t < e && isALNUM(*t))
+                t++;
+        }
+    } else if (isALNUM(*t)) {
+        while (t < e && isALNUM(*t))
+            t++;
+    }
+    while (t < e && isSPACE(*t))
+        t++;
+    return t;
+}
+
+static int S_left_brace(char *s)
+{
+    char *p = s + 1;
+    const bool list_arg = PARSER->last_listop_pos
+        && PARSER->prev_prev_bufptr == PARSER->last_listop_pos;
+    switch (PARSER->expecting) {
+    case EXPECT_TERM:
+        Zarn_bracket_push(list_arg ? EXPECT_TERM : EXPECT_OPERATOR);
+        PARSER->expecting = EXPECT_TERM;
+        PARSER->bufptr = p;
+        return TK_ANON_HASH_OPEN;
+    case EXPECT_OPERATOR: {
+        /* a subscript: a lone word, with or without "-", is a string */
+        while (*p == ' ' || *p == '\t')
+            p++;
+        char *d = p;
+        bool minus = FALSE;
+        ZN_tokenbuf[0] = '\0';
+        if (*d == '-') {
+            minus = TRUE;
+            ZN_tokenbuf[0] = '-';
+            d++;
+            while (*d == ' ' || *d == '\t')
+                d++;
+        }
+        if (isALPHA(*d) || *d == '_') {
+            STRLEN len;
+            d = Zarn_scan_word(d, ZN_tokenbuf + 1, ZN_TOKENBUF_SIZE - 1, FALSE, &len);
+            while (*d == ' ' || *d == '\t')
+                d++;
+            if (*d == '}') {
+                p = Zarn_force_word(p + (minus ? 1 : 0), TK_BAREWORD, FALSE, TRUE, FALSE);
+                if (minus)
+                    S_force_plain('-');
+            }
+        }
+    }
+        /* FALLTHROUGH */
+    case EXPECT_BLOCK:
+    case EXPECT_ATTR_BLOCK:
+        Zarn_bracket_push(EXPECT_STATEMENT);
+        PARSER->expecting = EXPECT_STATEMENT;
+        return S_block_open(p);
+    case EXPECT_ATTR_TERM:
+    case EXPECT_TERM_BLOCK:
+        Zarn_bracket_push(EXPECT_OPERATOR);
+        PARSER->expecting = EXPECT_STATEMENT;
+        return S_block_open(p);
+    default:
+        break;
+    }
+    /* a block or an anonymous hash: guess from the first term */
+    Zarn_bracket_push(list_arg ? EXPECT_TERM : EXPECT_OPERATOR);
+    p = Zarn_skipspace(p);
+    if (*p == '}') {
+        if (PARSER->expecting == EXPECT_REF && PARSER->lex_state == LEXSTATE_STRING_CODE) {
+            PARSER->expecting = EXPECT_TERM;
+            PARSER->bufptr = p + 1;
+            Zarn_yyerror("syntax error");
+            return S_block_open(p);
+        }
+        PARSER->expecting = EXPECT_TERM;
+        PARSER->bufptr = p;
+        return TK_ANON_HASH_OPEN;
+    }
+    char *t = S_first_term_end(p);
+    if (!t || (t < PARSER->buffer_end
+               && ((*t == ',' && (*p == 'q' || !isLOWER(*p)))
+                   || (t[0] == '=' && t[1] == '>')))) {
+        PARSER->expecting = EXPECT_TERM;
+        PARSER->bufptr = p;
+        return TK_ANON_HASH_OPEN;
+    }
+    if (PARSER->expecting == EXPECT_REF)
+        PARSER->expecting = EXPECT_TERM;
+    else {
+        PARSER->bracket_kinds[PARSER->bracket_depth - 1] = EXPECT_STATEMENT;
+        PARSER->expecting = EXPECT_STATEMENT;
+    }
+    return S_block_open(p);
+}
+
+static int S_right_brace(char *s)
+{
+    s++;
+    if (PARSER->bracket_depth <= 0)
+        Zarn_yyerror("Unmatched right curly bracket");
+    else
+        PARSER->expecting = (U8)PARSER->bracket_kinds[--PARSER->bracket_depth];
+    if (PARSER->bracket_depth < PARSER->format_bracket_level
+        && PARSER->lex_state != LEXSTATE_STRING_CODE)
+        PARSER->format_bracket_level = 0;
+    if (PARSER->lex_state == LEXSTATE_STRING_CODE && !PARSER->bracket_depth
+        && (PARSER->expecting & EXPECT_SWALLOWED_BRACE)) {
+        PARSER->expecting &= ~EXPECT_SWALLOWED_BRACE;
+        PARSER->lex_state = LEXSTATE_INTERP_END;
+        PARSER->bufptr = s;
+        return Zarn_yylex();
+    }
+    S_string_code_after_bracket(s);
+    if (PARSER->expecting & EXPECT_SWALLOWED_BRACE) {
+        PARSER->expecting &= ~EXPECT_SWALLOWED_BRACE;
+        PARSER->bufptr = s;
+        return Zarn_yylex();
+    }
+    S_force_plain('}');
+    PARSER->bufptr = s;
+    return ';';
+}
+
+static I32 S_filetest_op(char c)
+{
+    switch (c) {
+    case 'r': return OP_FTEREAD;   case 'w': return OP_FTEWRITE;  case 'x': return OP_FTEEXEC;
+    case 'o': return OP_FTEOWNED;  case 'R': return OP_FTRREAD;   case 'W': return OP_FTRWRITE;
+    case 'X': return OP_FTREXEC;   case 'O': return OP_FTROWNED;  case 'e': return OP_FTIS;
+    case 'z': return OP_FTZERO;    case 's': return OP_FTSIZE;    case 'f': return OP_FTFILE;
+    case 'd': return OP_FTDIR;     case 'l': return OP_FTLINK;    case 'p': return OP_FTPIPE;
+    case 'S': return OP_FTSOCK;    case 'u': return OP_FTSUID;    case 'g': return OP_FTSGID;
+    case 'k': return OP_FTSVTX;    case 'b': return OP_FTBLK;     case 'c': return OP_FTCHR;
+    case 't': return OP_FTTTY;     case 'T': return OP_FTTEXT;    case 'B': return OP_FTBINARY;
+    case 'M': return OP_FTMTIME;   case 'A': return OP_FTATIME;   case 'C': return OP_FTCTIME;
+    }
+    return 0;
+}
+
+/* "-" and a lone letter: a file test, or a hash key before "=>".
+ * Returns 0 when the letter is neither (a minus before a word). */
+static int S_filetest(char *s)
+{
+    char *p = s + 2;
+    while (p < PARSER->buffer_end && (*p == ' ' || *p == '\t'))
+        p++;
+    if (p[0] == '=' && p[1] == '>') {
+        PARSER->bufptr = Zarn_force_word(s + 1, TK_BAREWORD, FALSE, FALSE, FALSE);
+        return S_oper('-');
+    }
+    const I32 op = S_filetest_op(s[1]);
+    if (!op)
+        return 0;
+    PARSER->last_unop_pos = PARSER->prev_bufptr;
+    if (s[1] == 'M' || s[1] == 'A' || s[1] == 'C')
+        (void)Zarn_gv_fetchpv("\024", 0x81, SVt_PV);   /* $^T, the start time */
+    PARSER->last_listop_type = (U16)op;
+    PARSER->lookahead_value.ival = op;
+    PARSER->expecting = EXPECT_TERM_OR_DOR;
+    PARSER->bufptr = p;
+    return TK_NAMED_UNARY;
 }
 
 int Zarn_yylex_code(void)
@@ -160,6 +408,7 @@ retry:
         return S_term(TK_TERM);
     }
     case ';':
+        S_lower_statement_line();
         PARSER->bufptr = s + 1;
         return S_oper(';');
     case ',':
@@ -217,10 +466,22 @@ retry:
                 return S_term(*s == '+' ? TK_POST_INCREMENT : TK_POST_DECREMENT);
             return S_oper(*s == '+' ? TK_PRE_INCREMENT : TK_PRE_DECREMENT);
         }
-        if (*s == '-' && s[1] == '>')
-            break;              /* method calls and dereferences come later */
-        if (*s == '-' && term_expected && isALPHA(s[1]) && !S_word_char(s[2]))
-            break;              /* file tests come later */
+        if (*s == '-' && isALPHA(s[1]) && !S_word_char(s[2])) {
+            const int tok = S_filetest(s);
+            if (tok)
+                return tok;
+        }
+        if (*s == '-' && s[1] == '>') {
+            char *p = Zarn_skipspace(s + 2);
+            if (isALPHA(*p) || *p == '_') {
+                PARSER->bufptr = Zarn_force_word(p, TK_METHOD_NAME, FALSE, TRUE, FALSE);
+                return TK_ARROW;
+            }
+            PARSER->bufptr = p;
+            if (*p == '$')
+                return S_oper(TK_ARROW);
+            return S_term(TK_ARROW);
+        }
         PARSER->bufptr = s + 1;
         if (!term_expected)
             return S_op_with(TK_ADDITIVE, *s == '+' ? OP_ADD : OP_SUBTRACT, true);
@@ -361,11 +622,40 @@ retry:
         }
         break;
     case '(':
-        PARSER->bufptr = s + 1;
-        return S_oper('(');
+        if ((PARSER->last_listop_pos && PARSER->last_listop_pos == PARSER->prev_prev_bufptr)
+            || (PARSER->last_unop_pos && PARSER->last_unop_pos == PARSER->prev_prev_bufptr))
+            PARSER->prev_bufptr = PARSER->prev_prev_bufptr;
+        else
+            PARSER->expecting = EXPECT_TERM;
+        PARSER->bufptr = Zarn_skipspace(s + 1);
+        return '(';
     case ')':
-        PARSER->bufptr = s + 1;
+        s = Zarn_skipspace(s + 1);
+        PARSER->bufptr = s;
+        if (*s == '{') {
+            PARSER->expecting = EXPECT_BLOCK;
+            return ')';
+        }
         return S_term(')');
+    case '[':
+        /* the kind byte is written too, so that a "}" closing a "[" never
+         * reads a byte no one stored */
+        Zarn_bracket_push(EXPECT_OPERATOR);
+        PARSER->bufptr = s + 1;
+        return S_oper('[');
+    case ']':
+        if (PARSER->bracket_depth <= 0)
+            Zarn_yyerror("Unmatched right square bracket");
+        else
+            PARSER->bracket_depth--;
+        s++;
+        S_string_code_after_bracket(s);
+        PARSER->bufptr = s;
+        return S_term(']');
+    case '{':
+        return S_left_brace(s);
+    case '}':
+        return S_right_brace(s);
     default:
         break;
     }
@@ -373,7 +663,7 @@ retry:
      * anything else is a token no rule accepts, so the parser reports a
      * syntax error either way (never end of input). */
     PARSER->bufptr = s + 1;
-    if (*s && strchr("$%&*+-:?@[]{}~", *s))
+    if (*s && strchr("$%&*+-:?@~", *s))
         return (U8)*s;
     return TK_RESERVED_START;
 }

@@ -38,6 +38,11 @@ std::string name(int t)
     case TK_PRE_DECREMENT: return "PREDEC";
     case TK_POST_DECREMENT: return "POSTDEC";
     case TK_RESERVED_START: return "?unlexed";
+    case TK_ANON_HASH_OPEN: return "HASH";
+    case TK_BAREWORD: return "WORD";
+    case TK_METHOD_NAME: return "METHOD";
+    case TK_ARROW: return "ARROW";
+    case TK_NAMED_UNARY: return "UNOP";
     }
     if (t > 0 && t < 256)
         return std::string(1, (char)t);
@@ -53,6 +58,14 @@ std::string value(int t)
     case TK_TERM: {
         SV *sv = cSVOPx(v.opval)->op_sv;
         std::string s = SvNOK(sv) ? std::to_string(SvNVX(sv)) : std::to_string((long)SvIVX(sv));
+        Zarn_op_free(v.opval);
+        return s;
+    }
+    case TK_NAMED_UNARY:
+        return ZN_op_name[v.ival];
+    case TK_METHOD_NAME:
+    case TK_BAREWORD: {
+        std::string s = SvPV_nolen(cSVOPx(v.opval)->op_sv);
         Zarn_op_free(v.opval);
         return s;
     }
@@ -80,7 +93,7 @@ Lexed lex(const char *text, int expect = EXPECT_STATEMENT)
     ZN_parser->expecting = (U8)expect;
     testing::internal::CaptureStderr();
     zn_catch([] {
-        for (int n = 0; n < 100; n++) {
+        for (int n = 0; n < 1000; n++) {
             // lookahead_value may hold an integer for a valueless token
             ZN_parser->lookahead_value.opval = NULL;
             const int t = Zarn_yylex();
@@ -242,4 +255,92 @@ TEST(TokeCode, ExpectationAfterTokens)
     EXPECT_EQ(EXPECT_TERM, ZN_parser->expecting);
     LEAVE;
     ZN_in_eval = 0;
+}
+
+TEST(TokeCode, Brackets)
+{
+    struct { const char *text; int expect; const char *tokens; const char *error; } cases[] = {
+        {"{ 1 }", EXPECT_STATEMENT, "{ TERM:1 ; } ;", ""},
+        {"{ 1 } + 2", EXPECT_TERM, "HASH TERM:1 ; } ADD:add TERM:2 ;", ""},
+        {"(1) { 2 }", EXPECT_STATEMENT, "( TERM:1 ) { TERM:2 ; } ;", ""},
+        {"[1] [2]", EXPECT_TERM, "[ TERM:1 ] [ TERM:2 ] ;", ""},
+        {"{foo}", EXPECT_OPERATOR, "{ WORD:foo ; } ;", ""},
+        {"{ - foo }", EXPECT_OPERATOR, "{ - WORD:foo ; } ;", ""},
+        {"}", EXPECT_STATEMENT, "; } ;", "Unmatched right curly bracket"},
+        {"]", EXPECT_OPERATOR, "] ;", "Unmatched right square bracket"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Lexed r = lex(c.text, c.expect);
+        EXPECT_EQ(c.tokens, r.tokens);
+        std::string errs = r.warnings + errors_text();
+        if (*c.error)
+            EXPECT_NE(std::string::npos, errs.find(c.error)) << errs;
+        else
+            EXPECT_EQ("", errs);
+    }
+}
+
+TEST(TokeCode, BlockOrHash)
+{
+    struct { const char *text; int first; } cases[] = {
+        {"{}", TK_ANON_HASH_OPEN},
+        {"{ 1 }", '{'},
+        {"{ foo, 1 }", '{'},            // a call in a block
+        {"{ Foo, 1 }", TK_ANON_HASH_OPEN},
+        {"{ foo => 1 }", TK_ANON_HASH_OPEN},
+        {"{ 'a\\'b', 1 }", TK_ANON_HASH_OPEN},
+        {"{ \"a\", 1 }", TK_ANON_HASH_OPEN},
+        {"{ q(a(b)), 1 }", TK_ANON_HASH_OPEN},
+        {"{ qq{a}, 1 }", TK_ANON_HASH_OPEN},
+        {"{ q => 1 }", TK_ANON_HASH_OPEN},
+        {"{ quux, 1 }", TK_ANON_HASH_OPEN},  // any first word in q counts
+        {"{ lc, 1 }", '{'},
+        {"{ q(unterminated", '{'},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ps_fresh();
+        ZN_token_source = NULL;
+        ZN_in_eval = 1;
+        ENTER;
+        Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpv(c.text, 0)), NULL, false);
+        ZN_parser->expecting = EXPECT_STATEMENT;
+        EXPECT_EQ(c.first, Zarn_yylex());
+        EXPECT_EQ(1, ZN_parser->bracket_depth);
+        LEAVE;
+        ZN_in_eval = 0;
+    }
+}
+
+TEST(TokeCode, DeepSquareBracketsThenACurly)
+{
+    // "[" keeps a kind byte of its own, so a stray "}" far down reads a
+    // byte that was stored
+    std::string text(300, '[');
+    text += "}";
+    Lexed r = lex(text.c_str(), EXPECT_TERM);
+    EXPECT_EQ(std::string::npos, r.tokens.find("?unlexed"));
+    EXPECT_NE(std::string::npos,
+              (r.warnings + errors_text()).find("Missing right curly or square bracket"));
+}
+
+TEST(TokeCode, FileTestsAndArrows)
+{
+    struct { const char *text; int expect; const char *tokens; } cases[] = {
+        {"-e 1", EXPECT_TERM, "UNOP:ftis TERM:1 ;"},
+        {"-s//1", EXPECT_TERM, "UNOP:ftsize DOR TERM:1 ;"},
+        {"-M 1", EXPECT_TERM, "UNOP:ftmtime TERM:1 ;"},
+        {"-e => 1", EXPECT_TERM, "- WORD:e , TERM:1 ;"},
+        {"-y 1", EXPECT_TERM, "- ?unlexed TERM:1 ;"},  // no such test
+        {"1 ->foo", EXPECT_TERM, "TERM:1 ARROW METHOD:foo ;"},
+        {"1->[2]", EXPECT_TERM, "TERM:1 ARROW [ TERM:2 ] ;"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.tokens, lex(c.text, c.expect).tokens);
+    }
+    // the start-time variable exists once a time test was read
+    lex("-A 1", EXPECT_TERM);
+    EXPECT_NE(nullptr, Zarn_gv_fetchpv("\024", 0, SVt_PV));
 }
