@@ -79,8 +79,10 @@ int Zarn_yyerror(const char *msg)
     if (ZN_in_eval & EVAL_WARNONLY) {
         Zarn_ck_warner_d(packWARN(WARN_SYNTAX), "%-p", msv);
         SvREFCNT_dec(msv);
-    } else
-        Zarn_qerror(msv);
+    } else {
+        Zarn_qerror(msv);  /* takes a copy */
+        SvREFCNT_dec(msv);
+    }
     if (p->syntax_error_count >= 10) {
         SV *errsv = ZN_errgv ? GvSV(ZN_errgv) : NULL;
         if (ZN_in_eval && errsv && SvPOK(errsv) && SvCUR(errsv))

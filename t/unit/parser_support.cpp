@@ -8,13 +8,13 @@ static size_t feed_pos;
 
 extern "C" {
 
-// The error queue raises the unit's error count for every message.
+// The error queue raises the unit's error count for every message; like the
+// real one it copies the message and leaves it to the caller.
 ZN_WEAK void Zarn_qerror(SV *err)
 {
     ps_errors.push_back(SvPV_nolen(err));
     if (ZN_parser)
         ZN_parser->syntax_error_count++;
-    SvREFCNT_dec(err);
 }
 
 // A pattern builder that dies after taking its operands, to check what a
