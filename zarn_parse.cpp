@@ -843,7 +843,10 @@ static void S_open_script(const char *scriptname, bool dosearch, bool *suidscrip
     }
 
     CopFILEGV_set(&ZN_compiling, (GV *)SvREFCNT_inc((SV *)Zarn_gv_fetchfile(ZN_origfilename)));
-    if (strEQ(ZN_origfilename, "-"))
+    /* with -e the handle is /dev/null, read after the text's filter */
+    if (ZN_e_script)
+        ;
+    else if (strEQ(ZN_origfilename, "-"))
         scriptname = "";
     else
         scriptname = ZN_origfilename;
@@ -852,10 +855,6 @@ static void S_open_script(const char *scriptname, bool dosearch, bool *suidscrip
         rsfp = ZarnIO_fdopen(fdscript, "r");
         if (rsfp)
             fcntl(Zarn_ZarnIO_fileno(rsfp), F_SETFD, 1);
-    } else if (ZN_e_script) {
-        rsfp = NULL;   /* the -e text comes through its filter */
-        *rsfpp = NULL;
-        return;
     } else if (!*scriptname) {
         S_forbid_setid(0, *suidscript);
         rsfp = Zarn_ZarnIO_stdin();
@@ -865,6 +864,8 @@ static void S_open_script(const char *scriptname, bool dosearch, bool *suidscrip
             fcntl(Zarn_ZarnIO_fileno(rsfp), F_SETFD, 1);
     }
     if (!rsfp) {
+        if (ZN_e_script)
+            Zarn_croak("Can't open /dev/null: %s\n", strerror(errno));
         Zarn_croak("Can't open zarn script \"%s\": %s\n", CopFILE(&ZN_compiling), strerror(errno));
     }
     *rsfpp = rsfp;

@@ -1,0 +1,1 @@
+# the program comes from -e in the .args file; this file is only @ARGV
