@@ -536,7 +536,20 @@ static void S_ptr_insert(ptr_entry *tab, U32 size, const char *addr, SV *owner)
 static void S_ptr_register(const char *addr, SV *owner)
 {
     if ((S_ptrs_count + 1) * 2 > S_ptrs_size) {
-        const U32 nsize = S_ptrs_size ? S_ptrs_size * 2 : 64;
+        /* Entries whose value only the registry still holds name memory
+         * that would otherwise be gone: drop them before growing, so
+         * packing pointers to temporaries does not grow without bound. */
+        U32 live = 0;
+        for (U32 i = 0; i < S_ptrs_size; i++) {
+            if (S_ptrs[i].addr && SvREFCNT(S_ptrs[i].owner) == 1) {
+                SvREFCNT_dec(S_ptrs[i].owner);
+                S_ptrs[i].addr = NULL;
+                S_ptrs[i].owner = NULL;
+            } else if (S_ptrs[i].addr) {
+                live++;
+            }
+        }
+        const U32 nsize = !S_ptrs_size ? 64 : (live + 1) * 4 > S_ptrs_size ? S_ptrs_size * 2 : S_ptrs_size;
         ptr_entry *ntab = (ptr_entry *)Zarn_safesyscalloc(nsize, sizeof(ptr_entry));
         S_ptrs_count = 0;
         for (U32 i = 0; i < S_ptrs_size; i++)

@@ -344,6 +344,24 @@ TEST_F(Pack, PointersComeBackOnlyWhenPackMadeThem)
     EXPECT_EQ(unpack("p", packed), std::vector<std::string>{"held"});
 }
 
+TEST_F(Pack, PointerRegistryLetsGoOfValuesOnlyItHolds)
+{
+    SV *stay = Zarn_newSVpvn("stay", 4);
+    const std::string packed = pack("p", {stay});
+    // many pointers to values nobody else keeps: the registry prunes them
+    // as it grows instead of holding every one
+    const I32 before = ZN_sv_count;
+    for (int i = 0; i < 20000; i++) {
+        SV *tmp = Zarn_newSVpvf("t%d", i);
+        pack("p", {tmp});
+        SvREFCNT_dec(tmp);
+    }
+    EXPECT_LT(ZN_sv_count - before, 5000);
+    EXPECT_EQ(unpack("p", packed), std::vector<std::string>{"stay"});
+    EXPECT_EQ(SvREFCNT(stay), 2u);  // ours and the registry's
+    SvREFCNT_dec(stay);
+}
+
 TEST_F(Pack, SizesDoNotWrapAt32Bits)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
