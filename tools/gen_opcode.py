@@ -157,7 +157,7 @@ def write_tables(rows, path):
     write(path, ''.join(o))
 
 
-def write_stubs(rows, path):
+def write_stubs(rows, path, ck_path):
     by_pp = {}
     for r in rows:
         by_pp.setdefault(r['pp'], r['name'])
@@ -177,11 +177,15 @@ def write_stubs(rows, path):
     for pp, name in by_pp.items():
         o.append('__attribute__((weak)) OP *%s(void) { return S_op_not_built(%s); }\n'
                  % (pp, c_string(name)))
-    o.append('\n')
-    for ck in unique(r['ck'] for r in rows):
-        o.append('__attribute__((weak)) OP *%s(OP *o) { return o; }\n' % ck)
     o.append('\nZN_END_EXTERN_C\n')
     write(path, ''.join(o))
+    # the check routines live apart: a link that pulls one stand-in check
+    # must not thereby define every run function weakly
+    c = [HEAD, '#include "zarn.h"\n\nZN_START_EXTERN_C\n\n']
+    for ck in unique(r['ck'] for r in rows):
+        c.append('__attribute__((weak)) OP *%s(OP *o) { return o; }\n' % ck)
+    c.append('\nZN_END_EXTERN_C\n')
+    write(ck_path, ''.join(c))
 
 
 def write(path, text):
@@ -199,7 +203,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     write_header(rows, os.path.join(out, 'opcode.h'))
     write_tables(rows, os.path.join(out, 'opcode.cpp'))
-    write_stubs(rows, os.path.join(out, 'opstubs.cpp'))
+    write_stubs(rows, os.path.join(out, 'opstubs.cpp'), os.path.join(out, 'opstubs_ck.cpp'))
 
 
 if __name__ == '__main__':

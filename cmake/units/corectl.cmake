@@ -1,2 +1,2 @@
 # Control flow, eval frames and the compile-error queue.
-zarn_core_sources(pp_ctl.cpp)
+zarn_core_sources(pp_ctl.cpp qerror.cpp)

@@ -1,0 +1,46 @@
+/* toke_int.h: the entry points the tokenizer's files call in each other.
+ * The code state (toke_code.cpp) hands words, quotes and interpolated
+ * text to the files that scan them; each block below belongs to the file
+ * that defines it.
+ */
+#ifndef ZARN_TOKE_INT_H
+#define ZARN_TOKE_INT_H
+
+ZN_START_EXTERN_C
+
+/* ---- toke_code.cpp: operators and variables ---- */
+/* true when what follows an interpolated variable at s is part of the
+ * expression (a subscript or "->") */
+int Zarn_intuit_more(char *s);
+/* the ambiguity check after a named unary operator */
+void Zarn_check_uni(void);
+
+/* ---- toke_words.cpp: words, keywords, declarations ---- */
+/* the word starting at s in the code state; sets bufptr and returns the
+ * token */
+int Zarn_yylex_word(char *s);
+/* called at the start of Zarn_yylex while pending_sigil is set */
+int Zarn_pending_ident(void);
+
+/* ---- toke_quote.cpp: quote-like constructs ---- */
+char *Zarn_scan_str(char *start, int keep_escapes, int keep_delims);
+char *Zarn_scan_pat(char *start, I32 type);
+char *Zarn_scan_subst(char *start);
+char *Zarn_scan_trans(char *start);
+char *Zarn_scan_heredoc(char *s);
+char *Zarn_scan_inputsymbol(char *start);
+
+/* ---- toke_interp.cpp: interpolation, escapes, constant handlers ---- */
+/* reads the op type left in lookahead_value; returns the leading token */
+int Zarn_sublex_start(void);
+int Zarn_sublex_push(void);
+int Zarn_sublex_done(void);
+char *Zarn_scan_const(char *start);
+/* the lexing states of an interpolated string (3 to 9) */
+int Zarn_yylex_string_state(void);
+SV *Zarn_new_constant(const char *s, STRLEN len, const char *key, STRLEN keylen,
+                      SV *sv, SV *pv, const char *type, STRLEN typelen);
+
+ZN_END_EXTERN_C
+
+#endif /* ZARN_TOKE_INT_H */
