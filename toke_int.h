@@ -14,6 +14,9 @@ ZN_START_EXTERN_C
 int Zarn_intuit_more(char *s);
 /* the ambiguity check after a named unary operator */
 void Zarn_check_uni(void);
+/* __END__ (is_data false) or __DATA__ at s: sets up the DATA handle as
+ * the source edge rules say and returns the token that ends the source */
+int Zarn_lex_data_section(char *s, int is_data);
 
 /* ---- toke_words.cpp: words, keywords, declarations ---- */
 /* the word starting at s in the code state; sets bufptr and returns the

@@ -13,6 +13,7 @@ static ZN_NORETURN void S_not_built(const char *what)
 
 __attribute__((weak)) int Zarn_intuit_more(char *) { return 0; }
 __attribute__((weak)) void Zarn_check_uni(void) {}
+__attribute__((weak)) int Zarn_lex_data_section(char *, int) { return 0; }
 __attribute__((weak)) int Zarn_yylex_word(char *) { S_not_built("word lexing"); }
 __attribute__((weak)) int Zarn_pending_ident(void) { S_not_built("pending identifier"); }
 __attribute__((weak)) char *Zarn_scan_str(char *, int, int) { S_not_built("string scanning"); }
