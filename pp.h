@@ -81,6 +81,18 @@ bool Zarn_try_amagic_bin(int slot, int flags);
 /* The one-operand form on the top value. */
 bool Zarn_try_amagic_un(int slot, int flags);
 
+/* The sort engine. */
+typedef I32 (*SVCOMPARE_t)(SV *, SV *);
+#define SORT_FLAG_DESCENDING 1
+#define SORT_FLAG_STABLE     2
+#define SORT_FLAG_QUICKSORT  4
+void Zarn_sortsv(SV **array, size_t nmemb, SVCOMPARE_t cmp);
+void Zarn_sortsv_flags(SV **array, size_t nmemb, SVCOMPARE_t cmp, U32 flags);
+extern SVCOMPARE_t ZN_sort_RealCmp;
+extern OP *ZN_sortcop;          /* first op of the comparison, or the native sub */
+extern GV *ZN_firstgv, *ZN_secondgv;
+extern HV *ZN_sortstash;
+
 ZN_END_EXTERN_C
 
 #endif /* ZARN_PP_H */

@@ -1,0 +1,367 @@
+/* pp_sort.cpp: the sort engine (a natural merge sort with galloping, and
+ * a quicksort on request) and the sort op with its comparators.
+ */
+#include "zarn.h"
+#include "op_int.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+ZN_START_EXTERN_C
+
+SVCOMPARE_t ZN_sort_RealCmp = NULL;
+OP *ZN_sortcop = NULL;
+GV *ZN_firstgv = NULL;
+GV *ZN_secondgv = NULL;
+HV *ZN_sortstash = NULL;
+
+#define S_SMALL 200             /* work areas up to this size live on the stack */
+#define S_MAX_ELEMS 0x3FFFFFFF
+
+static I32 S_cmp_desc(SV *a, SV *b)
+{
+    return -ZN_sort_RealCmp(a, b);
+}
+
+/* ---- merge sort ---- */
+
+/* Runs are cut from the input: an ascending run continues while the next
+ * element is not less than the last (so equal elements never start a
+ * descending run), a descending one while it is strictly less.  A
+ * descending run is reversed in place, which keeps equal elements in
+ * order because none of them are neighbours in it. */
+static void S_reverse(SV **a, size_t n)
+{
+    for (size_t i = 0, j = n - 1; i < j; i++, j--) {
+        SV *const t = a[i];
+        a[i] = a[j];
+        a[j] = t;
+    }
+}
+
+/* The first index in [lo, hi) of b[] at which the element stops being
+ * "before" x: with strict, elements less than x come before it; without,
+ * elements not greater than x.  Gallops from lo: single steps first, then
+ * doubling steps, then a binary search between the last two probes. */
+static size_t S_gallop(SV **b, size_t lo, size_t hi, SV *x, SVCOMPARE_t cmp, bool strict)
+{
+    size_t last = lo, probe = lo, step = 1;
+    unsigned steps = 0;
+    while (probe < hi) {
+        const I32 c = cmp(b[probe], x);
+        const bool before = strict ? c < 0 : c <= 0;
+        if (!before)
+            break;
+        last = probe + 1;
+        if (++steps > 6)
+            step *= 2;
+        probe = last + step - 1;
+    }
+    if (probe > hi)
+        probe = hi;
+    /* b[last-1] is before x; b[probe] (if < hi) is not */
+    size_t l = last, h = probe;
+    while (l < h) {
+        const size_t m = l + (h - l) / 2;
+        const I32 c = cmp(b[m], x);
+        if (strict ? c < 0 : c <= 0)
+            l = m + 1;
+        else
+            h = m;
+    }
+    return l;
+}
+
+/* Merges the adjacent runs a[0..na) and b[0..nb) (b follows a in the
+ * input) into out.  Equal elements of the earlier run go first. */
+static void S_merge(SV **a, size_t na, SV **b, size_t nb, SV **out, SVCOMPARE_t cmp)
+{
+    size_t i = 0, j = 0, k = 0;
+    while (i < na && j < nb) {
+        if (cmp(a[i], b[j]) <= 0) {
+            /* everything of a not greater than b[j] goes first, then b[j] */
+            const size_t e = S_gallop(a, i + 1, na, b[j], cmp, false);
+            memcpy(out + k, a + i, (e - i) * sizeof(SV *));
+            k += e - i;
+            i = e;
+            out[k++] = b[j++];
+        } else {
+            /* everything of b strictly less than a[i] goes first, then a[i] */
+            const size_t e = S_gallop(b, j + 1, nb, a[i], cmp, true);
+            memcpy(out + k, b + j, (e - j) * sizeof(SV *));
+            k += e - j;
+            j = e;
+            out[k++] = a[i++];
+        }
+    }
+    if (i < na)
+        memcpy(out + k, a + i, (na - i) * sizeof(SV *));
+    else if (j < nb)
+        memcpy(out + k, b + j, (nb - j) * sizeof(SV *));
+}
+
+/* The runs' start offsets, ending with n; returns the number of runs. */
+static size_t S_find_runs(SV **a, size_t n, size_t *starts, SVCOMPARE_t cmp)
+{
+    size_t runs = 0, i = 0;
+    while (i < n) {
+        starts[runs++] = i;
+        size_t j = i + 1;
+        if (j < n) {
+            if (cmp(a[i], a[j]) > 0) {
+                while (j + 1 < n && cmp(a[j], a[j + 1]) > 0)
+                    j++;
+                S_reverse(a + i, j - i + 1);
+            } else {
+                while (j + 1 < n && cmp(a[j], a[j + 1]) <= 0)
+                    j++;
+            }
+            j++;
+        }
+        i = j;
+    }
+    starts[runs] = n;
+    return runs;
+}
+
+static void S_mergesort_into(SV **a, SV **aux, const size_t *starts, size_t r0, size_t r1,
+                             bool into_a, SVCOMPARE_t cmp);
+
+static void S_mergesortsv(SV **base, size_t n, SVCOMPARE_t cmp, U32 flags)
+{
+    if (n <= 1)
+        return;
+    SVCOMPARE_t saved = ZN_sort_RealCmp;
+    if (flags & SORT_FLAG_DESCENDING) {
+        ZN_sort_RealCmp = cmp;
+        cmp = S_cmp_desc;
+    }
+    SV *small_aux[S_SMALL];
+    size_t small_starts[S_SMALL + 1];
+    SV **aux = small_aux;
+    size_t *starts = small_starts;
+    if (n > S_SMALL) {
+        if (n > S_MAX_ELEMS)
+            Zarn_croak("panic: memory wrap");
+        aux = (SV **)Zarn_safesysmalloc(n * sizeof(SV *));
+        starts = (size_t *)Zarn_safesysmalloc((n + 1) * sizeof(size_t));
+    }
+    const size_t runs = S_find_runs(base, n, starts, cmp);
+    if (runs > 1)
+        S_mergesort_into(base, aux, starts, 0, runs, TRUE, cmp);
+    if (aux != small_aux) {
+        Zarn_safesysfree(aux);
+        Zarn_safesysfree(starts);
+    }
+    if (flags & SORT_FLAG_DESCENDING)
+        ZN_sort_RealCmp = saved;
+}
+
+/* Sorts runs [r0, r1), whose elements are in a, so that the merged run
+ * ends in a (into_a) or in aux.  The two halves are sorted into the area
+ * the final merge reads from, so data moves once per level and a lone
+ * run already in place is not copied. */
+static void S_mergesort_into(SV **a, SV **aux, const size_t *starts, size_t r0, size_t r1,
+                             bool into_a, SVCOMPARE_t cmp)
+{
+    const size_t lo = starts[r0], hi = starts[r1];
+    if (r1 - r0 == 1) {
+        if (!into_a)
+            memcpy(aux + lo, a + lo, (hi - lo) * sizeof(SV *));
+        return;
+    }
+    const size_t nruns = r1 - r0;
+    const size_t rm = r0 + (nruns - nruns / 2);
+    const size_t mid = starts[rm];
+    S_mergesort_into(a, aux, starts, r0, rm, !into_a, cmp);
+    S_mergesort_into(a, aux, starts, rm, r1, !into_a, cmp);
+    SV **const from = into_a ? aux : a;
+    SV **const to = into_a ? a : aux;
+    S_merge(from + lo, mid - lo, from + mid, hi - mid, to + lo, cmp);
+}
+
+/* ---- quicksort ---- */
+
+static void S_swap(SV **a, size_t i, size_t j)
+{
+    SV *const t = a[i];
+    a[i] = a[j];
+    a[j] = t;
+}
+
+static void S_insertion(SV **a, size_t l, size_t r, SVCOMPARE_t cmp)
+{
+    for (size_t i = l + 1; i <= r; i++) {
+        SV *const x = a[i];
+        size_t j = i;
+        while (j > l && cmp(a[j - 1], x) > 0) {
+            a[j] = a[j - 1];
+            j--;
+        }
+        a[j] = x;
+    }
+}
+
+static void S_qsortsvu(SV **a, size_t n, SVCOMPARE_t cmp)
+{
+    if (n < 2)
+        return;
+    if (n >= 256) {
+        for (size_t k = n; k > 1;) {
+            const size_t j = (size_t)((double)k * drand48());
+            --k;
+            S_swap(a, j, k);
+        }
+    }
+    struct { size_t l, r; unsigned thr; } stack[64];
+    int top = 0;
+    size_t l = 0, r = n - 1;
+    unsigned thr = 6;
+    for (;;) {
+        if (r - l < thr) {
+            S_insertion(a, l, r, cmp);
+            if (!top)
+                break;
+            --top;
+            l = stack[top].l;
+            r = stack[top].r;
+            thr = stack[top].thr;
+            continue;
+        }
+        const size_t mid = l + (r - l) / 2;
+        unsigned swaps = 0;
+        /* order the three middle elements */
+        if (cmp(a[mid - 1], a[mid]) > 0) { S_swap(a, mid - 1, mid); swaps++; }
+        if (cmp(a[mid], a[mid + 1]) > 0) {
+            S_swap(a, mid, mid + 1); swaps++;
+            if (cmp(a[mid - 1], a[mid]) > 0) { S_swap(a, mid - 1, mid); swaps++; }
+        }
+        /* three-way partition around a[mid] (Dijkstra's bands) */
+        SV *const pivot = a[mid];
+        size_t lt = l, i = l, gt = r;
+        while (i <= gt) {
+            const I32 c = cmp(a[i], pivot);
+            if (c < 0) {
+                if (i != lt) { S_swap(a, lt, i); swaps++; }
+                lt++;
+                i++;
+            } else if (c > 0) {
+                S_swap(a, i, gt);
+                swaps++;
+                if (gt == 0)
+                    break;
+                gt--;
+            } else {
+                i++;
+            }
+        }
+        const unsigned nthr = swaps < 3 ? thr * 2 : 6;
+        /* [l, lt) less, [lt, gt] equal, (gt, r] greater */
+        const bool has_left = lt > l;
+        const bool has_right = gt < r;
+        size_t ll = l, lr = has_left ? lt - 1 : 0, rl = gt + 1, rr = r;
+        if (has_left && has_right) {
+            /* push the larger, process the smaller */
+            if (lr - ll > rr - rl) {
+                stack[top].l = ll; stack[top].r = lr; stack[top].thr = nthr; top++;
+                l = rl; r = rr;
+            } else {
+                stack[top].l = rl; stack[top].r = rr; stack[top].thr = nthr; top++;
+                l = ll; r = lr;
+            }
+            thr = nthr;
+        } else if (has_left) {
+            l = ll; r = lr; thr = nthr;
+        } else if (has_right) {
+            l = rl; r = rr; thr = nthr;
+        } else {
+            if (!top)
+                break;
+            --top;
+            l = stack[top].l;
+            r = stack[top].r;
+            thr = stack[top].thr;
+        }
+    }
+}
+
+/* stable quicksort: compare through slot pointers, ties by address */
+static I32 S_cmpindir(SV *a, SV *b)
+{
+    SV **const pa = (SV **)a, **const pb = (SV **)b;
+    const I32 c = ZN_sort_RealCmp(*pa, *pb);
+    if (c)
+        return c;
+    return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+static I32 S_cmpindir_desc(SV *a, SV *b)
+{
+    SV **const pa = (SV **)a, **const pb = (SV **)b;
+    const I32 c = -ZN_sort_RealCmp(*pa, *pb);
+    if (c)
+        return c;
+    return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+static void S_qsortsv(SV **base, size_t n, SVCOMPARE_t cmp, U32 flags)
+{
+    SVCOMPARE_t const saved = ZN_sort_RealCmp;
+    if (!(flags & SORT_FLAG_STABLE)) {
+        if (flags & SORT_FLAG_DESCENDING) {
+            ZN_sort_RealCmp = cmp;
+            S_qsortsvu(base, n, S_cmp_desc);
+            ZN_sort_RealCmp = saved;
+        } else {
+            S_qsortsvu(base, n, cmp);
+        }
+        return;
+    }
+    if (n <= 1)
+        return;
+    SV **small[S_SMALL];
+    SV ***ind = small;
+    if (n > S_SMALL) {
+        if (n > S_MAX_ELEMS)
+            Zarn_croak("panic: memory wrap");
+        ind = (SV ***)Zarn_safesysmalloc(n * sizeof(SV **));
+    }
+    for (size_t i = 0; i < n; i++)
+        ind[i] = base + i;
+    ZN_sort_RealCmp = cmp;
+    S_qsortsvu((SV **)ind, n, (flags & SORT_FLAG_DESCENDING) ? S_cmpindir_desc : S_cmpindir);
+    /* apply the permutation: ind[i] names the slot whose value goes to i;
+     * follow each cycle from the last slot downwards */
+    for (size_t i = n; i-- > 0;) {
+        if (ind[i] == base + i)
+            continue;
+        SV *const held = base[i];
+        size_t j = i;
+        while (ind[j] != base + i) {
+            const size_t k = (size_t)(ind[j] - base);
+            base[j] = base[k];
+            ind[j] = base + j;
+            j = k;
+        }
+        base[j] = held;
+        ind[j] = base + j;
+    }
+    if (ind != small)
+        Zarn_safesysfree(ind);
+    ZN_sort_RealCmp = saved;
+}
+
+void Zarn_sortsv_flags(SV **array, size_t nmemb, SVCOMPARE_t cmp, U32 flags)
+{
+    if (flags & SORT_FLAG_QUICKSORT)
+        S_qsortsv(array, nmemb, cmp, flags);
+    else
+        S_mergesortsv(array, nmemb, cmp, flags);
+}
+
+void Zarn_sortsv(SV **array, size_t nmemb, SVCOMPARE_t cmp)
+{
+    Zarn_sortsv_flags(array, nmemb, cmp, 0);
+}
+
+ZN_END_EXTERN_C
