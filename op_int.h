@@ -128,6 +128,47 @@ OP *Zarn_ck_lfun(OP *o);
 OP *Zarn_ck_bitop(OP *o);
 OP *Zarn_ck_defined(OP *o);
 OP *Zarn_ck_join(OP *o);
+OP *Zarn_ck_fun(OP *o);
+OP *Zarn_ck_subr(OP *o);
+OP *Zarn_ck_rfun(OP *o);
+OP *Zarn_ck_sort(OP *o);
+OP *Zarn_ck_ftst(OP *o);
+OP *Zarn_scalarseq(OP *o);
+
+/* patterns and transliteration */
+OP *Zarn_newPMOP(I32 type, I32 flags);
+OP *Zarn_pmruntime(OP *o, OP *expr, bool isreg);
+OP *Zarn_bind_match(I32 type, OP *left, OP *right);
+
+/* subs, formats, packages, use */
+#ifndef ZARN_LOADMOD_DENY
+#  define ZARN_LOADMOD_DENY       0x1
+#endif
+#ifndef ZARN_LOADMOD_NOIMPORT
+#  define ZARN_LOADMOD_NOIMPORT   0x2
+#endif
+#ifndef ZARN_LOADMOD_IMPORT_OPS
+#  define ZARN_LOADMOD_IMPORT_OPS 0x4
+#endif
+void Zarn_load_module(U32 flags, SV *name, SV *ver, ...);
+void Zarn_vload_module(U32 flags, SV *name, SV *ver, va_list *args);
+void Zarn_package(OP *o);
+void Zarn_package_version(OP *v);
+void Zarn_utilize(int aver, I32 floor, OP *version, OP *idop, OP *arg);
+OP *Zarn_dofile(OP *term, I32 force_builtin);
+CV *Zarn_newATTRSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block);
+CV *Zarn_newSUB(I32 floor, OP *o, OP *proto, OP *block);
+OP *Zarn_newANONATTRSUB(I32 floor, OP *proto, OP *attrs, OP *block);
+OP *Zarn_newANONSUB(I32 floor, OP *proto, OP *block);
+void Zarn_newMYSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block);
+void Zarn_newFORM(I32 floor, OP *o, OP *block);
+void Zarn_cv_ckproto_len(const CV *cv, const GV *gv, const char *p, STRLEN len);
+SV *Zarn_cv_const_sv(const CV *cv);
+SV *Zarn_op_const_sv(const OP *o, CV *cv);
+void Zarn_cv_undef(CV *cv);
+/* lexical declarations */
+PADOFFSET Zarn_allocmy(const char *name, STRLEN len, U32 flags);
+void Zarn_apply_attrs_string(const char *stashpv, CV *cv, const char *attrstr, STRLEN len);
 
 /* ---- provided by another area ---- */
 /* the parser: its state's error count and statement line */
@@ -136,7 +177,6 @@ I32 Zarn_parser_statement_line(void);
 void Zarn_parser_set_statement_line(I32 line);
 int Zarn_yyerror(const char *msg);
 void Zarn_qerror(SV *err);
-/* lexical declarations */
 OP *Zarn_my_attrs(OP *o, OP *attrs);
 /* core operations */
 void Zarn_create_eval_scope(U32 flags);

@@ -1,6 +1,6 @@
 /* parser_neighbours.cpp: weak stand-ins for what the parser and the lexer
- * foundations need of areas that are not built yet (the code-lexing
- * states, the numeric scanner, declaration builders, the pattern glue,
+ * foundations need of areas that are not built yet (the numeric
+ * scanner, declaration builders, the pattern glue,
  * UTF-8 character classes, line reading and some life-cycle globals).
  * Each real definition overrides its stand-in; registered after the real
  * definitions in the core library.
@@ -15,17 +15,6 @@ ZN_WEAK bool ZN_minus_n;
 ZN_WEAK bool ZN_minus_p;
 ZN_WEAK I32 ZN_subline;
 ZN_WEAK SV *ZN_subname;
-
-/* the code-lexing states: without them ordinary code is empty */
-ZN_WEAK int Zarn_yylex_code(void)
-{
-    return 0;
-}
-
-ZN_WEAK bool Zarn_intuit_more(char *s)
-{
-    return *s == '[' || *s == '{' || (*s == '-' && s[1] == '>');
-}
 
 /* ASCII-only approximations of the Unicode classes */
 ZN_WEAK bool Zarn_is_utf8_idcont(const U8 *p)

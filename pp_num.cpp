@@ -1,8 +1,16 @@
-/* pp_num.cpp: the numeric ops and the overload step they share with the
- * other operators.
+/* pp_num.cpp: the numeric ops (arithmetic, numeric comparison, shifts,
+ * bitwise operators, the math functions and number conversion) and the
+ * overload step they share with the other operators.
+ *
+ * Integers stay exact while a result fits the 32-bit IV or UV range; the
+ * integer paths work on a (magnitude, sign) pair per operand so that a UV
+ * and a negative IV meet without a wider type, and fall back to doubles
+ * only when the exact result does not fit.
  */
 #include "zarn.h"
 #include "op_int.h"
+#include <math.h>
+#include <stdlib.h>
 
 ZN_START_EXTERN_C
 
@@ -11,37 +19,117 @@ ZN_START_EXTERN_C
 SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
 #pragma weak Zarn_amagic_call
 
-static void S_setmagic(SV *sv)
+/* set by srand and by the first rand that seeds; the list utilities read
+ * it too */
+bool ZN_srand_called = FALSE;
+
+#define S_IV_MIN_MAG ((UV)IV_MAX + 1)   /* magnitude of IV_MIN */
+
+static inline void S_setmagic(SV *sv)
 {
     if (SvSMAGICAL(sv))
         Zarn_mg_set(sv);
 }
 
+static inline bool S_overloaded(SV *sv)
+{
+    return SvROK(sv) && (SvFLAGS(SvRV(sv)) & SVf_AMAGIC);
+}
+
+/* defined: any of the OK bits; a BIND value answers for its bound value */
+static inline bool S_defined(SV *sv)
+{
+    if (SvTYPE(sv) == SVt_BIND && SvRV(sv))
+        sv = SvRV(sv);
+    return (SvFLAGS(sv) & SVf_OK) != 0;
+}
+
+/* the integer of a value: its IV when exact, else the converted one */
+static inline IV S_iv(SV *sv)
+{
+    return SvIOK(sv) ? SvIVX(sv) : Zarn_sv_2iv_flags(sv, SV_GMAGIC);
+}
+
+static inline UV S_uv(SV *sv)
+{
+    return SvIOK(sv) ? SvUVX(sv) : Zarn_sv_2uv_flags(sv, SV_GMAGIC);
+}
+
+static inline NV S_nv(SV *sv)
+{
+    return SvNOK(sv) ? SvNVX(sv) : Zarn_sv_2nv(sv);
+}
+
+/* The integer preference step: a value with no integer form yet gets one
+ * cached when its double or string is exactly an integer; afterwards IOK
+ * tells whether it may take part in integer arithmetic. */
+static inline void S_iv_please(SV *sv)
+{
+    if (!(SvFLAGS(sv) & (SVf_IOK | SVp_IOK)) && (SvFLAGS(sv) & (SVf_NOK | SVf_POK)))
+        (void)Zarn_sv_2iv_flags(sv, SV_GMAGIC);
+}
+
+/* magnitude of an integer-valued operand; true when it is non-negative */
+static inline bool S_mag(SV *sv, UV *m)
+{
+    if (SvIsUV(sv)) {
+        *m = SvUVX(sv);
+        return TRUE;
+    }
+    const IV iv = SvIVX(sv);
+    if (iv >= 0) {
+        *m = (UV)iv;
+        return TRUE;
+    }
+    *m = (UV)0 - (UV)iv;
+    return FALSE;
+}
+
+/* a signed result of the integer paths: exact when it fits, else a double */
+static inline void S_set_signed(SV *targ, UV mag, bool nonneg)
+{
+    if (nonneg)
+        Zarn_sv_setuv(targ, mag);
+    else if (mag <= S_IV_MIN_MAG)
+        Zarn_sv_setiv(targ, (IV)((UV)0 - mag));
+    else
+        Zarn_sv_setnv(targ, -(NV)mag);
+}
+
 /* the target of a two-operand op: the left operand for an assignment
- * operator, else the op's pad slot */
-static SV *S_bin_target(SV *left)
+ * form, else the op's pad slot */
+static inline SV *S_bin_target(SV *left)
 {
     return (ZN_op->op_flags & OPf_STACKED) ? left : ZN_curpad[ZN_op->op_targ];
 }
 
-/* The two-operand overload step: true when an overloaded method gave the
- * result, which then replaces the operands. */
+/* The left operand of + - | ^ counts as 0, unread, when the assignment
+ * form meets an undefined variable: `$x += 5` does not warn. */
+static inline bool S_use_left(SV *left)
+{
+    return S_defined(left) || SvGMAGICAL(left) || !(ZN_op->op_flags & OPf_STACKED);
+}
+
+/* ---- the overload step ---- */
+
+/* The two-operand form: true when an overloaded method gave the result.
+ * The result is assigned to the target for an assignment form or a
+ * lexical target; ops without a target (the truth-valued comparisons)
+ * get the result itself. */
 bool Zarn_try_amagic_bin(int slot, int flags)
 {
     SV **sp = ZN_stack_sp;
     SV *const right = TOPs;
     SV *const left = TOPm1s;
-    const bool ov = (SvROK(left) && SvAMAGIC(SvRV(left)))
-                    || (SvROK(right) && SvAMAGIC(SvRV(right)));
-    if (!ov || !Zarn_amagic_call)
+    if (!(S_overloaded(left) || S_overloaded(right)) || !Zarn_amagic_call)
         return FALSE;
     const bool stacked = (ZN_op->op_flags & OPf_STACKED) != 0;
     SV *const r = Zarn_amagic_call(left, right, slot, (stacked ? AMGf_assign : 0) | flags);
     if (!r)
         return FALSE;
+    sp = ZN_stack_sp - 1;
     SV *const targ = stacked ? left : ZN_curpad[ZN_op->op_targ];
-    --sp;
-    if (stacked || SvPADMY(targ)) {
+    if (stacked || (ZN_op->op_targ && SvPADMY(targ))) {
         Zarn_sv_setsv_flags(targ, r, SV_INTERNAL_ASSIGN);
         S_setmagic(targ);
         SETs(targ);
@@ -52,15 +140,17 @@ bool Zarn_try_amagic_bin(int slot, int flags)
     return TRUE;
 }
 
+/* The one-operand form, on the top value. */
 bool Zarn_try_amagic_un(int slot, int flags)
 {
     SV **sp = ZN_stack_sp;
     SV *const arg = TOPs;
-    if (!(SvROK(arg) && SvAMAGIC(SvRV(arg))) || !Zarn_amagic_call)
+    if (!S_overloaded(arg) || !Zarn_amagic_call)
         return FALSE;
     SV *const r = Zarn_amagic_call(arg, &ZN_sv_undef, slot, flags | AMGf_noright | AMGf_unary);
     if (!r)
         return FALSE;
+    sp = ZN_stack_sp;
     SV *const targ = ZN_curpad[ZN_op->op_targ];
     if (ZN_op->op_targ && SvPADMY(targ)) {
         Zarn_sv_setsv_flags(targ, r, SV_INTERNAL_ASSIGN);
@@ -72,107 +162,1225 @@ bool Zarn_try_amagic_un(int slot, int flags)
     return TRUE;
 }
 
-/* ---- arithmetic ---- */
+/* the result replaces the two operands */
+#define S_SET_BIN_RESULT(targ) do { S_setmagic(targ); *--sp = (targ); ZN_stack_sp = sp; } while (0)
 
-/* an operand's integer value when it has an exact one (numeric
- * conversion sets IOK only when exact) */
-static bool S_int_value(SV *sv, int64_t *out)
+/* ---- add, subtract ---- */
+
+static OP *S_add_sub(bool subtract)
 {
-    if (!SvIOK(sv) && (SvNOK(sv) || SvPOK(sv)))
-        (void)SvIV_nomg(sv);
-    if (!SvIOK(sv))
-        return FALSE;
-    *out = SvIsUV(sv) ? (int64_t)SvUVX(sv) : (int64_t)SvIVX(sv);
-    return TRUE;
-}
-
-/* exact integers while the result fits the 32-bit types, else a double */
-static void S_set_num(SV *targ, bool exact, int64_t i, NV nv)
-{
-    if (exact && i >= (int64_t)IV_MIN && i <= (int64_t)IV_MAX)
-        Zarn_sv_setiv(targ, (IV)i);
-    else if (exact && i > (int64_t)IV_MAX && i <= (int64_t)UV_MAX)
-        Zarn_sv_setuv(targ, (UV)i);
-    else
-        Zarn_sv_setnv(targ, exact ? (NV)i : nv);
-    S_setmagic(targ);
-}
-
-enum { S_ADD, S_SUB, S_MUL };
-
-static OP *S_arith(int kind)
-{
-    if (Zarn_try_amagic_bin(kind == S_ADD ? ZN_add_amg : kind == S_SUB ? ZN_subtr_amg : ZN_mult_amg, 0))
+    if (Zarn_try_amagic_bin(subtract ? ZN_subtr_amg : ZN_add_amg, 0))
         return NORMAL;
-    dSP;
-    SV *const right = TOPs;
-    SV *const left = TOPm1s;
-    SV *const targ = S_bin_target(left);
-    if (SvGMAGICAL(left))
-        Zarn_mg_get(left);
-    if (SvGMAGICAL(right) && right != left)
-        Zarn_mg_get(right);
+    SV **sp = ZN_stack_sp;
+    SV *const targ = S_bin_target(TOPm1s);
+    SV *const r = Zarn_sv_2num(TOPs);
+    SV *const l = Zarn_sv_2num(TOPm1s);
+    const bool useleft = S_use_left(l);
 
-    int64_t il, ir;
-    if (S_int_value(left, &il) && S_int_value(right, &ir)) {
-        /* 32-bit operands cannot overflow 64 bits in + - * */
-        const int64_t r = kind == S_ADD ? il + ir : kind == S_SUB ? il - ir : il * ir;
-        S_set_num(targ, TRUE, r, 0);
-    } else {
-        const NV l = SvNV(left);
-        const NV r = SvNV(right);
-        S_set_num(targ, FALSE, 0, kind == S_ADD ? l + r : kind == S_SUB ? l - r : l * r);
+    /* plain signed integers: the common case, exact in 64 bits */
+    if ((SvFLAGS(l) & (SVf_IOK | SVf_IVisUV)) == SVf_IOK
+        && (SvFLAGS(r) & (SVf_IOK | SVf_IVisUV)) == SVf_IOK) {
+        const int64_t a = useleft ? (int64_t)SvIVX(l) : 0;
+        const int64_t res = subtract ? a - (int64_t)SvIVX(r) : a + (int64_t)SvIVX(r);
+        if (res >= (int64_t)IV_MIN && res <= (int64_t)IV_MAX)
+            Zarn_sv_setiv(targ, (IV)res);
+        else if (res > 0)
+            Zarn_sv_setuv(targ, (UV)res);
+        else
+            Zarn_sv_setnv(targ, (NV)res);
+        S_SET_BIN_RESULT(targ);
+        return NORMAL;
     }
-    --sp;
-    SETs(targ);
-    RETURN;
+
+    S_iv_please(r);
+    if (SvIOK(r)) {
+        UV la = 0, ra;
+        bool lpos = TRUE;
+        bool ok = TRUE;
+        if (useleft) {
+            S_iv_please(l);
+            if (SvIOK(l))
+                lpos = S_mag(l, &la);
+            else
+                ok = FALSE;
+        }
+        if (ok) {
+            bool rpos = S_mag(r, &ra);
+            if (subtract)
+                rpos = !rpos;
+            UV res;
+            bool respos;
+            bool valid = TRUE;
+            if (lpos == rpos) {
+                res = la + ra;
+                valid = res >= la;
+                respos = lpos;
+            } else if (la >= ra) {
+                res = la - ra;
+                respos = lpos;
+            } else {
+                res = ra - la;
+                respos = rpos;
+            }
+            if (valid) {
+                S_set_signed(targ, res, respos);
+                S_SET_BIN_RESULT(targ);
+                return NORMAL;
+            }
+        }
+    }
+
+    const NV dr = S_nv(r);
+    NV res;
+    if (useleft) {
+        const NV dl = S_nv(l);
+        res = subtract ? dl - dr : dl + dr;
+    } else {
+        res = subtract ? -dr : dr;
+    }
+    Zarn_sv_setnv(targ, res);
+    S_SET_BIN_RESULT(targ);
+    return NORMAL;
 }
 
 OP *Zarn_pp_add(void)
 {
-    return S_arith(S_ADD);
+    return S_add_sub(FALSE);
 }
 
 OP *Zarn_pp_subtract(void)
 {
-    return S_arith(S_SUB);
+    return S_add_sub(TRUE);
 }
+
+/* ---- multiply ---- */
 
 OP *Zarn_pp_multiply(void)
 {
-    return S_arith(S_MUL);
+    if (Zarn_try_amagic_bin(ZN_mult_amg, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = S_bin_target(TOPm1s);
+    SV *const r = Zarn_sv_2num(TOPs);
+    SV *const l = Zarn_sv_2num(TOPm1s);
+
+    S_iv_please(r);
+    if (SvIOK(r)) {
+        S_iv_please(l);
+        if (SvIOK(l)) {
+            UV a, b;
+            const bool apos = S_mag(l, &a);
+            const bool bpos = S_mag(r, &b);
+            const UV ah = a >> 16, al = a & 0xffff;
+            const UV bh = b >> 16, bl = b & 0xffff;
+            bool fits = FALSE;
+            UV product = 0;
+            if (!ah && !bh) {
+                product = al * bl;
+                fits = TRUE;
+            } else if (!ah || !bh) {
+                /* one high half: the large operand's halves times the
+                 * small one's low half */
+                const UV h = ah ? ah : bh;
+                const UV lo = ah ? al : bl;
+                const UV s = ah ? bl : al;
+                UV middle = h * s;
+                if (!(middle & 0xffff0000U)) {
+                    middle <<= 16;
+                    product = lo * s + middle;
+                    fits = product >= middle;
+                }
+            }
+            if (fits) {
+                if (apos == bpos) {
+                    Zarn_sv_setuv(targ, product);
+                    S_SET_BIN_RESULT(targ);
+                    return NORMAL;
+                }
+                if (product <= S_IV_MIN_MAG) {
+                    Zarn_sv_setiv(targ, (IV)((UV)0 - product));
+                    S_SET_BIN_RESULT(targ);
+                    return NORMAL;
+                }
+            }
+        }
+    }
+    const NV dr = S_nv(r);
+    const NV dl = S_nv(l);
+    Zarn_sv_setnv(targ, dl * dr);
+    S_SET_BIN_RESULT(targ);
+    return NORMAL;
 }
+
+/* ---- divide, modulo ---- */
 
 OP *Zarn_pp_divide(void)
 {
     if (Zarn_try_amagic_bin(ZN_div_amg, 0))
         return NORMAL;
-    dSP;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = S_bin_target(TOPm1s);
+    SV *const r = Zarn_sv_2num(TOPs);
+    SV *const l = Zarn_sv_2num(TOPm1s);
+    const NV dr = S_nv(r);
+    const NV dl = S_nv(l);
+    if (dr == 0.0)
+        Zarn_die("Illegal division by zero");
+    Zarn_sv_setnv(targ, dl / dr);
+    S_SET_BIN_RESULT(targ);
+    return NORMAL;
+}
+
+/* floored modulus: the result takes the right operand's sign */
+OP *Zarn_pp_modulo(void)
+{
+    if (Zarn_try_amagic_bin(ZN_modulo_amg, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = S_bin_target(TOPm1s);
+    UV left = 0, right = 0;
+    bool left_neg = FALSE, right_neg = FALSE;
+    bool use_double = FALSE, dright_valid = FALSE;
+    NV dright = 0.0, dleft = 0.0;
+
+    SV *const r = Zarn_sv_2num(TOPs);
+    S_iv_please(r);
+    if (SvIOK(r)) {
+        right_neg = !S_mag(r, &right);
+    } else {
+        dright = S_nv(r);
+        right_neg = dright < 0.0;
+        if (right_neg)
+            dright = -dright;
+        if (dright < 4294967296.0) {
+            right = Zarn_cast_uv(dright);
+            dright_valid = TRUE;
+        } else {
+            use_double = TRUE;      /* from 2**32 up, and NaN */
+        }
+    }
+
+    SV *const l = Zarn_sv_2num(TOPm1s);
+    S_iv_please(l);
+    if (!use_double && SvIOK(l)) {
+        left_neg = !S_mag(l, &left);
+    } else {
+        dleft = S_nv(l);
+        left_neg = dleft < 0.0;
+        if (left_neg)
+            dleft = -dleft;
+        if (!use_double) {
+            if (dleft < 4294967296.0) {
+                left = Zarn_cast_uv(dleft);
+            } else {
+                dleft = floor(dleft + 0.5);
+                use_double = TRUE;
+                if (dright_valid)
+                    dright = floor(dright + 0.5);
+                else
+                    dright = (NV)right;
+            }
+        }
+    }
+
+    if (use_double) {
+        if (dright == 0.0)
+            Zarn_die("Illegal modulus zero");
+        NV ans = fmod(dleft, dright);
+        if (left_neg != right_neg && ans != 0.0)
+            ans = dright - ans;
+        if (right_neg)
+            ans = -ans;
+        Zarn_sv_setnv(targ, ans);
+    } else {
+        if (!right)
+            Zarn_die("Illegal modulus zero");
+        UV ans = left % right;
+        if (left_neg != right_neg && ans)
+            ans = right - ans;
+        if (right_neg) {
+            if (ans <= S_IV_MIN_MAG)
+                Zarn_sv_setiv(targ, (IV)((UV)0 - ans));
+            else
+                Zarn_sv_setnv(targ, -(NV)ans);
+        } else {
+            Zarn_sv_setuv(targ, ans);
+        }
+    }
+    S_SET_BIN_RESULT(targ);
+    return NORMAL;
+}
+
+/* ---- pow ---- */
+
+OP *Zarn_pp_pow(void)
+{
+    if (Zarn_try_amagic_bin(ZN_pow_amg, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = S_bin_target(TOPm1s);
+    SV *const r = Zarn_sv_2num(TOPs);
+    SV *const l = Zarn_sv_2num(TOPm1s);
+
+    S_iv_please(r);
+    if (SvIOK(r)) {
+        S_iv_please(l);
+        if (SvIOK(l)) {
+            UV power;
+            bool ok = TRUE;
+            if (SvIsUV(r))
+                power = SvUVX(r);
+            else if (SvIVX(r) >= 0)
+                power = (UV)SvIVX(r);
+            else
+                ok = FALSE;
+            if (ok) {
+                UV base;
+                const bool base_pos = S_mag(l, &base);
+                if (!(base & (base - 1))) {
+                    /* zero or a power of two: exact in doubles */
+                    NV result = 1.0;
+                    NV factor = base_pos ? (NV)base : -(NV)base;
+                    for (UV bit = power; bit; bit >>= 1) {
+                        if (bit & 1)
+                            result *= factor;
+                        factor *= factor;
+                    }
+                    Zarn_sv_setnv(targ, result);
+                    S_SET_BIN_RESULT(targ);
+                    return NORMAL;
+                }
+                unsigned diff = 32, bits = 0;
+                /* bit length by halving search */
+                {
+                    UV m = base;
+                    unsigned n = 0;
+                    while (diff >>= 1) {
+                        if (m >> (n + diff))
+                            n += diff;
+                    }
+                    bits = n + 1;
+                    (void)m;
+                }
+                if ((uint64_t)power * bits <= 32) {
+                    UV result = 1, factor = base;
+                    for (UV bit = power; bit; bit >>= 1) {
+                        if (bit & 1)
+                            result *= factor;
+                        if (bit > 1)
+                            factor *= factor;
+                    }
+                    if (base_pos || !(power & 1))
+                        Zarn_sv_setuv(targ, result);
+                    else if (result <= (UV)IV_MAX)
+                        Zarn_sv_setiv(targ, -(IV)result);
+                    else if (result == S_IV_MIN_MAG)
+                        Zarn_sv_setiv(targ, IV_MIN);
+                    else
+                        Zarn_sv_setnv(targ, -(NV)result);
+                    S_SET_BIN_RESULT(targ);
+                    return NORMAL;
+                }
+            }
+        }
+    }
+    const NV dr = S_nv(r);
+    const NV dl = S_nv(l);
+    Zarn_sv_setnv(targ, pow(dl, dr));
+    S_SET_BIN_RESULT(targ);
+    return NORMAL;
+}
+
+/* ---- negate ---- */
+
+OP *Zarn_pp_negate(void)
+{
+    if (Zarn_try_amagic_un(ZN_neg_amg, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    SV *const v = Zarn_sv_2num(TOPs);
+    if (SvGMAGICAL(v))
+        Zarn_mg_get(v);
+
+    for (int pass = 0; pass < 2; pass++) {
+        const U32 f = SvFLAGS(v);
+        if ((f & SVf_IOK) || ((f & SVp_IOK) && !(f & SVp_NOK))) {
+            if (f & SVf_IVisUV) {
+                const UV u = SvUVX(v);
+                if (u == S_IV_MIN_MAG) {
+                    Zarn_sv_setiv(targ, IV_MIN);
+                    goto done;
+                }
+                if (u <= (UV)IV_MAX) {
+                    Zarn_sv_setiv(targ, -(IV)u);
+                    goto done;
+                }
+            } else {
+                const IV iv = SvIVX(v);
+                if (iv != IV_MIN)
+                    Zarn_sv_setiv(targ, -iv);
+                else
+                    Zarn_sv_setuv(targ, S_IV_MIN_MAG);
+                goto done;
+            }
+        }
+        if (f & (SVp_IOK | SVp_NOK)) {
+            Zarn_sv_setnv(targ, -S_nv(v));
+            goto done;
+        }
+        if (pass == 1 || !(f & SVp_POK))
+            break;
+        STRLEN len;
+        const char *s = SvPOK(v) ? SvPVX(v) : Zarn_sv_2pv_flags(v, &len, SV_GMAGIC);
+        const char c = *s;
+        if (isALPHA(c) || c == '_') {
+            Zarn_sv_setpvn(targ, "-", 1);
+            Zarn_sv_catsv_flags(targ, v, SV_GMAGIC);
+            goto done;
+        }
+        if (c == '+' || c == '-') {
+            Zarn_sv_setsv_flags(targ, v, SV_INTERNAL_ASSIGN);
+            STRLEN tlen;
+            char *t = SvPV_force_flags(targ, tlen, 0);
+            (void)tlen;
+            *t = c == '-' ? '+' : '-';
+            goto done;
+        }
+        if (SvUTF8(v) && !Zarn_in_bytes_scope()) {
+            S_iv_please(v);
+            if (SvIOK(v))
+                continue;           /* the integer case */
+            if (SvNOK(v)) {
+                Zarn_sv_setnv(targ, -SvNVX(v));
+                goto done;
+            }
+            Zarn_sv_setpvn(targ, "-", 1);
+            Zarn_sv_catsv_flags(targ, v, SV_GMAGIC);
+            goto done;
+        }
+        S_iv_please(v);
+        if (SvIOK(v))
+            continue;
+        Zarn_sv_setnv(targ, -S_nv(v));
+        goto done;
+    }
+    Zarn_sv_setnv(targ, -S_nv(v));
+done:
+    S_setmagic(targ);
+    SETs(targ);
+    return NORMAL;
+}
+
+/* ---- increment and decrement ---- */
+
+static void S_check_modifiable(SV *sv)
+{
+    if (SvTYPE(sv) >= SVt_PVAV || isGV_with_GP(sv))
+        Zarn_die("%s", "Modification of a read-only value attempted");
+}
+
+#define S_PLAIN_IV(sv) \
+    ((SvFLAGS(sv) & (SVf_IVisUV | SVf_READONLY | SVf_POK | SVf_NOK | SVf_IOK)) == SVf_IOK)
+
+static void S_incdec(SV *sv, bool inc)
+{
+    if (S_PLAIN_IV(sv) && SvIVX(sv) != (inc ? IV_MAX : IV_MIN)) {
+        SvIV_set(sv, SvIVX(sv) + (inc ? 1 : -1));
+        SvFLAGS(sv) &= ~(SVp_NOK | SVp_POK);
+    } else if (inc) {
+        Zarn_sv_inc(sv);
+    } else {
+        Zarn_sv_dec(sv);
+    }
+    S_setmagic(sv);
+}
+
+OP *Zarn_pp_preinc(void)
+{
+    SV *const sv = *ZN_stack_sp;
+    S_check_modifiable(sv);
+    S_incdec(sv, TRUE);
+    return NORMAL;
+}
+
+OP *Zarn_pp_predec(void)
+{
+    SV *const sv = *ZN_stack_sp;
+    S_check_modifiable(sv);
+    S_incdec(sv, FALSE);
+    return NORMAL;
+}
+
+static OP *S_post(bool inc)
+{
+    SV **sp = ZN_stack_sp;
+    SV *const sv = TOPs;
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    S_check_modifiable(sv);
+    Zarn_sv_setsv_flags(targ, sv, SV_INTERNAL_ASSIGN);
+    S_incdec(sv, inc);
+    /* `$undef++` yields 0, `$undef--` yields undef */
+    if (inc && !S_defined(targ))
+        Zarn_sv_setiv(targ, 0);
+    SETs(targ);
+    return NORMAL;
+}
+
+OP *Zarn_pp_postinc(void)
+{
+    return S_post(TRUE);
+}
+
+OP *Zarn_pp_postdec(void)
+{
+    return S_post(FALSE);
+}
+
+/* ---- the integer variants ---- */
+
+#define S_I_BIN_START(slot)                                      \
+    if (Zarn_try_amagic_bin(slot, 0))                            \
+        return NORMAL;                                           \
+    SV **sp = ZN_stack_sp;                                       \
+    SV *const targ = S_bin_target(TOPm1s)
+
+#define S_I_SET(targ, v) do { Zarn_sv_setiv(targ, (IV)(v)); S_SET_BIN_RESULT(targ); } while (0)
+
+OP *Zarn_pp_i_add(void)
+{
+    S_I_BIN_START(ZN_add_amg);
+    const IV r = S_iv(TOPs);
+    SV *const lsv = TOPm1s;
+    const IV l = S_use_left(lsv) ? S_iv(lsv) : 0;
+    S_I_SET(targ, (UV)l + (UV)r);
+    return NORMAL;
+}
+
+OP *Zarn_pp_i_subtract(void)
+{
+    S_I_BIN_START(ZN_subtr_amg);
+    const IV r = S_iv(TOPs);
+    SV *const lsv = TOPm1s;
+    const IV l = S_use_left(lsv) ? S_iv(lsv) : 0;
+    S_I_SET(targ, (UV)l - (UV)r);
+    return NORMAL;
+}
+
+OP *Zarn_pp_i_multiply(void)
+{
+    S_I_BIN_START(ZN_mult_amg);
+    const IV r = S_iv(TOPs);
+    const IV l = S_iv(TOPm1s);
+    S_I_SET(targ, (UV)l * (UV)r);
+    return NORMAL;
+}
+
+OP *Zarn_pp_i_divide(void)
+{
+    S_I_BIN_START(ZN_div_amg);
+    const IV r = S_iv(TOPs);
+    if (r == 0)
+        Zarn_die("Illegal division by zero");
+    const IV l = S_iv(TOPm1s);
+    /* -1 apart: IV_MIN / -1 traps in the hardware */
+    if (r == -1)
+        S_I_SET(targ, (UV)0 - (UV)l);
+    else
+        S_I_SET(targ, l / r);
+    return NORMAL;
+}
+
+OP *Zarn_pp_i_modulo(void)
+{
+    S_I_BIN_START(ZN_modulo_amg);
+    const IV r = S_iv(TOPs);
+    const IV l = S_iv(TOPm1s);
+    if (r == 0)
+        Zarn_die("Illegal modulus zero");
+    if (r == -1)
+        S_I_SET(targ, 0);
+    else
+        S_I_SET(targ, l % r);
+    return NORMAL;
+}
+
+OP *Zarn_pp_i_negate(void)
+{
+    if (Zarn_try_amagic_un(ZN_neg_amg, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    const IV v = S_iv(TOPs);
+    Zarn_sv_setiv(targ, (IV)((UV)0 - (UV)v));
+    S_setmagic(targ);
+    SETs(targ);
+    return NORMAL;
+}
+
+/* ---- numeric comparison ---- */
+
+enum { S_LT, S_GT, S_LE, S_GE, S_EQ, S_NE, S_NCMP };
+
+/* -1, 0 or 1 for two integer-valued operands, any mix of IV and UV */
+static inline int S_cmp_int(SV *l, SV *r)
+{
+    const bool luv = SvIsUV(l) != 0, ruv = SvIsUV(r) != 0;
+    if (!luv && !ruv) {
+        const IV a = SvIVX(l), b = SvIVX(r);
+        return (a > b) - (a < b);
+    }
+    if (luv && !ruv && SvIVX(r) < 0)
+        return 1;
+    if (!luv && ruv && SvIVX(l) < 0)
+        return -1;
+    const UV a = SvUVX(l), b = SvUVX(r);
+    return (a > b) - (a < b);
+}
+
+static inline bool S_is_nan_bits(NV d)
+{
+    U64 bits;
+    memcpy(&bits, &d, sizeof bits);
+    return (bits & 0x7ff0000000000000ULL) == 0x7ff0000000000000ULL
+           && (bits & 0x000fffffffffffffULL) != 0;
+}
+
+static inline bool S_truth(int kind, int c)
+{
+    switch (kind) {
+    case S_LT: return c < 0;
+    case S_GT: return c > 0;
+    case S_LE: return c <= 0;
+    case S_GE: return c >= 0;
+    case S_EQ: return c == 0;
+    default:   return c != 0;
+    }
+}
+
+static OP *S_ncompare(int kind, int slot)
+{
+    if (Zarn_try_amagic_bin(slot, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const r = TOPs;
+    SV *const l = TOPm1s;
+    int c;
+    bool nan = FALSE;
+
+    S_iv_please(r);
+    if (SvIOK(r)) {
+        S_iv_please(l);
+    }
+    if (SvIOK(r) && SvIOK(l)) {
+        c = S_cmp_int(l, r);
+    } else {
+        const NV dr = S_nv(r);
+        const NV dl = S_nv(l);
+        if (kind == S_NCMP) {
+            nan = S_is_nan_bits(dl) || S_is_nan_bits(dr);
+            c = (dl > dr) - (dl < dr);
+        } else {
+            bool res;
+            switch (kind) {
+            case S_LT: res = dl < dr; break;
+            case S_GT: res = dl > dr; break;
+            case S_LE: res = dl <= dr; break;
+            case S_GE: res = dl >= dr; break;
+            case S_EQ: res = dl == dr; break;
+            default:   res = dl != dr; break;
+            }
+            *--sp = boolSV(res);
+            ZN_stack_sp = sp;
+            return NORMAL;
+        }
+    }
+    if (kind != S_NCMP) {
+        *--sp = boolSV(S_truth(kind, c));
+        ZN_stack_sp = sp;
+        return NORMAL;
+    }
+    if (nan) {
+        *--sp = &ZN_sv_undef;
+        ZN_stack_sp = sp;
+        return NORMAL;
+    }
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    Zarn_sv_setiv(targ, c);
+    S_SET_BIN_RESULT(targ);
+    return NORMAL;
+}
+
+OP *Zarn_pp_lt(void) { return S_ncompare(S_LT, ZN_lt_amg); }
+OP *Zarn_pp_gt(void) { return S_ncompare(S_GT, ZN_gt_amg); }
+OP *Zarn_pp_le(void) { return S_ncompare(S_LE, ZN_le_amg); }
+OP *Zarn_pp_ge(void) { return S_ncompare(S_GE, ZN_ge_amg); }
+OP *Zarn_pp_eq(void) { return S_ncompare(S_EQ, ZN_eq_amg); }
+OP *Zarn_pp_ne(void) { return S_ncompare(S_NE, ZN_ne_amg); }
+OP *Zarn_pp_ncmp(void) { return S_ncompare(S_NCMP, ZN_ncmp_amg); }
+
+static OP *S_i_compare(int kind, int slot)
+{
+    if (Zarn_try_amagic_bin(slot, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    const IV r = S_iv(TOPs);
+    const IV l = S_iv(TOPm1s);
+    const int c = (l > r) - (l < r);
+    if (kind != S_NCMP) {
+        *--sp = boolSV(S_truth(kind, c));
+        ZN_stack_sp = sp;
+        return NORMAL;
+    }
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    Zarn_sv_setiv(targ, c);
+    S_SET_BIN_RESULT(targ);
+    return NORMAL;
+}
+
+OP *Zarn_pp_i_lt(void) { return S_i_compare(S_LT, ZN_lt_amg); }
+OP *Zarn_pp_i_gt(void) { return S_i_compare(S_GT, ZN_gt_amg); }
+OP *Zarn_pp_i_le(void) { return S_i_compare(S_LE, ZN_le_amg); }
+OP *Zarn_pp_i_ge(void) { return S_i_compare(S_GE, ZN_ge_amg); }
+OP *Zarn_pp_i_eq(void) { return S_i_compare(S_EQ, ZN_eq_amg); }
+OP *Zarn_pp_i_ne(void) { return S_i_compare(S_NE, ZN_ne_amg); }
+OP *Zarn_pp_i_ncmp(void) { return S_i_compare(S_NCMP, ZN_ncmp_amg); }
+
+/* ---- shifts and not ---- */
+
+static OP *S_shift(bool left_shift)
+{
+    if (Zarn_try_amagic_bin(left_shift ? ZN_lshift_amg : ZN_rshift_amg, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = S_bin_target(TOPm1s);
+    /* only the low five bits count: the count is taken modulo 32 */
+    const unsigned shift = (unsigned)S_iv(TOPs) & 31;
+    SV *const l = TOPm1s;
+    if (ZN_op->op_private & HINT_INTEGER) {
+        const IV v = S_iv(l);
+        Zarn_sv_setiv(targ, left_shift ? (IV)((UV)v << shift) : v >> shift);
+    } else {
+        const UV v = S_uv(l);
+        Zarn_sv_setuv(targ, left_shift ? v << shift : v >> shift);
+    }
+    S_SET_BIN_RESULT(targ);
+    return NORMAL;
+}
+
+OP *Zarn_pp_left_shift(void)
+{
+    return S_shift(TRUE);
+}
+
+OP *Zarn_pp_right_shift(void)
+{
+    return S_shift(FALSE);
+}
+
+OP *Zarn_pp_not(void)
+{
+    if (Zarn_try_amagic_un(ZN_not_amg, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SETs(boolSV(!SvTRUE(TOPs)));
+    return NORMAL;
+}
+
+/* ---- bitwise operators ---- */
+
+/* an operand counts as a number once it has been used as one */
+#define S_NUMERIC(sv) (SvFLAGS(sv) & (SVp_IOK | SVp_NOK))
+
+static inline IV S_iv_nomg(SV *sv)
+{
+    return SvIOK(sv) ? SvIVX(sv) : Zarn_sv_2iv_flags(sv, 0);
+}
+
+static inline UV S_uv_nomg(SV *sv)
+{
+    return SvIOK(sv) ? SvUVX(sv) : Zarn_sv_2uv_flags(sv, 0);
+}
+
+static inline UV S_bitop(I32 type, UV a, UV b)
+{
+    return type == OP_BIT_AND ? (a & b) : type == OP_BIT_XOR ? (a ^ b) : (a | b);
+}
+
+/* a plain writable string buffer of sv */
+static inline char *S_force_pv(SV *sv, STRLEN *lenp)
+{
+    if ((SvFLAGS(sv) & (SVf_POK | SVf_THINKFIRST)) == SVf_POK) {
+        *lenp = SvCUR(sv);
+        return SvPVX(sv);
+    }
+    return Zarn_sv_pvn_force_flags(sv, lenp, 0);
+}
+
+static inline const char *S_read_pv(SV *sv, STRLEN *lenp)
+{
+    if (SvPOK(sv)) {
+        *lenp = SvCUR(sv);
+        return SvPVX(sv);
+    }
+    return Zarn_sv_2pv_flags(sv, lenp, SV_CONST_RESULT);
+}
+
+/* The string form of & | ^: byte by byte, or code point by code point
+ * when a side holds UTF-8 text.  sv is left itself (the assignment
+ * forms) or a value that is neither operand. */
+void Zarn_do_vop(I32 optype, SV *sv, SV *left, SV *right)
+{
+    STRLEN leftlen, rightlen, junk;
+    const bool is_and = optype == OP_BIT_AND;
+
+    if (sv != left || (!is_and && !S_defined(sv) && !SvGMAGICAL(sv)))
+        Zarn_sv_setpvn(sv, "", 0);
+
+    const char *lc;
+    if (sv == left) {
+        lc = S_force_pv(left, &leftlen);
+    } else {
+        lc = S_read_pv(left, &leftlen);
+        (void)S_force_pv(sv, &junk);
+    }
+    const char *rc = S_read_pv(right, &rightlen);
+
+    const bool bytes = Zarn_in_bytes_scope();
+    bool left_utf8 = SvUTF8(left) && !bytes;
+    bool right_utf8 = SvUTF8(right) && !bytes;
+    if (left_utf8 != right_utf8) {
+        /* the byte side is upgraded so both count as UTF-8 */
+        SV *copy;
+        if (left_utf8) {
+            copy = Zarn_newSVpvn_flags(rc, rightlen, SVs_TEMP);
+            Zarn_sv_utf8_upgrade_flags_grow(copy, SV_GMAGIC, 0);
+            rc = SvPV_nomg(copy, rightlen);
+        } else {
+            copy = Zarn_newSVpvn_flags(lc, leftlen, SVs_TEMP);
+            Zarn_sv_utf8_upgrade_flags_grow(copy, SV_GMAGIC, 0);
+            lc = SvPV_nomg(copy, leftlen);
+        }
+        left_utf8 = right_utf8 = TRUE;
+    }
+    const bool utf8 = left_utf8;
+    const STRLEN len = leftlen < rightlen ? leftlen : rightlen;
+    SvCUR_set(sv, len);
+    SvPOK_only(sv);
+
+    char *dc;
+    char *fresh = NULL;
+    STRLEN fresh_size = 0;
+    if (utf8 && sv == left) {
+        fresh_size = is_and ? len : leftlen + rightlen;
+        fresh = (char *)Zarn_safesyscalloc(fresh_size + 1, 1);
+        dc = fresh;
+    } else {
+        dc = SvPVX(sv);
+        if (SvLEN(sv) < len + 1) {
+            dc = SvGROW(sv, len + 1);
+            dc[len] = '\0';
+            if (sv == left)
+                lc = dc;
+        }
+        if (utf8 && !is_and)
+            dc = SvGROW(sv, leftlen + rightlen + 1);
+    }
+
+    if (utf8) {
+        const U8 *l = (const U8 *)lc, *const lend = l + leftlen;
+        const U8 *r = (const U8 *)rc, *const rend = r + rightlen;
+        U8 *d = (U8 *)dc;
+        while (l < lend && r < rend) {
+            STRLEN ul, ur;
+            const UV a = Zarn_utf8n_to_uvuni(l, (STRLEN)(lend - l), &ul, 0x69);
+            const UV b = Zarn_utf8n_to_uvuni(r, (STRLEN)(rend - r), &ur, 0x69);
+            l += ul ? ul : 1;
+            r += ur ? ur : 1;
+            d = Zarn_uvuni_to_utf8_flags(d, S_bitop(optype, a, b), 0);
+        }
+        const STRLEN written = (STRLEN)((char *)d - dc);
+        if (is_and) {
+            if (fresh)
+                Zarn_sv_usepvn_flags(sv, fresh, fresh_size, 0);
+            SvCUR_set(sv, written);
+            SvPVX(sv)[written] = '\0';
+        } else if (optype == OP_BIT_OR || optype == OP_BIT_XOR) {
+            const char *rest = r < rend ? (const char *)r : (const char *)l;
+            const STRLEN restlen = r < rend ? (STRLEN)(rend - r) : (STRLEN)(lend - l);
+            char *saved = restlen ? Zarn_savepvn(rest, (I32)restlen) : NULL;
+            if (fresh)
+                Zarn_sv_usepvn_flags(sv, fresh, fresh_size, 0);
+            SvCUR_set(sv, written);
+            if (saved) {
+                Zarn_sv_catpvn_flags(sv, saved, restlen, SV_GMAGIC);
+                Zarn_safesysfree(saved);
+            } else {
+                SvPVX(sv)[written] = '\0';
+            }
+        } else {
+            if (fresh)
+                Zarn_safesysfree(fresh);
+            Zarn_croak("panic: do_vop called for op %u (%s)", (unsigned)optype, ZN_op_name[optype]);
+        }
+        SvUTF8_on(sv);
+    } else {
+        U8 *d = (U8 *)dc;
+        const U8 *l = (const U8 *)lc, *r = (const U8 *)rc;
+        switch (optype) {
+        case OP_BIT_AND:
+            for (STRLEN i = 0; i < len; i++)
+                d[i] = l[i] & r[i];
+            break;
+        case OP_BIT_XOR:
+            for (STRLEN i = 0; i < len; i++)
+                d[i] = l[i] ^ r[i];
+            break;
+        case OP_BIT_OR:
+            for (STRLEN i = 0; i < len; i++)
+                d[i] = l[i] | r[i];
+            break;
+        default:
+            break;
+        }
+        if (is_and) {
+            SvPVX(sv)[len] = '\0';
+        } else if (rightlen > len) {
+            Zarn_sv_catpvn_flags(sv, rc + len, rightlen - len, SV_GMAGIC);
+        } else if (leftlen > len) {
+            if (sv == left) {
+                /* the rest already stands in place in the buffer */
+                SvCUR_set(sv, leftlen);
+                SvPVX(sv)[leftlen] = '\0';
+            } else {
+                Zarn_sv_catpvn_flags(sv, lc + len, leftlen - len, SV_GMAGIC);
+            }
+        } else {
+            SvPVX(sv)[len] = '\0';
+        }
+    }
+    if (ZN_tainting && ZN_tainted)
+        Zarn_sv_magic(sv, NULL, 't', NULL, 0);
+}
+
+static OP *S_bitop_pp(int slot)
+{
+    if (Zarn_try_amagic_bin(slot, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
     SV *const right = TOPs;
     SV *const left = TOPm1s;
     SV *const targ = S_bin_target(left);
+    const I32 type = ZN_op->op_type;
     if (SvGMAGICAL(left))
         Zarn_mg_get(left);
-    if (SvGMAGICAL(right) && right != left)
+    if (SvGMAGICAL(right))
         Zarn_mg_get(right);
-    int64_t il, ir;
-    if (S_int_value(left, &il) && S_int_value(right, &ir)) {
-        if (ir == 0)
-            Zarn_die("Illegal division by zero");
-        if (il % ir == 0) {
-            S_set_num(targ, TRUE, il / ir, 0);
-            --sp;
-            SETs(targ);
-            RETURN;
+    if (S_NUMERIC(left) || S_NUMERIC(right)) {
+        const bool useleft = type == OP_BIT_AND || S_use_left(left);
+        if (ZN_op->op_private & HINT_INTEGER) {
+            const IV l = useleft ? S_iv_nomg(left) : 0;
+            const IV r = S_iv_nomg(right);
+            Zarn_sv_setiv(targ, (IV)S_bitop(type, (UV)l, (UV)r));
+        } else {
+            const UV l = useleft ? S_uv_nomg(left) : 0;
+            const UV r = S_uv_nomg(right);
+            Zarn_sv_setuv(targ, S_bitop(type, l, r));
+        }
+    } else {
+        Zarn_do_vop(type, targ, left, right);
+    }
+    S_SET_BIN_RESULT(targ);
+    return NORMAL;
+}
+
+OP *Zarn_pp_bit_and(void)
+{
+    return S_bitop_pp(ZN_band_amg);
+}
+
+OP *Zarn_pp_bit_or(void)
+{
+    return S_bitop_pp(ZN_op->op_type == OP_BIT_OR ? ZN_bor_amg : ZN_bxor_amg);
+}
+
+OP *Zarn_pp_bit_xor(void)
+{
+    return Zarn_pp_bit_or();
+}
+
+/* encoded length of a code point in the extended form */
+static inline STRLEN S_ext_uniskip(UV c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : c < 0x200000 ? 4
+         : c < 0x4000000 ? 5 : c < 0x80000000U ? 6 : 7;
+}
+
+OP *Zarn_pp_complement(void)
+{
+    if (Zarn_try_amagic_un(ZN_compl_amg, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    SV *const v = TOPs;
+    if (SvGMAGICAL(v))
+        Zarn_mg_get(v);
+    if (S_NUMERIC(v)) {
+        if (ZN_op->op_private & HINT_INTEGER)
+            Zarn_sv_setiv(targ, ~S_iv_nomg(v));
+        else
+            Zarn_sv_setuv(targ, ~S_uv_nomg(v));
+    } else {
+        STRLEN len;
+        (void)S_read_pv(v, &len);
+        Zarn_sv_setsv_flags(targ, v, SV_SHARE_KEYS | SV_SHARE_OTHER);
+        U8 *s = (U8 *)S_force_pv(targ, &len);
+        if (!SvUTF8(targ)) {
+            for (STRLEN i = 0; i < len; i++)
+                s[i] = (U8)~s[i];
+        } else {
+            const U8 *p = s, *const end = s + len;
+            STRLEN need = 0, chars = 0;
+            bool wide = FALSE;
+            while (p < end) {
+                STRLEN l;
+                const UV c = Zarn_utf8n_to_uvuni(p, (STRLEN)(end - p), &l, 0x69);
+                p += l ? l : 1;
+                need += S_ext_uniskip((UV)~c);
+                chars++;
+                if (c > 0xff)
+                    wide = TRUE;
+            }
+            if (wide) {
+                U8 *buf = (U8 *)Zarn_safesysmalloc(need + 1 + UTF8_MAXBYTES);
+                U8 *d = buf;
+                for (p = s; p < end;) {
+                    STRLEN l;
+                    const UV c = Zarn_utf8n_to_uvuni(p, (STRLEN)(end - p), &l, 0x69);
+                    p += l ? l : 1;
+                    d = Zarn_uvchr_to_utf8_flags(d, (UV)~c, 0xF);
+                }
+                *d = '\0';
+                Zarn_sv_usepvn_flags(targ, (char *)buf, (STRLEN)(d - buf), SV_HAS_TRAILING_NUL);
+                SvUTF8_on(targ);
+            } else {
+                U8 *buf = (U8 *)Zarn_safesysmalloc(chars + 1);
+                U8 *d = buf;
+                for (p = s; p < end;) {
+                    STRLEN l;
+                    const UV c = Zarn_utf8n_to_uvuni(p, (STRLEN)(end - p), &l, 0x69);
+                    p += l ? l : 1;
+                    *d++ = (U8)~c;
+                }
+                *d = '\0';
+                Zarn_sv_usepvn_flags(targ, (char *)buf, chars, SV_HAS_TRAILING_NUL);
+                SvUTF8_off(targ);
+            }
         }
     }
-    const NV r = SvNV(right);
-    if (r == 0.0)
-        Zarn_die("Illegal division by zero");
-    S_set_num(targ, FALSE, 0, SvNV(left) / r);
-    --sp;
+    S_setmagic(targ);
     SETs(targ);
-    RETURN;
+    return NORMAL;
+}
+
+/* ---- math functions ---- */
+
+OP *Zarn_pp_atan2(void)
+{
+    if (Zarn_try_amagic_bin(ZN_atan2_amg, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    const NV x = S_nv(TOPs);
+    const NV y = S_nv(TOPm1s);
+    Zarn_sv_setnv(targ, atan2(y, x));
+    S_SET_BIN_RESULT(targ);
+    return NORMAL;
+}
+
+OP *Zarn_pp_sin(void)
+{
+    int slot = ZN_sin_amg;
+    NV (*func)(NV) = sin;
+    const char *domain = NULL;
+    switch (ZN_op->op_type) {
+    case OP_COS:  slot = ZN_cos_amg; func = cos; break;
+    case OP_EXP:  slot = ZN_exp_amg; func = exp; break;
+    case OP_LOG:  slot = ZN_log_amg; func = log; domain = "log"; break;
+    case OP_SQRT: slot = ZN_sqrt_amg; func = sqrt; domain = "sqrt"; break;
+    default: break;
+    }
+    if (Zarn_try_amagic_un(slot, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    const NV value = S_nv(TOPs);
+    if (domain && (func == log ? value <= 0.0 : value < 0.0)) {
+        Zarn_set_numeric_standard();
+        Zarn_die("Can't take %s of %g", domain, value);
+    }
+    Zarn_sv_setnv(targ, func(value));
+    S_setmagic(targ);
+    SETs(targ);
+    return NORMAL;
+}
+
+OP *Zarn_pp_cos(void) { return Zarn_pp_sin(); }
+OP *Zarn_pp_exp(void) { return Zarn_pp_sin(); }
+OP *Zarn_pp_log(void) { return Zarn_pp_sin(); }
+OP *Zarn_pp_sqrt(void) { return Zarn_pp_sin(); }
+
+OP *Zarn_pp_rand(void)
+{
+    SV **sp = ZN_stack_sp;
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    const bool has_arg = (ZN_op->op_private & 15) != 0;
+    NV range = has_arg ? S_nv(TOPs) : 1.0;
+    if (range == 0.0)
+        range = 1.0;
+    if (!ZN_srand_called) {
+        srand48((long)Zarn_seed());
+        ZN_srand_called = TRUE;
+    }
+    Zarn_sv_setnv(targ, range * drand48());
+    S_setmagic(targ);
+    if (has_arg) {
+        SETs(targ);
+    } else {
+        EXTEND(sp, 1);
+        PUSHs(targ);
+    }
+    ZN_stack_sp = sp;
+    return NORMAL;
+}
+
+OP *Zarn_pp_srand(void)
+{
+    SV **sp = ZN_stack_sp;
+    const bool has_arg = (ZN_op->op_private & 15) != 0;
+    const UV seed = has_arg ? S_uv(TOPs) : (UV)Zarn_seed();
+    srand48((long)seed);
+    ZN_srand_called = TRUE;
+    if (has_arg) {
+        SETs(&ZN_sv_yes);
+    } else {
+        EXTEND(sp, 1);
+        PUSHs(&ZN_sv_yes);
+    }
+    ZN_stack_sp = sp;
+    return NORMAL;
+}
+
+OP *Zarn_pp_int(void)
+{
+    if (Zarn_try_amagic_un(ZN_int_amg, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    SV *const v = Zarn_sv_2num(TOPs);
+    const IV iv = S_iv(v);
+    if (!S_defined(v)) {
+        Zarn_sv_setuv(targ, 0);
+    } else if (SvIOK(v)) {
+        if (SvIsUV(v))
+            Zarn_sv_setuv(targ, SvUVX(v));
+        else
+            Zarn_sv_setiv(targ, iv);
+    } else {
+        const NV d = S_nv(v);
+        if (d >= 0.0) {
+            if (d < 4294967295.5)
+                Zarn_sv_setuv(targ, Zarn_cast_uv(d));
+            else
+                Zarn_sv_setnv(targ, floor(d));
+        } else {
+            if (d > -2147483648.5)
+                Zarn_sv_setiv(targ, Zarn_cast_iv(d));
+            else
+                Zarn_sv_setnv(targ, ceil(d));
+        }
+    }
+    S_setmagic(targ);
+    SETs(targ);
+    return NORMAL;
+}
+
+OP *Zarn_pp_abs(void)
+{
+    if (Zarn_try_amagic_un(ZN_abs_amg, 0))
+        return NORMAL;
+    SV **sp = ZN_stack_sp;
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    SV *const v = Zarn_sv_2num(TOPs);
+    const IV iv = S_iv(v);
+    if (!S_defined(v)) {
+        Zarn_sv_setuv(targ, 0);
+    } else if (SvIOK(v)) {
+        if (SvIsUV(v))
+            Zarn_sv_setuv(targ, SvUVX(v));
+        else if (iv >= 0)
+            Zarn_sv_setiv(targ, iv);
+        else if (iv == IV_MIN)
+            Zarn_sv_setuv(targ, S_IV_MIN_MAG);
+        else
+            Zarn_sv_setiv(targ, -iv);
+    } else {
+        const NV d = S_nv(v);
+        Zarn_sv_setnv(targ, d < 0.0 ? -d : d);
+    }
+    S_setmagic(targ);
+    SETs(targ);
+    return NORMAL;
+}
+
+OP *Zarn_pp_oct(void)
+{
+    SV **sp = ZN_stack_sp;
+    SV *const targ = ZN_curpad[ZN_op->op_targ];
+    SV *const sv = TOPs;
+    STRLEN len;
+    const char *tmps = SvPOK(sv) ? (len = SvCUR(sv), SvPVX(sv))
+                                 : Zarn_sv_2pv_flags(sv, &len, SV_GMAGIC);
+    if (SvUTF8(sv) && !Zarn_in_bytes_scope()) {
+        SV *const copy = Zarn_sv_2mortal(Zarn_newSVsv(sv));
+        SvUTF8_on(copy);
+        Zarn_sv_utf8_downgrade(copy, FALSE);
+        tmps = SvPV_nomg(copy, len);
+    }
+    I32 flags = SCAN_UNDERSCORES;
+    NV result_nv = 0.0;
+    UV result_uv;
+    if (ZN_op->op_type == OP_HEX) {
+        result_uv = Zarn_grok_hex(tmps, &len, &flags, &result_nv);
+    } else {
+        while (len && *tmps && (*tmps == ' ' || *tmps == '\t' || *tmps == '\n'
+                                || *tmps == '\f' || *tmps == '\r')) {
+            tmps++;
+            len--;
+        }
+        if (len && *tmps == '0') {
+            tmps++;
+            len--;
+        }
+        if (len && *tmps == 'x')
+            result_uv = Zarn_grok_hex(tmps, &len, &flags, &result_nv);
+        else if (len && *tmps == 'b')
+            result_uv = Zarn_grok_bin(tmps, &len, &flags, &result_nv);
+        else
+            result_uv = Zarn_grok_oct(tmps, &len, &flags, &result_nv);
+    }
+    if (flags & SCAN_ABOVE_UV_MAX)
+        Zarn_sv_setnv(targ, result_nv);
+    else
+        Zarn_sv_setuv(targ, result_uv);
+    S_setmagic(targ);
+    SETs(targ);
+    return NORMAL;
+}
+
+OP *Zarn_pp_hex(void)
+{
+    return Zarn_pp_oct();
 }
 
 ZN_END_EXTERN_C

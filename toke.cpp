@@ -7,6 +7,7 @@
  */
 #include "zarn.h"
 #include "op_int.h"
+#include "toke_int.h"
 #include <ctype.h>
 
 ZN_START_EXTERN_C
@@ -19,7 +20,6 @@ bool Zarn_is_utf8_idcont(const U8 *p);
 bool Zarn_is_utf8_alnum(const U8 *p);
 bool Zarn_is_utf8_digit(const U8 *p);
 bool Zarn_is_utf8_mark(const U8 *p);
-int Zarn_yylex_code(void);
 
 #define PARSER ZN_parser
 #define CURLINE (CopLINE(ZN_curcop))
@@ -372,6 +372,11 @@ static void S_update_debugger_info(SV *orig_sv, const char *buf, STRLEN len)
     Zarn_av_store(av, (I32)CopLINE(ZN_curcop), sv);
 }
 
+
+void Zarn_lex_update_debugger_info(SV *orig_sv, const char *buf, STRLEN len)
+{
+    S_update_debugger_info(orig_sv, buf, len);
+}
 
 bool Zarn_lex_next_chunk(U32 flags)
 {
@@ -1165,11 +1170,6 @@ char *Zarn_scan_word(char *s, char *dest, STRLEN destlen, int allow_package, STR
     }
 }
 
-static void S_check_uni(void);
-
-/* the subscript guesser comes with the tokenizer's operator states */
-bool Zarn_intuit_more(char *s);
-
 char *Zarn_scan_ident(char *s, const char *send, char *dest, STRLEN destlen, I32 ck_uni)
 {
     char *bracket = NULL;
@@ -1224,7 +1224,7 @@ char *Zarn_scan_ident(char *s, const char *send, char *dest, STRLEN destlen, I32
         bracket = s;
         s++;
     } else if (ck_uni)
-        S_check_uni();
+        Zarn_check_uni();
     if (s < send)
         *d = *s++;
     d[1] = '\0';
@@ -1309,7 +1309,7 @@ char *Zarn_scan_ident(char *s, const char *send, char *dest, STRLEN destlen, I32
     return bracket;
 }
 
-static void S_check_uni(void)
+void Zarn_check_uni(void)
 {
     char *s = PARSER->last_unop_pos;
     if (!s || PARSER->prev_prev_bufptr != s)
@@ -1333,6 +1333,9 @@ static void S_check_uni(void)
 int Zarn_yylex(void)
 {
     parser_state *p = PARSER;
+    /* a variable whose name was read by the last call */
+    if (p->pending_sigil)
+        return Zarn_pending_ident();
     switch (p->lex_state) {
     case LEXSTATE_FORCED:
         if (p->forced_count > 0) {
@@ -1348,7 +1351,16 @@ int Zarn_yylex(void)
         }
         p->lex_state = p->deferred_lex_state;
         return Zarn_yylex();
+    case LEXSTATE_STRING_TEXT:
+    case LEXSTATE_INTERP_MAYBE_SUBSCRIPT:
+    case LEXSTATE_INTERP_END:
+    case LEXSTATE_INTERP_START:
+    case LEXSTATE_SUBLEX_PUSH:
+    case LEXSTATE_CASEMOD:
+        return Zarn_yylex_string_state();
     default:
+        /* code, and code inside a string (a subscript after an
+         * interpolated variable) */
         if (ZN_token_source)
             return ZN_token_source();
         return Zarn_yylex_code();

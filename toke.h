@@ -207,6 +207,8 @@ ZN_END_EXTERN_C
 ZN_START_EXTERN_C
 char *Zarn_scan_vstring(const char *s, const char *e, SV *sv);
 void Zarn_lex_incline(const char *s);
+/* records text as the debugger's copy of the current line */
+void Zarn_lex_update_debugger_info(SV *orig_sv, const char *buf, STRLEN len);
 ZN_END_EXTERN_C
 
 #endif /* ZARN_TOKE_H */

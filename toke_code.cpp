@@ -1,14 +1,18 @@
 /* toke_code.cpp: the code state of the tokenizer: white space and the
- * end of the source, numbers, and the operators and punctuation that need
- * no scanner of their own.
- *
- * Words, variables, quotes and patterns are not lexed here yet;
- * the parser reports a syntax error at them.
+ * edges of the source (preamble, first line, data sections), numbers,
+ * operators and punctuation, variables, and the hand-over of quotes,
+ * patterns and words to their scanners.
  */
 #include "zarn.h"
 #include "op_int.h"
+#include "toke_int.h"
 
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+#include <fcntl.h>
 
 ZN_START_EXTERN_C
 
@@ -49,10 +53,216 @@ static void S_clear_op_positions(void)
     PARSER->last_unop_pos = PARSER->last_listop_pos = NULL;
 }
 
-/* Reads the next chunk of source for the code state. Returns NULL when
- * the source has ended (";" is then the token), else where lexing goes on.
- * Lines of a POD block are skipped here. */
-static char *S_read_on(U32 flags)
+/* provided by the process set-up: the SIGFPE handler in force at start */
+extern struct sigaction ZN_sigfpe_saved;
+
+static void S_reset_positions(char *s)
+{
+    PARSER->line_begin = PARSER->bufptr = PARSER->prev_bufptr =
+        PARSER->prev_prev_bufptr = s;
+    S_clear_op_positions();
+}
+
+static char *S_empty_line_buffer(void)
+{
+    SV *const lb = PARSER->line_buffer;
+    SvCUR_set(lb, 0);
+    *SvPVX(lb) = '\0';
+    char *const s = SvPVX(lb);
+    S_reset_positions(s);
+    PARSER->buffer_end = s;
+    return s;
+}
+
+/* The text the switches put before the program: the debugger, -M/-m,
+ * -E, and the loop of -n/-p with -l, -a and -F. */
+static char *S_build_preamble(void)
+{
+    SV *const lb = PARSER->line_buffer;
+    PARSER->preamble_done = TRUE;
+    Zarn_sv_setpvn(lb, "", 0);
+    if (ZN_zarndb) {
+        const char *const pdb = getenv("ZARN5DB");
+        if (pdb) {
+            Zarn_sv_catpv(lb, pdb);
+            sv_catpvs(lb, ";");
+        } else {
+            errno = 0;
+            sv_catpvs(lb, "BEGIN { require 'zarn5db.zl' };");
+        }
+    }
+    if (ZN_preambleav) {
+        AV *const av = ZN_preambleav;
+        ZN_preambleav = NULL;
+        const I32 last = Zarn_av_len(av);
+        for (I32 i = 0; i <= last; i++) {
+            SV **const svp = Zarn_av_fetch(av, i, 0);
+            if (svp && *svp)
+                Zarn_sv_catsv(lb, *svp);
+            sv_catpvs(lb, ";");
+        }
+        SvREFCNT_dec((SV *)av);
+    }
+    if (ZN_minus_E)
+        sv_catpvs(lb, "use feature ':5.12';");
+    if (ZN_minus_n || ZN_minus_p) {
+        sv_catpvs(lb, "LINE: while (<>) {");
+        if (ZN_minus_l)
+            sv_catpvs(lb, "chomp;");
+        if (ZN_minus_a) {
+            const char *const split = ZN_minus_F ? ZN_splitstr : NULL;
+            if (split && (*split == '/' || *split == '\'' || *split == '"')
+                && strchr(split + 1, *split)) {
+                Zarn_sv_catpvf(lb, "our @F=split(%s);", split);
+            } else if (split) {
+                /* NUL bytes quote the text: every byte of it is literal
+                 * once backslashes are doubled */
+                sv_catpvs(lb, "our @F=split(q");
+                Zarn_sv_catpvn_flags(lb, "", 1, 0);
+                const char *p = split;
+                do {
+                    if (*p == '\\')
+                        Zarn_sv_catpvn_flags(lb, p, 1, 0);
+                    Zarn_sv_catpvn_flags(lb, p, 1, 0);
+                } while (*p++);
+                sv_catpvs(lb, ");");
+            } else
+                sv_catpvs(lb, "our @F=split(' ');");
+        }
+    }
+    sv_catpvs(lb, "\n");
+    char *const s = SvPVX(lb);
+    S_reset_positions(s);
+    PARSER->buffer_end = s + SvCUR(lb);
+    if ((ZN_zarndb & 0x402) && ZN_curstash != ZN_debstash)
+        Zarn_lex_update_debugger_info(lb, NULL, 0);
+    return s;
+}
+
+/* the first occurrence of what in [s, e) */
+static char *S_find_in(char *s, const char *e, const char *what)
+{
+    const size_t n = strlen(what);
+    for (; s + n <= e; s++)
+        if (*s == *what && !memcmp(s, what, n))
+            return s;
+    return NULL;
+}
+
+/* "#!" naming another interpreter: run the program through it */
+static ZN_NORETURN void S_hand_over(char *ipath, char *ipathend)
+{
+    char *d = ipathend;
+    char **newargv = ZN_origargv;
+    *d++ = '\0';
+    while (*d && isSPACE(*d))
+        d++;
+    if (*d) {
+        char *word = d;
+        while (*d && !isSPACE(*d))
+            d++;
+        *d = '\0';
+        const int n = ZN_origargc + 3;
+        if ((size_t)n > 1073741823u)
+            Zarn_croak("%s", ZN_memory_wrap);
+        Newx(newargv, n, char *);
+        newargv[1] = word;
+        int i = 1;
+        do {
+            newargv[i + 1] = ZN_origargv[i];
+        } while (ZN_origargv[i++]);
+    }
+    newargv[0] = ipath;
+    struct sigaction ours;
+    sigaction(SIGFPE, &ZN_sigfpe_saved, &ours);
+    execv(ipath, newargv);
+    sigaction(SIGFPE, &ours, NULL);
+    Zarn_croak("Can't exec %s", ipath);
+}
+
+/* The first line of a program file: a "#!" line's switches, or a hand
+ * over to the interpreter it names. Returns where to go on lexing when
+ * the switches ask for a new preamble, else NULL. */
+static char *S_first_line(char *s)
+{
+    char *const e = PARSER->buffer_end;
+    while (s < e && isSPACE(*s))
+        s++;
+    if (*s == ':' && s[1] != ':')
+        s++;
+    if (ZN_in_eval || s[0] != '#' || s[1] != '!')
+        return NULL;
+    char *lend = (char *)memchr(s, '\n', (size_t)(e - s));
+    if (!lend)
+        lend = e;
+    char *ipath = s + 2;
+    while (ipath < lend && isSPACE(*ipath))
+        ipath++;
+    char *ipathend = ipath;
+    while (ipathend < lend && *ipathend && !isSPACE(*ipathend))
+        ipathend++;
+    char *d = S_find_in(s, lend, "zarn -");
+    if (!d)
+        d = S_find_in(s, lend, "zarn");
+    if (!d) {
+        if (ipathend > ipath && !ZN_minus_c && !S_find_in(s, lend, "indir")
+            && ZN_origargv && ZN_origargv[0] && strstr(ZN_origargv[0], "zarn"))
+            S_hand_over(ipath, ipathend);
+        return NULL;
+    }
+    while (d < lend && *d && !isSPACE(*d))
+        d++;
+    while (*d == ' ' || *d == '\t')
+        d++;
+    if (*d != '-')
+        return NULL;
+    const bool had_s = ZN_doswitches;
+    const U32 old_db = ZN_zarndb;
+    const bool had_np = ZN_minus_n || ZN_minus_p;
+    const char *sw = d + 1;
+    do {
+        bool late = *sw == 'M' || *sw == 'm';
+        if (*sw == 'C') {
+            const char *v = sw + 1;
+            if (Zarn_parse_unicode_opts(&v) != (I32)ZN_unicode)
+                late = TRUE;
+        }
+        if (late) {
+            const char *m = sw;
+            while (*sw && !isSPACE(*sw))
+                sw++;
+            Zarn_croak("Too late for \"-%.*s\" option", (int)(sw - m), m);
+        }
+        sw = Zarn_moreswitches(sw);
+    } while (sw);
+    if (ZN_doswitches && !had_s && ZN_origargv) {
+        int argc = ZN_origargc;
+        char **argv = ZN_origargv;
+        do {
+            argc--;
+            argv++;
+        } while (argc > 0 && argv[0][0] == '-' && argv[0][1]);
+        Zarn_init_argv_symbols(argc, argv);
+    }
+    if (((ZN_zarndb & 0x402) && !old_db) || ((ZN_minus_n || ZN_minus_p) && !had_np)) {
+        /* the preamble is built again with the new switches */
+        char *const start = S_empty_line_buffer();
+        PARSER->preamble_done = FALSE;
+        if ((ZN_zarndb & 0x402) && ZN_origfilename)
+            (void)Zarn_gv_fetchfile(ZN_origfilename);
+        return start;
+    }
+    return NULL;
+}
+
+/* Outcomes of reading on: lexing goes on at the position returned, the
+ * source has ended (";" is the token), or the tokenizer restarts (format
+ * pictures follow). */
+enum { READ_GO_ON, READ_ENDED, READ_RESTART };
+
+/* Reads the next chunk of source for the code state, skipping POD and
+ * handling a byte-order mark and the first line. */
+static int S_read_on(U32 flags, bool bof, char **out)
 {
     for (;;) {
         PARSER->bufptr = PARSER->buffer_end;
@@ -60,28 +270,44 @@ static char *S_read_on(U32 flags)
         const bool got = Zarn_lex_next_chunk(flags);
         CopLINE_dec(ZN_curcop);
         if (!got)
-            return NULL;
+            return READ_ENDED;
         flags = 0;
         char *s = PARSER->bufptr;
+        if (bof && PARSER->source_handle
+            && (s[0] == 0 || (U8)s[0] == 0xEF || (U8)s[0] >= 0xFE || s[1] == 0)) {
+            /* only at the very start of the file */
+            bof = Zarn_ZarnIO_tell(PARSER->source_handle)
+                == (Off_t)SvCUR(PARSER->line_buffer);
+            if (bof) {
+                PARSER->buffer_end = SvPVX(PARSER->line_buffer) + SvCUR(PARSER->line_buffer);
+                s = Zarn_swallow_bom((U8 *)s);
+            }
+        }
         if (ZN_doextract && !strncmp(s, "=cut", 4) && !isALPHA(s[4])) {
-            SV *const lb = PARSER->line_buffer;
-            SvCUR_set(lb, 0);
-            *SvPVX(lb) = '\0';
-            s = SvPVX(lb);
-            PARSER->line_begin = PARSER->bufptr = PARSER->prev_bufptr =
-                PARSER->prev_prev_bufptr = PARSER->buffer_end = s;
-            S_clear_op_positions();
+            s = S_empty_line_buffer();
             ZN_doextract = FALSE;
         }
         if (PARSER->source_handle)
             Zarn_lex_incline(s);
-        if (ZN_doextract)
+        if (ZN_doextract) {
+            bof = PARSER->source_handle != NULL;
             continue;
-        PARSER->line_begin = PARSER->bufptr = PARSER->prev_bufptr =
-            PARSER->prev_prev_bufptr = s;
+        }
+        S_reset_positions(s);
         PARSER->buffer_end = SvPVX(PARSER->line_buffer) + SvCUR(PARSER->line_buffer);
-        S_clear_op_positions();
-        return s;
+        if (CopLINE(ZN_curcop) == 1) {
+            char *const again = S_first_line(s);
+            if (again)
+                s = again;
+        }
+        if (PARSER->format_bracket_level
+            && PARSER->bracket_depth <= PARSER->format_bracket_level) {
+            PARSER->bufptr = s;
+            PARSER->lex_state = LEXSTATE_FORMAT_LINES;
+            return READ_RESTART;
+        }
+        *out = s;
+        return READ_GO_ON;
     }
 }
 

@@ -9,6 +9,8 @@
 ZN_START_EXTERN_C
 
 /* ---- toke_code.cpp: operators and variables ---- */
+/* ordinary code (lexing states 2, 9 and 10): Zarn_yylex sends them here */
+int Zarn_yylex_code(void);
 /* true when what follows an interpolated variable at s is part of the
  * expression (a subscript or "->") */
 int Zarn_intuit_more(char *s);

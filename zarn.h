@@ -40,6 +40,9 @@
 #if __has_include("gv.h")
 #  include "gv.h"
 #endif
+#if __has_include("mro.h")
+#  include "mro.h"
+#endif
 #if __has_include("mg.h")
 #  include "mg.h"
 #endif

@@ -681,6 +681,10 @@ TEST_F(Dump, StashNameAndResolutionData)
                        "    SV = PVAV(0xA) at 0xA\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("MRO_LINEAR_ALL"), std::string::npos) << out;
     EXPECT_EQ(out.find("  ISA ="), std::string::npos) << out;
+    /* the record is a stand-in: take it off before the stash goes */
+    HvAUX(stash)->xhv_mro_meta = NULL;
+    SvREFCNT_dec(meta->current);
+    Zarn_safesysfree(meta);
     SvREFCNT_dec(stash);
 }
 

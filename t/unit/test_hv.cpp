@@ -591,6 +591,8 @@ TEST_F(Hv, StashNameLivesInTheAuxiliaryRecord)
     store(hv, "y", Zarn_newSViv(1));
     Zarn_hv_undef(hv);
     EXPECT_EQ(HvNAME_get(hv), nullptr);
+    /* the linearisation made on the way is a temporary until then */
+    FREETMPS;
     EXPECT_EQ(HvTOTALKEYS(ZN_strtab), before);
 }
 

@@ -1,0 +1,2 @@
+zarn_core_sources(mro.cpp)
+zarn_unit_test(test_mro t/unit/test_mro.cpp t/unit/life_support.cpp)
