@@ -71,6 +71,7 @@ enum {
     ZN_sqrt_amg = 60, ZN_repeat_amg = 61, ZN_concat_amg = 63, ZN_smart_amg = 65
 };
 #define AMGf_noright  1
+#define AMGf_noleft   2
 #define AMGf_assign   4
 #define AMGf_unary    8
 
