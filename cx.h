@@ -184,6 +184,29 @@ static inline void S_call_frame_release(CV *cv)
         SvREFCNT_dec((SV *)cv);
 }
 
+/* Copies the arguments between mark and sp into @_ (which aliases them). */
+static inline void S_fill_argarray(AV *av, SV **mark, I32 items)
+{
+    if (items - 1 > AvMAX(av)) {
+        SV **ary = AvALLOC(av);
+        AvMAX(av) += (SSize_t)(AvARRAY(av) - ary);
+        AvARRAY_set(av, ary);
+        if (items - 1 > AvMAX(av)) {
+            Renew(ary, items, SV *);
+            AvALLOC(av) = ary;
+            AvARRAY_set(av, ary);
+            AvMAX(av) = items - 1;
+        }
+    }
+    Copy(mark + 1, AvARRAY(av), items, SV *);
+    AvFILLp(av) = items - 1;
+    for (I32 i = 0; i < items; i++) {
+        SV *const sv = AvARRAY(av)[i];
+        if (sv)
+            SvTEMP_off(sv);
+    }
+}
+
 /* ---- format frames ---- */
 static inline void S_format_frame_pop(CONTEXT *cx)
 {
@@ -211,10 +234,8 @@ static inline void S_eval_frame_pop(CONTEXT *cx)
 {
     ZN_in_eval = (U8)CxOLD_IN_EVAL(cx);
     ZN_eval_root = cx->blk_eval.old_eval_root;
-    if (cx->blk_eval.old_namesv) {
+    if (cx->blk_eval.old_namesv)
         Zarn_sv_2mortal(cx->blk_eval.old_namesv);
-        cx->blk_eval.old_namesv = NULL;
-    }
 }
 
 /* ---- loop frames ---- */

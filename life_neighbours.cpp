@@ -1,6 +1,5 @@
 /* life_neighbours.cpp: weak stand-ins for what the life cycle needs of
- * areas not built yet (the die engine and context unwinding of the core
- * operations, the parser, version objects, the exec and file-test
+ * areas not built yet (the parser, version objects, the exec and file-test
  * helpers).  Each does the least its contract allows; the real definition
  * overrides it.  Registered after the real sources.
  */
@@ -8,12 +7,6 @@
 #include <sys/stat.h>
 
 ZN_START_EXTERN_C
-
-ZN_WEAK void Zarn_dounwind(I32 cxix)
-{
-    if (ZN_curstackinfo && cxstack_ix > cxix)
-        cxstack_ix = cxix;
-}
 
 ZN_WEAK void Zarn_setdefout(GV *gv)
 {

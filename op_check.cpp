@@ -400,7 +400,7 @@ OP *Zarn_ck_exists(OP *o)
     if (o->op_flags & OPf_KIDS) {
         OP *const kid = cUNOPx(o)->op_first;
         if (kid->op_type == OP_ENTERSUB) {
-            (void)Zarn_doref(kid, o->op_type, FALSE);
+            (void)Zarn_doref(kid, o->op_type, TRUE);
             if (kid->op_type != OP_RV2CV && !Zarn_parser_error_count())
                 Zarn_croak("%s argument is not a subroutine name", OP_DESC(o));
             o->op_private |= OPpEXISTS_SUB;
@@ -604,10 +604,8 @@ OP *Zarn_ck_grep(OP *o)
     else
         Zarn_scalar(kid);
     o = Zarn_ck_fun(o);
-    if (Zarn_parser_error_count()) {
-        free(gwop);
-        return o;
-    }
+    if (Zarn_parser_error_count())
+        return o;   /* the loop op, if any, stays unused: nothing runs */
     kid = cLISTOPx(o)->op_first->op_sibling;
     if (kid->op_type != OP_NULL)
         Zarn_croak("panic: ck_grep");
@@ -662,35 +660,29 @@ OP *Zarn_ck_readline(OP *o)
     return o;
 }
 
+/* arrays and hashes are matched by reference */
+static OP *S_ref_array_or_hash(OP *cond)
+{
+    if (cond && (cond->op_type == OP_RV2AV || cond->op_type == OP_PADAV
+                 || cond->op_type == OP_RV2HV || cond->op_type == OP_PADHV))
+        return Zarn_newUNOP(OP_REFGEN, 0, Zarn_mod(cond, OP_REFGEN));
+    return cond;
+}
+
 OP *Zarn_ck_smartmatch(OP *o)
 {
     if (!(o->op_flags & OPf_SPECIAL)) {
         OP *first = cBINOPx(o)->op_first;
         OP *second = first->op_sibling;
-        OP **slots[2] = { &cBINOPx(o)->op_first, &first->op_sibling };
-        OP *kids[2] = { first, second };
-        for (int i = 0; i < 2; i++) {
-            OP *k = kids[i];
-            if (!k)
-                continue;
-            OP *const sib = k->op_sibling;
-            if (k->op_type == OP_PADAV || k->op_type == OP_PADHV || k->op_type == OP_RV2AV
-                || k->op_type == OP_RV2HV) {
-                k->op_sibling = NULL;
-                k = Zarn_newUNOP(OP_REFGEN, 0, Zarn_mod(k, OP_REFGEN));
-                k->op_sibling = sib;
-            } else if (k->op_type == OP_MATCH) {
-                S_settype(k, OP_QR);
-            }
-            kids[i] = k;
-            if (i == 0) {
-                *slots[0] = k;
-                slots[1] = &k->op_sibling;
-            } else {
-                *slots[1] = k;
-            }
-        }
-        cBINOPx(o)->op_last = kids[1] ? kids[1] : kids[0];
+        first->op_sibling = NULL;
+        first = cBINOPx(o)->op_first = S_ref_array_or_hash(first);
+        second = first->op_sibling = S_ref_array_or_hash(second);
+        cBINOPx(o)->op_last = second ? second : first;
+        /* patterns are matched as values */
+        if (first->op_type == OP_MATCH)
+            S_settype(first, OP_QR);
+        if (second && second->op_type == OP_MATCH)
+            S_settype(second, OP_QR);
     }
     return o;
 }
@@ -790,16 +782,13 @@ OP *Zarn_ck_require(OP *o)
         if (kid->op_type == OP_CONST && (kid->op_private & OPpCONST_BARE)) {
             SV *sv = kid->op_sv;
             U32 was_readonly = SvREADONLY(sv);
-            if (was_readonly) {
-                if (SvFAKE(sv) || SvLEN(sv) == 0) {
-                    /* a shared-key string: copy it first */
-                    SV *const copy = Zarn_newSVpvn(SvPVX(sv), SvCUR(sv));
-                    SvREFCNT_dec(sv);
-                    kid->op_sv = sv = copy;
-                    was_readonly = 0;
-                } else {
-                    SvREADONLY_off(sv);
-                }
+            if (SvFAKE(sv) || SvLEN(sv) == 0) {
+                /* a shared-key string is never written: copy it first */
+                SV *const copy = Zarn_newSVpvn(SvPVX(sv), SvCUR(sv));
+                SvREFCNT_dec(sv);
+                kid->op_sv = sv = copy;
+            } else if (was_readonly) {
+                SvREADONLY_off(sv);
             }
             char *s = SvPVX(sv);
             char *const end = s + SvCUR(sv);
@@ -970,7 +959,7 @@ OP *Zarn_ck_sort(OP *o)
     if (!(o->op_flags & OPf_KIDS))
         return o;
     OP *firstkid = cLISTOPx(o)->op_first->op_sibling;
-    if ((o->op_flags & OPf_STACKED) && firstkid) {
+    if ((o->op_flags & OPf_STACKED) && firstkid && (firstkid->op_flags & OPf_KIDS)) {
         OP *kid = cUNOPx(firstkid)->op_first;
         if (kid->op_type == OP_SCOPE || kid->op_type == OP_LEAVE) {
             OP *k;

@@ -756,7 +756,11 @@ OP *Zarn_doref(OP *o, I32 type, bool set_op_ref)
         if ((type == OP_EXISTS || type == OP_DEFINED || type == OP_LOCK)
             && !(o->op_flags & OPf_STACKED)) {
             S_settype(o, OP_RV2CV);
-            Zarn_op_null(cUNOPx(o)->op_first);
+            /* the argument list's pushmark has nothing to mark now */
+            OP *const args = cUNOPx(o)->op_first;
+            if ((args->op_flags & OPf_KIDS) && cLISTOPx(args)->op_first
+                && cLISTOPx(args)->op_first->op_type == OP_PUSHMARK)
+                Zarn_op_null(cLISTOPx(args)->op_first);
             o->op_flags |= OPf_SPECIAL;
             o->op_private &= ~1;
         }
@@ -870,6 +874,11 @@ static OP *S_scalarseq(OP *o)
         o = Zarn_newOP(OP_STUB, 0);
     }
     return o;
+}
+
+OP *Zarn_scalarseq(OP *o)
+{
+    return S_scalarseq(o);
 }
 
 OP *Zarn_scope(OP *o)

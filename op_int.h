@@ -168,6 +168,7 @@ SV *Zarn_op_const_sv(const OP *o, CV *cv);
 void Zarn_cv_undef(CV *cv);
 /* lexical declarations */
 PADOFFSET Zarn_allocmy(const char *name, STRLEN len, U32 flags);
+void Zarn_apply_attrs(HV *stash, SV *target, OP *attrs, bool for_my);
 void Zarn_apply_attrs_string(const char *stashpv, CV *cv, const char *attrstr, STRLEN len);
 
 /* ---- provided by another area ---- */

@@ -6,6 +6,10 @@
 
 ZN_START_EXTERN_C
 
+/* provided by other areas; absent ones are treated as "nothing found" */
+GV *Zarn_gv_autoload4(HV *stash, const char *name, STRLEN len, I32 method);
+#pragma weak Zarn_gv_autoload4
+
 /* ---- the context stack's services ---- */
 
 /* names used only in "Exiting %s via %s" */
@@ -533,10 +537,15 @@ OP *Zarn_pp_iter(void)
                 *itersvp = NULL;
                 Zarn_croak("Use of freed value in iteration");
             }
-            SvTEMP_off(sv);
-            SvREFCNT_inc_simple_void_NN(sv);
-        } else if (!onstack) {
-            /* assigning to the variable creates the element */
+            if (sv != &ZN_sv_undef) {
+                SvTEMP_off(sv);
+                SvREFCNT_inc_simple_void_NN(sv);
+            }
+        } else {
+            sv = &ZN_sv_undef;
+        }
+        if (!onstack && sv == &ZN_sv_undef) {
+            /* a hole: assigning to the variable creates the element */
             SV *const lv = Zarn_newSV_type(SVt_PVLV);
             LvTYPE(lv) = 'y';
             Zarn_sv_magic(lv, NULL, ZARN_MAGIC_defelem, NULL, 0);
@@ -545,8 +554,6 @@ OP *Zarn_pp_iter(void)
             LvTARGOFF(lv) = (STRLEN)ix;
             LvTARGLEN(lv) = (STRLEN)-1;
             sv = lv;
-        } else {
-            sv = &ZN_sv_undef;
         }
         SV *const old = *itersvp;
         *itersvp = sv;
@@ -768,6 +775,747 @@ OP *Zarn_pp_flop(void)
         Zarn_sv_catpvn(targ, "E0", 2);
     }
     SETs(targ);
+    RETURN;
+}
+
+/* ---- eval frames ---- */
+
+void Zarn_errsv_clear(void)
+{
+    GV *const gv = ZN_errgv;
+    if (!gv)
+        return;                     /* no interpreter globals yet */
+    if (!GvGP(gv) || !GvSV(gv)) {
+        Zarn_gv_add_by_type(gv, SVt_PV);
+        Zarn_sv_setpvn(GvSV(gv), "", 0);
+        return;
+    }
+    SV *const sv = GvSV(gv);
+    if (SvREADONLY(sv)) {
+        GvSV(gv) = Zarn_newSVpvn("", 0);
+        SvREFCNT_dec(sv);
+        return;
+    }
+    Zarn_sv_setpvn(sv, "", 0);
+    if (SvMAGICAL(sv))
+        Zarn_mg_free(sv);
+    SvFLAGS(sv) &= ~(SVf_IOK | SVf_NOK | SVf_ROK | SVp_IOK | SVp_NOK | SVp_SCREAM
+                     | SVf_IVisUV | SVf_UTF8);
+    SvFLAGS(sv) |= SVf_POK | SVp_POK;
+}
+
+static CONTEXT *S_create_eval_scope(U32 flags)
+{
+    const I32 gimme = (ZN_op && OP_WANT(ZN_op)) ? OP_WANT(ZN_op) : Zarn_block_gimme();
+    ENTER;
+    SAVETMPS;
+    CONTEXT *const cx = S_frame_push(CXt_EVAL | CXp_TRYBLOCK, (U8)gimme, ZN_stack_sp);
+    S_eval_frame_push(cx, NULL);
+    ZN_in_eval = EVAL_INEVAL;
+    if (flags & G_KEEPERR)
+        ZN_in_eval |= EVAL_KEEPERR;
+    else
+        Zarn_errsv_clear();
+    if (flags & G_FAKINGEVAL)
+        ZN_eval_root = ZN_op;
+    return cx;
+}
+
+void Zarn_create_eval_scope(U32 flags)
+{
+    S_create_eval_scope(flags);
+}
+
+void Zarn_delete_eval_scope(void)
+{
+    CONTEXT *const cx = S_frame_pop();
+    S_eval_frame_pop(cx);
+    const U8 in_eval = ZN_in_eval;
+    ZN_curpm = cx->blk_oldpm;
+    LEAVE;
+    /* the frame is authoritative: a caller may have saved the flags
+     * inside the eval's scope */
+    ZN_in_eval = in_eval;
+}
+
+/* Runs an eval's ops in a nested run loop under a catcher of its own,
+ * for evals entered from native code that cannot resume the outer loop. */
+static OP *S_docatch(OP *o)
+{
+    int ret;
+    OP *const oldop = ZN_op;
+    dJMPENV;
+
+    ZN_op = o;
+    JMPENV_PUSH(ret);
+    switch (ret) {
+    case 0:
+        cxstack[cxstack_ix].blk_eval.cur_top_env = ZN_top_env;
+    redo_body:
+        ZN_runops();
+        break;
+    case 3:
+        if (ZN_restartop && cxstack[cxstack_ix + 1].blk_eval.cur_top_env == &cur_env) {
+            ZN_op = ZN_restartop;
+            ZN_restartop = NULL;
+            goto redo_body;
+        }
+        /* FALLTHROUGH */
+    default:
+        JMPENV_POP;
+        ZN_op = oldop;
+        JMPENV_JUMP(ret);
+    }
+    JMPENV_POP;
+    ZN_op = oldop;
+    return NULL;
+}
+
+OP *Zarn_pp_entertry(void)
+{
+    CONTEXT *const cx = S_create_eval_scope(0);
+    cx->blk_eval.retop = cLOGOP->op_other->op_next;
+    if (CATCH_GET)
+        return S_docatch(ZN_op->op_next);
+    return NORMAL;
+}
+
+OP *Zarn_pp_leavetry(void)
+{
+    CONTEXT *const cx = S_frame_pop();
+    S_eval_frame_pop(cx);
+    ZN_tainted = FALSE;
+    SV **const base = ZN_stack_base + cx->blk_oldsp;
+    PMOP *const newpm = cx->blk_oldpm;
+    ZN_stack_sp = S_block_results(base, ZN_stack_sp, cx->blk_gimme, SVs_TEMP | SVs_PADTMP);
+    ZN_curpm = newpm;
+    LEAVE;
+    Zarn_errsv_clear();
+    return NORMAL;
+}
+
+OP *Zarn_pp_exit(void)
+{
+    dSP;
+    I32 status = 0;
+    if ((ZN_op->op_private & 0x0f) >= 1) {
+        SV *const sv = POPs;
+        status = (I32)SvIV(sv);
+        PUTBACK;
+    }
+    ZN_exit_flags |= EXIT_FLAG_EXPECTED;
+    Zarn_my_exit((U32)status);
+}
+
+/* ---- goto, caller, wantarray, the debugger hook, prototypes ---- */
+
+/* the tree searched by the previous step of a goto's frame walk */
+ZN_WEAK OP *ZN_lastgotoprobe;
+/* the -D flags; bit 30 lets the debugger hook recurse */
+ZN_WEAK I32 ZN_debug;
+
+OP *Zarn_pp_wantarray(void)
+{
+    dSP;
+    EXTEND(sp, 1);
+    const I32 cxix = dopoptosub(cxstack_ix);
+    if (cxix < 0) {
+        PUSHs(&ZN_sv_undef);
+        RETURN;
+    }
+    switch (cxstack[cxix].blk_gimme) {
+    case G_ARRAY:
+        PUSHs(&ZN_sv_yes);
+        break;
+    case G_SCALAR:
+        PUSHs(&ZN_sv_no);
+        break;
+    default:
+        PUSHs(&ZN_sv_undef);
+        break;
+    }
+    RETURN;
+}
+
+static bool S_is_dbsub(const CONTEXT *cx)
+{
+    return ZN_DBsub && GvGP(ZN_DBsub) && GvCV(ZN_DBsub)
+        && (CxTYPE(cx) == CXt_SUB || CxTYPE(cx) == CXt_FORMAT)
+        && cx->blk_sub.cv == GvCV(ZN_DBsub);
+}
+
+/* @DB::args owns its elements: the caller's frame may be gone when the
+ * debugger reads them. */
+static void S_fill_dbargs(AV *ary)
+{
+    if (!ZN_dbargs)
+        Zarn_init_dbargs();
+    AV *const dbargs = ZN_dbargs;
+    Zarn_av_clear(dbargs);
+    if (!AvREAL(dbargs))
+        AvREAL_only(dbargs);
+    const I32 off = (I32)(AvARRAY(ary) - AvALLOC(ary));
+    const I32 count = off + (I32)AvFILLp(ary) + 1;
+    if (count > 0)
+        Zarn_av_extend(dbargs, count - 1);
+    for (I32 i = 0; i < count; i++) {
+        SV *const sv = AvALLOC(ary)[i];
+        AvARRAY(dbargs)[i] = sv ? SvREFCNT_inc(sv) : NULL;
+    }
+    AvFILLp(dbargs) = count - 1;
+}
+
+OP *Zarn_pp_caller(void)
+{
+    dSP;
+    const bool hasarg = (ZN_op->op_private & 0x0f) >= 1 && (ZN_op->op_flags & OPf_KIDS);
+    I32 count = 0;
+    if (hasarg) {
+        SV *const n = POPs;
+        count = (I32)SvIV(n);
+    }
+    const I32 gimme = GIMME;
+    const STACKINFO *si = ZN_curstackinfo;
+    const CONTEXT *ccstack = si->si_cxstack;
+    I32 cxix = S_dopoptosub_at(ccstack, si->si_cxix);
+    for (;;) {
+        while (cxix < 0 && si->si_type != ZARNSI_MAIN && si->si_prev) {
+            si = si->si_prev;
+            ccstack = si->si_cxstack;
+            cxix = S_dopoptosub_at(ccstack, si->si_cxix);
+        }
+        if (cxix < 0) {
+            if (gimme != G_ARRAY) {
+                EXTEND(sp, 1);
+                PUSHs(&ZN_sv_undef);
+            }
+            RETURN;
+        }
+        /* calls made through the debugger's DB::sub are not reported */
+        if (S_is_dbsub(&ccstack[cxix]))
+            count++;
+        if (!count--)
+            break;
+        cxix = S_dopoptosub_at(ccstack, cxix - 1);
+    }
+
+    const CONTEXT *const found = &ccstack[cxix];
+    const CONTEXT *cx = found;
+    if (CxTYPE(found) == CXt_SUB || CxTYPE(found) == CXt_FORMAT) {
+        const I32 dbcxix = S_dopoptosub_at(ccstack, cxix - 1);
+        if (dbcxix >= 0 && S_is_dbsub(&ccstack[dbcxix]))
+            cx = &ccstack[dbcxix];
+    }
+    const COP *const cop = cx->blk_oldcop;
+    HV *const stash = cop ? CopSTASH(cop) : NULL;
+    const char *const pkg = stash ? HvNAME(stash) : NULL;
+
+    if (gimme != G_ARRAY) {
+        EXTEND(sp, 1);
+        if (!pkg) {
+            PUSHs(&ZN_sv_undef);
+        } else {
+            dTARGET;
+            Zarn_sv_setpv(targ, pkg);
+            PUSHs(targ);
+        }
+        RETURN;
+    }
+
+    EXTEND(sp, 11);
+    PUSHs(pkg ? Zarn_sv_2mortal(Zarn_newSVpv(pkg, 0)) : &ZN_sv_undef);
+    SV *const file = cop ? CopFILESV(cop) : NULL;
+    PUSHs(file ? Zarn_sv_mortalcopy(file) : &ZN_sv_undef);
+    mPUSHi(cop ? CopLINE(cop) : 0);
+    if (!hasarg)
+        RETURN;
+
+    if (CxTYPE(found) == CXt_SUB || CxTYPE(found) == CXt_FORMAT) {
+        GV *const cvgv = found->blk_sub.cv ? CvGV(found->blk_sub.cv) : NULL;
+        if (cvgv && isGV_with_GP(cvgv)) {
+            SV *const name = Zarn_sv_2mortal(Zarn_newSV(0));
+            Zarn_gv_efullname4(name, cvgv, NULL, TRUE);
+            PUSHs(name);
+        } else {
+            PUSHs(Zarn_sv_2mortal(Zarn_newSVpvn("(unknown)", 9)));
+        }
+        PUSHs(boolSV(CxHASARGS(cx)));
+    } else {
+        PUSHs(Zarn_sv_2mortal(Zarn_newSVpvn("(eval)", 6)));
+        mPUSHi(0);
+    }
+    const U8 cxgimme = cx->blk_gimme;
+    PUSHs(cxgimme == G_VOID ? &ZN_sv_undef : boolSV(cxgimme == G_ARRAY));
+    if (CxTYPE(cx) == CXt_EVAL && CxOLD_OP_TYPE(cx) == OP_ENTEREVAL) {
+        PUSHs(cx->blk_eval.cur_text ? cx->blk_eval.cur_text : &ZN_sv_undef);
+        PUSHs(&ZN_sv_no);
+    } else if (CxTYPE(cx) == CXt_EVAL && cx->blk_eval.old_namesv) {
+        PUSHs(Zarn_sv_mortalcopy(cx->blk_eval.old_namesv));
+        PUSHs(&ZN_sv_yes);
+    } else {
+        PUSHs(&ZN_sv_undef);
+        PUSHs(&ZN_sv_undef);
+    }
+    if (CxTYPE(cx) == CXt_SUB && CxHASARGS(cx) && ZN_curcop
+        && CopSTASH(ZN_curcop) == ZN_debstash && cx->blk_sub.argarray)
+        S_fill_dbargs(cx->blk_sub.argarray);
+
+    mPUSHi(cop ? CopHINTS_get(cop) : 0);
+    {
+        STRLEN *const w = cop ? CopWARNINGS(cop) : pWARN_STD;
+        SV *mask;
+        if (w == pWARN_NONE || (w == pWARN_STD && !(ZN_dowarn & G_WARN_ON))) {
+            mask = Zarn_newSVpvn("\0\0\0\0\0\0\0\0\0\0\0\0", 12);
+        } else if (w == pWARN_ALL || w == pWARN_STD) {
+            HV *const bits = Zarn_get_hv("warnings::Bits", 0);
+            SV **const all = bits ? Zarn_hv_fetch(bits, "all", 3, 0) : NULL;
+            mask = all ? Zarn_newSVsv(*all) : Zarn_newSVpvn("UUUUUUUUUUUU", 12);
+        } else {
+            mask = Zarn_newSVpvn((const char *)(w + 1), *w);
+        }
+        mPUSHs(mask);
+    }
+    if (cop && CopHINTHASH(cop))
+        mPUSHs(Zarn_newRV_noinc((SV *)Zarn_refcounted_he_chain_2hv(CopHINTHASH(cop))));
+    else
+        PUSHs(&ZN_sv_undef);
+    RETURN;
+}
+
+OP *Zarn_pp_dbstate(void)
+{
+    ZN_curcop = (COP *)ZN_op;
+    ZN_tainted = FALSE;
+    ZN_stack_sp = ZN_stack_base + (cxstack_ix >= 0 ? CX_CUR()->blk_oldsp : 0);
+    FREETMPS;
+    if (!(ZN_op->op_flags & OPf_SPECIAL)
+        && !(ZN_DBsingle && SvIV(ZN_DBsingle))
+        && !(ZN_DBsignal && SvIV(ZN_DBsignal))
+        && !(ZN_DBtrace && SvIV(ZN_DBtrace)))
+        return NORMAL;
+
+    CV *const cv = ZN_DBgv && GvGP(ZN_DBgv) ? GvCV(ZN_DBgv) : NULL;
+    if (!cv)
+        Zarn_die("No DB::DB routine defined");
+    if (CvDEPTH(cv) >= 1 && !(ZN_debug & 0x40000000))
+        return NORMAL;
+
+    ENTER;
+    SAVETMPS;
+    SAVEI32(ZN_debug);
+    SAVESTACK_POS();
+    ZN_debug = 0;
+    if (CvISXSUB(cv)) {
+        CvDEPTH(cv)++;
+        PUSHMARK(ZN_stack_sp);
+        CvXSUB(cv)(cv);
+        CvDEPTH(cv)--;
+        FREETMPS;
+        LEAVE;
+        return NORMAL;
+    }
+    CONTEXT *const cx = S_frame_push(CXt_SUB, G_ARRAY, ZN_stack_sp);
+    S_call_frame_push(cx, cv, FALSE);
+    cx->blk_u16 = 0;
+    cx->blk_sub.retop = ZN_op->op_next;
+    CvDEPTH(cv)++;
+    SAVECOMPPAD();
+    ZN_comppad = (PAD *)AvARRAY(CvPADLIST(cv))[1];
+    ZN_curpad = AvARRAY(ZN_comppad);
+    return CvSTART(cv);
+}
+
+static bool S_is_stmt(const OP *o)
+{
+    return o->op_type == OP_NEXTSTATE || o->op_type == OP_DBSTATE;
+}
+
+static bool S_label_is(const OP *o, const char *label)
+{
+    const COP *const cop = (const COP *)o;
+    if (!CopHINTHASH(cop))
+        return FALSE;
+    const char *const l = Zarn_fetch_cop_label(CopHINTHASH(cop), NULL, NULL);
+    return l && strcmp(l, label) == 0;
+}
+
+/* Finds the statement carrying label under o, recording in ops the
+ * entering ops of the constructs on the way to it. */
+static OP *S_dofindlabel(OP *o, const char *label, OP **ops, OP **oplimit)
+{
+    OP **const opstack = ops;
+    static const char too_deep[] = "Target of goto is too deeply nested";
+
+    if (ops >= oplimit)
+        Zarn_croak(too_deep);
+    if (o->op_type == OP_LEAVE || o->op_type == OP_SCOPE || o->op_type == OP_LEAVELOOP
+        || o->op_type == OP_LEAVESUB || o->op_type == OP_LEAVETRY) {
+        *ops++ = cUNOPx(o)->op_first;
+        if (ops >= oplimit)
+            Zarn_croak(too_deep);
+    }
+    *ops = NULL;
+    if (o->op_flags & OPf_KIDS) {
+        OP *kid;
+        for (kid = cUNOPx(o)->op_first; kid; kid = kid->op_sibling)
+            if (S_is_stmt(kid) && S_label_is(kid, label))
+                return kid;
+        for (kid = cUNOPx(o)->op_first; kid; kid = kid->op_sibling) {
+            if (kid == ZN_lastgotoprobe)
+                continue;
+            if (S_is_stmt(kid)) {
+                if (ops == opstack)
+                    *ops++ = kid;
+                else if (S_is_stmt(ops[-1]))
+                    ops[-1] = kid;
+                else
+                    *ops++ = kid;
+            }
+            OP *const found = S_dofindlabel(kid, label, ops, oplimit);
+            if (found)
+                return found;
+        }
+    }
+    *ops = NULL;
+    return NULL;
+}
+
+static OP *S_goto_sub(CV *cv)
+{
+    while (!CvROOT(cv)) {
+        GV *const gv = CvGV(cv);
+        if (!gv)
+            Zarn_die("Goto undefined subroutine");
+        if (GvCV(gv) && GvCV(gv) != cv) {
+            cv = GvCV(gv);
+            continue;
+        }
+        GV *const autogv = Zarn_gv_autoload4
+            ? Zarn_gv_autoload4(GvSTASH(gv), GvNAME(gv), GvNAMELEN(gv), FALSE) : NULL;
+        if (autogv && GvCV(autogv)) {
+            cv = GvCV(autogv);
+            continue;
+        }
+        SV *const tmp = Zarn_sv_2mortal(Zarn_newSV(0));
+        Zarn_gv_efullname4(tmp, gv, NULL, TRUE);
+        Zarn_die("Goto undefined subroutine &%-p", tmp);
+    }
+
+    /* survives the unwinding; the save stack drops it at scope exit */
+    SvREFCNT_inc_simple_void_NN((SV *)cv);
+    FREETMPS;
+    const I32 cxix = dopoptosub(cxstack_ix);
+    if (cxix < 0) {
+        SvREFCNT_dec((SV *)cv);
+        Zarn_die("Can't goto subroutine outside a subroutine");
+    }
+    if (cxix < cxstack_ix)
+        Zarn_dounwind(cxix);
+    S_frame_top_restore();
+    CONTEXT *cx = CX_CUR();
+    if (CxTYPE(cx) == CXt_EVAL) {
+        SvREFCNT_dec((SV *)cv);
+        Zarn_die(CxREALEVAL(cx) ? "Can't goto subroutine from an eval-string"
+                                : "Can't goto subroutine from an eval-block");
+    }
+    if (CxMULTICALL(cx)) {
+        SvREFCNT_dec((SV *)cv);
+        Zarn_die("Can't goto subroutine from a sort sub (or similar callback)");
+    }
+
+    SV **sp = ZN_stack_sp;
+    SV **const newsp = sp;
+    bool reified = FALSE;
+    I32 items = 0;
+    if (CxTYPE(cx) == CXt_SUB && CxHASARGS(cx)) {
+        AV *av = cx->blk_sub.argarray;
+        items = (I32)AvFILLp(av) + 1;
+        EXTEND(sp, items + 1);
+        Copy(AvARRAY(av), sp + 1, items, SV *);
+        SvREFCNT_dec((SV *)GvAV(ZN_defgv));
+        GvAV(ZN_defgv) = cx->blk_sub.savearray;
+        S_clear_argarray(av);
+        if (AvREAL(av)) {
+            reified = TRUE;
+            SvREFCNT_dec((SV *)av);
+            av = Zarn_newAV();
+            Zarn_av_extend(av, items > 0 ? items - 1 : 0);
+            AvREIFY_only(av);
+            cx->blk_sub.argarray = av;
+            ZN_curpad[0] = (SV *)av;
+        }
+    } else if (CvISXSUB(cv)) {
+        AV *const av = GvAV(ZN_defgv);
+        items = av ? (I32)AvFILLp(av) + 1 : 0;
+        if (items > 0) {
+            EXTEND(sp, items + 1);
+            Copy(AvARRAY(av), sp + 1, items, SV *);
+        }
+    }
+    sp += items;
+    if (CxTYPE(cx) == CXt_SUB) {
+        CV *const oldcv = cx->blk_sub.cv;
+        CvDEPTH(oldcv) = cx->blk_sub.olddepth;
+        if (!cx->blk_sub.olddepth)
+            SvREFCNT_dec((SV *)oldcv);
+    }
+    LEAVE_SCOPE(ZN_scopestack[ZN_scopestack_ix - 1]);
+    SAVETMPS;
+    Zarn_save_pushptr((void *)cv, SAVEt_FREESV);
+    cx = CX_CUR();
+
+    if (CvISXSUB(cv)) {
+        if (reified)
+            for (I32 i = 1; i <= items; i++)
+                Zarn_sv_2mortal(newsp[i]);
+        OP *const retop = cx->blk_sub.retop;
+        S_frame_pop();
+        ZN_curpm = cx->blk_oldpm;
+        ZN_stack_sp = sp;
+        PUSHMARK(newsp);
+        CvXSUB(cv)(cv);
+        LEAVE;
+        return retop;
+    }
+
+    PADLIST *const padlist = CvPADLIST(cv);
+    cx->blk_sub.cv = cv;
+    cx->blk_sub.olddepth = CvDEPTH(cv);
+    CvDEPTH(cv)++;
+    if (CvDEPTH(cv) < 2) {
+        SvREFCNT_inc_simple_void_NN((SV *)cv);
+    } else {
+        if (CvDEPTH(cv) == 100 && ckWARN(WARN_RECURSION))
+            Zarn_sub_crush_depth(cv);
+        Zarn_pad_push(padlist, CvDEPTH(cv));
+    }
+    SAVECOMPPAD();
+    ZN_comppad = (PAD *)AvARRAY(padlist)[CvDEPTH(cv)];
+    ZN_curpad = AvARRAY(ZN_comppad);
+    if (CxHASARGS(cx)) {
+        AV *const av = (AV *)ZN_curpad[0];
+        if (AvREAL(av)) {
+            Zarn_av_clear(av);
+            AvREIFY_only(av);
+        }
+        cx->blk_sub.savearray = GvAV(ZN_defgv);
+        GvAV(ZN_defgv) = av;
+        SvREFCNT_inc_simple_void_NN((SV *)av);
+        cx->blk_sub.argarray = av;
+        cx->blk_sub.oldcomppad = ZN_comppad;
+        S_fill_argarray(av, newsp, items);
+        if (reified)
+            AvREAL_only(av);
+    }
+    ZN_stack_sp = sp;
+    if (ZN_zarndb & 1) {
+        Zarn_get_db_sub(NULL, cv);
+        if (ZN_zarndb & 0x80) {
+            CV *const gotocv = Zarn_get_cvn_flags("DB::goto", 8, 0);
+            if (gotocv) {
+                PUSHMARK(ZN_stack_sp);
+                Zarn_call_sv((SV *)gotocv, G_SCALAR | G_NODEBUG);
+                ZN_stack_sp = sp;
+            }
+        }
+    }
+    return CvSTART(cv);
+}
+
+OP *Zarn_pp_goto(void)
+{
+    dSP;
+    const char *label = NULL;
+    const bool do_dump = ZN_op->op_type == OP_DUMP;
+
+    if (ZN_op->op_flags & OPf_STACKED) {
+        SV *const sv = POPs;
+        PUTBACK;
+        if (SvROK(sv) && SvTYPE(SvRV(sv)) == SVt_PVCV)
+            return S_goto_sub((CV *)SvRV(sv));
+        label = SvPV_nolen(sv);
+        if (!*label && !do_dump)
+            Zarn_die("goto must have label");
+    } else if (ZN_op->op_flags & OPf_SPECIAL) {
+        if (!do_dump)
+            Zarn_die("goto must have label");
+    } else {
+        label = cPVOP->op_pv;
+    }
+
+    OP *retop = NULL;
+    if (label && *label) {
+        OP *enterops[65];           /* 64 entries and the terminator */
+        bool leaving_eval = FALSE, in_block = FALSE;
+        const CONTEXT *last_eval_cx = NULL;
+        I32 ix;
+        ZN_lastgotoprobe = NULL;
+        enterops[0] = NULL;
+        for (ix = cxstack_ix; ix >= 0; ix--) {
+            const CONTEXT *const cx = &cxstack[ix];
+            OP *gotoprobe = NULL;
+            switch (CxTYPE(cx)) {
+            case CXt_EVAL:
+                leaving_eval = TRUE;
+                if (!CxTRYBLOCK(cx)) {
+                    gotoprobe = last_eval_cx ? last_eval_cx->blk_eval.old_eval_root : ZN_eval_root;
+                    last_eval_cx = cx;
+                    break;
+                }
+                /* FALLTHROUGH */
+            case CXt_LOOP_FOR: case CXt_LOOP_PLAIN: case CXt_LOOP_LAZYSV: case CXt_LOOP_LAZYIV:
+            case CXt_GIVEN: case CXt_WHEN:
+                gotoprobe = cx->blk_oldcop ? cx->blk_oldcop->op_sibling : NULL;
+                break;
+            case CXt_SUBST:
+                continue;
+            case CXt_BLOCK:
+                if (ix) {
+                    gotoprobe = cx->blk_oldcop ? cx->blk_oldcop->op_sibling : NULL;
+                    in_block = TRUE;
+                } else {
+                    gotoprobe = ZN_main_root;
+                }
+                break;
+            case CXt_SUB:
+                if (CvDEPTH(cx->blk_sub.cv) && !CxMULTICALL(cx)) {
+                    gotoprobe = CvROOT(cx->blk_sub.cv);
+                    break;
+                }
+                /* FALLTHROUGH */
+            case CXt_FORMAT:
+            case CXt_NULL:
+                Zarn_die("Can't \"goto\" out of a pseudo block");
+            default:
+                if (ix)
+                    Zarn_die("panic: goto");
+                gotoprobe = ZN_main_root;
+                break;
+            }
+            if (gotoprobe) {
+                retop = S_dofindlabel(gotoprobe, label, enterops, enterops + 64);
+                if (retop)
+                    break;
+            }
+            ZN_lastgotoprobe = gotoprobe;
+        }
+        if (ix < 0 && !retop && cxstack_ix < 0 && ZN_main_root)
+            retop = S_dofindlabel(ZN_main_root, label, enterops, enterops + 64);
+        if (!retop)
+            Zarn_die("Can't find label %s", label);
+
+        if (leaving_eval && enterops[0] && enterops[1]) {
+            for (OP **ip = enterops + 1; *ip; ip++)
+                if ((*ip)->op_type == OP_ENTERITER)
+                    Zarn_die("Can't \"goto\" into the middle of a foreach loop");
+        }
+        OP **first = NULL;
+        if (enterops[0] && enterops[1]) {
+            first = enterops + 1;
+            if (in_block && (*first)->op_type == OP_ENTER)
+                first++;
+            if (*first)
+                Zarn_ck_warner_d(packWARN(WARN_DEPRECATED),
+                                 "Use of \"goto\" to jump into a construct is deprecated");
+        }
+        if (ix < cxstack_ix) {
+            if (ix < 0)
+                ix = 0;
+            Zarn_dounwind(ix);
+            const I32 inner = ZN_scopestack_ix;
+            S_frame_top_restore();
+            if (ZN_scopestack_ix < inner)
+                LEAVE_SCOPE(ZN_scopestack[ZN_scopestack_ix]);
+        }
+        if (first) {
+            OP *const gotoop = ZN_op;
+            for (; *first; first++) {
+                ZN_op = *first;
+                if (ZN_op->op_type == OP_ENTERITER)
+                    Zarn_die("Can't \"goto\" into the middle of a foreach loop");
+                ZN_op->op_ppaddr();
+            }
+            ZN_op = gotoop;
+        }
+    }
+
+    if (do_dump) {
+        ZN_restartop = retop;
+        ZN_do_undump = 1;
+        Zarn_my_unexec();
+        ZN_restartop = NULL;
+        ZN_do_undump = 0;
+    }
+    return retop;
+}
+
+OP *Zarn_pp_prototype(void)
+{
+    dSP;
+    SV *const name = TOPs;
+    SV *ret = &ZN_sv_undef;
+
+    if (SvPOK(name) && SvCUR(name) >= 7 && strncmp(SvPVX(name), "CORE::", 6) == 0) {
+        const char *const s = SvPVX(name) + 6;
+        const I32 code = Zarn_keyword(s, (I32)(SvCUR(name) - 6), 1);
+        if (!code)
+            Zarn_die("Can't find an opnumber for \"%s\"", s);
+        if (code > 0) {
+            SETs(ret);
+            RETURN;
+        }
+        if (!strcmp(s, "chop") || !strcmp(s, "chomp") || !strcmp(s, "exec") || !strcmp(s, "system")) {
+            /* no prototype can describe them */
+        } else if (!strcmp(s, "mkdir")) {
+            ret = Zarn_sv_2mortal(Zarn_newSVpvn("_;$", 3));
+        } else if (!strcmp(s, "keys") || !strcmp(s, "values") || !strcmp(s, "each")) {
+            ret = Zarn_sv_2mortal(Zarn_newSVpvn("\\[@%]", 5));
+        } else {
+            const char *const opname = !strcmp(s, "readpipe") ? "backtick" : s;
+            int i;
+            for (i = 0; i < MAXO; i++)
+                if (!strcmp(opname, ZN_op_name[i]) || !strcmp(opname, ZN_op_desc[i]))
+                    break;
+            if (i == MAXO)
+                Zarn_die("Can't find an opnumber for \"%s\"", s);
+            char str[64];
+            int n = 0;
+            bool seen_question = FALSE;
+            const bool defgv = (ZN_opargs[i] & OA_DEFGV) != 0;
+            U32 oa = (U32)ZN_opargs[i] >> OASHIFT;
+            while (oa && n < (int)sizeof str - 3) {
+                if ((oa & OA_OPTIONAL) && !seen_question && !defgv) {
+                    seen_question = TRUE;
+                    str[n++] = ';';
+                }
+                const U32 cls = oa & (OA_OPTIONAL - 1);
+                if (cls >= OA_AVREF && cls <= OA_SCALARREF && cls != OA_FILEREF)
+                    str[n++] = '\\';
+                str[n++] = "?$@@%&*$"[cls];
+                oa >>= 4;
+            }
+            if (defgv && n && str[n - 1] == '$')
+                str[n - 1] = '_';
+            ret = Zarn_sv_2mortal(Zarn_newSVpvn(str, (STRLEN)n));
+        }
+    }
+    HV *stash;
+    GV *gv;
+    CV *const cv = Zarn_sv_2cv(name, &stash, &gv, 0);
+    if (cv && SvPOK(cv))
+        ret = Zarn_sv_2mortal(Zarn_newSVpvn(SvPVX(cv), SvCUR(cv)));
+    SETs(ret);
+    RETURN;
+}
+
+OP *Zarn_pp_anoncode(void)
+{
+    dSP;
+    CV *cv = (CV *)ZN_curpad[ZN_op->op_targ];
+    if (CvCLONE(cv))
+        cv = (CV *)Zarn_sv_2mortal((SV *)Zarn_cv_clone(cv));
+    EXTEND(sp, 1);
+    PUSHs((SV *)cv);
     RETURN;
 }
 

@@ -9,6 +9,19 @@
 
 ZN_START_EXTERN_C
 
+/* list assignment and push delay the setters of some magic variables */
+extern U16 ZN_delaymagic;
+#ifndef DM_UID
+#  define DM_UID    0x003
+#  define DM_RUID   0x001
+#  define DM_EUID   0x002
+#  define DM_GID    0x030
+#  define DM_RGID   0x010
+#  define DM_EGID   0x020
+#  define DM_ARRAY  0x004
+#  define DM_DELAY  0x100
+#endif
+
 /* exported to the other op files and extensions */
 void Zarn_vivify_ref(SV *sv, U32 to_what);
 GV *Zarn_softref2xv(SV *sv, const char *what, svtype type, SV ***spp);
@@ -19,11 +32,13 @@ SV *Zarn_refto(SV *sv);
 bool Zarn_elem_can_preserve(SV *container, bool env_too);
 I32 Zarn_data_gimme(void);         /* list or not: void counts as scalar */
 bool Zarn_data_lvsub(void);        /* an lvalue sub is running */
-void Zarn_flatten_av(AV *av, bool copy_magic);
 /* overloaded dereference: the operand whose referent is to be used */
 SV *Zarn_data_amagic_deref(SV *sv, int slot);
 
 /* ---- provided by another area ---- */
+void Zarn_report_uninit(const SV *uninit_sv);
+SV *Zarn_cv_const_sv(const CV *cv);
+GV *Zarn_gv_fetchmethod_autoload(HV *stash, const char *name, I32 autoload);
 SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
 GV *Zarn_gv_autoload4(HV *stash, const char *name, STRLEN len, I32 method);
 void Zarn_do_join(SV *sv, SV *delim, SV **mark, SV **sp);

@@ -50,7 +50,10 @@ OP *Zarn_pp_grepstart(void)
     OP *const while_op = ZN_op->op_next;
     if (ZN_stack_base + *ZN_markstack_ptr == sp) {
         (void)POPMARK;
-        if ((ZN_op->op_flags & OPf_WANT) == OPf_WANT_SCALAR)
+        /* the context is the while op's: it delivers the results */
+        const I32 want = (while_op->op_flags & OPf_WANT) ? (I32)(while_op->op_flags & OPf_WANT)
+                                                          : Zarn_block_gimme();
+        if (want == G_SCALAR)
             mXPUSHi(0);
         PUTBACK;
         return while_op->op_next;

@@ -44,6 +44,46 @@ static inline bool S_defined(SV *sv)
     return (SvFLAGS(sv) & SVf_OK) != 0;
 }
 
+/* Storing a number in a plain scalar that already has the slot: the
+ * common case of a reused target, kept inline; anything else (upgrades,
+ * read-only or shared values, offset buffers, taint) goes to the value
+ * layer. */
+#define S_NOSTORE_FAST (SVf_THINKFIRST | SVf_OOK)
+
+static inline void S_setiv(SV *sv, IV i)
+{
+    const U32 f = SvFLAGS(sv);
+    const svtype t = SvTYPE(sv);
+    if (!(f & S_NOSTORE_FAST) && !ZN_tainting
+        && (t == SVt_IV || t == SVt_PVIV || t == SVt_PVNV || t == SVt_PVMG)) {
+        SvFLAGS(sv) = (f & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
+        SvIV_set(sv, i);
+        return;
+    }
+    Zarn_sv_setiv(sv, i);
+}
+
+static inline void S_setuv(SV *sv, UV u)
+{
+    if (u <= (UV)IV_MAX)
+        S_setiv(sv, (IV)u);
+    else
+        Zarn_sv_setuv(sv, u);
+}
+
+static inline void S_setnv(SV *sv, NV n)
+{
+    const U32 f = SvFLAGS(sv);
+    const svtype t = SvTYPE(sv);
+    if (!(f & S_NOSTORE_FAST) && !ZN_tainting
+        && (t == SVt_NV || t == SVt_PVNV || t == SVt_PVMG)) {
+        SvNV_set(sv, n);
+        SvFLAGS(sv) = (f & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_NOK | SVp_NOK;
+        return;
+    }
+    Zarn_sv_setnv(sv, n);
+}
+
 /* the integer of a value: its IV when exact, else the converted one */
 static inline IV S_iv(SV *sv)
 {
@@ -57,7 +97,33 @@ static inline UV S_uv(SV *sv)
 
 static inline NV S_nv(SV *sv)
 {
-    return SvNOK(sv) ? SvNVX(sv) : Zarn_sv_2nv(sv);
+    if (SvNOK(sv))
+        return SvNVX(sv);
+    /* an exact integer converts without caching a double in it, which
+     * would keep it off the increment fast path */
+    if ((SvFLAGS(sv) & (SVf_IOK | SVs_GMG)) == SVf_IOK)
+        return SvIsUV(sv) ? (NV)SvUVX(sv) : (NV)SvIVX(sv);
+    return Zarn_sv_2nv(sv);
+}
+
+/* Whether a non-negative finite double is a whole number.  Adding 2**52
+ * rounds to an integer in SSE arithmetic, so no x87 conversion (and its
+ * control-word switches) is needed. */
+static inline bool S_whole(NV d)
+{
+    if (d >= 4503599627370496.0)
+        return TRUE;
+    return (d + 4503599627370496.0) - 4503599627370496.0 == d;
+}
+
+/* a whole double in [0, 2**53) as an integer, by 32-bit halves */
+static inline U64 S_whole_to_u64(NV d)
+{
+    const I32 hi = (I32)(d * (1.0 / 4294967296.0));
+    const NV lo = d - (NV)hi * 4294967296.0;
+    const U32 low = lo >= 2147483648.0 ? (U32)(I32)(lo - 2147483648.0) + 0x80000000U
+                                       : (U32)(I32)lo;
+    return ((U64)(U32)hi << 32) | low;
 }
 
 /* The integer preference step: a value with no integer form yet gets one
@@ -65,8 +131,29 @@ static inline NV S_nv(SV *sv)
  * tells whether it may take part in integer arithmetic. */
 static inline void S_iv_please(SV *sv)
 {
-    if (!(SvFLAGS(sv) & (SVf_IOK | SVp_IOK)) && (SvFLAGS(sv) & (SVf_NOK | SVf_POK)))
-        (void)Zarn_sv_2iv_flags(sv, SV_GMAGIC);
+    const U32 f = SvFLAGS(sv);
+    if ((f & (SVf_IOK | SVp_IOK)) || !(f & (SVf_NOK | SVf_POK)))
+        return;
+    /* a plain double outside the integer range or with a fraction would
+     * gain no IOK: skip the conversion in the hot loops */
+    if ((f & (SVf_NOK | SVf_POK | SVs_GMG)) == SVf_NOK) {
+        const NV nv = SvNVX(sv);
+        if (!(nv >= -2147483648.0 && nv <= 4294967295.0) || !S_whole(fabs(nv)))
+            return;
+        /* a whole double in a scalar with an integer slot: cache the
+         * integer as the conversion would, without the call */
+        if (SvTYPE(sv) == SVt_PVNV || SvTYPE(sv) == SVt_PVMG) {
+            if (nv <= 2147483647.0) {
+                SvIV_set(sv, (IV)(I32)nv);
+                SvFLAGS(sv) = (f & ~SVf_IVisUV) | SVf_IOK | SVp_IOK;
+            } else {
+                SvUV_set(sv, (UV)(I32)(nv - 2147483648.0) + 0x80000000U);
+                SvFLAGS(sv) = f | SVf_IVisUV | SVf_IOK | SVp_IOK;
+            }
+            return;
+        }
+    }
+    (void)Zarn_sv_2iv_flags(sv, SV_GMAGIC);
 }
 
 /* magnitude of an integer-valued operand; true when it is non-negative */
@@ -89,11 +176,11 @@ static inline bool S_mag(SV *sv, UV *m)
 static inline void S_set_signed(SV *targ, UV mag, bool nonneg)
 {
     if (nonneg)
-        Zarn_sv_setuv(targ, mag);
+        S_setuv(targ, mag);
     else if (mag <= S_IV_MIN_MAG)
-        Zarn_sv_setiv(targ, (IV)((UV)0 - mag));
+        S_setiv(targ, (IV)((UV)0 - mag));
     else
-        Zarn_sv_setnv(targ, -(NV)mag);
+        S_setnv(targ, -(NV)mag);
 }
 
 /* the target of a two-operand op: the left operand for an assignment
@@ -162,19 +249,40 @@ bool Zarn_try_amagic_un(int slot, int flags)
     return TRUE;
 }
 
+/* Only references can be overloaded: the plain-value case stays inline. */
+static inline bool S_amagic_bin(int slot, int flags)
+{
+    SV **const sp = ZN_stack_sp;
+    if (!((SvFLAGS(TOPs) | SvFLAGS(TOPm1s)) & SVf_ROK))
+        return FALSE;
+    return Zarn_try_amagic_bin(slot, flags);
+}
+
+static inline bool S_amagic_un(int slot, int flags)
+{
+    if (!SvROK(*ZN_stack_sp))
+        return FALSE;
+    return Zarn_try_amagic_un(slot, flags);
+}
+
+static inline SV *S_2num(SV *sv)
+{
+    return SvROK(sv) ? Zarn_sv_2num(sv) : sv;
+}
+
 /* the result replaces the two operands */
 #define S_SET_BIN_RESULT(targ) do { S_setmagic(targ); *--sp = (targ); ZN_stack_sp = sp; } while (0)
 
 /* ---- add, subtract ---- */
 
-static OP *S_add_sub(bool subtract)
+static inline __attribute__((always_inline)) OP *S_add_sub(bool subtract)
 {
-    if (Zarn_try_amagic_bin(subtract ? ZN_subtr_amg : ZN_add_amg, 0))
+    if (S_amagic_bin(subtract ? ZN_subtr_amg : ZN_add_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = S_bin_target(TOPm1s);
-    SV *const r = Zarn_sv_2num(TOPs);
-    SV *const l = Zarn_sv_2num(TOPm1s);
+    SV *const r = S_2num(TOPs);
+    SV *const l = S_2num(TOPm1s);
     const bool useleft = S_use_left(l);
 
     /* plain signed integers: the common case, exact in 64 bits */
@@ -183,11 +291,11 @@ static OP *S_add_sub(bool subtract)
         const int64_t a = useleft ? (int64_t)SvIVX(l) : 0;
         const int64_t res = subtract ? a - (int64_t)SvIVX(r) : a + (int64_t)SvIVX(r);
         if (res >= (int64_t)IV_MIN && res <= (int64_t)IV_MAX)
-            Zarn_sv_setiv(targ, (IV)res);
+            S_setiv(targ, (IV)res);
         else if (res > 0)
-            Zarn_sv_setuv(targ, (UV)res);
+            S_setuv(targ, (UV)res);
         else
-            Zarn_sv_setnv(targ, (NV)res);
+            S_setnv(targ, (NV)res);
         S_SET_BIN_RESULT(targ);
         return NORMAL;
     }
@@ -238,7 +346,7 @@ static OP *S_add_sub(bool subtract)
     } else {
         res = subtract ? -dr : dr;
     }
-    Zarn_sv_setnv(targ, res);
+    S_setnv(targ, res);
     S_SET_BIN_RESULT(targ);
     return NORMAL;
 }
@@ -257,12 +365,12 @@ OP *Zarn_pp_subtract(void)
 
 OP *Zarn_pp_multiply(void)
 {
-    if (Zarn_try_amagic_bin(ZN_mult_amg, 0))
+    if (S_amagic_bin(ZN_mult_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = S_bin_target(TOPm1s);
-    SV *const r = Zarn_sv_2num(TOPs);
-    SV *const l = Zarn_sv_2num(TOPm1s);
+    SV *const r = S_2num(TOPs);
+    SV *const l = S_2num(TOPm1s);
 
     S_iv_please(r);
     if (SvIOK(r)) {
@@ -293,12 +401,12 @@ OP *Zarn_pp_multiply(void)
             }
             if (fits) {
                 if (apos == bpos) {
-                    Zarn_sv_setuv(targ, product);
+                    S_setuv(targ, product);
                     S_SET_BIN_RESULT(targ);
                     return NORMAL;
                 }
                 if (product <= S_IV_MIN_MAG) {
-                    Zarn_sv_setiv(targ, (IV)((UV)0 - product));
+                    S_setiv(targ, (IV)((UV)0 - product));
                     S_SET_BIN_RESULT(targ);
                     return NORMAL;
                 }
@@ -307,7 +415,7 @@ OP *Zarn_pp_multiply(void)
     }
     const NV dr = S_nv(r);
     const NV dl = S_nv(l);
-    Zarn_sv_setnv(targ, dl * dr);
+    S_setnv(targ, dl * dr);
     S_SET_BIN_RESULT(targ);
     return NORMAL;
 }
@@ -316,17 +424,17 @@ OP *Zarn_pp_multiply(void)
 
 OP *Zarn_pp_divide(void)
 {
-    if (Zarn_try_amagic_bin(ZN_div_amg, 0))
+    if (S_amagic_bin(ZN_div_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = S_bin_target(TOPm1s);
-    SV *const r = Zarn_sv_2num(TOPs);
-    SV *const l = Zarn_sv_2num(TOPm1s);
+    SV *const r = S_2num(TOPs);
+    SV *const l = S_2num(TOPm1s);
     const NV dr = S_nv(r);
     const NV dl = S_nv(l);
     if (dr == 0.0)
         Zarn_die("Illegal division by zero");
-    Zarn_sv_setnv(targ, dl / dr);
+    S_setnv(targ, dl / dr);
     S_SET_BIN_RESULT(targ);
     return NORMAL;
 }
@@ -334,7 +442,7 @@ OP *Zarn_pp_divide(void)
 /* floored modulus: the result takes the right operand's sign */
 OP *Zarn_pp_modulo(void)
 {
-    if (Zarn_try_amagic_bin(ZN_modulo_amg, 0))
+    if (S_amagic_bin(ZN_modulo_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = S_bin_target(TOPm1s);
@@ -343,7 +451,7 @@ OP *Zarn_pp_modulo(void)
     bool use_double = FALSE, dright_valid = FALSE;
     NV dright = 0.0, dleft = 0.0;
 
-    SV *const r = Zarn_sv_2num(TOPs);
+    SV *const r = S_2num(TOPs);
     S_iv_please(r);
     if (SvIOK(r)) {
         right_neg = !S_mag(r, &right);
@@ -360,7 +468,7 @@ OP *Zarn_pp_modulo(void)
         }
     }
 
-    SV *const l = Zarn_sv_2num(TOPm1s);
+    SV *const l = S_2num(TOPm1s);
     S_iv_please(l);
     if (!use_double && SvIOK(l)) {
         left_neg = !S_mag(l, &left);
@@ -386,12 +494,19 @@ OP *Zarn_pp_modulo(void)
     if (use_double) {
         if (dright == 0.0)
             Zarn_die("Illegal modulus zero");
-        NV ans = fmod(dleft, dright);
+        NV ans;
+        /* whole operands below 2**53: the same remainder in integers */
+        if (dleft < 9007199254740992.0 && dright < 9007199254740992.0
+            && S_whole(dleft) && S_whole(dright)) {
+            const U64 rem = S_whole_to_u64(dleft) % S_whole_to_u64(dright);
+            ans = (NV)(U32)(rem >> 32) * 4294967296.0 + (NV)(U32)rem;
+        } else
+            ans = fmod(dleft, dright);
         if (left_neg != right_neg && ans != 0.0)
             ans = dright - ans;
         if (right_neg)
             ans = -ans;
-        Zarn_sv_setnv(targ, ans);
+        S_setnv(targ, ans);
     } else {
         if (!right)
             Zarn_die("Illegal modulus zero");
@@ -400,11 +515,11 @@ OP *Zarn_pp_modulo(void)
             ans = right - ans;
         if (right_neg) {
             if (ans <= S_IV_MIN_MAG)
-                Zarn_sv_setiv(targ, (IV)((UV)0 - ans));
+                S_setiv(targ, (IV)((UV)0 - ans));
             else
-                Zarn_sv_setnv(targ, -(NV)ans);
+                S_setnv(targ, -(NV)ans);
         } else {
-            Zarn_sv_setuv(targ, ans);
+            S_setuv(targ, ans);
         }
     }
     S_SET_BIN_RESULT(targ);
@@ -415,12 +530,12 @@ OP *Zarn_pp_modulo(void)
 
 OP *Zarn_pp_pow(void)
 {
-    if (Zarn_try_amagic_bin(ZN_pow_amg, 0))
+    if (S_amagic_bin(ZN_pow_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = S_bin_target(TOPm1s);
-    SV *const r = Zarn_sv_2num(TOPs);
-    SV *const l = Zarn_sv_2num(TOPm1s);
+    SV *const r = S_2num(TOPs);
+    SV *const l = S_2num(TOPm1s);
 
     S_iv_please(r);
     if (SvIOK(r)) {
@@ -446,22 +561,17 @@ OP *Zarn_pp_pow(void)
                             result *= factor;
                         factor *= factor;
                     }
-                    Zarn_sv_setnv(targ, result);
+                    S_setnv(targ, result);
                     S_SET_BIN_RESULT(targ);
                     return NORMAL;
                 }
-                unsigned diff = 32, bits = 0;
                 /* bit length by halving search */
-                {
-                    UV m = base;
-                    unsigned n = 0;
-                    while (diff >>= 1) {
-                        if (m >> (n + diff))
-                            n += diff;
-                    }
-                    bits = n + 1;
-                    (void)m;
+                unsigned bits = 0;
+                for (unsigned diff = 16; diff; diff >>= 1) {
+                    if (base >> (bits + diff))
+                        bits += diff;
                 }
+                bits++;
                 if ((uint64_t)power * bits <= 32) {
                     UV result = 1, factor = base;
                     for (UV bit = power; bit; bit >>= 1) {
@@ -471,13 +581,13 @@ OP *Zarn_pp_pow(void)
                             factor *= factor;
                     }
                     if (base_pos || !(power & 1))
-                        Zarn_sv_setuv(targ, result);
+                        S_setuv(targ, result);
                     else if (result <= (UV)IV_MAX)
-                        Zarn_sv_setiv(targ, -(IV)result);
+                        S_setiv(targ, -(IV)result);
                     else if (result == S_IV_MIN_MAG)
-                        Zarn_sv_setiv(targ, IV_MIN);
+                        S_setiv(targ, IV_MIN);
                     else
-                        Zarn_sv_setnv(targ, -(NV)result);
+                        S_setnv(targ, -(NV)result);
                     S_SET_BIN_RESULT(targ);
                     return NORMAL;
                 }
@@ -486,7 +596,7 @@ OP *Zarn_pp_pow(void)
     }
     const NV dr = S_nv(r);
     const NV dl = S_nv(l);
-    Zarn_sv_setnv(targ, pow(dl, dr));
+    S_setnv(targ, pow(dl, dr));
     S_SET_BIN_RESULT(targ);
     return NORMAL;
 }
@@ -495,11 +605,11 @@ OP *Zarn_pp_pow(void)
 
 OP *Zarn_pp_negate(void)
 {
-    if (Zarn_try_amagic_un(ZN_neg_amg, 0))
+    if (S_amagic_un(ZN_neg_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = ZN_curpad[ZN_op->op_targ];
-    SV *const v = Zarn_sv_2num(TOPs);
+    SV *const v = S_2num(TOPs);
     if (SvGMAGICAL(v))
         Zarn_mg_get(v);
 
@@ -509,24 +619,24 @@ OP *Zarn_pp_negate(void)
             if (f & SVf_IVisUV) {
                 const UV u = SvUVX(v);
                 if (u == S_IV_MIN_MAG) {
-                    Zarn_sv_setiv(targ, IV_MIN);
+                    S_setiv(targ, IV_MIN);
                     goto done;
                 }
                 if (u <= (UV)IV_MAX) {
-                    Zarn_sv_setiv(targ, -(IV)u);
+                    S_setiv(targ, -(IV)u);
                     goto done;
                 }
             } else {
                 const IV iv = SvIVX(v);
                 if (iv != IV_MIN)
-                    Zarn_sv_setiv(targ, -iv);
+                    S_setiv(targ, -iv);
                 else
-                    Zarn_sv_setuv(targ, S_IV_MIN_MAG);
+                    S_setuv(targ, S_IV_MIN_MAG);
                 goto done;
             }
         }
         if (f & (SVp_IOK | SVp_NOK)) {
-            Zarn_sv_setnv(targ, -S_nv(v));
+            S_setnv(targ, -S_nv(v));
             goto done;
         }
         if (pass == 1 || !(f & SVp_POK))
@@ -552,7 +662,7 @@ OP *Zarn_pp_negate(void)
             if (SvIOK(v))
                 continue;           /* the integer case */
             if (SvNOK(v)) {
-                Zarn_sv_setnv(targ, -SvNVX(v));
+                S_setnv(targ, -SvNVX(v));
                 goto done;
             }
             Zarn_sv_setpvn(targ, "-", 1);
@@ -562,10 +672,10 @@ OP *Zarn_pp_negate(void)
         S_iv_please(v);
         if (SvIOK(v))
             continue;
-        Zarn_sv_setnv(targ, -S_nv(v));
+        S_setnv(targ, -S_nv(v));
         goto done;
     }
-    Zarn_sv_setnv(targ, -S_nv(v));
+    S_setnv(targ, -S_nv(v));
 done:
     S_setmagic(targ);
     SETs(targ);
@@ -612,7 +722,7 @@ OP *Zarn_pp_predec(void)
     return NORMAL;
 }
 
-static OP *S_post(bool inc)
+static inline __attribute__((always_inline)) OP *S_post(bool inc)
 {
     SV **sp = ZN_stack_sp;
     SV *const sv = TOPs;
@@ -622,7 +732,7 @@ static OP *S_post(bool inc)
     S_incdec(sv, inc);
     /* `$undef++` yields 0, `$undef--` yields undef */
     if (inc && !S_defined(targ))
-        Zarn_sv_setiv(targ, 0);
+        S_setiv(targ, 0);
     SETs(targ);
     return NORMAL;
 }
@@ -640,12 +750,12 @@ OP *Zarn_pp_postdec(void)
 /* ---- the integer variants ---- */
 
 #define S_I_BIN_START(slot)                                      \
-    if (Zarn_try_amagic_bin(slot, 0))                            \
+    if (S_amagic_bin(slot, 0))                            \
         return NORMAL;                                           \
     SV **sp = ZN_stack_sp;                                       \
     SV *const targ = S_bin_target(TOPm1s)
 
-#define S_I_SET(targ, v) do { Zarn_sv_setiv(targ, (IV)(v)); S_SET_BIN_RESULT(targ); } while (0)
+#define S_I_SET(targ, v) do { S_setiv(targ, (IV)(v)); S_SET_BIN_RESULT(targ); } while (0)
 
 OP *Zarn_pp_i_add(void)
 {
@@ -707,12 +817,12 @@ OP *Zarn_pp_i_modulo(void)
 
 OP *Zarn_pp_i_negate(void)
 {
-    if (Zarn_try_amagic_un(ZN_neg_amg, 0))
+    if (S_amagic_un(ZN_neg_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = ZN_curpad[ZN_op->op_targ];
     const IV v = S_iv(TOPs);
-    Zarn_sv_setiv(targ, (IV)((UV)0 - (UV)v));
+    S_setiv(targ, (IV)((UV)0 - (UV)v));
     S_setmagic(targ);
     SETs(targ);
     return NORMAL;
@@ -758,9 +868,9 @@ static inline bool S_truth(int kind, int c)
     }
 }
 
-static OP *S_ncompare(int kind, int slot)
+static inline __attribute__((always_inline)) OP *S_ncompare(int kind, int slot)
 {
-    if (Zarn_try_amagic_bin(slot, 0))
+    if (S_amagic_bin(slot, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const r = TOPs;
@@ -806,7 +916,7 @@ static OP *S_ncompare(int kind, int slot)
         return NORMAL;
     }
     SV *const targ = ZN_curpad[ZN_op->op_targ];
-    Zarn_sv_setiv(targ, c);
+    S_setiv(targ, c);
     S_SET_BIN_RESULT(targ);
     return NORMAL;
 }
@@ -819,9 +929,9 @@ OP *Zarn_pp_eq(void) { return S_ncompare(S_EQ, ZN_eq_amg); }
 OP *Zarn_pp_ne(void) { return S_ncompare(S_NE, ZN_ne_amg); }
 OP *Zarn_pp_ncmp(void) { return S_ncompare(S_NCMP, ZN_ncmp_amg); }
 
-static OP *S_i_compare(int kind, int slot)
+static inline __attribute__((always_inline)) OP *S_i_compare(int kind, int slot)
 {
-    if (Zarn_try_amagic_bin(slot, 0))
+    if (S_amagic_bin(slot, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     const IV r = S_iv(TOPs);
@@ -833,7 +943,7 @@ static OP *S_i_compare(int kind, int slot)
         return NORMAL;
     }
     SV *const targ = ZN_curpad[ZN_op->op_targ];
-    Zarn_sv_setiv(targ, c);
+    S_setiv(targ, c);
     S_SET_BIN_RESULT(targ);
     return NORMAL;
 }
@@ -848,9 +958,9 @@ OP *Zarn_pp_i_ncmp(void) { return S_i_compare(S_NCMP, ZN_ncmp_amg); }
 
 /* ---- shifts and not ---- */
 
-static OP *S_shift(bool left_shift)
+static inline __attribute__((always_inline)) OP *S_shift(bool left_shift)
 {
-    if (Zarn_try_amagic_bin(left_shift ? ZN_lshift_amg : ZN_rshift_amg, 0))
+    if (S_amagic_bin(left_shift ? ZN_lshift_amg : ZN_rshift_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = S_bin_target(TOPm1s);
@@ -859,10 +969,10 @@ static OP *S_shift(bool left_shift)
     SV *const l = TOPm1s;
     if (ZN_op->op_private & HINT_INTEGER) {
         const IV v = S_iv(l);
-        Zarn_sv_setiv(targ, left_shift ? (IV)((UV)v << shift) : v >> shift);
+        S_setiv(targ, left_shift ? (IV)((UV)v << shift) : v >> shift);
     } else {
         const UV v = S_uv(l);
-        Zarn_sv_setuv(targ, left_shift ? v << shift : v >> shift);
+        S_setuv(targ, left_shift ? v << shift : v >> shift);
     }
     S_SET_BIN_RESULT(targ);
     return NORMAL;
@@ -880,7 +990,7 @@ OP *Zarn_pp_right_shift(void)
 
 OP *Zarn_pp_not(void)
 {
-    if (Zarn_try_amagic_un(ZN_not_amg, 0))
+    if (S_amagic_un(ZN_not_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SETs(boolSV(!SvTRUE(TOPs)));
@@ -924,6 +1034,15 @@ static inline const char *S_read_pv(SV *sv, STRLEN *lenp)
         return SvPVX(sv);
     }
     return Zarn_sv_2pv_flags(sv, lenp, SV_CONST_RESULT);
+}
+
+/* the code point at p and the bytes it takes; a malformed sequence
+ * (reported by the decoder) still advances, and never past end */
+static inline STRLEN S_next_cp(const U8 *p, const U8 *end, UV *cp)
+{
+    STRLEN len;
+    *cp = Zarn_utf8n_to_uvuni(p, (STRLEN)(end - p), &len, 0x69);
+    return (len && len <= (STRLEN)(end - p)) ? len : 1;
 }
 
 /* The string form of & | ^: byte by byte, or code point by code point
@@ -991,13 +1110,27 @@ void Zarn_do_vop(I32 optype, SV *sv, SV *left, SV *right)
         const U8 *l = (const U8 *)lc, *const lend = l + leftlen;
         const U8 *r = (const U8 *)rc, *const rend = r + rightlen;
         U8 *d = (U8 *)dc;
+        STRLEN cap = fresh ? fresh_size : SvLEN(sv) - 1;
         while (l < lend && r < rend) {
-            STRLEN ul, ur;
-            const UV a = Zarn_utf8n_to_uvuni(l, (STRLEN)(lend - l), &ul, 0x69);
-            const UV b = Zarn_utf8n_to_uvuni(r, (STRLEN)(rend - r), &ur, 0x69);
-            l += ul ? ul : 1;
-            r += ur ? ur : 1;
-            d = Zarn_uvuni_to_utf8_flags(d, S_bitop(optype, a, b), 0);
+            UV a, b;
+            l += S_next_cp(l, lend, &a);
+            r += S_next_cp(r, rend, &b);
+            const UV c = S_bitop(optype, a, b);
+            /* well-formed input always fits; a malformed sequence may be
+             * re-encoded longer than it was read */
+            const STRLEN off = (STRLEN)((char *)d - dc);
+            if (cap - off < (STRLEN)UNISKIP(c)) {
+                cap += UTF8_MAXBYTES * 4;
+                if (fresh) {
+                    fresh = (char *)Zarn_safesysrealloc(fresh, cap + 1);
+                    fresh_size = cap;
+                    dc = fresh;
+                } else {
+                    dc = Zarn_sv_grow(sv, cap + 1);
+                }
+                d = (U8 *)dc + off;
+            }
+            d = Zarn_uvuni_to_utf8_flags(d, c, 0);
         }
         const STRLEN written = (STRLEN)((char *)d - dc);
         if (is_and) {
@@ -1063,9 +1196,9 @@ void Zarn_do_vop(I32 optype, SV *sv, SV *left, SV *right)
         Zarn_sv_magic(sv, NULL, 't', NULL, 0);
 }
 
-static OP *S_bitop_pp(int slot)
+static inline __attribute__((always_inline)) OP *S_bitop_pp(int slot)
 {
-    if (Zarn_try_amagic_bin(slot, 0))
+    if (S_amagic_bin(slot, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const right = TOPs;
@@ -1081,11 +1214,11 @@ static OP *S_bitop_pp(int slot)
         if (ZN_op->op_private & HINT_INTEGER) {
             const IV l = useleft ? S_iv_nomg(left) : 0;
             const IV r = S_iv_nomg(right);
-            Zarn_sv_setiv(targ, (IV)S_bitop(type, (UV)l, (UV)r));
+            S_setiv(targ, (IV)S_bitop(type, (UV)l, (UV)r));
         } else {
             const UV l = useleft ? S_uv_nomg(left) : 0;
             const UV r = S_uv_nomg(right);
-            Zarn_sv_setuv(targ, S_bitop(type, l, r));
+            S_setuv(targ, S_bitop(type, l, r));
         }
     } else {
         Zarn_do_vop(type, targ, left, right);
@@ -1109,16 +1242,9 @@ OP *Zarn_pp_bit_xor(void)
     return Zarn_pp_bit_or();
 }
 
-/* encoded length of a code point in the extended form */
-static inline STRLEN S_ext_uniskip(UV c)
-{
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : c < 0x200000 ? 4
-         : c < 0x4000000 ? 5 : c < 0x80000000U ? 6 : 7;
-}
-
 OP *Zarn_pp_complement(void)
 {
-    if (Zarn_try_amagic_un(ZN_compl_amg, 0))
+    if (S_amagic_un(ZN_compl_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = ZN_curpad[ZN_op->op_targ];
@@ -1127,9 +1253,9 @@ OP *Zarn_pp_complement(void)
         Zarn_mg_get(v);
     if (S_NUMERIC(v)) {
         if (ZN_op->op_private & HINT_INTEGER)
-            Zarn_sv_setiv(targ, ~S_iv_nomg(v));
+            S_setiv(targ, ~S_iv_nomg(v));
         else
-            Zarn_sv_setuv(targ, ~S_uv_nomg(v));
+            S_setuv(targ, ~S_uv_nomg(v));
     } else {
         STRLEN len;
         (void)S_read_pv(v, &len);
@@ -1143,10 +1269,9 @@ OP *Zarn_pp_complement(void)
             STRLEN need = 0, chars = 0;
             bool wide = FALSE;
             while (p < end) {
-                STRLEN l;
-                const UV c = Zarn_utf8n_to_uvuni(p, (STRLEN)(end - p), &l, 0x69);
-                p += l ? l : 1;
-                need += S_ext_uniskip((UV)~c);
+                UV c;
+                p += S_next_cp(p, end, &c);
+                need += UNISKIP((UV)~c);
                 chars++;
                 if (c > 0xff)
                     wide = TRUE;
@@ -1155,9 +1280,8 @@ OP *Zarn_pp_complement(void)
                 U8 *buf = (U8 *)Zarn_safesysmalloc(need + 1 + UTF8_MAXBYTES);
                 U8 *d = buf;
                 for (p = s; p < end;) {
-                    STRLEN l;
-                    const UV c = Zarn_utf8n_to_uvuni(p, (STRLEN)(end - p), &l, 0x69);
-                    p += l ? l : 1;
+                    UV c;
+                    p += S_next_cp(p, end, &c);
                     d = Zarn_uvchr_to_utf8_flags(d, (UV)~c, 0xF);
                 }
                 *d = '\0';
@@ -1167,9 +1291,8 @@ OP *Zarn_pp_complement(void)
                 U8 *buf = (U8 *)Zarn_safesysmalloc(chars + 1);
                 U8 *d = buf;
                 for (p = s; p < end;) {
-                    STRLEN l;
-                    const UV c = Zarn_utf8n_to_uvuni(p, (STRLEN)(end - p), &l, 0x69);
-                    p += l ? l : 1;
+                    UV c;
+                    p += S_next_cp(p, end, &c);
                     *d++ = (U8)~c;
                 }
                 *d = '\0';
@@ -1187,39 +1310,41 @@ OP *Zarn_pp_complement(void)
 
 OP *Zarn_pp_atan2(void)
 {
-    if (Zarn_try_amagic_bin(ZN_atan2_amg, 0))
+    if (S_amagic_bin(ZN_atan2_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = ZN_curpad[ZN_op->op_targ];
     const NV x = S_nv(TOPs);
     const NV y = S_nv(TOPm1s);
-    Zarn_sv_setnv(targ, atan2(y, x));
+    S_setnv(targ, atan2(y, x));
     S_SET_BIN_RESULT(targ);
     return NORMAL;
 }
 
 OP *Zarn_pp_sin(void)
 {
-    int slot = ZN_sin_amg;
-    NV (*func)(NV) = sin;
-    const char *domain = NULL;
-    switch (ZN_op->op_type) {
-    case OP_COS:  slot = ZN_cos_amg; func = cos; break;
-    case OP_EXP:  slot = ZN_exp_amg; func = exp; break;
-    case OP_LOG:  slot = ZN_log_amg; func = log; domain = "log"; break;
-    case OP_SQRT: slot = ZN_sqrt_amg; func = sqrt; domain = "sqrt"; break;
-    default: break;
-    }
-    if (Zarn_try_amagic_un(slot, 0))
+    const I32 type = ZN_op->op_type;
+    const int slot = type == OP_COS ? ZN_cos_amg : type == OP_EXP ? ZN_exp_amg
+                   : type == OP_LOG ? ZN_log_amg : type == OP_SQRT ? ZN_sqrt_amg : ZN_sin_amg;
+    if (S_amagic_un(slot, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = ZN_curpad[ZN_op->op_targ];
     const NV value = S_nv(TOPs);
-    if (domain && (func == log ? value <= 0.0 : value < 0.0)) {
+    /* a NaN passes both domain checks */
+    if ((type == OP_LOG && value <= 0.0) || (type == OP_SQRT && value < 0.0)) {
         Zarn_set_numeric_standard();
-        Zarn_die("Can't take %s of %g", domain, value);
+        Zarn_die("Can't take %s of %g", type == OP_LOG ? "log" : "sqrt", value);
     }
-    Zarn_sv_setnv(targ, func(value));
+    NV result;
+    switch (type) {
+    case OP_COS:  result = cos(value); break;
+    case OP_EXP:  result = exp(value); break;
+    case OP_LOG:  result = log(value); break;
+    case OP_SQRT: result = sqrt(value); break;
+    default:      result = sin(value); break;
+    }
+    S_setnv(targ, result);
     S_setmagic(targ);
     SETs(targ);
     return NORMAL;
@@ -1242,7 +1367,7 @@ OP *Zarn_pp_rand(void)
         srand48((long)Zarn_seed());
         ZN_srand_called = TRUE;
     }
-    Zarn_sv_setnv(targ, range * drand48());
+    S_setnv(targ, range * drand48());
     S_setmagic(targ);
     if (has_arg) {
         SETs(targ);
@@ -1273,31 +1398,31 @@ OP *Zarn_pp_srand(void)
 
 OP *Zarn_pp_int(void)
 {
-    if (Zarn_try_amagic_un(ZN_int_amg, 0))
+    if (S_amagic_un(ZN_int_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = ZN_curpad[ZN_op->op_targ];
-    SV *const v = Zarn_sv_2num(TOPs);
+    SV *const v = S_2num(TOPs);
     const IV iv = S_iv(v);
     if (!S_defined(v)) {
-        Zarn_sv_setuv(targ, 0);
+        S_setuv(targ, 0);
     } else if (SvIOK(v)) {
         if (SvIsUV(v))
-            Zarn_sv_setuv(targ, SvUVX(v));
+            S_setuv(targ, SvUVX(v));
         else
-            Zarn_sv_setiv(targ, iv);
+            S_setiv(targ, iv);
     } else {
         const NV d = S_nv(v);
         if (d >= 0.0) {
             if (d < 4294967295.5)
-                Zarn_sv_setuv(targ, Zarn_cast_uv(d));
+                S_setuv(targ, Zarn_cast_uv(d));
             else
-                Zarn_sv_setnv(targ, floor(d));
+                S_setnv(targ, floor(d));
         } else {
             if (d > -2147483648.5)
-                Zarn_sv_setiv(targ, Zarn_cast_iv(d));
+                S_setiv(targ, Zarn_cast_iv(d));
             else
-                Zarn_sv_setnv(targ, ceil(d));
+                S_setnv(targ, ceil(d));
         }
     }
     S_setmagic(targ);
@@ -1307,26 +1432,26 @@ OP *Zarn_pp_int(void)
 
 OP *Zarn_pp_abs(void)
 {
-    if (Zarn_try_amagic_un(ZN_abs_amg, 0))
+    if (S_amagic_un(ZN_abs_amg, 0))
         return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const targ = ZN_curpad[ZN_op->op_targ];
-    SV *const v = Zarn_sv_2num(TOPs);
+    SV *const v = S_2num(TOPs);
     const IV iv = S_iv(v);
     if (!S_defined(v)) {
-        Zarn_sv_setuv(targ, 0);
+        S_setuv(targ, 0);
     } else if (SvIOK(v)) {
         if (SvIsUV(v))
-            Zarn_sv_setuv(targ, SvUVX(v));
+            S_setuv(targ, SvUVX(v));
         else if (iv >= 0)
-            Zarn_sv_setiv(targ, iv);
+            S_setiv(targ, iv);
         else if (iv == IV_MIN)
-            Zarn_sv_setuv(targ, S_IV_MIN_MAG);
+            S_setuv(targ, S_IV_MIN_MAG);
         else
-            Zarn_sv_setiv(targ, -iv);
+            S_setiv(targ, -iv);
     } else {
         const NV d = S_nv(v);
-        Zarn_sv_setnv(targ, d < 0.0 ? -d : d);
+        S_setnv(targ, d < 0.0 ? -d : d);
     }
     S_setmagic(targ);
     SETs(targ);
@@ -1370,9 +1495,9 @@ OP *Zarn_pp_oct(void)
             result_uv = Zarn_grok_oct(tmps, &len, &flags, &result_nv);
     }
     if (flags & SCAN_ABOVE_UV_MAX)
-        Zarn_sv_setnv(targ, result_nv);
+        S_setnv(targ, result_nv);
     else
-        Zarn_sv_setuv(targ, result_uv);
+        S_setuv(targ, result_uv);
     S_setmagic(targ);
     SETs(targ);
     return NORMAL;

@@ -3,6 +3,7 @@
  */
 #include "zarn.h"
 #include "op_int.h"
+#include "cx.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -362,6 +363,415 @@ void Zarn_sortsv_flags(SV **array, size_t nmemb, SVCOMPARE_t cmp, U32 flags)
 void Zarn_sortsv(SV **array, size_t nmemb, SVCOMPARE_t cmp)
 {
     Zarn_sortsv_flags(array, nmemb, cmp, 0);
+}
+
+/* ---- the sort op ---- */
+
+#define S_SvNSIV(sv) (SvNOK(sv) ? SvNVX(sv) : (SvIOK(sv) && !SvIsUV(sv)) ? (NV)SvIVX(sv) : Zarn_sv_2nv(sv))
+
+static I32 S_sv_ncmp(SV *a, SV *b)
+{
+    const NV nv1 = S_SvNSIV(a);
+    const NV nv2 = S_SvNSIV(b);
+    return nv1 < nv2 ? -1 : nv1 > nv2 ? 1 : 0;
+}
+
+static I32 S_sv_i_ncmp(SV *a, SV *b)
+{
+    const IV iv1 = SvIOK(a) ? SvIVX(a) : Zarn_sv_2iv_flags(a, SV_GMAGIC);
+    const IV iv2 = SvIOK(b) ? SvIVX(b) : Zarn_sv_2iv_flags(b, SV_GMAGIC);
+    return iv1 < iv2 ? -1 : iv1 > iv2 ? 1 : 0;
+}
+
+SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
+#pragma weak Zarn_amagic_call
+extern I32 ZN_amagic_generation;
+
+static bool S_overloaded(SV *sv)
+{
+    return SvROK(sv) && SvOBJECT(SvRV(sv)) && (SvFLAGS(SvRV(sv)) & SVf_AMAGIC);
+}
+
+/* the sign of an overloaded comparison, or 2 when none applies */
+static I32 S_amagic_sign(SV *a, SV *b, int slot)
+{
+    if (!ZN_amagic_generation || !Zarn_amagic_call || !(S_overloaded(a) || S_overloaded(b)))
+        return 2;
+    SV *const r = Zarn_amagic_call(a, b, slot, 0);
+    if (!r)
+        return 2;
+    if (SvIOK(r)) {
+        const IV i = SvIVX(r);
+        return i > 0 ? 1 : i < 0 ? -1 : 0;
+    }
+    const NV d = SvNV(r);
+    return d > 0 ? 1 : d < 0 ? -1 : 0;
+}
+
+static I32 S_amagic_ncmp(SV *a, SV *b)
+{
+    const I32 s = S_amagic_sign(a, b, ZN_ncmp_amg);
+    return s != 2 ? s : S_sv_ncmp(a, b);
+}
+
+static I32 S_amagic_i_ncmp(SV *a, SV *b)
+{
+    const I32 s = S_amagic_sign(a, b, ZN_ncmp_amg);
+    return s != 2 ? s : S_sv_i_ncmp(a, b);
+}
+
+static I32 S_amagic_cmp(SV *a, SV *b)
+{
+    const I32 s = S_amagic_sign(a, b, ZN_scmp_amg);
+    return s != 2 ? s : Zarn_sv_cmp(a, b);
+}
+
+static I32 S_amagic_cmp_locale(SV *a, SV *b)
+{
+    const I32 s = S_amagic_sign(a, b, ZN_scmp_amg);
+    return s != 2 ? s : Zarn_sv_cmp_locale(a, b);
+}
+
+/* the single value a comparison left, as an integer */
+static I32 S_cmp_result(SV **base)
+{
+    if (ZN_stack_sp != base + 1)
+        Zarn_croak("Sort subroutine didn't return single value");
+    SV *const r = *ZN_stack_sp;
+    return (I32)(SvIOK(r) ? SvIVX(r) : Zarn_sv_2iv_flags(r, SV_GMAGIC));
+}
+
+static void S_unwind_to(I32 oldsaveix, I32 oldscopeix)
+{
+    while (ZN_scopestack_ix > oldscopeix)
+        LEAVE;
+    LEAVE_SCOPE(oldsaveix);
+}
+
+static I32 S_sortcv(SV *a, SV *b)
+{
+    const I32 oldsaveix = ZN_savestack_ix;
+    const I32 oldscopeix = ZN_scopestack_ix;
+    GvSV(ZN_firstgv) = a;
+    GvSV(ZN_secondgv) = b;
+    ZN_stack_sp = ZN_stack_base;
+    ZN_op = ZN_sortcop;
+    ZN_runops();
+    const I32 result = S_cmp_result(ZN_stack_base);
+    S_unwind_to(oldsaveix, oldscopeix);
+    return result;
+}
+
+static I32 S_sortcv_stacked(SV *a, SV *b)
+{
+    const I32 oldsaveix = ZN_savestack_ix;
+    const I32 oldscopeix = ZN_scopestack_ix;
+    AV *const av = GvAV(ZN_defgv);
+    if (AvMAX(av) < 1) {
+        SV **ary = AvALLOC(av);
+        if (AvARRAY(av) != ary) {
+            AvMAX(av) += (I32)(AvARRAY(av) - ary);
+            AvARRAY_set(av, ary);
+        }
+        if (AvMAX(av) < 1) {
+            AvMAX(av) = 1;
+            Renew(ary, 2, SV *);
+            AvALLOC(av) = ary;
+            AvARRAY_set(av, ary);
+        }
+    }
+    AvFILLp(av) = 1;
+    AvARRAY(av)[0] = a;
+    AvARRAY(av)[1] = b;
+    ZN_stack_sp = ZN_stack_base;
+    ZN_op = ZN_sortcop;
+    ZN_runops();
+    const I32 result = S_cmp_result(ZN_stack_base);
+    S_unwind_to(oldsaveix, oldscopeix);
+    return result;
+}
+
+static I32 S_sortcv_xsub(SV *a, SV *b)
+{
+    dSP;
+    const I32 oldsaveix = ZN_savestack_ix;
+    const I32 oldscopeix = ZN_scopestack_ix;
+    CV *const cv = (CV *)ZN_sortcop;
+    SP = ZN_stack_base;
+    PUSHMARK(SP);
+    EXTEND(SP, 2);
+    *++SP = a;
+    *++SP = b;
+    PUTBACK;
+    CvXSUB(cv)(cv);
+    const I32 result = S_cmp_result(ZN_stack_base);
+    S_unwind_to(oldsaveix, oldscopeix);
+    return result;
+}
+
+OP *Zarn_pp_sort(void)
+{
+    dSP;
+    dMARK;
+    dORIGMARK;
+    SV **p1 = ORIGMARK + 1, **p2;
+    I32 max;
+    HV *stash;
+    GV *gv;
+    CV *cv = NULL;
+    const I32 gimme = GIMME;
+    OP *const nextop = ZN_op->op_next;
+    I32 overloading = 0;
+    bool hasargs = FALSE;
+    I32 is_xsub = 0;
+    I32 sorting_av = 0;
+    const U8 priv = ZN_op->op_private;
+    const U8 flags = ZN_op->op_flags;
+    U32 sort_flags = 0;
+    I32 all_SIVs = 1;
+    AV *av = NULL;
+    SVCOMPARE_t cmp;
+
+    if ((priv & OPpSORT_DESCEND) != 0)
+        sort_flags |= SORT_FLAG_DESCENDING;
+    if ((priv & OPpSORT_QSORT) != 0)
+        sort_flags |= SORT_FLAG_QUICKSORT;
+    if ((priv & OPpSORT_STABLE) != 0)
+        sort_flags |= SORT_FLAG_STABLE;
+
+    if (gimme != G_ARRAY) {
+        SP = MARK;
+        XPUSHs(&ZN_sv_undef);
+        RETURN;
+    }
+
+    ENTER;
+    Zarn_save_vptr((void *)&ZN_sortcop);
+    if (flags & OPf_STACKED) {
+        if (flags & OPf_SPECIAL) {
+            /* the op after the block's entry: second child, then two
+             * levels of first children */
+            OP *const kid = cLISTOP->op_first->op_sibling;
+            ZN_sortcop = cUNOPx(cUNOPx(kid)->op_first)->op_first->op_next;
+            stash = CopSTASH(ZN_curcop);
+        } else {
+            cv = Zarn_sv_2cv(*++MARK, &stash, &gv, 0);
+            if (cv && SvPOK(cv)) {
+                const char *const proto = SvPV_nolen_const((SV *)cv);
+                if (proto && strEQ(proto, "$$"))
+                    hasargs = TRUE;
+            }
+            if (!(cv && CvROOT(cv))) {
+                if (cv && CvISXSUB(cv)) {
+                    is_xsub = 1;
+                } else if (gv) {
+                    SV *const tmpstr = Zarn_sv_newmortal();
+                    Zarn_gv_efullname3(tmpstr, gv, NULL);
+                    Zarn_die("Undefined sort subroutine \"%-p\" called", tmpstr);
+                } else {
+                    Zarn_die("Undefined subroutine in sort");
+                }
+            }
+            if (is_xsub)
+                ZN_sortcop = (OP *)cv;
+            else
+                ZN_sortcop = CvSTART(cv);
+        }
+    } else {
+        ZN_sortcop = NULL;
+        stash = CopSTASH(ZN_curcop);
+    }
+
+    /* the elements */
+    if (priv & OPpSORT_INPLACE) {
+        MARK = ORIGMARK;
+        av = (AV *)*++MARK;
+        max = AvFILL(av) + 1;
+        if (SvMAGICAL(av)) {
+            /* sorted on the stack, stored back afterwards */
+            SP = ORIGMARK;
+            MEXTEND(SP, max);
+            for (I32 i = 0; i < max; i++) {
+                SV **const svp = Zarn_av_fetch(av, i, FALSE);
+                *++SP = svp ? *svp : NULL;
+            }
+            p1 = p2 = ORIGMARK + 1;
+        } else {
+            if (SvREADONLY(av))
+                Zarn_croak("Modification of a read-only value attempted");
+            SvREADONLY_on(av);
+            p1 = p2 = AvARRAY(av);
+            sorting_av = 1;
+        }
+    } else {
+        p2 = MARK + 1;
+        max = (I32)(SP - MARK);
+    }
+
+    /* compaction: drop NULLs and the comparison operand, prepare values */
+    {
+        SV **start;
+        if (sorting_av) {
+            start = p1;
+        } else {
+            start = ORIGMARK + 1;
+            p1 = start;
+        }
+        I32 i;
+        SV **dst = start;
+        for (i = max; i > 0; i--) {
+            SV *const v = *p2++;
+            if (!v)
+                continue;
+            *dst = v;
+            SvTEMP_off(v);
+            if (!ZN_sortcop) {
+                if (priv & OPpSORT_NUMERIC) {
+                    if (priv & OPpSORT_INTEGER) {
+                        if (!SvIOK(v)) {
+                            if (S_overloaded(v))
+                                overloading = 1;
+                            else
+                                (void)Zarn_sv_2iv_flags(v, SV_GMAGIC);
+                        }
+                    } else {
+                        if (!(SvNOK(v) || (SvIOK(v) && !SvIsUV(v)))) {
+                            all_SIVs = 0;
+                            if (S_overloaded(v))
+                                overloading = 1;
+                            else
+                                (void)Zarn_sv_2nv(v);
+                        } else if (!(SvIOK(v) && !SvIsUV(v))) {
+                            all_SIVs = 0;
+                        }
+                    }
+                } else if (!SvPOK(v)) {
+                    if (S_overloaded(v)) {
+                        overloading = 1;
+                    } else {
+                        STRLEN len;
+                        (void)Zarn_sv_2pv_flags(v, &len, SV_GMAGIC);
+                    }
+                }
+            }
+            dst++;
+        }
+        max = (I32)(dst - start);
+        if (sorting_av)
+            AvFILLp(av) = max - 1;
+    }
+
+    if (max > 1) {
+        SV **const start = p1;
+        if (ZN_sortcop) {
+            CONTEXT *cx;
+            SV **newsp;
+            const bool oldcatch = CATCH_GET;
+            SAVETMPS;
+            SAVEOP();
+            CATCH_SET(TRUE);
+            PUSHSTACKi(ZARNSI_SORT);
+            if (!hasargs && !is_xsub) {
+                Zarn_save_sptr((SV **)&ZN_firstgv);
+                Zarn_save_sptr((SV **)&ZN_secondgv);
+                Zarn_save_sptr((SV **)&ZN_sortstash);
+                ZN_firstgv = Zarn_gv_fetchpvn_flags("a", 1, GV_ADD | GV_NOTQUAL, SVt_PV);
+                ZN_secondgv = Zarn_gv_fetchpvn_flags("b", 1, GV_ADD | GV_NOTQUAL, SVt_PV);
+                if (stash != CopSTASH(ZN_curcop)) {
+                    /* $a and $b of the comparison's own package */
+                    const char *const sname = HvNAME_get(stash);
+                    SV *const an = Zarn_sv_2mortal(Zarn_newSVpvf("%s::a", sname));
+                    SV *const bn = Zarn_sv_2mortal(Zarn_newSVpvf("%s::b", sname));
+                    ZN_firstgv = Zarn_gv_fetchpvn_flags(SvPVX(an), SvCUR(an), GV_ADD, SVt_PV);
+                    ZN_secondgv = Zarn_gv_fetchpvn_flags(SvPVX(bn), SvCUR(bn), GV_ADD, SVt_PV);
+                }
+                ZN_sortstash = stash;
+                Zarn_save_sptr(&GvSV(ZN_firstgv));
+                Zarn_save_sptr(&GvSV(ZN_secondgv));
+            }
+            newsp = ZN_stack_base;
+            cx = S_frame_push(CXt_NULL, G_SCALAR, newsp);
+            if (!(flags & OPf_SPECIAL)) {
+                cx->cx_type = CXt_SUB;
+                S_call_frame_push(cx, cv, hasargs);
+                if (!is_xsub) {
+                    PADLIST *const padlist = CvPADLIST(cv);
+                    if (++CvDEPTH(cv) >= 2)
+                        Zarn_pad_push(padlist, CvDEPTH(cv));
+                    SAVECOMPPAD();
+                    ZN_comppad = (PAD *)AvARRAY(padlist)[CvDEPTH(cv)];
+                    ZN_curpad = AvARRAY(ZN_comppad);
+                    if (hasargs) {
+                        AV *const argav = (AV *)ZN_curpad[0];
+                        cx->blk_sub.savearray = GvAV(ZN_defgv);
+                        GvAV(ZN_defgv) = (AV *)SvREFCNT_inc_simple((SV *)argav);
+                        cx->blk_sub.argarray = argav;
+                        cx->blk_sub.oldcomppad = ZN_comppad;
+                    }
+                }
+            }
+            cx->cx_type |= CXp_MULTICALL;
+
+            Zarn_sortsv_flags(start, (size_t)max,
+                              is_xsub ? S_sortcv_xsub : hasargs ? S_sortcv_stacked : S_sortcv,
+                              sort_flags);
+
+            if (!(flags & OPf_SPECIAL)) {
+                CV *const relcv = S_call_frame_pop(cx);
+                S_call_frame_release(relcv);
+            }
+            (void)S_frame_pop();
+            ZN_stack_sp = newsp;
+            POPSTACK;
+            CATCH_SET(oldcatch);
+        } else {
+            MEXTEND(SP, 20);
+            if (priv & OPpSORT_NUMERIC) {
+                if ((priv & OPpSORT_INTEGER) || all_SIVs)
+                    cmp = overloading ? S_amagic_i_ncmp : S_sv_i_ncmp;
+                else
+                    cmp = overloading ? S_amagic_ncmp : S_sv_ncmp;
+            } else if (CopHINTS_get(ZN_curcop) & 0x4) {
+                cmp = overloading ? S_amagic_cmp_locale : Zarn_sv_cmp_locale;
+            } else {
+                cmp = overloading ? S_amagic_cmp : Zarn_sv_cmp;
+            }
+            Zarn_sortsv_flags(start, (size_t)max, cmp, sort_flags);
+        }
+        if (priv & OPpSORT_REVERSE) {
+            SV **q = start + max - 1;
+            SV **pp = start;
+            while (pp < q) {
+                SV *const tmp = *pp;
+                *pp++ = *q;
+                *q-- = tmp;
+            }
+        }
+    }
+    if (sorting_av) {
+        SvREADONLY_off(av);
+    } else if (av && !sorting_av) {
+        /* a magical array: the sorted copies go back into it */
+        SV **const base = ORIGMARK + 1;
+        SV **copies = (SV **)Zarn_safesysmalloc((size_t)(max ? max : 1) * sizeof(SV *));
+        for (I32 i = 0; i < max; i++)
+            copies[i] = Zarn_newSVsv(p1[i]);
+        Zarn_av_clear(av);
+        Zarn_av_extend(av, max);
+        for (I32 i = 0; i < max; i++) {
+            SV *const sv = copies[i];
+            SV **const didstore = Zarn_av_store(av, i, sv);
+            if (SvSMAGICAL(sv))
+                Zarn_mg_set(sv);
+            if (!didstore)
+                Zarn_sv_2mortal(sv);
+        }
+        Zarn_safesysfree(copies);
+        (void)base;
+    }
+    LEAVE;
+    ZN_stack_sp = ORIGMARK + ((priv & OPpSORT_INPLACE) ? 0 : max);
+    return nextop;
 }
 
 ZN_END_EXTERN_C

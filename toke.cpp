@@ -15,11 +15,6 @@ ZN_START_EXTERN_C
 parser_state *ZN_parser = NULL;
 zarn_token_source_t ZN_token_source = NULL;
 
-/* provided by the value layer's UTF-8 tables when they land */
-bool Zarn_is_utf8_idcont(const U8 *p);
-bool Zarn_is_utf8_alnum(const U8 *p);
-bool Zarn_is_utf8_digit(const U8 *p);
-bool Zarn_is_utf8_mark(const U8 *p);
 
 #define PARSER ZN_parser
 #define CURLINE (CopLINE(ZN_curcop))
@@ -1241,7 +1236,8 @@ char *Zarn_scan_ident(char *s, const char *send, char *dest, STRLEN destlen, I32
     if (isSPACE(s[-1])) {
         while (s < send && (*s == ' ' || *s == '\t'))
             s++;
-        *d = *s++;
+        /* "${" and white space at the very end: no character to take */
+        *d = s < send ? *s++ : '\0';
     }
     if (isIDFIRST((U8)*d)
         || (S_utf8_source_mode_strict() && S_utf8_idstart((const U8 *)d))) {

@@ -200,6 +200,11 @@ OP *Zarn_dofile(OP *term, I32 force_builtin);
 OP *Zarn_bind_match(I32 type, OP *left, OP *right);
 OP *Zarn_pmruntime(OP *o, OP *expr, bool isreg);
 OP *Zarn_my_attrs(OP *o, OP *attrs);
+/* the value layer's UTF-8 character classes */
+bool Zarn_is_utf8_idcont(const U8 *p);
+bool Zarn_is_utf8_alnum(const U8 *p);
+bool Zarn_is_utf8_digit(const U8 *p);
+bool Zarn_is_utf8_mark(const U8 *p);
 
 ZN_END_EXTERN_C
 

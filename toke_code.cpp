@@ -53,8 +53,10 @@ static void S_clear_op_positions(void)
     PARSER->last_unop_pos = PARSER->last_listop_pos = NULL;
 }
 
-/* provided by the process set-up: the SIGFPE handler in force at start */
+/* provided by other areas: the SIGFPE handler in force at start, and
+ * the source encoding object of the encoding pragma */
 extern struct sigaction ZN_sigfpe_saved;
+extern SV *ZN_encoding;
 
 static void S_reset_positions(char *s)
 {
@@ -559,6 +561,514 @@ static int S_filetest(char *s)
     return TK_NAMED_UNARY;
 }
 
+/* ------------------------------------------------------------------ */
+/* variables                                                           */
+
+/* An identifier starts at p: a letter or "_", or in UTF-8 text a letter
+ * that is not a digit. */
+static bool S_ident_start(const char *p)
+{
+    const U8 c = (U8)*p;
+    if (isIDFIRST(c))
+        return TRUE;
+    return c >= 0xC0 && c <= 0xFD && Zarn_lex_bufutf8()
+        && Zarn_is_utf8_idcont((const U8 *)p) && !Zarn_is_utf8_digit((const U8 *)p);
+}
+
+static bool S_word_at(const char *p)
+{
+    const U8 c = (U8)*p;
+    if (isWORDCHAR(c))
+        return TRUE;
+    return c >= 0xC0 && c <= 0xFD && Zarn_lex_bufutf8() && Zarn_is_utf8_alnum((const U8 *)p);
+}
+
+static int S_ref(int tok)
+{
+    PARSER->expecting = EXPECT_REF;
+    return tok;
+}
+
+static void S_warn_multidimensional(const char *p)
+{
+    const char *t = p + 1;
+    while (t < PARSER->buffer_end && (isSPACE(*t) || S_word_at(t) || *t == '$'))
+        t += ((U8)*t >= 0xC0 && Zarn_lex_bufutf8()) ? UTF8SKIP(t) : 1;
+    if (t >= PARSER->buffer_end || *t != ',')
+        return;
+    PARSER->bufptr = Zarn_skipspace(PARSER->bufptr);
+    const char *from = PARSER->bufptr;
+    const char *end = (const char *)memchr(from, ']', (size_t)(PARSER->buffer_end - from));
+    if (!end)
+        end = PARSER->buffer_end - 1;
+    Zarn_warner(packWARN(WARN_SYNTAX), "Multidimensional syntax %.*s not supported",
+                (int)(end - from + 1), from);
+}
+
+/* $SIG{NAME} = subname; where subname is a sub: the name wants quotes */
+static void S_warn_sig_quote(const char *p)
+{
+    const char *const e = PARSER->buffer_end;
+    const char *close = (const char *)memchr(p, '}', (size_t)(e - p));
+    if (!close)
+        return;
+    const char *eq = (const char *)memchr(close, '=', (size_t)(e - close));
+    if (!eq)
+        return;
+    char *t = (char *)eq + 1;
+    while (t < e && isSPACE(*t))
+        t++;
+    if (!S_ident_start(t))
+        return;
+    char name[ZN_TOKENBUF_SIZE];
+    STRLEN len;
+    t = Zarn_scan_word(t, name, sizeof name, TRUE, &len);
+    while (t < e && isSPACE(*t))
+        t++;
+    if (*t == ';' && Zarn_get_cvn_flags(name, len, 0))
+        Zarn_warner(packWARN(WARN_SYNTAX), "You need to quote \"%s\"", name);
+}
+
+/* After a list operator, a scalar and a blank: is the scalar a file
+ * handle (what follows is the first thing to print)? */
+static bool S_looks_like_handle(const char *p)
+{
+    const char c = *p;
+    if (c == '$' || c == '@' || c == '"' || c == '\'' || c == '`' || c == 'q')
+        return TRUE;
+    if ((c == '&' || c == '*' || c == '<' || c == '%') && S_ident_start(p + 1))
+        return TRUE;
+    if (S_ident_start(p)) {
+        char word[ZN_TOKENBUF_SIZE];
+        STRLEN len;
+        (void)Zarn_scan_word((char *)p, word, sizeof word, TRUE, &len);
+        static const char *const infix[] = {"x", "eq", "ne", "gt", "lt", "ge", "le", "cmp"};
+        for (const char *w : infix)
+            if (!strcmp(word, w))
+                return FALSE;
+        return TRUE;
+    }
+    if (isDIGIT(c) || (c == '.' && isDIGIT(p[1])))
+        return TRUE;
+    if ((c == '?' || c == '-' || c == '+') && p[1] && !isSPACE(p[1]) && p[1] != '=')
+        return TRUE;
+    if (c == '/' && p[1] && !isSPACE(p[1]) && p[1] != '=' && p[1] != '/')
+        return TRUE;
+    if (c == '<' && p[1] == '<' && p[2] && !isSPACE(p[2]) && p[2] != '=')
+        return TRUE;
+    return FALSE;
+}
+
+static int S_scalar(char *s)
+{
+    const bool op_expected = PARSER->expecting == EXPECT_OPERATOR;
+    S_lower_statement_line();
+    if (op_expected && PARSER->format_bracket_level
+        && PARSER->format_bracket_level == PARSER->bracket_depth)
+        return Zarn_deprecate_commaless_var_list();
+
+    if (s[1] == '#' && (S_ident_start(s + 2) || (s[2] && strchr("{$:+-", s[2])))) {
+        ZN_tokenbuf[0] = '@';
+        s = Zarn_scan_ident(s + 1, PARSER->buffer_end, ZN_tokenbuf + 1, ZN_TOKENBUF_SIZE - 1,
+                            FALSE);
+        if (op_expected)
+            Zarn_no_op("Array length", s);
+        PARSER->bufptr = s;
+        if (!ZN_tokenbuf[1])
+            return S_ref(TK_LAST_INDEX);
+        PARSER->expecting = EXPECT_OPERATOR;
+        PARSER->pending_sigil = '#';
+        return TK_LAST_INDEX;
+    }
+
+    ZN_tokenbuf[0] = '$';
+    s = Zarn_scan_ident(s, PARSER->buffer_end, ZN_tokenbuf + 1, ZN_TOKENBUF_SIZE - 1, FALSE);
+    if (op_expected)
+        Zarn_no_op("Scalar", s);
+    if (!ZN_tokenbuf[1]) {
+        if (s == PARSER->buffer_end)
+            Zarn_yyerror("Final $ should be \\$ or $name");
+        PARSER->bufptr = s;
+        return S_ref('$');
+    }
+
+    if (ZN_tokenbuf[1] == '[' && !ZN_tokenbuf[2]) {
+        /* $[, the array base, is a constant at compile time */
+        IV base = 0;
+        if (CopHINTS_get(&ZN_compiling) & 0x10) {
+            SV *const b = Zarn_refcounted_he_fetch(ZN_compiling.cop_hints_hash, NULL, "$[", 2,
+                                                   0, 0);
+            if (b && SvOK(b))
+                base = SvIOK(b) ? SvIVX(b) : SvIV(b);
+        }
+        OP *const o = Zarn_newSVOP(OP_CONST, 0, Zarn_newSViv(base));
+        o->op_private |= OPpCONST_ARYBASE;
+        PARSER->lookahead_value.opval = o;
+        PARSER->bufptr = s;
+        return S_term(TK_TERM);
+    }
+
+    const char c = *s;
+    char *p = s;
+    if (PARSER->lex_state == LEXSTATE_CODE || PARSER->bracket_depth)
+        p = Zarn_skipspace(s);
+    if ((PARSER->expecting != EXPECT_REF || PARSER->prev_prev_bufptr == PARSER->last_listop_pos)
+        && Zarn_intuit_more(p)) {
+        if (*p == '[') {
+            ZN_tokenbuf[0] = '@';       /* an element of the array */
+            if (ckWARN(WARN_SYNTAX)) {
+                const STRLEN off = (STRLEN)(p - SvPVX(PARSER->line_buffer));
+                S_warn_multidimensional(p);
+                p = SvPVX(PARSER->line_buffer) + off;
+            }
+        } else if (*p == '{') {
+            ZN_tokenbuf[0] = '%';       /* an element of the hash */
+            if (!strcmp(ZN_tokenbuf + 1, "SIG") && ckWARN(WARN_SYNTAX))
+                S_warn_sig_quote(p);
+        }
+    }
+
+    PARSER->expecting = EXPECT_OPERATOR;
+    if (PARSER->lex_state == LEXSTATE_CODE && isSPACE(c)
+        && PARSER->last_listop_pos == PARSER->prev_prev_bufptr
+        && PARSER->last_listop_type != OP_GREPSTART && S_looks_like_handle(p))
+        PARSER->expecting = EXPECT_TERM;
+
+    PARSER->pending_sigil = '$';
+    PARSER->bufptr = p;
+    return '$';
+}
+
+static int S_array(char *s)
+{
+    if (PARSER->expecting == EXPECT_OPERATOR)
+        Zarn_no_op("Array", s);
+    ZN_tokenbuf[0] = '@';
+    s = Zarn_scan_ident(s, PARSER->buffer_end, ZN_tokenbuf + 1, ZN_TOKENBUF_SIZE - 1, FALSE);
+    if (!ZN_tokenbuf[1]) {
+        PARSER->bufptr = s;
+        return S_ref('@');
+    }
+    if (PARSER->lex_state == LEXSTATE_CODE)
+        s = Zarn_skipspace(s);
+    if ((PARSER->expecting != EXPECT_REF || PARSER->prev_prev_bufptr == PARSER->last_listop_pos)
+        && Zarn_intuit_more(s)) {
+        if (*s == '{')
+            ZN_tokenbuf[0] = '%';       /* a hash slice */
+        if ((*s == '[' || *s == '{') && ckWARN(WARN_SYNTAX)) {
+            const char *t = s + 1;
+            while (*t && (S_word_at(t) || strchr(" \t$#+-'\"", *t)))
+                t++;
+            if (*t == '}' || *t == ']') {
+                t++;
+                const STRLEN off = (STRLEN)(s - SvPVX(PARSER->line_buffer));
+                PARSER->bufptr = Zarn_skipspace(PARSER->bufptr);
+                const char *from = PARSER->bufptr;
+                Zarn_warner(packWARN(WARN_SYNTAX), "Scalar value %.*s better written as $%.*s",
+                            (int)(t - from), from, (int)(t - from - 1), from + 1);
+                s = SvPVX(PARSER->line_buffer) + off;
+            }
+        }
+    }
+    PARSER->pending_sigil = '@';
+    PARSER->bufptr = s;
+    return S_term('@');
+}
+
+static int S_hash(char *s)
+{
+    ZN_tokenbuf[0] = '%';
+    s = Zarn_scan_ident(s, PARSER->buffer_end, ZN_tokenbuf + 1, ZN_TOKENBUF_SIZE - 1, FALSE);
+    PARSER->bufptr = s;
+    if (!ZN_tokenbuf[1])
+        return S_ref('%');
+    PARSER->pending_sigil = '%';
+    return S_term('%');
+}
+
+/* "&" and "*" where a term is expected: a sub or a glob by name */
+static int S_amper_or_glob(char *s, char sigil)
+{
+    s = Zarn_scan_ident(s, PARSER->buffer_end, ZN_tokenbuf, ZN_TOKENBUF_SIZE, TRUE);
+    if (sigil == '&')
+        PARSER->lookahead_value.ival = OPpENTERSUB_AMPER << 8;
+    if (sigil == '*' || *ZN_tokenbuf) {
+        PARSER->expecting = EXPECT_OPERATOR;
+        Zarn_force_ident(ZN_tokenbuf, sigil);
+    }
+    PARSER->bufptr = s;
+    if (!*ZN_tokenbuf)
+        return S_ref(sigil);
+    return S_term(sigil);
+}
+
+/* ------------------------------------------------------------------ */
+/* quotes, patterns and the input symbol                               */
+
+static int S_quote(char *s)
+{
+    const char q = *s;
+    char *const e = Zarn_scan_str(s, FALSE, FALSE);
+    if (PARSER->expecting == EXPECT_OPERATOR) {
+        if (q != '`' && PARSER->format_bracket_level
+            && PARSER->format_bracket_level == PARSER->bracket_depth) {
+            /* the string is read again after the comma: drop this copy */
+            SvREFCNT_dec(PARSER->quote_text);
+            PARSER->quote_text = NULL;
+            return Zarn_deprecate_commaless_var_list();
+        }
+        Zarn_no_op(q == '`' ? "Backticks" : "String", e);
+    }
+    if (!e)
+        Zarn_missingterm(NULL);
+    PARSER->lookahead_value.ival = OP_CONST;
+    if (q == '"' && PARSER->quote_text) {
+        STRLEN len;
+        const char *t = SvPV_const(PARSER->quote_text, len);
+        for (STRLEN i = 0; i < len; i++)
+            if (t[i] == '$' || t[i] == '@' || t[i] == '\\' || (U8)t[i] > 127) {
+                PARSER->lookahead_value.ival = OP_STRINGIFY;
+                break;
+            }
+    } else if (q == '`')
+        Zarn_readpipe_override();
+    PARSER->bufptr = e;
+    S_term(0);
+    return Zarn_sublex_start();
+}
+
+/* the previous token was a named unary operator other than study */
+static void S_check_uni_unless_study(char *s)
+{
+    char *const u = PARSER->last_unop_pos;
+    if (!u || u != PARSER->prev_prev_bufptr)
+        return;
+    if (*u == 's' && s - u >= 5 && !strncmp(u, "study", 5) && !S_word_at(u + 5))
+        return;
+    Zarn_check_uni();
+}
+
+static int S_pattern(char *s)
+{
+    S_check_uni_unless_study(s);
+    s = Zarn_scan_pat(s, OP_MATCH);
+    PARSER->bufptr = s;
+    S_term(0);
+    return Zarn_sublex_start();
+}
+
+static int S_input_or_heredoc(char *s)
+{
+    if (s[1] != '<' && !memchr(s, '>', (size_t)(PARSER->buffer_end - s)))
+        Zarn_check_uni();
+    s = s[1] == '<' ? Zarn_scan_heredoc(s) : Zarn_scan_inputsymbol(s);
+    PARSER->bufptr = s;
+    S_term(0);
+    return Zarn_sublex_start();
+}
+
+/* "v" and digits where a term is expected: a version string, unless a
+ * glob of that name makes it a word. Returns 0 for the word path. */
+static int S_vstring(char *s)
+{
+    char *t = s + 2;
+    while (isDIGIT(*t) || *t == '_')
+        t++;
+    bool version = *t == '.' && isDIGIT(t[1]);
+    if (!version && !isALPHA(*t)) {
+        const U8 x = PARSER->expecting;
+        if ((x == EXPECT_TERM || x == EXPECT_REF || x == EXPECT_STATEMENT
+             || x == EXPECT_TERM_OR_DOR)
+            && !Zarn_gv_fetchpvn_flags(s, (STRLEN)(t - s), 0, SVt_PVCV))
+            version = TRUE;
+    }
+    if (!version)
+        return 0;
+    s = Zarn_scan_num(s, &PARSER->lookahead_value);
+    PARSER->bufptr = s;
+    return S_term(TK_TERM);
+}
+
+/* ------------------------------------------------------------------ */
+/* the subscript guesser                                               */
+
+/* the letters of a word in a character class that make it look like an
+ * expression */
+static int S_weigh_brackets(char *s, char *send)
+{
+    int weight = 2;
+    if (*s == '$')
+        weight = -1;
+    else if (isDIGIT(*s)) {
+        if (s[1] == ']')
+            weight = -98;
+        else if (isDIGIT(s[1]) && s[2] == ']')
+            weight = -8;
+    }
+    int seen[256];
+    memset(seen, 0, sizeof seen);
+    unsigned un_char = 255, last_un_char;
+    char tmpbuf[1024];
+    for (; s < send; s++) {
+        last_un_char = un_char;
+        un_char = (U8)*s;
+        switch (*s) {
+        case '@':
+        case '&':
+        case '$':
+            weight -= seen[un_char] * 10;
+            if (S_word_at(s + 1)) {
+                /* a weighing, not a read: leave the state as it was */
+                const U8 ls = PARSER->lex_state;
+                (void)Zarn_scan_ident(s, send, tmpbuf, sizeof tmpbuf, FALSE);
+                PARSER->lex_state = ls;
+                const STRLEN len = strlen(tmpbuf);
+                if (len > 1 && Zarn_gv_fetchpvn_flags(tmpbuf, len, 0, SVt_PV))
+                    weight -= 100;
+                else
+                    weight -= 10;
+            } else if (*s == '$' && s[1] && strchr("[#!%*<>()-=", s[1])) {
+                if (s[2] && strchr("])} =", s[2]))
+                    weight -= 10;
+                else
+                    weight -= 1;
+            }
+            break;
+        case '\\':
+            un_char = 254;
+            if (!s[1])
+                weight += 100;
+            else if (strchr("wds]", s[1]))
+                weight += 100;
+            else if (seen[(U8)'\''] || seen[(U8)'"'])
+                weight += 1;
+            else if (strchr("rnftbxcav", s[1]))
+                weight += 40;
+            else if (isDIGIT(s[1])) {
+                weight += 40;
+                while (s[1] && isDIGIT(s[1]))
+                    s++;
+            }
+            break;
+        case '-':
+            if (s[1] == '\\')
+                weight += 50;
+            if (last_un_char < 256 && last_un_char && strchr("aA01! ", (int)last_un_char))
+                weight += 30;
+            if (s[1] && strchr("zZ79~", s[1]))
+                weight += 30;
+            if (last_un_char == 255 && (isDIGIT(s[1]) || s[1] == '$'))
+                weight -= 5;
+            break;
+        default:
+            if (!(last_un_char < 128 && (isWORDCHAR(last_un_char) || last_un_char == '$'
+                                         || last_un_char == '@' || last_un_char == '&'))
+                && isALPHA(*s) && s[1] && isALPHA(s[1])) {
+                char *d = tmpbuf;
+                while (isALPHA(*s) && d < tmpbuf + sizeof tmpbuf - 1)
+                    *d++ = *s++;
+                *d = '\0';
+                if (Zarn_keyword(tmpbuf, (I32)(d - tmpbuf), 0))
+                    weight -= 150;
+            }
+            if (un_char == last_un_char + 1)
+                weight += 5;
+            weight -= seen[un_char];
+            break;
+        }
+        seen[un_char]++;
+    }
+    return weight;
+}
+
+int Zarn_intuit_more(char *s)
+{
+    if (PARSER->bracket_depth)
+        return 1;
+    if (*s == '-')
+        return s[1] == '>' && (s[2] == '[' || s[2] == '{');
+    if (*s == '{') {
+        if (!PARSER->pattern_op)
+            return 1;
+        /* in a pattern, {3} and {2,5} are quantifiers */
+        const char *t = s + 1;
+        if (!isDIGIT(*t))
+            return 1;
+        while (isDIGIT(*t))
+            t++;
+        if (*t == ',') {
+            t++;
+            while (isDIGIT(*t))
+                t++;
+        }
+        return *t != '}';
+    }
+    if (*s != '[')
+        return 0;
+    if (!PARSER->pattern_op)
+        return 1;
+    s++;
+    if (*s == ']' || *s == '^')
+        return 0;
+    char *const send = (char *)memchr(s, ']', (size_t)(PARSER->buffer_end - s));
+    if (!send)
+        return 1;
+    return S_weigh_brackets(s, send) < 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* the end of the source at __END__ or __DATA__                        */
+
+int Zarn_lex_data_section(char *s, int is_data)
+{
+    (void)s;
+    ZarnIO *const fp = PARSER->source_handle;
+    if (fp && (!ZN_in_eval || is_data)) {
+        const char *pname = "main";
+        if (is_data) {
+            HV *const stash = ZN_curstash ? ZN_curstash : ZN_defstash;
+            if (stash && HvNAME_get(stash))
+                pname = HvNAME_get(stash);
+        }
+        GV *const gv = Zarn_gv_fetchpv(Zarn_form("%s::DATA", pname), GV_ADD, SVt_PVIO);
+        GvMULTI_on(gv);
+        IO *const io = GvIOn(gv);
+        IoIFP(io) = fp;
+        const int fd = Zarn_ZarnIO_fileno(fp);
+        if (fd >= 0)
+            (void)fcntl(fd, F_SETFD, fd > 2 ? FD_CLOEXEC : 0);
+        IoFLAGS(io) |= IOf_UNTAINT;
+        IoTYPE(io) = fp == Zarn_ZarnIO_stdin() ? IoTYPE_STD : IoTYPE_RDONLY;
+        if (!(CopHINTS_get(ZN_curcop) & 0x8)) {
+            if (Zarn_lex_bufutf8())
+                (void)ZarnIO_apply_layers(fp, NULL, ":utf8");
+            else if (ZN_encoding) {
+                dSP;
+                ENTER;
+                SAVETMPS;
+                PUSHMARK(sp);
+                XPUSHs(ZN_encoding);
+                PUTBACK;
+                Zarn_call_method("name", G_SCALAR);
+                SPAGAIN;
+                SV *const name = POPs;
+                PUTBACK;
+                (void)ZarnIO_apply_layers(fp, NULL, Zarn_form(":encoding(%-p)", name));
+                FREETMPS;
+                LEAVE;
+            }
+        }
+        PARSER->source_handle = NULL;
+    }
+    char *t;
+    switch (S_read_on(LEXf_FAKE_EOF, FALSE, &t)) {
+    case READ_ENDED:
+        return ';';
+    default:
+        return Zarn_yylex();
+    }
+}
+
 int Zarn_yylex_code(void)
 {
     char *s;
@@ -587,14 +1097,25 @@ retry:
             goto retry;
         }
         S_clear_op_positions();
-        s = S_read_on(0);
-        if (!s)
+        if (!ZN_in_eval && !PARSER->preamble_done) {
+            /* the switches' text comes before the first line */
+            s = S_build_preamble();
+            goto retry;
+        }
+        switch (S_read_on(0, PARSER->source_handle != NULL, &s)) {
+        case READ_ENDED:
             return ';';
+        case READ_RESTART:
+            return Zarn_yylex();
+        }
         goto retry;
     case '\004': case '\032':         /* control-D, control-Z: the end */
-        s = S_read_on(LEXf_FAKE_EOF);
-        if (!s)
+        switch (S_read_on(LEXf_FAKE_EOF, FALSE, &s)) {
+        case READ_ENDED:
             return ';';
+        case READ_RESTART:
+            return Zarn_yylex();
+        }
         goto retry;
     case '\n': case '#':
         if (PARSER->lex_state == LEXSTATE_CODE && !(ZN_in_eval && !PARSER->source_handle)) {
@@ -616,6 +1137,12 @@ retry:
                 Zarn_croak("panic: input overflow");
             Zarn_lex_incline(s);
             PARSER->line_begin = s;
+            if (PARSER->format_bracket_level
+                && PARSER->bracket_depth <= PARSER->format_bracket_level) {
+                PARSER->bufptr = s;
+                PARSER->lex_state = LEXSTATE_FORMAT_LINES;
+                return Zarn_yylex();
+            }
         }
         goto retry;
     default:
@@ -662,7 +1189,7 @@ retry:
         return S_oper('!');
     case '%':
         if (term_expected)
-            break;
+            return S_hash(s);
         PARSER->bufptr = s + 1;
         return S_op_with(TK_MULTIPLICATIVE, OP_MODULO, true);
     case '&':
@@ -672,12 +1199,19 @@ retry:
             return Zarn_ao(TK_LOGICAL_AND);
         }
         if (term_expected)
-            break;
+            return S_amper_or_glob(s, '&');
+        if (PARSER->bufptr == PARSER->line_begin && ckWARN(WARN_SEMICOLON)) {
+            if (S_ident_start(s + 1)) {
+                CopLINE_dec(ZN_curcop);
+                Zarn_warner(packWARN(WARN_SEMICOLON), "%s", "Semicolon seems to be missing");
+                CopLINE_inc(ZN_curcop);
+            }
+        }
         PARSER->bufptr = s + 1;
         return S_op_with(TK_BIT_AND, OP_BIT_AND, true);
     case '*':
         if (term_expected)
-            break;
+            return S_amper_or_glob(s, '*');
         if (s[1] == '*') {
             PARSER->bufptr = s + 2;
             return S_op_with(TK_POWER, OP_POW, true);
@@ -708,9 +1242,14 @@ retry:
                 return S_oper(TK_ARROW);
             return S_term(TK_ARROW);
         }
-        PARSER->bufptr = s + 1;
-        if (!term_expected)
+        if (!term_expected) {
+            PARSER->bufptr = s + 1;
             return S_op_with(TK_ADDITIVE, *s == '+' ? OP_ADD : OP_SUBTRACT, true);
+        }
+        /* a sign right after a named unary operator may be ambiguous */
+        if (isSPACE(s[1]) || !isSPACE(*PARSER->bufptr))
+            Zarn_check_uni();
+        PARSER->bufptr = s + 1;
         return S_oper(*s);
     case '.':
         if (s[1] == '.' && s[2] == '.' && PARSER->expecting == EXPECT_STATEMENT) {
@@ -736,12 +1275,12 @@ retry:
             return Zarn_ao(TK_DEFINED_OR);
         }
         if (term_expected)
-            break;              /* patterns come later */
+            return S_pattern(s);
         PARSER->bufptr = s + 1;
         return S_op_with(TK_MULTIPLICATIVE, OP_DIVIDE, true);
     case '<':
         if (term_expected)
-            break;              /* readline and here-documents come later */
+            return S_input_or_heredoc(s);
         if (s[1] == '<') {
             PARSER->bufptr = s + 2;
             return S_op_with(TK_SHIFT, OP_LEFT_SHIFT, true);
@@ -814,10 +1353,13 @@ retry:
         return S_oper(TK_ASSIGN);
     case '?':
         if (term_expected)
-            break;
+            return S_pattern(s);
         PARSER->bufptr = s + 1;
         return S_oper('?');
     case '\\':
+        if (PARSER->quote_op_type && isDIGIT(s[1]))
+            Zarn_ck_warner(packWARN(WARN_SYNTAX), "Can't use \\%c to mean $%c in expression",
+                           (int)s[1], (int)s[1]);
         if (!term_expected)
             Zarn_no_op("Backslash", s + 1);
         PARSER->bufptr = s + 1;
@@ -847,6 +1389,25 @@ retry:
             return S_op_with(TK_MULTIPLICATIVE, OP_REPEAT, true);
         }
         break;
+    case 'v':
+        if (term_expected && isDIGIT(s[1])) {
+            const int tok = S_vstring(s);
+            if (tok)
+                return tok;
+        }
+        break;
+    case '$':
+        return S_scalar(s);
+    case '@':
+        return S_array(s);
+    case '\'':
+    case '"':
+    case '`':
+        return S_quote(s);
+    case ':':
+        if (s[1] == ':')
+            break;              /* a qualified name */
+        return Zarn_yylex_attrs(s);
     case '(':
         if ((PARSER->last_listop_pos && PARSER->last_listop_pos == PARSER->prev_prev_bufptr)
             || (PARSER->last_unop_pos && PARSER->last_unop_pos == PARSER->prev_prev_bufptr))
@@ -885,13 +1446,8 @@ retry:
     default:
         break;
     }
-    /* Not lexed yet: a character the grammar knows stands for itself,
-     * anything else is a token no rule accepts, so the parser reports a
-     * syntax error either way (never end of input). */
-    PARSER->bufptr = s + 1;
-    if (*s && strchr("$%&*+-:?@~", *s))
-        return (U8)*s;
-    return TK_RESERVED_START;
+    /* words, and every byte no other handler takes */
+    return Zarn_yylex_word(s);
 }
 
 ZN_END_EXTERN_C

@@ -26,6 +26,16 @@ int Zarn_lex_data_section(char *s, int is_data);
 int Zarn_yylex_word(char *s);
 /* called at the start of Zarn_yylex while pending_sigil is set */
 int Zarn_pending_ident(void);
+/* ":" (not "::") in ordinary code: an attribute list after a declaration,
+ * else the operator */
+int Zarn_yylex_attrs(char *s);
+/* backquotes: lookahead_value = backtick, and the call op in token_op when
+ * readpipe is overridden */
+void Zarn_readpipe_override(void);
+/* the keyword hook: 0 declined, 1 a statement, 2 an expression */
+typedef int (*Zarn_keyword_plugin_t)(char *word, STRLEN len, OP **out);
+extern Zarn_keyword_plugin_t ZN_keyword_plugin;
+int Zarn_keyword_plugin_standard(char *word, STRLEN len, OP **out);
 
 /* ---- toke_quote.cpp: quote-like constructs ---- */
 char *Zarn_scan_str(char *start, int keep_escapes, int keep_delims);

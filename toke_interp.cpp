@@ -120,6 +120,14 @@ int Zarn_sublex_start(void)
     return TK_BUILTIN_LIST_PAREN;
 }
 
+/* Runs when a level's scope ends, after its replacement text is freed:
+ * the record must not point at it any more. */
+static void S_forget_replacement(void *repl)
+{
+    if (ZN_parser && ZN_parser->replacement_text == (SV *)repl)
+        ZN_parser->replacement_text = NULL;
+}
+
 int Zarn_sublex_push(void)
 {
     parser_state *const p = PARSER;
@@ -153,6 +161,15 @@ int Zarn_sublex_push(void)
     p->buffer_end = b + SvCUR(p->line_buffer);
     p->last_unop_pos = p->last_listop_pos = NULL;
     SAVEFREESV(p->line_buffer);
+    /* The replacement of s/// or tr/// is freed with the level's own
+     * saves, not from the switch to it: error recovery in the parser
+     * unwinds the save stack to where a frame was shifted, and a later
+     * entry would free the text the lexer is still reading. */
+    if (p->replacement_text
+        && (p->sublex_op_type == OP_SUBST || p->sublex_op_type == OP_TRANS)) {
+        SAVEDESTRUCTOR_X(S_forget_replacement, p->replacement_text);
+        SAVEFREESV(p->replacement_text);
+    }
 
     p->joining_array = false;
     p->bracket_depth = 0;
@@ -194,7 +211,6 @@ int Zarn_sublex_done(void)
         p->bufptr = p->prev_bufptr = p->prev_prev_bufptr = p->line_begin = b;
         p->buffer_end = b + SvCUR(p->line_buffer);
         p->last_unop_pos = p->last_listop_pos = NULL;
-        SAVEFREESV(p->line_buffer);
         p->joining_array = false;
         p->bracket_depth = p->casemod_depth = 0;
         p->casemod_kinds[0] = '\0';
@@ -208,9 +224,6 @@ int Zarn_sublex_done(void)
         }
         return ',';
     }
-    /* the level's text is freed with the scope: nothing may point at it */
-    if (p->replacement_text == p->line_buffer)
-        p->replacement_text = NULL;
     Zarn_pop_scope();
     p->buffer_end = SvPVX(p->line_buffer) + SvCUR(p->line_buffer);
     p->expecting = EXPECT_OPERATOR;
@@ -305,7 +318,8 @@ char *Zarn_scan_const(char *start)
     parser_state *const p = PARSER;
     char *const send = p->buffer_end;
     char *s = start;
-    SV *sv = Zarn_newSV((STRLEN)(send - start));
+    /* room for the rest of the text: a body even when nothing is left */
+    SV *sv = Zarn_newSV((STRLEN)(send > start ? send - start : 0) + 1);
     SvPOK_only(sv);
     char *d = SvPVX(sv);
     bool has_utf8 = false;
@@ -523,8 +537,14 @@ char *Zarn_scan_const(char *start)
                 SV *res = Zarn_new_constant(NULL, 0, "charnames", 9,
                                             Zarn_newSVpvn(name, namelen), NULL,
                                             esc, (STRLEN)(s - esc));
-                if (SvOK(res))
+                if (SvOK(res) && !SvUTF8(res)) {
+                    /* the handler's value may be shared or read-only:
+                     * upgrade a copy */
+                    SV *const copy = Zarn_newSVsv(res);
+                    SvREFCNT_dec(res);
+                    res = copy;
                     Zarn_sv_utf8_upgrade_flags_grow(res, SV_GMAGIC, 0);
+                }
                 STRLEN rlen = 0;
                 const char *r = SvOK(res) ? SvPV_const(res, rlen) : "";
                 if (!Zarn_is_utf8_string((const U8 *)r, rlen)) {
@@ -731,10 +751,10 @@ SV *Zarn_new_constant(const char *s, STRLEN len, const char *key, STRLEN keylen,
     SV *err = NULL;
     {
         dSP;
-        SV *const errsv = GvSVn(ZN_errgv);
+        SV *const errsv = ZN_errgv ? GvSVn(ZN_errgv) : NULL;
         SV *const ret = POPs;
         PUTBACK;
-        if (caught && SvTRUE(errsv)) {
+        if (caught && errsv && SvTRUE(errsv)) {
             sv_catpvs(errsv, "Propagated");
             err = Zarn_newSVsv(errsv);
             res = SvREFCNT_inc_simple(sv);
@@ -909,9 +929,7 @@ int Zarn_yylex_string_state(void)
     case LEXSTATE_STRING_TEXT:
         return S_string_text();
     case LEXSTATE_INTERP_MAYBE_SUBSCRIPT:
-        /* read as a byte: the subscript guesser is declared bool in one
-         * place and int in another */
-        if ((U8)Zarn_intuit_more(p->bufptr)) {
+        if (Zarn_intuit_more(p->bufptr)) {
             p->lex_state = LEXSTATE_STRING_CODE;
             return Zarn_yylex_code();
         }

@@ -20,9 +20,6 @@ ZN_START_EXTERN_C
 /* ---- provided by another area ---- */
 extern SV *ZN_encoding;
 bool Zarn_is_utf8_alnum(const U8 *p);
-/* the pattern-op constructor of the builder; until it lands the op is
- * made here */
-OP *Zarn_newPMOP(I32 type, I32 flags) __attribute__((weak));
 
 /* the value flag of an s///e replacement, read by the interpolation
  * stage */
@@ -85,6 +82,90 @@ static void S_shrink(SV *sv)
 /* bytes of the last terminator read, so that s/// and tr/// can step
  * back over a delimiter shared by both halves */
 static STRLEN S_last_termlen = 1;
+
+/* With a source encoding in force (and the source not UTF-8), the text is
+ * decoded by the encoding object up to each occurrence of the terminator;
+ * escapes and bracket nesting are then settled on the decoded text.
+ * Returns the position after the terminator, or NULL (value freed) when
+ * the source ends first. */
+static char *S_scan_str_decoded(char *s, SV *sv, const char *termstr, STRLEN termlen,
+                                bool paired, char open, bool keep_quoted, bool keep_delims,
+                                I32 first_line)
+{
+    I32 depth = 1;
+    STRLEN scanned = SvCUR(sv);     /* decoded text not yet searched for openers */
+    for (;;) {
+        SV *const lb = PARSER->line_buffer;
+        const int start_off = (int)(s - SvPVX(lb));
+        int offset = start_off;
+        const bool found = Zarn_sv_cat_decode(sv, ZN_encoding, lb, &offset, (char *)termstr,
+                                              (int)termlen);
+        if (offset < start_off || (STRLEN)offset > SvCUR(lb))
+            offset = (int)SvCUR(lb);
+        if (!PARSER->source_handle)
+            for (const char *t = SvPVX(lb) + start_off; t < SvPVX(lb) + offset; t++)
+                if (*t == '\n')
+                    CopLINE_inc(ZN_curcop);
+        s = SvPVX(lb) + offset;
+        if (!found) {
+            S_fix_cr_at_end(sv);
+            CopLINE_inc(ZN_curcop);
+            PARSER->bufptr = PARSER->buffer_end;
+            if (!Zarn_lex_next_chunk(0)) {
+                SvREFCNT_dec(sv);
+                CopLINE_set(ZN_curcop, first_line);
+                return NULL;
+            }
+            s = PARSER->bufptr;
+            continue;
+        }
+        char *const text = SvPVX(sv);
+        STRLEN cur = SvCUR(sv);
+        STRLEN tl = 1;          /* the decoded terminator: the last character */
+        while (tl < cur && ((U8)text[cur - tl] & 0xC0) == 0x80)
+            tl++;
+        if (tl > cur)
+            tl = cur;
+        STRLEN tpos = cur - tl;
+        STRLEN nb = 0;
+        while (nb < tpos && text[tpos - 1 - nb] == '\\')
+            nb++;
+        if (nb & 1) {
+            /* an escaped terminator is text */
+            if (!keep_quoted) {
+                Move(text + tpos, text + tpos - 1, tl + 1, char);
+                SvCUR_set(sv, cur - 1);
+            }
+            continue;
+        }
+        if (paired) {
+            for (STRLEN i = scanned; i < tpos;) {
+                if (text[i] == '\\' && i + 1 < tpos) {
+                    if (!keep_quoted && text[i + 1] == open) {
+                        Move(text + i + 1, text + i, cur - i, char);
+                        cur--;
+                        tpos--;
+                        SvCUR_set(sv, cur);
+                        i++;
+                    } else
+                        i += 2;
+                    continue;
+                }
+                if (text[i] == open)
+                    depth++;
+                i++;
+            }
+            scanned = cur;
+            if (--depth > 0)
+                continue;
+        }
+        if (!keep_delims) {
+            SvCUR_set(sv, tpos);
+            text[tpos] = '\0';
+        }
+        return s;
+    }
+}
 
 char *Zarn_scan_str(char *start, int keep_quoted, int keep_delims)
 {
@@ -150,58 +231,69 @@ char *Zarn_scan_str(char *start, int keep_quoted, int keep_delims)
     }
     s += termlen;
 
-    I32 depth = 1;
-    for (;;) {
-        SvGROW(sv, SvCUR(sv) + (STRLEN)(bufend - s) + termlen + 2);
-        char *to = SvPVX(sv) + SvCUR(sv);
-        bool found = false;
-        for (; s < bufend; s++) {
-            if (*s == '\n' && !PARSER->source_handle)
-                CopLINE_inc(ZN_curcop);
-            if (*s == '\\' && s + 1 < bufend && (paired || open != '\\')) {
-                if (!keep_quoted && (s[1] == open || s[1] == close))
-                    s++;            /* drop the backslash, keep the delimiter */
-                else
-                    *to++ = *s++;
-                if (*s == '\n' && !PARSER->source_handle)
-                    CopLINE_inc(ZN_curcop);
-            } else if (paired) {
-                if (*s == close) {
-                    if (--depth <= 0) {
-                        found = true;
-                        break;
-                    }
-                } else if (*s == open)
-                    depth++;
-            } else if (*s == termstr[0]
-                       && (termlen == 1
-                           || ((STRLEN)(bufend - s) >= termlen && !memcmp(s, termstr, termlen)))) {
-                found = true;
-                break;
-            }
-            if (utf8_src && !UTF8_IS_INVARIANT(*s))
-                has_utf8 = true;
-            *to++ = *s;
-        }
-        *to = '\0';
-        SvCUR_set(sv, (STRLEN)(to - SvPVX(sv)));
-        if (found)
-            break;
-        S_fix_cr_at_end(sv);
-        CopLINE_inc(ZN_curcop);
-        PARSER->bufptr = PARSER->buffer_end;
-        if (!Zarn_lex_next_chunk(0)) {
-            SvREFCNT_dec(sv);
-            CopLINE_set(ZN_curcop, first_line);
+    if (ZN_encoding && !utf8_src) {
+        s = S_scan_str_decoded(s, sv, termstr, termlen, paired, open, keep_quoted, keep_delims,
+                               first_line);
+        if (!s)
             return NULL;
-        }
-        s = PARSER->bufptr;
-        bufend = PARSER->buffer_end;
+        goto stored;
     }
 
-    if (keep_delims)
-        Zarn_sv_catpvn_flags(sv, termstr, termlen, 0);
-    s += termlen;
+    {
+        I32 depth = 1;
+        for (;;) {
+            SvGROW(sv, SvCUR(sv) + (STRLEN)(bufend - s) + termlen + 2);
+            char *to = SvPVX(sv) + SvCUR(sv);
+            bool found = false;
+            for (; s < bufend; s++) {
+                if (*s == '\n' && !PARSER->source_handle)
+                    CopLINE_inc(ZN_curcop);
+                if (*s == '\\' && s + 1 < bufend && (paired || open != '\\')) {
+                    if (!keep_quoted && (s[1] == open || s[1] == close))
+                        s++;            /* drop the backslash, keep the delimiter */
+                    else
+                        *to++ = *s++;
+                    if (*s == '\n' && !PARSER->source_handle)
+                        CopLINE_inc(ZN_curcop);
+                } else if (paired) {
+                    if (*s == close) {
+                        if (--depth <= 0) {
+                            found = true;
+                            break;
+                        }
+                    } else if (*s == open)
+                        depth++;
+                } else if (*s == termstr[0]
+                           && (termlen == 1
+                               || ((STRLEN)(bufend - s) >= termlen && !memcmp(s, termstr, termlen)))) {
+                    found = true;
+                    break;
+                }
+                if (utf8_src && !UTF8_IS_INVARIANT(*s))
+                    has_utf8 = true;
+                *to++ = *s;
+            }
+            *to = '\0';
+            SvCUR_set(sv, (STRLEN)(to - SvPVX(sv)));
+            if (found)
+                break;
+            S_fix_cr_at_end(sv);
+            CopLINE_inc(ZN_curcop);
+            PARSER->bufptr = PARSER->buffer_end;
+            if (!Zarn_lex_next_chunk(0)) {
+                SvREFCNT_dec(sv);
+                CopLINE_set(ZN_curcop, first_line);
+                return NULL;
+            }
+            s = PARSER->bufptr;
+            bufend = PARSER->buffer_end;
+        }
+
+        if (keep_delims)
+            Zarn_sv_catpvn_flags(sv, termstr, termlen, 0);
+        s += termlen;
+    }
+stored:
     S_last_termlen = termlen;
     if (has_utf8 || ZN_encoding)
         SvUTF8_on(sv);
@@ -242,16 +334,7 @@ void Zarn_pmflag(U32 *pmfl, int ch)
 
 static PMOP *S_new_pmop(I32 type)
 {
-    if (&Zarn_newPMOP)
-        return (PMOP *)Zarn_newPMOP(type, 0);
-    PMOP *pm = (PMOP *)calloc(1, sizeof(PMOP));
-    if (!pm)
-        Zarn_croak_no_mem();
-    pm->op_type = (U16)type;
-    pm->op_ppaddr = ZN_ppaddr[type];
-    if (ZN_hints & HINT_LOCALE)
-        pm->op_pmflags |= PMf_LOCALE;
-    return pm;
+    return (PMOP *)Zarn_newPMOP(type, 0);
 }
 
 /* A once-only pattern (m?...?) is remembered by its package, where

@@ -118,10 +118,9 @@ I32 Zarn_call_sv(SV *sv, I32 flags)
     } else {
         myop.op_other = (OP *)&myop;
         ZN_markstack_ptr--;
+        /* sets ZN_in_eval for the die path; popping the frame puts the
+         * old value back */
         Zarn_create_eval_scope((U32)(flags | G_FAKINGEVAL));
-        /* the die path tells an eval by these bits */
-        SAVEI8(ZN_in_eval);
-        ZN_in_eval = (U8)(ZN_in_eval | EVAL_INEVAL | ((flags & G_KEEPERR) ? EVAL_KEEPERR : 0));
         if (!(flags & G_KEEPERR))
             S_clear_errsv();
         ZN_markstack_ptr++;

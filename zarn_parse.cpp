@@ -3,6 +3,7 @@
  * command-line switches and the module search path.
  */
 #include "zarn.h"
+#include <unistd.h>
 #include "op_int.h"
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,10 +109,20 @@ static void S_incpush(const char *dir, STRLEN len, U32 flags)
     if ((flags & INC_RELOCATABLE) && len >= 4 && memcmp(dir, ".../", 4) == 0) {
         GV *const xgv = Zarn_gv_fetchpvn_flags("\030", 1, GV_NOTQUAL, SVt_PV);
         SV *const caret_X = xgv ? GvSV(xgv) : NULL;
+        /* a $^X that is not absolute may be relative to a directory the
+         * program later leaves, or a bare name found along PATH: the
+         * executable's own path, where the system tells it, then */
         SV *const prefix_sv = Zarn_newSVsv(caret_X ? caret_X : &ZN_sv_no);
         STRLEN plen;
         /* $^X may carry taint magic: take its string, not its flags */
-        char *const prefix = Zarn_sv_pvn_force(prefix_sv, &plen);
+        char *prefix = Zarn_sv_pvn_force(prefix_sv, &plen);
+        char exe[4096];
+        const ssize_t exelen = (prefix && *prefix == '/')
+            ? -1 : readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (exelen > 0) {
+            Zarn_sv_setpvn(prefix_sv, exe, (STRLEN)exelen);
+            prefix = SvPVX(prefix_sv);
+        }
         char *lastslash = prefix ? strrchr(prefix, '/') : NULL;
         Zarn_sv_chop(libdir, SvPVX(libdir) + 4);
         if (lastslash) {

@@ -44,6 +44,27 @@ static void S_pop_frame(yy_stack_frame *f)
     f->compiling_cv = NULL;
 }
 
+/* Error recovery goes on lexing. Inside an interpolated construct the
+ * save stack above the frames also holds the construct's own state (its
+ * text, a substitution's replacement, the outer positions), and the
+ * lexer still uses the construct's op: both stay for the lexer to undo
+ * when the construct ends; the frames' own saves are undone with an
+ * enclosing scope. */
+static bool S_lexer_owns(const parser_state *p, const OP *o)
+{
+    return o && (o == p->sublex_op || o == p->pattern_op);
+}
+
+static void S_discard_frame(parser_state *p, yy_stack_frame *f)
+{
+    if (yy_type_tab[yystos[f->automaton_state]] == YY_KIND_OP
+        && S_lexer_owns(p, f->value.opval))
+        f->value.opval = NULL;
+    if (p->quote_op_type)
+        f->save_index = ZN_savestack_ix;
+    S_pop_frame(f);
+}
+
 static void S_clear_yystack(void *arg)
 {
     parser_state *parser = (parser_state *)arg;
@@ -638,7 +659,7 @@ int Zarn_yyparse(void)
                 goto give_up;
             if (p->lookahead_token <= YY_MAXUTOK
                 && yy_type_tab[token_translate[p->lookahead_token]] == YY_KIND_OP
-                && p->lookahead_value.opval) {
+                && p->lookahead_value.opval && !S_lexer_owns(p, p->lookahead_value.opval)) {
                 Zarn_op_free(p->lookahead_value.opval);
                 p->lookahead_value.opval = NULL;
             }
@@ -662,7 +683,7 @@ int Zarn_yyparse(void)
                 result = 1;
                 goto done;
             }
-            S_pop_frame(p->parse_top);
+            S_discard_frame(p, p->parse_top);
             p->parse_top--;
         }
         continue;

@@ -33,6 +33,9 @@ void ob_fresh()
     CvPADLIST(ZN_compcv) = Zarn_pad_new(0);
     ZN_comppad_name_floor = 0;
     ZN_cop_seqmax = 1;
+    if (!ZN_errgv)
+        ZN_errgv = Zarn_gv_fetchpvn_flags("@", 1, GV_ADD | GV_NOTQUAL, SVt_PV);
+    (void)GvSVn(ZN_errgv);
 }
 
 void ob_run(OP *start)
@@ -92,4 +95,9 @@ OP *ob_my(const char *name, PADOFFSET *slot)
     OP *o = Zarn_newOP(name[0] == '@' ? OP_PADAV : name[0] == '%' ? OP_PADHV : OP_PADSV, 0);
     o->op_targ = po;
     return o;
+}
+
+void ob_parser_declarator(int keyword)
+{
+    ZN_parser->declarator = (U16)keyword;
 }

@@ -57,4 +57,7 @@ std::vector<I32> ob_chain(OP *start, OP *stop = NULL);
 // A padsv op for a new lexical name, introduced.
 OP *ob_my(const char *name, PADOFFSET *slot = NULL);
 
+// The declaration keyword the lexer has just read (0, or a keyword code).
+void ob_parser_declarator(int keyword);
+
 #endif

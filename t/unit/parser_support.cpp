@@ -17,15 +17,6 @@ ZN_WEAK void Zarn_qerror(SV *err)
         ZN_parser->syntax_error_count++;
 }
 
-// A pattern builder that dies after taking its operands, to check what a
-// die inside an action leaves.
-OP *Zarn_pmruntime(OP *o, OP *expr, bool isreg)
-{
-    Zarn_op_free(expr);
-    Zarn_op_free(o);
-    Zarn_croak("pattern died");
-}
-
 // A die is caught by the innermost jump environment, as by an eval.
 ZN_WEAK OP *Zarn_die_where(SV *msv)
 {
@@ -42,6 +33,14 @@ static int feed_source(void)
     const Tok &t = feed[feed_pos++];
     if (t.code == PS_DIE)
         Zarn_croak("boom");
+    if (t.code == TK_PATTERN_OP) {
+        ZN_parser->lookahead_value.opval = Zarn_newPMOP(OP_MATCH, 0);
+        return t.code;
+    }
+    if (t.code == TK_TERM && t.val == PS_BAD_PATTERN) {
+        ZN_parser->lookahead_value.opval = Zarn_newSVOP(OP_CONST, 0, newSVpvs("("));
+        return t.code;
+    }
     if (t.code == TK_BAREWORD) {
         // a name: "v" and the number
         OP *o = Zarn_newSVOP(OP_CONST, 0, Zarn_newSVpvf("v%d", (int)t.val));
@@ -71,6 +70,9 @@ void ps_fresh()
     if (!CopFILEGV(&ZN_compiling))
         CopFILEGV_set(&ZN_compiling, (GV *)SvREFCNT_inc((SV *)Zarn_gv_fetchfile("prog.z")));
     ZN_curcop = &ZN_compiling;
+    // constant folding runs in an eval scope, which clears $@
+    if (!ZN_errgv)
+        ZN_errgv = gv_fetchpvs("@", GV_ADD | GV_NOTQUAL, SVt_PV);
     if (!ZN_subname)
         ZN_subname = newSVpvs("main::__ANON__");
     ZN_compcv = (CV *)Zarn_newSV_type(SVt_PVCV);

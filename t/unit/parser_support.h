@@ -11,6 +11,9 @@
 
 // a token code that makes the source die with "boom"
 const int PS_DIE = -99;
+// the value of a term holding the pattern "(", which dies when compiled;
+// TK_PATTERN_OP always carries a new match op
+const long PS_BAD_PATTERN = -77;
 
 struct Tok {
     int code;

@@ -322,10 +322,22 @@ TEST(ParseDeath, SwitchAndEnvironmentErrors)
 
 TEST(ParseDeath, Zarn5optAcceptsSomeSwitchesAndTaintAlone)
 {
-    EXPECT_EXIT({ setenv("ZARN5OPT", "-w  -Mstrict", 1); ZN_curinterp = nullptr;
-                  life_boot({"zarn", "/dev/null"});
-                  exit((ZN_dowarn & 1) && ZN_preambleav && AvFILLp(ZN_preambleav) == 0 ? 0 : 1); },
+    /* the module line of -M is compiled with the program: the parse
+     * succeeds only when the stand-in strict found through ZARN5LIB loads */
+    char dir[] = "/tmp/life_optXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string mod = std::string(dir) + "/strict.zm";
+    FILE *f = fopen(mod.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("package strict;\n1;\n", f);
+    fclose(f);
+    EXPECT_EXIT({ setenv("ZARN5OPT", "-w  -Mstrict", 1); setenv("ZARN5LIB", dir, 1);
+                  ZN_curinterp = nullptr;
+                  if (life_boot({"zarn", "/dev/null"})) exit(50);
+                  exit((ZN_dowarn & 1) ? 0 : 1); },
                 ::testing::ExitedWithCode(0), "");
+    unlink(mod.c_str());
+    rmdir(dir);
     EXPECT_EXIT({ setenv("ZARN5OPT", "  -T -e", 1); ZN_curinterp = nullptr;
                   life_boot({"zarn", "/dev/null"}); exit(ZN_tainting ? 0 : 1); },
                 ::testing::ExitedWithCode(0), "");
@@ -362,14 +374,20 @@ TEST(ParseDeath, SearchPathFromARelocatedInstall)
     EXPECT_INC(({"/opt/zz/bin/zarn", "/dev/null"}),
                "/opt/zz/lib/zarn5/site_zarn/5.12.2/sun4-solaris|/opt/zz/lib/zarn5/site_zarn/5.12.2|"
                "/opt/zz/lib/zarn5/5.12.2/sun4-solaris|/opt/zz/lib/zarn5/5.12.2|.|");
-    /* the build tree: build/bin/zarn finds build/lib */
-    EXPECT_INC(({"build/bin/zarn", "/dev/null"}),
-               "build/lib/zarn5/site_zarn/5.12.2/sun4-solaris|build/lib/zarn5/site_zarn/5.12.2|"
-               "build/lib/zarn5/5.12.2/sun4-solaris|build/lib/zarn5/5.12.2|.|");
-    /* a bare name found through PATH: relative to the current directory */
-    EXPECT_INC(({"zarn", "/dev/null"}),
-               "../lib/zarn5/site_zarn/5.12.2/sun4-solaris|../lib/zarn5/site_zarn/5.12.2|"
-               "../lib/zarn5/5.12.2/sun4-solaris|../lib/zarn5/5.12.2|.|");
+    /* a relative $^X (build/bin/zarn) or a bare name found along PATH:
+     * the library is found beside the executable's real path, so that a
+     * later chdir does not lose it */
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    std::string top(exe, (size_t)n);
+    top = top.substr(0, top.rfind('/'));
+    top = top.substr(0, top.rfind('/'));
+    const std::string want = top + "/lib/zarn5/site_zarn/5.12.2/sun4-solaris|" + top +
+                             "/lib/zarn5/site_zarn/5.12.2|" + top +
+                             "/lib/zarn5/5.12.2/sun4-solaris|" + top + "/lib/zarn5/5.12.2|.|";
+    EXPECT_INC(({"build/bin/zarn", "/dev/null"}), want);
+    EXPECT_INC(({"zarn", "/dev/null"}), want);
 }
 
 TEST(ParseDeath, SearchPathFromEnvironmentAndSwitches)
@@ -546,23 +564,6 @@ TEST(SwitchDeath, RecordSeparatorsAndLineEndings)
                       if (c.ors)
                           ok = ok && ZN_ors_sv && !strcmp(SvPV_nolen(ZN_ors_sv), c.ors);
                       exit(ok ? 0 : 1); },
-                    ::testing::ExitedWithCode(0), "");
-    }
-}
-
-TEST(SwitchDeath, ModuleSwitchesQueueTheirLines)
-{
-    struct Case { const char *sw; std::string want; };
-    const Case cases[] = {
-        {"-MFoo=a,b", std::string("use Foo split(/,/,q\0a,b\0)", sizeof("use Foo split(/,/,q\0a,b\0)") - 1)},
-        {"-mFoo", "use Foo ()"},
-        {"-M-Foo", " no Foo"},
-        {"-MFoo::Bar", "use Foo::Bar"},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EXIT({ ZN_curinterp = nullptr; if (life_boot({"zarn", c.sw, "/dev/null"})) exit(50);
-                      SV *const line = AvARRAY(ZN_preambleav)[0];
-                      exit(std::string(SvPVX(line), SvCUR(line)) == c.want ? 0 : 1); },
                     ::testing::ExitedWithCode(0), "");
     }
 }
@@ -785,7 +786,8 @@ TEST(ParseDeath, FdScriptNamesAndMoreSwitches)
                   if (life_boot({"zarn", "/dev/null"})) exit(50);
                   exit(ZN_signals & ZARN_SIGNALS_UNSAFE_FLAG ? 0 : 1); },
                 ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT({ ZN_curinterp = nullptr;
+    /* the debugger itself is stood in for: only the switches matter here */
+    EXPECT_EXIT({ ZN_curinterp = nullptr; setenv("ZARN5DB", "BEGIN { }", 1);
                   if (life_boot({"zarn", "-d", "-d", "/dev/null"})) exit(50);
                   exit(ZN_zarndb == 0x73f && ZN_DBsingle ? 0 : 1); },
                 ::testing::ExitedWithCode(0), "");

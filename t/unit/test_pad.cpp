@@ -31,8 +31,11 @@ CV *start_sub(bool anon)
 // Makes cv look compiled and returns to the pad of outer.
 void end_sub(CV *cv, CV *outer)
 {
-    static OP root;     // a non-null root marks the sub compiled
-    CvROOT(cv) = &root;
+    // a non-null root marks the sub compiled; freeing the sub frees it
+    OP *root = Zarn_newOP(OP_LEAVESUB, 0);
+    root->op_private |= OPpREFCOUNTED;     // clones share it
+    OpREFCNT_set(root, 1);
+    CvROOT(cv) = root;
     ZN_compcv = outer;
     ZN_comppad_name = (AV *)AvARRAY(CvPADLIST(outer))[0];
     ZN_comppad = (AV *)AvARRAY(CvPADLIST(outer))[1];

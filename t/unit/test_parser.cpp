@@ -104,18 +104,25 @@ TEST_F(Parser, DeepParenthesesGrowTheStackByDoubling)
 
 TEST_F(Parser, DieInsideAnActionLeavesNothingOfTheStack)
 {
-    // { 1; (2, 3); m(4, 5);  -- the pattern's action dies while the
-    // block's statements are on the stack
+    // { 1; (2, 3); m(();  -- the pattern's action dies (the pattern does
+    // not compile) while the block's statements are on the stack
+    // what the dying builder itself keeps is measured on its own first,
+    // after a run that creates whatever is made on first use
+    std::vector<Tok> alone = {C(TK_PATTERN_OP), C('('), T(PS_BAD_PATTERN), C(')'), C(SEMI)};
+    EXPECT_EQ(-1, ps_parse(alone));
+    const I32 start = ZN_sv_count;
+    EXPECT_EQ(-1, ps_parse(alone));
+    const I32 builder_keeps = ZN_sv_count - start;
     CV *outer = ZN_compcv;
     const I32 refs = SvREFCNT(outer);
     const I32 before = ZN_sv_count;
     std::vector<Tok> toks = {
         C('{', 1), T(1), C(SEMI), C('('), T(2), C(','), T(3), C(')'), C(SEMI),
-        C(TK_PATTERN_OP), C('('), T(4), C(','), T(5), C(')'), C(SEMI), C('}'),
+        C(TK_PATTERN_OP), C('('), T(PS_BAD_PATTERN), C(')'), C(SEMI), C('}'),
     };
     EXPECT_EQ(-1, ps_parse(toks));
-    EXPECT_EQ(0u, ps_last_die.find("pattern died"));
-    EXPECT_EQ(before, ZN_sv_count);
+    EXPECT_NE(std::string::npos, ps_last_die.find("regex")) << ps_last_die;
+    EXPECT_EQ(before + builder_keeps, ZN_sv_count);
     EXPECT_EQ(outer, ZN_compcv);
     EXPECT_EQ(refs, (I32)SvREFCNT(outer));
 }

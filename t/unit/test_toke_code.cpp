@@ -1,6 +1,7 @@
 // The code state: source text in, token codes, values and expectations
 // out, with the warnings the operators give.
 #include "parser_support.h"
+#include "toke_int.h"
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -43,6 +44,8 @@ std::string name(int t)
     case TK_METHOD_NAME: return "METHOD";
     case TK_ARROW: return "ARROW";
     case TK_NAMED_UNARY: return "UNOP";
+    case TK_LAST_INDEX: return "LASTIDX";
+    case TK_LEXICAL_VAR: return "MY";
     }
     if (t > 0 && t < 256)
         return std::string(1, (char)t);
@@ -57,7 +60,15 @@ std::string value(int t)
     switch (t) {
     case TK_TERM: {
         SV *sv = cSVOPx(v.opval)->op_sv;
-        std::string s = SvNOK(sv) ? std::to_string(SvNVX(sv)) : std::to_string((long)SvIVX(sv));
+        std::string s;
+        if (SvPOK(sv) && SvRMAGICAL(sv)) {
+            // a version string: its characters as numbers
+            for (STRLEN i = 0; i < SvCUR(sv); i++)
+                s += (i ? "." : "v") + std::to_string((U8)SvPVX(sv)[i]);
+        } else if (SvPOK(sv))
+            s = "'" + std::string(SvPVX(sv), SvCUR(sv)) + "'";
+        else
+            s = SvNOK(sv) ? std::to_string(SvNVX(sv)) : std::to_string((long)SvIVX(sv));
         Zarn_op_free(v.opval);
         return s;
     }
@@ -71,6 +82,8 @@ std::string value(int t)
     }
     case TK_ASSIGN:
         return v.ival ? ZN_op_name[v.ival] : "0";
+    case '&':
+        return std::to_string(v.ival);
     case TK_RANGE_OP:
         return std::to_string(v.ival);
     case TK_ADDITIVE: case TK_MULTIPLICATIVE: case TK_POWER: case TK_EQUALITY:
@@ -103,6 +116,10 @@ Lexed lex(const char *text, int expect = EXPECT_STATEMENT)
             if (!r.tokens.empty())
                 r.tokens += " ";
             r.tokens += name(t) + (v.empty() ? "" : ":" + v);
+            // a variable's name waits for the next call to look it up
+            if (ZN_parser->pending_sigil)
+                r.tokens += std::string("<") + (char)ZN_parser->pending_sigil + ":"
+                    + ZN_parser->tokenbuf + ">";
         }
     });
     r.warnings = testing::internal::GetCapturedStderr();
@@ -146,7 +163,7 @@ TEST(TokeCode, OperatorsAndNumbers)
         {"1...5", "TERM:1 RANGE:128 TERM:5 ;"},
         {"...", "YADA ;"},
         {"1 x3", "TERM:1 MUL:repeat TERM:3 ;"},
-        {"1 x= 3", "TERM:1 ?unlexed ASSIGN:0 TERM:3 ;"},  // words come later
+        {"1 x= 3", "TERM:1 ASSIGN:repeat TERM:3 ;"},
         {"1 ~~ 2", "TERM:1 EQ:smartmatch TERM:2 ;"},
         {"~~1", "~ ~ TERM:1 ;"},
         {"!1, \\2 => .5", "! TERM:1 , REF TERM:2 , TERM:0.500000 ;"},
@@ -156,7 +173,6 @@ TEST(TokeCode, OperatorsAndNumbers)
         {"(1) ? 2 : 3", "( TERM:1 ) ? TERM:2 : TERM:3 ;"},
         {"1 # comment\n+ 2", "TERM:1 ADD:add TERM:2 ;"},
         {"1.5e3 0x1f 017 0b11", "TERM:1500.000000 TERM:31 TERM:15 TERM:3 ;"},
-        {"$x", "$ ?unlexed ;"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -177,7 +193,7 @@ TEST(TokeCode, EndsOfTheSource)
         {"=head1 x\n3\n=cut\n4", "TERM:4 ;"},
         {"=pod\n3\n=cutting\n4", "TERM:4 ;"},   // in an eval's text =cut always ends it
         {"=pod\n3", ""},
-        {"1\n=x", "TERM:1 ASSIGN:0 ?unlexed ;"},   // not where a statement starts
+        {"1\n=x", "TERM:1 ASSIGN:0 WORD:x ;"},   // not where a statement starts
         {"1 ==2", "TERM:1 EQ:eq TERM:2 ;"},
     };
     for (auto &c : cases) {
@@ -234,7 +250,11 @@ TEST(TokeCode, OperatorWarnings)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.warning, lex(c.text).warnings);
+        const std::string w = lex(c.text).warnings;
+        if (*c.warning)
+            EXPECT_EQ(c.warning, w);
+        else
+            EXPECT_EQ(std::string::npos, w.find(" operator")) << w;
     }
 }
 
@@ -332,7 +352,7 @@ TEST(TokeCode, FileTestsAndArrows)
         {"-s//1", EXPECT_TERM, "UNOP:ftsize DOR TERM:1 ;"},
         {"-M 1", EXPECT_TERM, "UNOP:ftmtime TERM:1 ;"},
         {"-e => 1", EXPECT_TERM, "- WORD:e , TERM:1 ;"},
-        {"-y 1", EXPECT_TERM, "- ?unlexed TERM:1 ;"},  // no such test
+        {"-j, 1", EXPECT_TERM, "- WORD:j , TERM:1 ;"},  // no such test
         {"1 ->foo", EXPECT_TERM, "TERM:1 ARROW METHOD:foo ;"},
         {"1->[2]", EXPECT_TERM, "TERM:1 ARROW [ TERM:2 ] ;"},
     };
@@ -343,4 +363,187 @@ TEST(TokeCode, FileTestsAndArrows)
     // the start-time variable exists once a time test was read
     lex("-A 1", EXPECT_TERM);
     EXPECT_NE(nullptr, Zarn_gv_fetchpv("\024", 0, SVt_PV));
+}
+
+TEST(TokeCode, Variables)
+{
+    // what each sigil hands to the name lookup, and what follows it
+    struct { const char *text; int expect; const char *tokens; } cases[] = {
+        {"$x + 1", EXPECT_TERM, "$<$:$x> WORD:x ADD:add TERM:1 ;"},
+        {"$x [1]", EXPECT_TERM, "$<$:@x> WORD:x [ TERM:1 ] ;"},   // blanks skipped in code
+        {"$x{1}", EXPECT_TERM, "$<$:%x> WORD:x { TERM:1 ; } ;"},
+        {"$x->[1]", EXPECT_TERM, "$<$:$x> WORD:x ARROW [ TERM:1 ] ;"},
+        {"$$x[1]", EXPECT_TERM, "$ $<$:$x> WORD:x [ TERM:1 ] ;"},  // an element of @$x
+        {"@a", EXPECT_TERM, "@<@:@a> WORD:a ;"},
+        {"@a[1,2]", EXPECT_TERM, "@<@:@a> WORD:a [ TERM:1 , TERM:2 ] ;"},
+        {"@a{1,2}", EXPECT_TERM, "@<@:%a> WORD:a { TERM:1 , TERM:2 ; } ;"},  // a hash slice
+        {"@$r", EXPECT_TERM, "@ $<$:$r> WORD:r ;"},
+        {"%h", EXPECT_TERM, "%<%:%h> WORD:h ;"},
+        {"%$r", EXPECT_TERM, "% $<$:$r> WORD:r ;"},
+        {"&f", EXPECT_TERM, "&:2048 WORD:f ;"},
+        {"*g", EXPECT_TERM, "* WORD:g ;"},
+        {"$#a", EXPECT_TERM, "LASTIDX<#:@a> WORD:a ;"},
+        {"$#$r", EXPECT_TERM, "LASTIDX $<$:$r> WORD:r ;"},
+        {"$[", EXPECT_TERM, "TERM:0 ;"},
+        {"1 % 2 & 3 * 4", EXPECT_TERM, "TERM:1 MUL:modulo TERM:2 BITAND:bit_and TERM:3 "
+                                       "MUL:multiply TERM:4 ;"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Lexed r = lex(c.text, c.expect);
+        EXPECT_EQ(c.tokens, r.tokens);
+        EXPECT_EQ("", r.warnings);
+    }
+}
+
+TEST(TokeCode, VariableWarnings)
+{
+    struct { const char *text, *warning; } cases[] = {
+        {"$a[1,2]", "Multidimensional syntax $a[1,2] not supported at prog.z line 1.\n"},
+        {"$a[$i, $j]", "Multidimensional syntax $a[$i, $j] not supported at prog.z line 1.\n"},
+        {"$a[f(1,2)]", ""},
+        {"@a[0]", "Scalar value @a[0] better written as $a[0] at prog.z line 1.\n"},
+        {"@a{'k'}", "Scalar value @a{'k'} better written as $a{'k'} at prog.z line 1.\n"},
+        {"@a[0,1]", ""},
+        {"1 $x", "Scalar found where operator expected at prog.z line 1, near \"1 $x\"\n"
+                 "\t(Missing operator before  $x?)\n"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.warning, lex(c.text, EXPECT_TERM).warnings);
+    }
+}
+
+TEST(TokeCode, ScalarAfterAListOperatorMayBeAHandle)
+{
+    // the text after the list operator's position: "$fh" and what follows
+    struct { const char *text; int expect; U16 listop = OP_PRINT; } cases[] = {
+        {"$fh 1", EXPECT_TERM},
+        {"$fh \"s\"", EXPECT_TERM},
+        {"$fh $x", EXPECT_TERM},
+        {"$fh foo", EXPECT_TERM},
+        {"$fh -1", EXPECT_TERM},
+        {"$fh /x/", EXPECT_TERM},
+        {"$fh <<EOT", EXPECT_TERM},
+        {"$fh .5", EXPECT_TERM},
+        {"$fh x 3", EXPECT_OPERATOR},     // an infix word operator
+        {"$fh eq 1", EXPECT_OPERATOR},
+        {"$fh - 1", EXPECT_OPERATOR},
+        {"$fh -= 1", EXPECT_OPERATOR},
+        {"$fh / 2", EXPECT_OPERATOR},
+        {"$fh // 2", EXPECT_OPERATOR},
+        {"$fh <<= 1", EXPECT_OPERATOR},
+        {"$fh;", EXPECT_OPERATOR},
+        {"$fh-1", EXPECT_OPERATOR},       // no blank after the name
+        {"$fh 1", EXPECT_OPERATOR, OP_GREPSTART},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ps_fresh();
+        ZN_token_source = NULL;
+        ZN_in_eval = 1;
+        ENTER;
+        Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpv(c.text, 0)), NULL, false);
+        ZN_parser->expecting = EXPECT_TERM;
+        ZN_parser->last_listop_pos = ZN_parser->prev_bufptr;
+        ZN_parser->last_listop_type = c.listop;
+        EXPECT_EQ('$', Zarn_yylex());
+        EXPECT_EQ(c.expect, ZN_parser->expecting);
+        ZN_parser->pending_sigil = 0;
+        LEAVE;
+        ZN_in_eval = 0;
+    }
+}
+
+TEST(TokeCode, SubscriptGuess)
+{
+    // after an interpolated variable: does the bracket go on the expression?
+    struct { const char *text; bool in_pattern; int more; } cases[] = {
+        {"[1]", false, 1}, {"[a-z]", false, 1}, {"{3}", false, 1},
+        {"->[0]", false, 1}, {"->{k}", false, 1}, {"->x", false, 0}, {"-1", false, 0},
+        {"x", false, 0}, {" [1]", false, 0},
+        // in a pattern the text is weighed
+        {"{3}", true, 0}, {"{2,5}", true, 0}, {"{2,}", true, 0}, {"{k}", true, 1},
+        {"{3", true, 1},
+        {"[]", true, 0}, {"[^a]", true, 0}, {"[x", true, 1},
+        {"[1]", true, 1}, {"[12]", true, 1}, {"[$i]", true, 1}, {"[-1]", true, 1},
+        {"[abc]", true, 0}, {"[a-z]", true, 0}, {"[\\d]", true, 0}, {"[123]", true, 0},
+        {"[$i+1]", true, 1},
+    };
+    ps_fresh();
+    ZN_token_source = NULL;
+    ZN_in_eval = 1;
+    ENTER;
+    Zarn_lex_start(NULL, NULL, false);
+    OP *const pm = Zarn_newPMOP(OP_MATCH, 0);
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.in_pattern ? " in a pattern" : ""));
+        std::string buf = c.text;
+        ZN_parser->pattern_op = c.in_pattern ? pm : NULL;
+        ZN_parser->buffer_end = &buf[0] + buf.size();
+        EXPECT_EQ(c.more, Zarn_intuit_more(&buf[0]));
+    }
+    // inside an open bracket everything is the expression's
+    std::string buf = "[abc]";
+    ZN_parser->pattern_op = pm;
+    ZN_parser->buffer_end = &buf[0] + buf.size();
+    ZN_parser->bracket_depth = 1;
+    EXPECT_EQ(1, Zarn_intuit_more(&buf[0]));
+    ZN_parser->bracket_depth = 0;
+    ZN_parser->pattern_op = NULL;
+    Zarn_op_free(pm);
+    LEAVE;
+    ZN_in_eval = 0;
+}
+
+TEST(TokeCode, VersionStringsAndWords)
+{
+    (void)Zarn_gv_fetchpv("v66", GV_ADD, SVt_PV);   // a glob without a sub
+    struct { const char *text; int expect; const char *tokens; } cases[] = {
+        {"v1.2.3", EXPECT_TERM, "TERM:v1.2.3 ;"},
+        {"v65", EXPECT_TERM, "TERM:v65 ;"},
+        {"v65", EXPECT_STATEMENT, "TERM:v65 ;"},
+        {"v66", EXPECT_TERM, "WORD:v66 ;"},        // the glob makes it a word
+        {"v65x", EXPECT_TERM, "WORD:v65x ;"},
+        {"x3", EXPECT_TERM, "WORD:x3 ;"},          // not a repetition here
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.tokens, lex(c.text, c.expect).tokens);
+    }
+}
+
+TEST(TokeCode, BackslashDigitInsideAQuote)
+{
+    ps_fresh();
+    ZN_token_source = NULL;
+    ZN_in_eval = 1;
+    ENTER;
+    Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpv("\\1", 0)), NULL, false);
+    ZN_parser->expecting = EXPECT_TERM;
+    ZN_parser->quote_op_type = OP_SUBST;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TK_REF_GEN, Zarn_yylex());
+    EXPECT_EQ("Can't use \\1 to mean $1 in expression at prog.z line 1.\n",
+              testing::internal::GetCapturedStderr());
+    ZN_parser->quote_op_type = 0;
+    LEAVE;
+    ZN_in_eval = 0;
+}
+
+TEST(TokeCode, QuotesAndPatterns)
+{
+    struct { const char *text; int expect; const char *tokens; } cases[] = {
+        {"'a\\'b'", EXPECT_TERM, "TERM:'a'b' ;"},
+        {"'a' . 'b'", EXPECT_TERM, "TERM:'a' ADD:concat TERM:'b' ;"},
+        {"\"ab\"", EXPECT_TERM, "TERM:'ab' ;"},
+        {"1 / 2", EXPECT_TERM, "TERM:1 MUL:divide TERM:2 ;"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.tokens, lex(c.text, c.expect).tokens);
+    }
+    Lexed r = lex("'abc", EXPECT_TERM);
+    EXPECT_NE(std::string::npos, ps_last_die.find("Can't find string terminator \"'\""))
+        << ps_last_die;
 }

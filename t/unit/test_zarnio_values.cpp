@@ -190,6 +190,9 @@ TEST_F(ZarnIOValues, UnknownLayersAreLoadedThroughTheZarnIOModule)
 {
     SV *name = Zarn_newSVpvn("main", 4);
     load_calls.clear();
+    // with the real sub lookup linked the hook must exist as a sub
+    if (!Zarn_get_cvn_flags("ZarnIO::Layer::NoWarnings", 25, 0))
+        fake_nowarnings = Zarn_newXS("ZarnIO::Layer::NoWarnings", [](CV *) {}, "test");
     EXPECT_EQ(ZarnIO_find_layer("loadme", 0, 1), nullptr) << "not before the interpreter runs code";
     EXPECT_TRUE(load_calls.empty());
     ZN_subname = name;

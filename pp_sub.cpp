@@ -1,0 +1,607 @@
+/* pp_sub.cpp: sub calls, returns and method calls. */
+#include "zarn.h"
+#include "op_int.h"
+#include "cx.h"
+#include "mro.h"
+
+ZN_START_EXTERN_C
+
+/* provided by other areas; absent ones are treated as "nothing found" */
+SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
+GV *Zarn_gv_autoload4(HV *stash, const char *name, STRLEN len, I32 method);
+#pragma weak Zarn_amagic_call
+#pragma weak Zarn_gv_autoload4
+bool Zarn_is_utf8_idcont(const U8 *p);
+bool Zarn_is_utf8_digit(const U8 *p);
+#pragma weak Zarn_is_utf8_idcont
+#pragma weak Zarn_is_utf8_digit
+
+#define EXTEND_MORTAL(n) do {                                           \
+        if (ZN_tmps_ix + (I32)(n) >= ZN_tmps_max)                       \
+            Zarn_tmps_grow((I32)(n));                                   \
+    } while (0)
+
+/* the statement a native sub called through the debugger reports */
+ZN_WEAK COP *ZN_curcopdb;
+
+void Zarn_sub_crush_depth(CV *cv)
+{
+    if (CvANON(cv) || !CvGV(cv)) {
+        Zarn_warner(packWARN(WARN_RECURSION), "Deep recursion on anonymous subroutine");
+    } else {
+        SV *const tmp = Zarn_sv_2mortal(Zarn_newSV(0));
+        Zarn_gv_efullname4(tmp, CvGV(cv), NULL, TRUE);
+        Zarn_warner(packWARN(WARN_RECURSION), "Deep recursion on subroutine \"%-p\"", tmp);
+    }
+}
+
+static ZN_NORETURN void S_undefined_sub(GV *gv)
+{
+    SV *const tmp = Zarn_sv_2mortal(Zarn_newSV(0));
+    Zarn_gv_efullname4(tmp, gv, NULL, TRUE);
+    Zarn_die("Undefined subroutine &%-p called", tmp);
+}
+
+/* A code value from a reference, following overloaded dereference. */
+static CV *S_deref_cv(SV *sv)
+{
+    while (SvAMAGIC(sv) && Zarn_amagic_call) {
+        SV *const tmp = Zarn_amagic_call(sv, &ZN_sv_undef, ZN_to_cv_amg, 9);
+        if (!tmp)
+            break;
+        if (!SvROK(tmp))
+            Zarn_croak("Overloaded dereference did not return a reference");
+        if (tmp == sv || SvRV(tmp) == SvRV(sv))
+            break;
+        sv = tmp;
+    }
+    SV *const rv = SvRV(sv);
+    if (!rv || SvTYPE(rv) != SVt_PVCV)
+        Zarn_die("Not a CODE reference");
+    return (CV *)rv;
+}
+
+/* Resolves a sub without a body: a replaced stub, else AUTOLOAD.  Dies
+ * when neither gives one. */
+static CV *S_resolve_body(CV *cv, GV *gv)
+{
+    for (;;) {
+        if (cv) {
+            if (CvROOT(cv))
+                return cv;
+            if (CvANON(cv) || !(gv = CvGV(cv)))
+                Zarn_die("Undefined subroutine called");
+            if (GvCV(gv) && GvCV(gv) != cv) {
+                cv = GvCV(gv);
+                continue;
+            }
+        }
+        GV *const autogv = Zarn_gv_autoload4
+            ? Zarn_gv_autoload4(GvSTASH(gv), GvNAME(gv), GvNAMELEN(gv), FALSE) : NULL;
+        if (!autogv)
+            S_undefined_sub(gv);
+        cv = GvCV(autogv);
+        if (!cv)
+            Zarn_die("Not a CODE reference");
+    }
+}
+
+OP *Zarn_pp_entersub(void)
+{
+    dSP;
+    GV *gv = NULL;
+    CV *cv = NULL;
+    const bool hasargs = (ZN_op->op_flags & OPf_STACKED) != 0;
+    SV *sv = POPs;
+
+    if (!sv)
+        Zarn_die("Not a CODE reference");
+    switch (SvTYPE(sv)) {
+    case SVt_PVGV:
+        if (!isGV_with_GP(sv))
+            Zarn_die("Not a CODE reference");
+        gv = (GV *)sv;
+        cv = GvCVGEN(gv) ? NULL : GvCV(gv);
+        if (!cv) {
+            HV *stash;
+            cv = Zarn_sv_2cv(sv, &stash, &gv, 0);
+        }
+        break;
+    case SVt_PVAV:
+    case SVt_PVHV:
+        Zarn_die("Not a CODE reference");
+    case SVt_PVCV:
+        cv = (CV *)sv;
+        break;
+    default:
+        if (SvROK(sv)) {
+            cv = S_deref_cv(sv);
+            break;
+        }
+        if (sv == &ZN_sv_yes) {
+            /* what an import that was not found leaves behind */
+            if (hasargs)
+                sp = ZN_stack_base + POPMARK;
+            RETURN;
+        }
+        {
+            const char *sym = NULL;
+            STRLEN len = 0;
+            if (SvGMAGICAL(sv)) {
+                Zarn_mg_get(sv);
+                if (SvROK(sv)) {
+                    cv = S_deref_cv(sv);
+                    break;
+                }
+                if (SvPOKp(sv)) {
+                    sym = SvPVX(sv);
+                    len = SvCUR(sv);
+                }
+            } else if (SvOK(sv)) {
+                sym = SvPV_nomg(sv, len);
+            }
+            if (!sym)
+                Zarn_die("Can't use an undefined value as %s reference", "a subroutine");
+            if (ZN_op->op_private & 0x02)
+                Zarn_die("Can't use string (\"%.32s\"%s) as a subroutine ref while \"strict refs\" in use",
+                         sym, len > 32 ? "..." : "");
+            cv = Zarn_get_cvn_flags(sym, len, 1 | (SvUTF8(sv) ? SVf_UTF8 : 0));
+        }
+        break;
+    }
+
+    ENTER;
+    SAVETMPS;
+    if (!cv && !gv)
+        Zarn_die("Not a CODE reference");
+    if (!cv || !CvROOT(cv))
+        cv = S_resolve_body(cv, gv);
+
+    const I32 gimme = OP_WANT(ZN_op) ? OP_WANT(ZN_op) : Zarn_block_gimme();
+
+    if ((ZN_op->op_private & OPpENTERSUB_DB) && ZN_DBsub && GvGP(ZN_DBsub)
+        && GvCV(ZN_DBsub) && !CvNODEBUG(cv)) {
+        Zarn_get_db_sub(&sv, cv);
+        if (CvISXSUB(cv))
+            ZN_curcopdb = ZN_curcop;
+        CV *hook = NULL;
+        if (CvLVALUE(cv)) {
+            GV *const lsub = Zarn_gv_fetchpvn_flags("DB::lsub", 8, 2, SVt_PVCV);
+            if (lsub && GvGP(lsub))
+                hook = GvCV(lsub);
+        }
+        if (!hook)
+            hook = GvCV(ZN_DBsub);
+        if (!hook || (!CvISXSUB(hook) && !CvSTART(hook)))
+            Zarn_die("No DB::sub routine defined");
+        cv = hook;
+    }
+
+    if (CvISXSUB(cv)) {
+        I32 markix = TOPMARK;
+        if (!hasargs) {
+            /* &name; hands the native sub the current @_ */
+            AV *const av = GvAV(ZN_defgv);
+            if (av) {
+                const I32 items = (I32)AvFILLp(av) + 1;
+                if (items > 0) {
+                    EXTEND(sp, items);
+                    Copy(AvARRAY(av), sp + 1, items, SV *);
+                    sp += items;
+                }
+            }
+        }
+        PUTBACK;
+        if (ZN_curcopdb) {
+            SAVEVPTR(ZN_curcop);
+            ZN_curcop = ZN_curcopdb;
+            ZN_curcopdb = NULL;
+        }
+        CvXSUB(cv)(cv);
+        if (gimme == G_SCALAR && ++markix != (I32)(ZN_stack_sp - ZN_stack_base)) {
+            if (markix > (I32)(ZN_stack_sp - ZN_stack_base))
+                ZN_stack_base[markix] = &ZN_sv_undef;
+            else
+                ZN_stack_base[markix] = *ZN_stack_sp;
+            ZN_stack_sp = ZN_stack_base + markix;
+        }
+        LEAVE;
+        return NORMAL;
+    }
+
+    dMARK;
+    const I32 items = (I32)(sp - mark);
+    PADLIST *const padlist = CvPADLIST(cv);
+    CONTEXT *const cx = S_frame_push(CXt_SUB, (U8)gimme, mark);
+    S_call_frame_push(cx, cv, hasargs);
+    cx->blk_sub.retop = ZN_op->op_next;
+    CvDEPTH(cv)++;
+    if (CvDEPTH(cv) >= 2)
+        Zarn_pad_push(padlist, CvDEPTH(cv));
+    SAVECOMPPAD();
+    ZN_comppad = (PAD *)AvARRAY(padlist)[CvDEPTH(cv)];
+    ZN_curpad = AvARRAY(ZN_comppad);
+    if (hasargs) {
+        AV *const av = (AV *)ZN_curpad[0];
+        if (AvREAL(av)) {
+            Zarn_av_clear(av);
+            AvREIFY_only(av);
+        }
+        cx->blk_sub.savearray = GvAV(ZN_defgv);
+        GvAV(ZN_defgv) = av;
+        SvREFCNT_inc_simple_void_NN((SV *)av);
+        cx->blk_sub.argarray = av;
+        cx->blk_sub.oldcomppad = ZN_comppad;
+        S_fill_argarray(av, mark, items);
+    }
+    if (CvDEPTH(cv) == 100 && ckWARN(WARN_RECURSION)
+        && !((ZN_zarndb & 1) && ZN_DBsub && GvGP(ZN_DBsub) && cv == GvCV(ZN_DBsub)))
+        Zarn_sub_crush_depth(cv);
+    PUTBACK;
+    return CvSTART(cv);
+}
+
+/* The scalar result of a sub: a recursive call's pad values are still the
+ * outer level's, so they are copied after the temporaries go. */
+static SV *S_sub_scalar_result(CV *cv, SV *top)
+{
+    if (CvDEPTH(cv) > 1) {
+        SvREFCNT_inc_simple_void_NN(top);
+        FREETMPS;
+        if (SvTEMP(top))
+            return Zarn_sv_2mortal(top);
+        SV *const copy = Zarn_sv_mortalcopy(top);
+        SvREFCNT_dec(top);
+        return copy;
+    }
+    return SvTEMP(top) ? top : Zarn_sv_mortalcopy(top);
+}
+
+/* Leaves the scope and undoes the sub frame at cxix (already popped and
+ * protected); returns the op to continue at. */
+static OP *S_finish_sub(I32 cxix)
+{
+    LEAVE;
+    CONTEXT *const cx = &cxstack[cxix];
+    cxstack_ix--;
+    CV *const rel = S_call_frame_pop(cx);
+    OP *const retop = cx->blk_sub.retop;
+    ZN_curpm = cx->blk_oldpm;
+    S_call_frame_release(rel);
+    return retop;
+}
+
+OP *Zarn_pp_leavesub(void)
+{
+    if (CxMULTICALL(CX_CUR()))
+        return NULL;
+    CONTEXT *const cx = S_frame_pop();
+    const I32 cxix = ++cxstack_ix;
+    ZN_tainted = FALSE;
+    dSP;
+    SV **const newsp = ZN_stack_base + cx->blk_oldsp;
+    const I32 gimme = cx->blk_gimme;
+    if (gimme == G_SCALAR) {
+        SV **mark = newsp + 1;
+        if (mark <= sp) {
+            *mark = S_sub_scalar_result(cx->blk_sub.cv, *sp);
+        } else {
+            MEXTEND(mark, 0);
+            *mark = &ZN_sv_undef;
+        }
+        sp = mark;
+    } else if (gimme == G_ARRAY) {
+        for (SV **mark = newsp + 1; mark <= sp; mark++) {
+            if (!SvTEMP(*mark)) {
+                *mark = Zarn_sv_mortalcopy(*mark);
+                ZN_tainted = FALSE;
+            }
+        }
+    }
+    PUTBACK;
+    return S_finish_sub(cxix);
+}
+
+/* An lvalue sub refused its results: pop the frame fully, then die. */
+static ZN_NORETURN void S_lv_refuse(I32 cxix, const char *pat, const char *what)
+{
+    S_finish_sub(cxix);
+    Zarn_die(pat, what);
+}
+
+OP *Zarn_pp_leavesublv(void)
+{
+    if (CxMULTICALL(CX_CUR()))
+        return NULL;
+    CONTEXT *const cx = S_frame_pop();
+    const I32 cxix = ++cxstack_ix;
+    ZN_tainted = FALSE;
+    dSP;
+    SV **const newsp = ZN_stack_base + cx->blk_oldsp;
+    const I32 gimme = cx->blk_gimme;
+    CV *const cv = cx->blk_sub.cv;
+    const U16 aux = cx->blk_u16;
+
+    if (aux & OPpENTERSUB_INARGS) {
+        if (gimme == G_ARRAY && CvLVALUE(cv)) {
+            EXTEND_MORTAL(sp - newsp);
+            for (SV **mark = newsp + 1; mark <= sp; mark++) {
+                if (SvTEMP(*mark))
+                    continue;
+                if (SvFLAGS(*mark) & (SVs_PADTMP | SVf_READONLY))
+                    *mark = Zarn_sv_mortalcopy(*mark);
+                else {
+                    SvREFCNT_inc_simple_void_NN(*mark);
+                    ZN_tmps_stack[++ZN_tmps_ix] = *mark;
+                }
+            }
+            PUTBACK;
+            return S_finish_sub(cxix);
+        }
+    } else if (aux) {
+        if (!CvLVALUE(cv)) {
+            PUTBACK;
+            S_lv_refuse(cxix, "%s", "Can't modify non-lvalue subroutine call");
+        }
+        if (gimme == G_SCALAR) {
+            EXTEND_MORTAL(1);
+            SV **const mark = newsp + 1;
+            if (mark != sp) {
+                ZN_stack_sp = newsp;
+                S_lv_refuse(cxix, "%s returned from lvalue subroutine in scalar context",
+                            mark > sp ? "Empty array" : "Array");
+            }
+            SV *const val = *sp;
+            if ((SvFLAGS(val) & (SVs_TEMP | SVs_PADTMP | SVf_READONLY))
+                && !(SvRMAGICAL(val) && Zarn_mg_find(val, 'p'))) {
+                ZN_stack_sp = newsp;
+                S_lv_refuse(cxix, "Can't return %s from lvalue subroutine",
+                            val == &ZN_sv_undef ? "undef"
+                            : SvREADONLY(val) ? "a readonly value" : "a temporary");
+            }
+            SvREFCNT_inc_simple_void_NN(val);
+            ZN_tmps_stack[++ZN_tmps_ix] = val;
+        } else if (gimme == G_ARRAY) {
+            EXTEND_MORTAL(sp - newsp);
+            for (SV **mark = newsp + 1; mark <= sp; mark++) {
+                SV *const val = *mark;
+                if (val != &ZN_sv_undef
+                    && (SvFLAGS(val) & (SVs_TEMP | SVs_PADTMP | SVf_READONLY))) {
+                    ZN_stack_sp = newsp;
+                    S_lv_refuse(cxix, "Can't return a %s from lvalue subroutine",
+                                SvREADONLY(val) ? "readonly value" : "temporary");
+                }
+                SvREFCNT_inc_simple_void_NN(val);
+                ZN_tmps_stack[++ZN_tmps_ix] = val;
+            }
+        }
+        PUTBACK;
+        return S_finish_sub(cxix);
+    }
+
+    /* a plain call, or an argument call taken by value */
+    if (gimme == G_SCALAR) {
+        SV **mark = newsp + 1;
+        if (mark <= sp)
+            *mark = S_sub_scalar_result(cv, *sp);
+        else {
+            MEXTEND(mark, 0);
+            *mark = &ZN_sv_undef;
+        }
+        sp = mark;
+    } else if (gimme == G_ARRAY) {
+        for (SV **mark = newsp + 1; mark <= sp; mark++) {
+            if (!SvTEMP(*mark)) {
+                *mark = Zarn_sv_mortalcopy(*mark);
+                ZN_tainted = FALSE;
+            }
+        }
+    }
+    PUTBACK;
+    return S_finish_sub(cxix);
+}
+
+OP *Zarn_pp_return(void)
+{
+    dSP;
+    dMARK;
+    const I32 cxix = dopoptosub(cxstack_ix);
+    if (cxix < 0) {
+        if (cxstack_ix >= 0 && CxMULTICALL(&cxstack[0])) {
+            /* a sort block: the value goes to the sort */
+            Zarn_dounwind(0);
+            ZN_stack_base[1] = *ZN_stack_sp;
+            ZN_stack_sp = ZN_stack_base + 1;
+            return NULL;
+        }
+        Zarn_die("Can't return outside a subroutine");
+    }
+    if (cxix < cxstack_ix)
+        Zarn_dounwind(cxix);
+    if (CxMULTICALL(&cxstack[cxix])) {
+        const I32 gimme = cxstack[cxix].blk_gimme;
+        if (gimme == G_VOID) {
+            ZN_stack_sp = ZN_stack_base;
+        } else if (gimme == G_SCALAR) {
+            ZN_stack_base[1] = *ZN_stack_sp;
+            ZN_stack_sp = ZN_stack_base + 1;
+        }
+        return NULL;
+    }
+
+    CONTEXT *const cx = S_frame_pop();
+    bool popsub = FALSE, clear_errsv = FALSE;
+    OP *retop = NULL;
+    switch (CxTYPE(cx)) {
+    case CXt_SUB:
+        popsub = TRUE;
+        retop = cx->blk_sub.retop;
+        cxstack_ix++;               /* protect the frame */
+        break;
+    case CXt_EVAL: {
+        if (!(ZN_in_eval & EVAL_KEEPERR))
+            clear_errsv = TRUE;
+        S_eval_frame_pop(cx);
+        retop = cx->blk_eval.retop;
+        if (CxTRYBLOCK(cx))
+            break;
+        Zarn_lex_end();
+        SV *const namesv = cx->blk_eval.old_namesv;
+        if (CxOLD_OP_TYPE(cx) == OP_REQUIRE && namesv
+            && (mark == sp || (cx->blk_gimme == G_SCALAR && !SvTRUE(*sp)))) {
+            Zarn_hv_delete(GvHVn(ZN_incgv), SvPVX(namesv), (I32)SvCUR(namesv), G_DISCARD);
+            Zarn_die("%-p did not return a true value", namesv);
+        }
+        break;
+    }
+    case CXt_FORMAT:
+        S_format_frame_pop(cx);
+        retop = cx->blk_format.retop;
+        break;
+    default:
+        Zarn_die("panic: return");
+    }
+
+    SV **newsp = ZN_stack_base + cx->blk_oldsp;
+    const I32 gimme = cx->blk_gimme;
+    PMOP *const newpm = cx->blk_oldpm;
+    ZN_tainted = FALSE;
+    if (gimme == G_SCALAR) {
+        if (mark < sp)
+            *++newsp = popsub ? S_sub_scalar_result(cx->blk_sub.cv, *sp)
+                              : Zarn_sv_mortalcopy(*sp);
+        else
+            *++newsp = &ZN_sv_undef;
+    } else if (gimme == G_ARRAY) {
+        while (++mark <= sp) {
+            *++newsp = (popsub && SvTEMP(*mark)) ? *mark : Zarn_sv_mortalcopy(*mark);
+            ZN_tainted = FALSE;
+        }
+    }
+    ZN_stack_sp = newsp;
+    if (popsub)
+        return S_finish_sub(cxix);
+    LEAVE;
+    ZN_curpm = newpm;
+    if (clear_errsv)
+        Zarn_errsv_clear();
+    return retop;
+}
+
+/* ---- method calls ---- */
+
+static bool S_can_start_ident(const char *name, STRLEN len, bool utf8)
+{
+    if (!len)
+        return FALSE;
+    const U8 c = (U8)name[0];
+    if (utf8 && !(CopHINTS_get(ZN_curcop) & 0x8) && c >= 0xC0 && c <= 0xFD)
+        return (!Zarn_is_utf8_idcont || Zarn_is_utf8_idcont((const U8 *)name))
+            && !(Zarn_is_utf8_digit && Zarn_is_utf8_digit((const U8 *)name));
+    return isALPHA(c) || c == '_';
+}
+
+static SV *S_method_common(SV *meth, const U32 *hashp)
+{
+    SV *const sv = *(ZN_stack_base + TOPMARK + 1);
+    HV *stash = NULL;
+    SV *ob = NULL;
+    STRLEN namelen;
+    const char *const name = SvPV_const(meth, namelen);
+
+    if (!sv)
+        Zarn_croak("Can't call method \"%-p\" on an undefined value", meth);
+    if (SvGMAGICAL(sv))
+        Zarn_mg_get(sv);
+    if (SvROK(sv)) {
+        ob = SvRV(sv);
+    } else if (!(SvFLAGS(sv) & SVf_OK)) {
+        Zarn_croak("Can't call method \"%-p\" %s", meth, "on an undefined value");
+    } else {
+        STRLEN packlen;
+        const char *const packname = SvPV_nomg(sv, packlen);
+        if (packlen && ZN_stashcache) {
+            SV **const he = Zarn_hv_fetch(ZN_stashcache, packname,
+                                          SvUTF8(sv) ? -(I32)packlen : (I32)packlen, 0);
+            if (he) {
+                stash = INT2PTR(HV *, SvIV(*he));
+                goto fetch;
+            }
+        }
+        if (packlen) {
+            GV *const iogv = Zarn_gv_fetchsv(sv, 0, SVt_PVIO);
+            if (iogv && isGV_with_GP(iogv) && GvIOp(iogv)) {
+                /* a handle name: call on its I/O object, pass the glob */
+                *(ZN_stack_base + TOPMARK + 1) = Zarn_sv_2mortal(Zarn_newRV((SV *)iogv));
+                ob = (SV *)GvIOp(iogv);
+                goto object;
+            }
+        }
+        if (!S_can_start_ident(packname, packlen, SvUTF8(sv) != 0))
+            Zarn_croak("Can't call method \"%-p\" %s", meth,
+                       "without a package or object reference");
+        stash = Zarn_gv_stashpvn(packname, (U32)packlen, 0);
+        if (stash && ZN_stashcache)
+            Zarn_hv_store(ZN_stashcache, packname, SvUTF8(sv) ? -(I32)packlen : (I32)packlen,
+                          Zarn_newSViv(PTR2IV(stash)), 0);
+        goto fetch;
+    }
+
+object:
+    if (!ob || !(SvOBJECT(ob)
+                 || (SvTYPE(ob) == SVt_PVGV && isGV_with_GP(ob) && GvIOp((GV *)ob)
+                     && SvOBJECT((SV *)GvIOp((GV *)ob)) && (ob = (SV *)GvIOp((GV *)ob))))) {
+        const char *shown = name;
+        if (SvPOKp(meth) && (SvFLAGS(meth) & SVp_SCREAM) && strcmp(name, "isa") == 0)
+            shown = "DOES";
+        Zarn_croak("Can't call method \"%s\" on unblessed reference", shown);
+    }
+    stash = SvSTASH(ob);
+
+fetch:
+    if (hashp && stash) {
+        /* the class's own sub, or an inherited one cached while no sub
+         * definition or @ISA change has moved the generation on */
+        HE *const he = Zarn_hv_fetch_ent(stash, meth, 0, *hashp);
+        if (he) {
+            GV *const gv = (GV *)HeVAL(he);
+            if (SvTYPE(gv) == SVt_PVGV && isGV_with_GP(gv) && GvCV(gv)) {
+                if (!GvCVGEN(gv))
+                    return (SV *)GvCV(gv);
+                const struct mro_meta *const meta = HvMROMETA(stash);
+                if (GvCVGEN(gv) == ZN_sub_generation + meta->cache_gen)
+                    return (SV *)GvCV(gv);
+            }
+        }
+    }
+    GV *const gv = Zarn_gv_fetchmethod_flags(stash ? stash : (HV *)sv, name, 0x300);
+    if (gv && SvTYPE(gv) == SVt_PVGV && isGV_with_GP(gv))
+        return (SV *)GvCV(gv);
+    return (SV *)gv;
+}
+
+OP *Zarn_pp_method(void)
+{
+    dSP;
+    SV *const sv = TOPs;
+    if (SvROK(sv) && SvTYPE(SvRV(sv)) == SVt_PVCV) {
+        SETs(SvRV(sv));
+        RETURN;
+    }
+    SV *const cv = S_method_common(sv, NULL);
+    sp = ZN_stack_sp;
+    SETs(cv);
+    RETURN;
+}
+
+OP *Zarn_pp_method_named(void)
+{
+    SV *const meth = cSVOP_sv;
+    const U32 hash = SvIsCOW_shared_hash(meth) ? SvSHARED_HASH(meth) : 0;
+    SV *const cv = S_method_common(meth, &hash);
+    dSP;
+    XPUSHs(cv);
+    RETURN;
+}
+
+ZN_END_EXTERN_C

@@ -1,0 +1,22 @@
+# calling through references: closures, non-code values, overloaded &{}
+my @subs = map { my $n = $_; sub { $n * 10 } } 1 .. 3;
+print join(",", map { $_->() } @subs), "\n";
+my $r = \1;
+eval { $r->() };
+print $@;
+my $h = {};
+eval { $h->() };
+print $@;
+my $g = *STDOUT;
+eval { &$g };
+print $@;
+package Callable;
+use overload "&{}" => sub { my $self = shift; sub { "called $self->{name} with @_" } };
+package Broken;
+use overload "&{}" => sub { 42 };
+package main;
+my $o = bless { name => "obj" }, "Callable";
+print $o->(1, 2), "\n";
+my $b = bless {}, "Broken";
+eval { $b->(1) };
+print $@;

@@ -1,0 +1,22 @@
+# ranges in list context: counted, string and too large to build
+my $lo;
+my $hi;
+$lo = "a";
+$hi = "e";
+print join(",", $lo .. $hi), "\n";
+$lo = "aa";
+$hi = "ad";
+print join(",", $lo .. $hi), "\n";
+$lo = 3;
+$hi = 1;
+print "[", join(",", $lo .. $hi), "]\n";
+$lo = -2;
+$hi = 2;
+print join(",", $lo .. $hi), "\n";
+$lo = -2147483648;
+$hi = 2147483647;
+eval { print join(",", $lo .. $hi) };
+print "too many: $@";
+$hi = 2147483648;
+eval { print join(",", 1 .. $hi) };
+print "outside: $@";

@@ -1,0 +1,26 @@
+# require: versions, the search along @INC, %INC and the failure modes
+print require(5.006) ? "5.006 ok\n" : "no\n";
+eval { require 6 };
+print $@;
+eval { require 5.10 };
+print $@;
+eval { require 5.6 };
+print $@;
+print require(Good) ? "loaded\n" : "no\n";
+print Good::hi(), " ", $Good::loaded, "\n";
+require Good;
+print "once: $Good::loaded\n";
+print $INC{"Good.zm"}, "\n";
+eval { require False };
+print $@;
+print exists $INC{"False.zm"} ? "kept\n" : "removed\n";
+eval { require Broken };
+print $@ =~ /Compilation failed in require/ ? "compile failure\n" : $@;
+eval { require Broken };
+print $@;
+eval { require No::Such::Module };
+print $@ =~ /^Can't locate No\/Such\/Module.zm in \@INC \(\@INC contains: / ? "missing\n" : $@;
+my $v = do "no-such-file.zl";
+print defined($v) ? "defined\n" : "undef from do\n";
+eval { require "" };
+print $@;

@@ -1,0 +1,15 @@
+push @a;
+push a, 1;
+keys h;
+my @b;
+print defined(@b);
+my %c;
+print defined(%c);
+my $x;
+print $x == 2 | 3;
+join /x/, 1;
+split /y/g, "ab";
+$x =~ tr/ab/xyz/;
+$x =~ tr/ab/x/d;
+@b =~ /x/;
+$x =~ tr/abc/xyz/d;

@@ -1,0 +1,2 @@
+use 7;
+print "not reached\n";

@@ -1,0 +1,30 @@
+# matching: scalar and list results, captures, /g walks, pos, /c, once-only
+$_ = "hello world";
+print /wor/ ? "yes\n" : "no\n";
+print /xyz/ ? "yes\n" : "no\n";
+my $s = "a1b22c333";
+my @n = $s =~ /(\d+)/g;
+print "@n\n";
+my ($first, $second) = "key=value" =~ /^(\w+)=(\w+)$/;
+print "$first $second\n";
+my @none = "abc" =~ /x(y)/;
+print scalar(@none), "\n";
+my @one = "abc" =~ /b/;
+print "@one\n";
+my $t = "aXbXc";
+while ($t =~ /X/g) { print pos($t), " " }
+print defined(pos($t)) ? "pos kept\n" : "pos reset\n";
+$t =~ /X/g;
+$t =~ /Q/gc;
+print pos($t), "\n";
+my @empty = "abc" =~ /x*/g;
+print scalar(@empty), "\n";
+print "ABC" =~ /b/i ? "fold\n" : "nofold\n";
+print "a\nb" =~ /^b$/m ? "multi\n" : "nomulti\n";
+print "$1-$2\n" if "2026-12" =~ /(\d+)-(\d+)/;
+my $re = qr/(\w)(\w)/;
+print "ab" =~ $re ? "$2$1\n" : "qr fails\n";
+print ref($re), "\n";
+my $pat = "b+";
+print "abbbc" =~ /a${pat}c/ ? "runtime\n" : "no runtime\n";
+print "x" =~ /^\Qa.b\E$/ ? "meta\n" : "quoted\n";

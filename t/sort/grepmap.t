@@ -1,0 +1,21 @@
+# grep and map alias $_ to each item
+my @a = (1, 2, 3, 4);
+my @even = grep { $_ % 2 == 0 } @a;
+print "@even\n";
+my $count = grep { $_ > 1 } @a;
+print "$count\n";
+my @twice = map { ($_, $_ * 10) } @a;
+print "@twice\n";
+my $n = map { ($_, $_) } @a;
+print "$n\n";
+$_ *= 2 for @a;
+map { $_++ } @a;
+print "@a\n";
+grep { s/^/x/ } @a;
+print "@a\n";
+my $none = grep { 1 } ();
+print "$none\n";
+print join(",", map { uc } qw(a b)), "\n";
+print join(",", grep { defined } (1, undef, 2)), "\n";
+my %h = map { $_ => length } qw(one three);
+print join(",", map { "$_=$h{$_}" } sort keys %h), "\n";

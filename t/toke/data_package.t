@@ -1,0 +1,4 @@
+package Foo;
+print <Foo::DATA>;
+__DATA__
+foo data

@@ -1,0 +1,3 @@
+print <DATA>;
+__END__
+after end

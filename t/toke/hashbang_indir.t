@@ -1,0 +1,2 @@
+#!/bin/sh indir
+print "stayed\n";

@@ -1,0 +1,2 @@
+#!zarn -M strict
+1;

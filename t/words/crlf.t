@@ -1,0 +1,6 @@
+print 'a
+b', "\n";
+print <<EOT;
+x
+EOT
+print __LINE__, "\n";

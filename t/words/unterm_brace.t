@@ -1,0 +1,2 @@
+print q{abc;
+print 1;

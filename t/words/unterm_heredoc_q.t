@@ -1,0 +1,3 @@
+print <<"END HERE";
+abc
+END HER

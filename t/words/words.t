@@ -1,0 +1,15 @@
+print __FILE__, " ", __LINE__, " ", __PACKAGE__, "\n";
+package Foo::Bar;
+print __PACKAGE__, "\n";
+package main;
+print Foo::Bar::, "\n";
+print CORE::length("abcd"), " ", length "xy", "\n";
+print "yes\n" if "a" lt "b" and "b" eq "b" and not "a" gt "b";
+print "cmp ", ("a" cmp "b"), "\n";
+print "x" x 3, "\n";
+LINE: print "label\n";
+print lc("ABC") . ucfirst "def", "\n";
+$_ = "hello"; tr/a-y/b-z/; print "$_\n";
+print "ok\n" unless 0;
+print "or\n" if 0 or 1;
+print "xor\n" if 1 xor 0;
