@@ -61,7 +61,7 @@ void Zarn_do_join(SV *sv, SV *delim, SV **mark, SV **sp)
     if ((uint64_t)SvLEN(sv) < est + (uint64_t)items) {
         for (p = mark + 1; p <= sp; p++) {
             SV *const item = *p;
-            if (item && !SvGMAGICAL(item) && !(SvROK(item) && SvAMAGIC(SvRV(item))) && SvOK(item)) {
+            if (item && !SvGMAGICAL(item) && !SvAMAGIC(item) && SvOK(item)) {
                 STRLEN l;
                 (void)SvPV_const(item, l);
                 est += l;

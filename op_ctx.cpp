@@ -502,7 +502,13 @@ OP *Zarn_mod(OP *o, I32 type)
         if ((type == OP_UNDEF || type == OP_REFGEN) && !(o->op_flags & OPf_STACKED)) {
             S_settype(o, OP_RV2CV);
             o->op_private &= ~1;
-            Zarn_op_null(cUNOPx(o)->op_first);   /* the argument pushmark */
+            /* the argument list's pushmark has nothing to mark now */
+            OP *const args = cUNOPx(o)->op_first;
+            if ((args->op_flags & OPf_KIDS) && cLISTOPx(args)->op_first
+                && cLISTOPx(args)->op_first->op_type == OP_PUSHMARK)
+                Zarn_op_null(cLISTOPx(args)->op_first);
+            else if (args->op_type == OP_PUSHMARK)
+                Zarn_op_null(args);
             break;
         }
         if (o->op_private & OPpENTERSUB_NOMOD)

@@ -46,7 +46,7 @@ static void S_uninit(SV *sv)
 
 static bool S_overloaded(SV *sv)
 {
-    return SvROK(sv) && SvAMAGIC(SvRV(sv));
+    return SvAMAGIC(sv);
 }
 
 /* the in-place candidate of the case ops: nobody else can see it */
@@ -824,17 +824,15 @@ OP *Zarn_pp_quotemeta(void)
         Zarn_sv_setpvn(targ, "", 0);
     } else {
         const bool utf8 = DO_UTF8(sv);
-        const U8 *const send = s + len;
         U8 *d;
         if (sv == targ) {
             SV *const copy = Zarn_newSVpvn_flags((const char *)s, len, SVs_TEMP);
             s = (const U8 *)SvPVX_const(copy);
         }
         S_upgrade(targ, SVt_PV);
-        d = (U8 *)SvGROW(targ, len * 2 + 1);
+        d = (U8 *)SvGROW(targ, len * 2 + 1);   /* the worst case, reserved once */
         U8 *const d0 = d;
         const U8 *const s_end = s + len;
-        (void)send;
         while (s < s_end) {
             if (utf8 && (*s & 0x80)) {
                 STRLEN n = UTF8SKIP(s);

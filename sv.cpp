@@ -699,6 +699,61 @@ S_free_string_part(SV *sv)
     }
 }
 
+/* The overload-table lookup that finds DESTROY; weak so that the values
+ * link alone, where a blessed value is then cursed without a call. */
+extern "C" CV *Zarn_gv_handler(HV *stash, I32 id) __attribute__((weak));
+
+/* Calls the class's DESTROY (again after a re-bless); false when the
+ * value is still referenced afterwards and must live on. */
+static bool
+S_call_destroy(SV *sv)
+{
+    if (!Zarn_gv_handler)
+        return TRUE;
+    HV *stash;
+    do {
+        stash = SvSTASH(sv);
+        CV *const destructor = Zarn_gv_handler(stash, 68 /* DESTROY */);
+        if (!destructor || CvCONST(destructor))
+            continue;
+        if (!CvISXSUB(destructor)) {
+            const OP *const start = CvSTART(destructor);
+            if (!start || (start->op_next && start->op_next->op_type == OP_LEAVESUB)
+                || start->op_type == OP_LEAVESUB)
+                continue;       /* an empty sub: nothing to call */
+        }
+        SV *const tmpref = Zarn_newRV(sv);
+        SvREADONLY_on(tmpref);
+        ENTER;
+        PUSHSTACKi(ZARNSI_DESTROY);
+        {
+            dSP;
+            EXTEND(sp, 2);
+            PUSHMARK(sp);
+            PUSHs(tmpref);
+            PUTBACK;
+        }
+        (void)Zarn_call_sv((SV *)destructor, G_DISCARD | G_EVAL | G_KEEPERR | G_VOID);
+        POPSTACK;
+        LEAVE;
+        if (SvREFCNT(tmpref) < 2) {
+            /* no copy was kept: take back the count the reference added */
+            --SvREFCNT(sv);
+            SvRV_set(tmpref, NULL);
+            SvROK_off(tmpref);
+        }
+        SvREFCNT_dec(tmpref);
+    } while (SvOBJECT(sv) && SvSTASH(sv) != stash);
+
+    if (SvREFCNT(sv)) {
+        if (ZN_in_clean_objs)
+            Zarn_croak("DESTROY created new reference to dead object '%s'",
+                       HvNAME_get(stash) ? HvNAME_get(stash) : "");
+        return FALSE;
+    }
+    return TRUE;
+}
+
 extern "C" void
 Zarn_sv_clear(SV *sv)
 {
@@ -718,8 +773,10 @@ Zarn_sv_clear(SV *sv)
         return;
     }
 
-    /* The DESTROY call of blessed values lands with the object system;
-     * until then a blessed value is cursed without it. */
+    if (SvOBJECT(sv) && ZN_defstash && ZN_destroyhook(sv)) {
+        if (!S_call_destroy(sv))
+            return;     /* the destructor kept the value alive */
+    }
     if (SvOBJECT(sv)) {
         SvREFCNT_dec(SvSTASH(sv));
         SvOBJECT_off(sv);

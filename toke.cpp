@@ -1275,16 +1275,16 @@ char *Zarn_scan_ident(char *s, const char *send, char *dest, STRLEN destlen, I32
             return s;
         }
     } else if (!(isWORDCHAR((U8)*d) || ((U8)*d >= 0x20 && (U8)*d <= 0x7E))
-               && isWORDCHAR((U8)*s)) {
+               && s < send && isWORDCHAR((U8)*s)) {
         d++;
-        while (isWORDCHAR((U8)*s)) {
+        while (s < send && isWORDCHAR((U8)*s)) {
             if (d >= e)
                 S_ident_too_long();
             *d++ = *s++;
         }
         *d = '\0';
     }
-    if (*s == '}') {
+    if (s < send && *s == '}') {
         s++;
         if (PARSER->lex_state == LEXSTATE_STRING_CODE && !PARSER->bracket_depth) {
             PARSER->lex_state = LEXSTATE_INTERP_END;

@@ -840,9 +840,11 @@ static int S_quote(char *s)
 /* the previous token was a named unary operator other than study */
 static void S_check_uni_unless_study(char *s)
 {
-    char *const u = PARSER->last_unop_pos;
+    char *u = PARSER->last_unop_pos;
     if (!u || u != PARSER->prev_prev_bufptr)
         return;
+    while (u < s && isSPACE(*u))
+        u++;
     if (*u == 's' && s - u >= 5 && !strncmp(u, "study", 5) && !S_word_at(u + 5))
         return;
     Zarn_check_uni();
@@ -1080,7 +1082,7 @@ int Zarn_yylex_code(void)
      * that diagnostics can show the text in between */
 retry:
     switch (*s) {
-    case ' ': case '\t': case '\r': case '\f':
+    case ' ': case '\t': case '\v': case '\r': case '\f':
         s++;
         goto retry;
     case '\0':

@@ -21,8 +21,12 @@ extern SV *ZN_encoding;
 
 #define PARSER ZN_parser
 
-#define HINT_NEW_STRING  0x8000
-#define HINT_NEW_RE      0x10000
+#ifndef HINT_NEW_STRING
+#  define HINT_NEW_STRING  0x8000
+#endif
+#ifndef HINT_NEW_RE
+#  define HINT_NEW_RE      0x10000
+#endif
 #ifndef HINT_LOCALIZE_HH
 #  define HINT_LOCALIZE_HH 0x20000
 #endif

@@ -340,6 +340,11 @@ TEST_F(Lexer, WordsAndIdentifiers)
         EXPECT_STREQ(c.name, ZN_tokenbuf) << c.text;
         EXPECT_EQ(c.at, (size_t)(e - c.text)) << c.text;
     }
+    // "${" and a new line where the text ends: nothing beyond the end is read
+    const char *cut = "${\nx}";
+    char *e = Zarn_scan_ident((char *)cut, cut + 3, ZN_tokenbuf, 256, 0);
+    EXPECT_STREQ("", ZN_tokenbuf);
+    EXPECT_EQ(cut + 1, e);
 }
 
 TEST_F(Lexer, BracedNameBeforeASubscriptInAString)

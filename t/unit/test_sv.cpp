@@ -446,6 +446,7 @@ TEST_F(Sv, StringConstructors)
 
 TEST_F(Sv, MortalsGoOnTheTemporariesStackOnce)
 {
+    FREETMPS;   /* what earlier tests left (a method lookup's temporaries) */
     const I32 ix = ZN_tmps_ix;
     SV *plain = Zarn_newSVpvn_flags("x", 1, 0);
     EXPECT_EQ(ZN_tmps_ix, ix);

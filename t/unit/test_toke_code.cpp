@@ -188,7 +188,7 @@ TEST(TokeCode, EndsOfTheSource)
         {"1 # 2\n+ 3 #", "TERM:1 ADD:add TERM:3 ;"},
         {"1\004+ 2", "TERM:1 ;"},          // control-D ends it
         {"1\032+ 2", "TERM:1 ;"},          // so does control-Z
-        {"1\t\r\f+2", "TERM:1 ADD:add TERM:2 ;"},
+        {"1\t\r\f\v+2", "TERM:1 ADD:add TERM:2 ;"},
         // POD is skipped from its "=" line through the "=cut" line
         {"=head1 x\n3\n=cut\n4", "TERM:4 ;"},
         {"=pod\n3\n=cutting\n4", "TERM:4 ;"},   // in an eval's text =cut always ends it

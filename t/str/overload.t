@@ -14,3 +14,8 @@ print length($o), " ", uc($o), " ", join("-", $o, $o), "\n";
 my $t = "t";
 $t .= $o;
 print "$t\n";
+print index($o, "s"), " ", rindex("x<s>", $o), " ", substr($o, 1, 1), " ", sprintf("%s|%3.2s", $o, $o), " ", quotemeta($o), " ", ord($o), "\n";
+my $c = $o;
+$c = "$c";
+chop $c;
+print "$c\n";

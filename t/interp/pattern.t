@@ -3,7 +3,7 @@ print "abc" =~ /a${x}c/ ? "ok 1\n" : "not ok 1\n";
 print "a|b" =~ /^a\|b$/ ? "ok 2\n" : "not ok 2\n";
 print "xby" =~ /x$x[y]/ ? "ok 3\n" : "not ok 3\n";
 print "x y" =~ /^@a$/ ? "ok 4\n" : "not ok 4\n";
-print "a@-" =~ /a@-/ ? "ok 5\n" : "not ok 5\n";
+print 'a@-' =~ /a@-/ ? "ok 5\n" : "not ok 5\n";
 print "abbb" =~ /a$x{3}/ ? "ok 6\n" : "not ok 6\n";
 (my $s = "ab") =~ s/(\w)/<$1>/g;
 print "$s\n";

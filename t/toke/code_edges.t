@@ -1,0 +1,17 @@
+@x = (1, 2);
+$x = "s";
+print "$x [1]|", $x [1], "\n";
+$fh = \*STDOUT;
+print $fh "to the handle\n";
+print $fh x 2, "\n" if 0;
+%h = (-e => 1);
+print keys %h, "\n";
+print "a" x3, "\n";
+print 1 <= 2, " ", 2 >= 3, "|\n";
+print ~~5, "\n";
+$n = 2;
+$n **= 3;
+$n ||= 9;
+$n //= 9;
+print "$n\n";
+print "@x[0,1] ${x}[1] $x[-1] $#x\n";
