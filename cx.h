@@ -266,8 +266,12 @@ static inline void S_loop_frame_pop(CONTEXT *cx)
 static inline void S_subst_frame_pop(CONTEXT *cx)
 {
     --cxstack_ix;
-    if (cx->cx_u.cx_subst.sbu_rxres) {
-        Safefree(cx->cx_u.cx_subst.sbu_rxres);
+    /* the saved match state: word 0 owns a copy of the matched string */
+    UV *const saved = (UV *)cx->cx_u.cx_subst.sbu_rxres;
+    if (saved) {
+        if (saved[0])
+            Safefree((void *)(size_t)saved[0]);
+        Safefree(saved);
         cx->cx_u.cx_subst.sbu_rxres = NULL;
     }
     SvREFCNT_dec((SV *)cx->cx_u.cx_subst.sbu_rx);

@@ -44,6 +44,16 @@ I32 Zarn_doio_tied_call(SV *obj, const char *meth, I32 gimme, SV **args, I32 n);
  * Zarn_report_evil_fh when that is linked, else to a built-in version */
 void Zarn_doio_report_evil_fh(const GV *gv, const IO *io, I32 op);
 
+/* ---- the stat cache, the file tests and the list operators ---- */
+extern struct stat ZN_statcache;
+extern I32 ZN_laststatval;
+extern U16 ZN_laststype;
+extern GV *ZN_statgv;
+I32 Zarn_my_stat(void);
+I32 Zarn_my_lstat(void);
+bool Zarn_cando(mode_t mode, bool effective, const struct stat *statbufp);
+I32 Zarn_apply(I32 type, SV **mark, SV **sp);
+
 /* ---- variables of the engines ---- */
 extern struct stat ZN_statbuf;
 extern GV *ZN_argvoutgv;

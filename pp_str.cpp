@@ -196,7 +196,9 @@ OP *Zarn_pp_repeat(void)
         RETURN;
     }
 
-    SV *const src = TOPs;
+    /* an empty list in scalar context repeats undef, not what lies below
+     * its mark */
+    SV *const src = dolist && SP == ZN_stack_base + TOPMARK ? &ZN_sv_undef : TOPs;
     STRLEN len;
     if (targ != src)
         Zarn_sv_setsv_flags(targ, src, SV_GMAGIC);

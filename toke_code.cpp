@@ -156,7 +156,8 @@ static ZN_NORETURN void S_hand_over(char *ipath, char *ipathend)
 {
     char *d = ipathend;
     char **newargv = ZN_origargv;
-    *d++ = '\0';
+    if (*d)
+        *d++ = '\0';           /* at the text's end the NUL is there already */
     while (*d && isSPACE(*d))
         d++;
     if (*d) {

@@ -10,6 +10,7 @@
 #pragma weak Zarn_custom_op_name
 #pragma weak Zarn_call_method
 #pragma weak Zarn_save_re_context
+#pragma weak Zarn_call_sv
 
 ZN_START_EXTERN_C
 
@@ -319,12 +320,56 @@ void Zarn_write_to_stderr(SV *msv)
 
 /* ---- hooks ---- */
 
-/* $SIG{__WARN__} and $SIG{__DIE__} run through the call-in interface of
- * the life cycle; until it exists no handler runs and the caller goes on
- * as if none were set. */
+/* Runs $SIG{__WARN__} or $SIG{__DIE__} on a message; false when there is
+ * no runnable handler and the caller goes on as if none were set. */
 bool Zarn_invoke_exception_hook(SV *msv, bool is_warn)
 {
-    return FALSE;
+    SV **const hook = is_warn ? &ZN_warnhook : &ZN_diehook;
+    SV *const oldhook = *hook;
+    if (!oldhook || oldhook == &ZN_sv_placeholder || !Zarn_call_sv)
+        return FALSE;
+
+    /* resolving the hook must not re-enter it */
+    CV *cv;
+    {
+        HV *stash;
+        GV *gv;
+        ENTER;
+        Zarn_save_sptr(hook);
+        *hook = NULL;
+        cv = Zarn_sv_2cv(oldhook, &stash, &gv, 0);
+        LEAVE;
+    }
+    if (!cv || CvDEPTH(cv) || !(CvROOT(cv) || CvXSUB(cv)))
+        return FALSE;
+
+    ENTER;
+    if (Zarn_save_re_context)
+        Zarn_save_re_context();
+    if (is_warn) {
+        Zarn_save_sptr(hook);
+        *hook = NULL;
+    }
+    SV *arg;
+    if (is_warn || msv) {
+        arg = Zarn_newSVsv(msv ? msv : &ZN_sv_undef);
+        SvREADONLY_on(arg);
+        SAVEFREESV(arg);
+    } else {
+        arg = GvSVn(ZN_errgv);
+    }
+    PUSHSTACKi(is_warn ? ZARNSI_WARNHOOK : ZARNSI_DIEHOOK);
+    {
+        SV **sp = ZN_stack_sp;
+        PUSHMARK(sp);
+        EXTEND(sp, 1);
+        *++sp = arg;
+        ZN_stack_sp = sp;
+    }
+    (void)Zarn_call_sv((SV *)cv, G_DISCARD);
+    POPSTACK;
+    LEAVE;
+    return TRUE;
 }
 
 /* ---- raising ---- */

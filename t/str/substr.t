@@ -22,3 +22,10 @@ print length($b), " ", ord(substr($b, 1)), " ", ord(substr($b, 2)), "\n";
 eval { substr($s, 4, 1) = "x" }; print $@;
 eval { substr($s, 4, 1, "x") }; print $@;
 print "$s\n";
+# an lvalue sub hands out the proxy
+my $lv = "abc";
+sub first :lvalue { substr($lv, 0, 1) }
+sub byte0 :lvalue { vec($lv, 1, 8) }
+first() = "Z";
+byte0() = 66;
+print "$lv\n";

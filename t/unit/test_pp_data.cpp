@@ -500,6 +500,22 @@ TEST_F(PpData, GlobSlots)
     EXPECT_NE(err.find("Use of *glob{FILEHANDLE} is deprecated"), std::string::npos) << err;
 }
 
+// *new = \&proxy in void context: the new name becomes a proxy constant
+// too, without a glob being built for it.
+TEST_F(PpData, CodeRefAssignedToANameCopiesAProxyConstant)
+{
+    SV *const value = Zarn_newSViv(42);
+    SV *const entry = Zarn_newRV_noinc(value);
+    Zarn_hv_store(ZN_defstash, "data_pc", 7, entry, 0);
+    op(OP_SASSIGN, OPf_WANT_VOID, OPpASSIGN_CV_TO_GV);
+    run({Zarn_sv_2mortal(Zarn_newRV(entry)), pv("main::data_pc_copy")});
+    SV *const copy = (SV *)Zarn_gv_fetchsv(pv("main::data_pc_copy"), GV_NOINIT, SVt_PVCV);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(SvTYPE(copy), SVt_PVGV);
+    ASSERT_TRUE(SvROK(copy));
+    EXPECT_EQ(SvRV(copy), value);
+}
+
 TEST_F(PpData, UndefOfEachKind)
 {
     SV *s = Zarn_sv_2mortal(Zarn_newSVpv("text", 0));

@@ -13,8 +13,11 @@ extern "C" SV *ZN_rs;
 // A stand-in for the swash lookup until the Unicode tables land: the
 // swash is a reference to a hash holding "NONE", maybe "FINAL", and one
 // entry per mapped character under its decimal code point.
+static bool swash_standin_ran;
+
 extern "C" __attribute__((weak)) UV Zarn_swash_fetch(SV *swash, const U8 *ptr, bool do_utf8)
 {
+    swash_standin_ran = true;
     HV *hv = (HV *)SvRV(swash);
     const UV c = do_utf8 ? Zarn_utf8n_to_uvuni(ptr, UTF8_MAXBYTES, NULL, 0xff) : *ptr;
     char key[16];
@@ -254,6 +257,17 @@ TEST_F(PpStr, RepeatList)
     r = run_all(mkop(OP_REPEAT, OPf_WANT_SCALAR, OPpREPEAT_DOLIST), {val("s:a"), val("s:b"), val("i:3")}, true);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(show(r[0]), "s:bbb");
+    // an empty list: undef is repeated, not the value below the mark
+    {
+        SV **sp = ZN_stack_sp;
+        EXTEND(sp, 1);
+        *++sp = val("s:below");
+        ZN_stack_sp = sp;
+        (void)ob_stderr([&] { r = run_all(mkop(OP_REPEAT, OPf_WANT_SCALAR, OPpREPEAT_DOLIST), {val("i:2")}, true); });
+        ZN_stack_sp--;
+    }
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(show(r[0]), "s:");
     // 65537 items x 65537 wraps to 131073 in 32 bits
     std::vector<SV *> many(65537, &ZN_sv_undef);
     many.push_back(val("i:65537"));
@@ -851,6 +865,10 @@ TEST_F(PpStr, TransWithSwashes)
     // tr/\x{263A}a/xy/ : none 0x110000
     const UV none = 0x110000;
     SV *sw = swash(none, {{0x263A, 'x'}, {'a', 'y'}});
+    swash_standin_ran = false;
+    (void)Zarn_swash_fetch(sw, (const U8 *)"a", true);
+    if (!swash_standin_ran)
+        GTEST_SKIP() << "the real swash lookup is linked: its own tests and t/str/trans_utf8 cover this";
     TrResult r = trs(val("U:a\xE2\x98\xBA" "b"), sw, 0);
     EXPECT_EQ(r.count + " " + r.value, "i:2 U:yxb");
     // a byte string with high bytes comes back as UTF-8

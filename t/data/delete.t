@@ -1,0 +1,16 @@
+my @a = (1 .. 5);
+my @d = delete @a[1, 4];
+print "@d ", scalar(@a), " ", defined $a[1] ? 1 : 0, "\n";
+print exists $a[-1] ? "e" : "ne", " ", exists $a[-10] ? "e" : "ne", "\n";
+my $h = { a => 1, b => 2, c => 3 };
+my @v = @{$h}{qw(a b)};
+my @w = @$h{"c"};
+print "@v @w\n";
+my ($x, $y) = delete @$h{qw(a c)};
+print "$x $y ", join(",", keys %$h), "\n";
+my %g = (k => 1);
+delete $g{k};
+delete $g{never};
+print scalar(keys %g), "\n";
+my $one = delete @g{'none', 'none2'};
+print defined $one ? "def" : "undef", "\n";

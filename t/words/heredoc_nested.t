@@ -1,0 +1,6 @@
+print <<A;
+x ${\ <<B } y
+b body
+B
+A
+print "end\n";
