@@ -112,7 +112,8 @@ OP *Zarn_pp_padsv(void)
 }
 
 /* Flattens av onto the stack above sp.  A magical array is read element
- * by element; holes become undef so that no consumer meets a null. */
+ * by element.  A hole becomes a new undef temporary, so that no consumer
+ * meets a null and an assignment through @_ changes nothing visible. */
 static SV **S_push_av(SV **sp, AV *av, bool rv2av)
 {
     const I32 fill = AvFILL(av);
@@ -127,7 +128,7 @@ static SV **S_push_av(SV **sp, AV *av, bool rv2av)
             SV **const svp = Zarn_av_fetch(av, i, FALSE);
             SV *sv = svp ? *svp : NULL;
             if (!sv)
-                sv = &ZN_sv_undef;
+                sv = Zarn_sv_newmortal();
             else if (rv2av && SvGMAGICAL(sv))
                 sv = Zarn_sv_mortalcopy(sv);
             sp[i + 1] = sv;
@@ -136,7 +137,7 @@ static SV **S_push_av(SV **sp, AV *av, bool rv2av)
         SV **const ary = AvARRAY(av);
         for (I32 i = 0; i < n; i++) {
             SV *const sv = ary[i];
-            sp[i + 1] = sv ? sv : &ZN_sv_undef;
+            sp[i + 1] = sv ? sv : Zarn_sv_newmortal();
         }
     }
     return sp + n;

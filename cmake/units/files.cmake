@@ -1,4 +1,4 @@
 # Files, directories, time and processes: the stat cache and the file
 # tests, stat, the time operators, the list operators on files and
 # processes, the directory operators.
-zarn_core_sources(pp_sys_file.cpp)
+zarn_core_sources(pp_sys_file.cpp pp_sys_proc.cpp)

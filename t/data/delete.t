@@ -14,3 +14,7 @@ delete $g{never};
 print scalar(keys %g), "\n";
 my $one = delete @g{'none', 'none2'};
 print defined $one ? "def" : "undef", "\n";
+my @holes;
+$holes[2] = 1;
+sub poke { $_[0] = 5; return scalar(@_) }
+print poke(@holes), " ", defined $holes[0] ? 1 : 0, " ", scalar(@holes), "\n";
