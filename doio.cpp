@@ -5,6 +5,9 @@
  */
 #include "zarn.h"
 #include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -1010,6 +1013,113 @@ Off_t Zarn_do_sysseek(GV *gv, Off_t pos, int whence)
 
 /* ---- the walk over @ARGV ---- */
 
+/* An in-place edit without a backup writes a new file beside the old
+ * one and renames it over the old name once the file is done, so that
+ * an edit that fails part way never loses the original. */
+static char *S_inplace_tmp;     /* the new file while it is written */
+static char *S_inplace_target;  /* the name it replaces */
+static pid_t S_inplace_owner;   /* only the process that began it finishes it */
+
+static void S_inplace_finish(void)
+{
+    if (!S_inplace_tmp || getpid() != S_inplace_owner)
+        return;
+    if (ZN_argvoutgv && GvIO(ZN_argvoutgv) && IoIFP(GvIOp(ZN_argvoutgv)))
+        (void)Zarn_do_close(ZN_argvoutgv, FALSE);
+    if (rename(S_inplace_tmp, S_inplace_target) < 0)
+        Zarn_ck_warner_d(packWARN(WARN_INPLACE), "Can't rename %s to %s: %s", S_inplace_tmp,
+                         S_inplace_target, strerror(errno));
+    Zarn_safesysfree(S_inplace_tmp);
+    Zarn_safesysfree(S_inplace_target);
+    S_inplace_tmp = S_inplace_target = NULL;
+}
+
+/* a program that ends in the middle of a file still gets its edit */
+static void S_inplace_atexit(void)
+{
+    if (S_inplace_tmp && getpid() == S_inplace_owner
+        && rename(S_inplace_tmp, S_inplace_target) < 0)
+        fprintf(stderr, "Can't rename %s to %s: %s\n", S_inplace_tmp, S_inplace_target,
+                strerror(errno));
+}
+
+/* the output side of one in-place file; NULL (after a warning and an
+ * implicit close of the input) when the file is skipped */
+static ZarnIO *S_inplace_start(GV *gv, SV *sv)
+{
+    S_TAINT_PROPER(NULL, "inplace open");
+    if (ZN_oldname[0] == '-' && !ZN_oldname[1]) {
+        Zarn_setdefout(Zarn_gv_fetchpvn_flags("STDOUT", 6, GV_ADD | GV_NOTQUAL, SVt_PVIO));
+        return IoIFP(GvIOp(gv));
+    }
+    ZN_filemode = ZN_statbuf.st_mode;
+    const uid_t fileuid = ZN_statbuf.st_uid;
+    const gid_t filegid = ZN_statbuf.st_gid;
+    if (!S_ISREG(ZN_filemode)) {
+        Zarn_ck_warner_d(packWARN(WARN_INPLACE), "Can't do inplace edit: %s is not a regular file",
+                         ZN_oldname);
+        (void)Zarn_do_close(gv, FALSE);
+        return NULL;
+    }
+    const char *outname = ZN_oldname;
+    if (*ZN_inplace && strcmp(ZN_inplace, "*") != 0) {
+        const char *star = strchr(ZN_inplace, '*');
+        if (star) {
+            const char *begin = ZN_inplace;
+            Zarn_sv_setpvn(sv, "", 0);
+            do {
+                Zarn_sv_catpvn(sv, begin, (STRLEN)(star - begin));
+                Zarn_sv_catpvn(sv, ZN_oldname, strlen(ZN_oldname));
+                begin = ++star;
+            } while ((star = strchr(begin, '*')));
+            if (*begin)
+                Zarn_sv_catpvn(sv, begin, strlen(begin));
+        } else
+            Zarn_sv_catpvn(sv, ZN_inplace, strlen(ZN_inplace));
+        if (rename(ZN_oldname, SvPV_nolen(sv)) < 0) {
+            Zarn_ck_warner_d(packWARN(WARN_INPLACE), "Can't rename %s to %s: %s, skipping file",
+                             ZN_oldname, SvPVX_const(sv), strerror(errno));
+            (void)Zarn_do_close(gv, FALSE);
+            return NULL;
+        }
+    } else {
+        /* no backup: the new text goes to a file of its own first */
+        static unsigned counter;
+        SV *const tmp = Zarn_sv_2mortal(Zarn_newSVpvf("%s.zi%ld.%u", ZN_oldname, (long)getpid(),
+                                                      ++counter));
+        outname = SvPVX_const(tmp);
+    }
+    errno = 0;
+    if (!Zarn_do_openn(ZN_argvoutgv, outname, (I32)strlen(outname), TRUE,
+                       O_WRONLY | O_CREAT | O_EXCL, 0600, NULL, NULL, 0)) {
+        Zarn_ck_warner_d(packWARN(WARN_INPLACE), "Can't do inplace edit on %s: %s", ZN_oldname,
+                         strerror(errno));
+        (void)Zarn_do_close(gv, FALSE);
+        return NULL;
+    }
+    if (outname != ZN_oldname) {
+        static bool registered;
+        if (!registered) {
+            atexit(S_inplace_atexit);
+            registered = TRUE;
+        }
+        S_inplace_tmp = Zarn_savepvn(outname, (I32)strlen(outname));
+        S_inplace_target = Zarn_savepvn(ZN_oldname, (I32)strlen(ZN_oldname));
+        S_inplace_owner = getpid();
+    }
+    Zarn_setdefout(ZN_argvoutgv);
+    ZN_lastfd = Zarn_ZarnIO_fileno(IoIFP(GvIOp(ZN_argvoutgv)));
+    (void)fstat(ZN_lastfd, &ZN_statbuf);
+    if (ZN_statbuf.st_uid != fileuid || ZN_statbuf.st_gid != filegid) {
+        /* set-id bits only come back on a file that has its old owners */
+        if (fchown(ZN_lastfd, fileuid, filegid) < 0 || fstat(ZN_lastfd, &ZN_statbuf) < 0
+            || ZN_statbuf.st_uid != fileuid || ZN_statbuf.st_gid != filegid)
+            ZN_filemode &= ~(mode_t)(S_ISUID | S_ISGID);
+    }
+    (void)fchmod(ZN_lastfd, ZN_filemode);
+    return IoIFP(GvIOp(gv));
+}
+
 ZarnIO *Zarn_nextargv(GV *gv)
 {
     IO *const io = GvIOp(gv);
@@ -1034,6 +1144,7 @@ ZarnIO *Zarn_nextargv(GV *gv)
     }
     ZN_lastfd = -1;
     ZN_filemode = 0;
+    S_inplace_finish();
     if (!GvAV(gv))
         return NULL;
     while (Zarn_av_len(GvAV(gv)) >= 0) {
@@ -1048,8 +1159,12 @@ ZarnIO *Zarn_nextargv(GV *gv)
         oldlen = SvCUR(argvsv);
         if (Zarn_do_openn(gv, ZN_oldname, (I32)oldlen, ZN_inplace != NULL, O_RDONLY, 0, NULL,
                           NULL, 0)) {
-            /* in-place editing is not built: the file is only read */
-            return IoIFP(GvIOp(gv));
+            if (!ZN_inplace)
+                return IoIFP(GvIOp(gv));
+            ZarnIO *const fp = S_inplace_start(gv, sv);
+            if (fp)
+                return fp;
+            continue;
         }
         if (ckWARN_d(WARN_INPLACE)) {
             const int eno = errno;
@@ -1065,6 +1180,7 @@ ZarnIO *Zarn_nextargv(GV *gv)
         IoFLAGS(io) |= IOf_START;
     if (ZN_inplace) {
         (void)Zarn_do_close(ZN_argvoutgv, FALSE);
+        S_inplace_finish();
         if (io && (IoFLAGS(io) & IOf_ARGV) && ZN_argvout_stack
             && Zarn_av_len(ZN_argvout_stack) >= 0) {
             GV *const oldout = (GV *)Zarn_av_pop(ZN_argvout_stack);

@@ -410,20 +410,24 @@ struct S_latin1_tables {
 static constexpr S_latin1_tables S_l1;
 
 /* Simple case mapping of code points until the Unicode tables land:
- * Latin-1, Latin Extended-A, basic Greek and Cyrillic, and the Latin
- * Extended Additional pairs.  Characters elsewhere map to themselves. */
+ * Latin-1, Latin Extended-A and part of B, basic Greek, Cyrillic,
+ * Armenian, Latin Extended Additional, and a few letter-like blocks.
+ * Characters elsewhere map to themselves. */
 struct S_case_run { UV lo, hi; IV delta; };
 static const S_case_run S_lower_runs[] = {   /* lower case -> upper case */
     {0x61, 0x7A, -32}, {0xE0, 0xF6, -32}, {0xF8, 0xFE, -32},
     {0x3AD, 0x3AF, -37}, {0x3B1, 0x3C1, -32}, {0x3C3, 0x3CB, -32},
-    {0x430, 0x44F, -32}, {0x450, 0x45F, -80}, {0xFF41, 0xFF5A, -32},
+    {0x430, 0x44F, -32}, {0x450, 0x45F, -80}, {0x561, 0x586, -48},
+    {0x2170, 0x217F, -16}, {0x24D0, 0x24E9, -26}, {0x2C30, 0x2C5E, -48},
+    {0xFF41, 0xFF5A, -32}, {0x10428, 0x1044F, -40},
 };
 /* ranges of alternating pairs; even_upper: the even code point is the
  * upper case one */
 struct S_case_pairs { UV lo, hi; bool even_upper; };
 static const S_case_pairs S_pairs[] = {
     {0x100, 0x12F, true}, {0x132, 0x137, true}, {0x139, 0x148, false},
-    {0x14A, 0x177, true}, {0x179, 0x17E, false}, {0x460, 0x481, true},
+    {0x14A, 0x177, true}, {0x179, 0x17E, false}, {0x1CD, 0x1DC, false},
+    {0x1DE, 0x1EF, true}, {0x1F8, 0x21F, true}, {0x222, 0x233, true}, {0x460, 0x481, true},
     {0x48A, 0x4BF, true}, {0x4C1, 0x4CE, false}, {0x4D0, 0x52F, true},
     {0x1E00, 0x1E95, true}, {0x1EA0, 0x1EFF, true},
 };

@@ -222,7 +222,13 @@ OP *Zarn_pp_entersub(void)
     ZN_comppad = (PAD *)AvARRAY(padlist)[CvDEPTH(cv)];
     ZN_curpad = AvARRAY(ZN_comppad);
     if (hasargs) {
-        AV *const av = (AV *)ZN_curpad[0];
+        AV *av = (AV *)ZN_curpad[0];
+        if (!av) {
+            /* a body compiled without an @_ slot still gets one */
+            av = Zarn_newAV();
+            AvREIFY_only(av);
+            ZN_curpad[0] = (SV *)av;
+        }
         if (AvREAL(av)) {
             Zarn_av_clear(av);
             AvREIFY_only(av);

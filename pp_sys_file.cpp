@@ -20,6 +20,10 @@
 
 ZN_START_EXTERN_C
 
+/* the value macros name their operand twice: never hand them POPs */
+static inline IV S_iv(SV *sv) { return SvIV(sv); }
+static inline const char *S_pv(SV *sv) { return SvPV_nolen_const(sv); }
+
 #pragma weak Zarn_amagic_call
 SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
 
@@ -363,7 +367,7 @@ OP *Zarn_pp_ftrread(void)
     FT_PROLOGUE(S_ft_letter(ZN_op->op_type));
     if (ZN_op->op_private & OPpFT_ACCESS) {
         dSP;
-        const char *const name = SvPV_nolen_const(POPs);
+        const char *const name = S_pv(POPs);
         const int r = effective ? S_emulate_eaccess(name, access_mode) : access(name, access_mode);
         if (r == 0)
             RETPUSHYES;
@@ -934,7 +938,7 @@ OP *Zarn_pp_alarm(void)
 {
     dSP;
     dTARGET;
-    const int secs = MAXARG_HAS_ARG() ? (int)SvIV(POPs) : 0;
+    const int secs = MAXARG_HAS_ARG() ? (int)S_iv(POPs) : 0;
     const int left = (int)alarm((unsigned int)secs);
     if (left < 0)
         RETPUSHUNDEF;
@@ -948,7 +952,7 @@ OP *Zarn_pp_sleep(void)
     dTARGET;
     const time_t lasttime = time(NULL);
     if (MAXARG_HAS_ARG()) {
-        const I32 duration = (I32)SvIV(POPs);
+        const I32 duration = (I32)S_iv(POPs);
         sleep((unsigned int)duration);
     } else
         pause();
@@ -1018,8 +1022,8 @@ I32 Zarn_apply(I32 type, SV **mark, SV **sp)
     case OP_CHOWN:
         APPLY_TAINT_PROPER();
         if (sp - mark > 2) {
-            const I32 val = (I32)SvIV(*++mark);
-            const I32 val2 = (I32)SvIV(*++mark);
+            const I32 val = (I32)S_iv(*++mark);
+            const I32 val2 = (I32)S_iv(*++mark);
             APPLY_TAINT_PROPER();
             tot = (I32)(sp - mark);
             while (++mark <= sp) {
@@ -1046,7 +1050,8 @@ I32 Zarn_apply(I32 type, SV **mark, SV **sp)
         if (mark == sp)
             break;
         I32 val;
-        const char *s = SvPV_nolen_const(*++mark);
+        SV *const sigsv = *++mark;
+        const char *s = SvPV_nolen_const(sigsv);
         if (isALPHA(*s)) {
             if (*s == 'S' && s[1] == 'I' && s[2] == 'G')
                 s += 3;
@@ -1205,7 +1210,7 @@ OP *Zarn_pp_chroot(void)
 {
     dSP;
     dTARGET;
-    const char *const tmps = SvPV_nolen_const(MAXARG_HAS_ARG() || (ZN_op->op_flags & OPf_KIDS) ? POPs : S_DEFSV);
+    const char *const tmps = S_pv(MAXARG_HAS_ARG() || (ZN_op->op_flags & OPf_KIDS) ? POPs : S_DEFSV);
     S_TAINT_PROPER(NULL, "chroot");
     XPUSHi(chroot(tmps) >= 0);
     RETURN;
@@ -1215,7 +1220,7 @@ OP *Zarn_pp_rename(void)
 {
     dSP;
     dTARGET;
-    const char *const tmps2 = SvPV_nolen_const(POPs);
+    const char *const tmps2 = S_pv(POPs);
     const char *const tmps = SvPV_nolen_const(TOPs);
     S_TAINT_PROPER(NULL, "rename");
     SETi(rename(tmps, tmps2) >= 0);
@@ -1227,7 +1232,7 @@ OP *Zarn_pp_link(void)
     dSP;
     dTARGET;
     const I32 op_type = ZN_op->op_type;
-    const char *const tmps2 = SvPV_nolen_const(POPs);
+    const char *const tmps2 = S_pv(POPs);
     const char *const tmps = SvPV_nolen_const(TOPs);
     S_TAINT_PROPER(NULL, ZN_op_desc[op_type]);
     const int result = op_type == OP_LINK ? link(tmps, tmps2) : symlink(tmps, tmps2);
@@ -1271,7 +1276,7 @@ OP *Zarn_pp_mkdir(void)
     dSP;
     dTARGET;
     const int maxarg = (ZN_op->op_flags & OPf_KIDS) ? (ZN_op->op_private & 15) : 0;
-    const mode_t mode = maxarg > 1 ? (mode_t)SvIV(POPs) : 0777;
+    const mode_t mode = maxarg > 1 ? (mode_t)S_iv(POPs) : 0777;
     SV *const sv = maxarg > 0 ? POPs : S_DEFSV;
     const char *const tmps = S_trimmed_name(sv);
     S_TAINT_PROPER(NULL, "mkdir");
@@ -1309,7 +1314,7 @@ static GV *S_dir_gv(SV *sv)
 OP *Zarn_pp_open_dir(void)
 {
     dSP;
-    const char *const dirname = SvPV_nolen_const(POPs);
+    const char *const dirname = S_pv(POPs);
     GV *const gv = S_dir_gv(POPs);
     IO *const io = S_dir_io(gv);
     if ((IoIFP(io) || IoOFP(io)) && ckWARN2_d(WARN_IO, WARN_DEPRECATED))
@@ -1389,7 +1394,7 @@ OP *Zarn_pp_telldir(void)
 OP *Zarn_pp_seekdir(void)
 {
     dSP;
-    const long along = (long)SvIV(POPs);
+    const long along = (long)S_iv(POPs);
     GV *const gv = S_dir_gv(POPs);
     IO *io;
     DIR *const dirp = S_dirp_or_warn(gv, &io, "seekdir");

@@ -1,11 +1,12 @@
 /* pp_sys_io.cpp: unbuffered and positioned handle I/O: sysopen, read,
  * sysread, recv, syswrite, send, tell, seek, sysseek, truncate, ioctl,
- * fcntl and flock.
+ * fcntl and flock; and write, which runs a handle's formats.
  *
  * Positions are 64-bit while IV is 32-bit, so they travel to and from the
  * program as NV whenever they do not fit an IV.
  */
 #include "zarn.h"
+#include "cx.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -626,6 +627,8 @@ OP *Zarn_pp_ioctl(void)
     const bool as_buffer = SvPOK(argsv) || !SvNIOK(argsv);
     if (as_buffer) {
         const STRLEN need = S_ioctl_bufsize(optype, func);
+        if (!SvOK(argsv))
+            Zarn_sv_setpvn(argsv, "", 0);   /* an output buffer, not a use of undef */
         s = SvPV_force(argsv, len);
         if (len < need) {
             s = SvGROW(argsv, need + 1);
@@ -717,6 +720,194 @@ OP *Zarn_pp_flock(void)
     }
     XPUSHi(value);
     RETURN;
+}
+
+/* ---- write ---- */
+
+/* the formats run with the handle selected, so that $~, $^, $= and $-
+ * refer to it; the frame puts the old selection back */
+static OP *S_doform(CV *cv, GV *gv, OP *retop)
+{
+    dSP;
+    const U8 gimme = (U8)GIMME_V;
+    ENTER;
+    SAVETMPS;
+    CONTEXT *const cx = S_frame_push(CXt_FORMAT, gimme, sp);
+    cx->blk_format.retop = retop;
+    cx->blk_format.cv = cv;
+    cx->blk_format.gv = gv;
+    cx->blk_format.dfoutgv = ZN_defoutgv;
+    cx->blk_format.hasargs = 0;
+    if (ZN_defoutgv)
+        SvREFCNT_inc_simple_void_NN((SV *)ZN_defoutgv);
+    SAVECOMPPAD();
+    if (CvPADLIST(cv)) {
+        ZN_comppad = (PAD *)AvARRAY(CvPADLIST(cv))[1];
+        ZN_curpad = AvARRAY(ZN_comppad);
+    }
+    Zarn_setdefout(gv);
+    PUTBACK;
+    return CvSTART(cv);
+}
+
+/* a format's name for messages: without "main::" */
+static const char *S_fmt_name(GV *gv)
+{
+    SV *const sv = Zarn_sv_newmortal();
+    Zarn_gv_efullname4(sv, gv, NULL, FALSE);
+    return SvPOK(sv) ? SvPVX(sv) : "";
+}
+
+OP *Zarn_pp_enterwrite(void)
+{
+    dSP;
+    GV *gv = S_HAS_OPERAND ? S_io_gv(POPs) : NULL;
+    if (!gv)
+        gv = ZN_defoutgv;
+    EXTEND(SP, 1);
+    IO *const io = gv ? GvIO(gv) : NULL;
+    if (!io) {
+        PUSHs(&ZN_sv_no);
+        RETURN;
+    }
+    GV *const fgv = IoFMT_GV(io) ? IoFMT_GV(io) : gv;
+    CV *cv = GvFORM(fgv);
+    if (!cv) {
+        const char *const name = S_fmt_name(fgv);
+        if (*name)
+            Zarn_croak("Undefined format \"%s\" called", name);
+        Zarn_croak("Not a format reference");
+    }
+    if (CvCLONE(cv))
+        cv = (CV *)Zarn_sv_2mortal((SV *)Zarn_cv_clone(cv));
+    IoFLAGS(io) &= ~IOf_DIDTOP;
+    PUTBACK;
+    return S_doform(cv, gv, ZN_op->op_next);
+}
+
+/* the top-of-page format of a handle: NAME_TOP, else "top", looked up
+ * once and then kept */
+static GV *S_top_gv(IO *io, GV *gv)
+{
+    if (IoTOP_GV(io))
+        return IoTOP_GV(io);
+    if (!IoTOP_NAME(io)) {
+        if (!IoFMT_NAME(io))
+            IoFMT_NAME(io) = Zarn_savepv(GvNAME(gv));
+        SV *const topname = Zarn_sv_2mortal(Zarn_newSVpvf("%s_TOP", GvNAME(gv)));
+        GV *const topgv = Zarn_gv_fetchsv(topname, 0, SVt_PVFM);
+        if ((topgv && GvFORM(topgv)) || !gv_fetchpvs("top", GV_NOTQUAL, SVt_PVFM))
+            IoTOP_NAME(io) = Zarn_savepv(SvPV_nolen_const(topname));
+        else
+            IoTOP_NAME(io) = Zarn_savepv("top");
+    }
+    GV *const topgv = Zarn_gv_fetchpvn_flags(IoTOP_NAME(io), strlen(IoTOP_NAME(io)), 0, SVt_PVFM);
+    if (!topgv || !GvFORM(topgv))
+        return NULL;
+    IoTOP_GV(io) = topgv;
+    return topgv;
+}
+
+OP *Zarn_pp_leavewrite(void)
+{
+    dSP;
+    GV *const gv = CX_CUR()->blk_format.gv;
+    IO *const io = GvIOp(gv);
+    ZarnIO *const ofp = io ? IoOFP(io) : NULL;
+    bool ok = FALSE;
+
+    if (ofp && IoLINES_LEFT(io) < FmLINES(ZN_formtarget) && ZN_formtarget != ZN_toptarget) {
+        if (!S_top_gv(io, gv)) {
+            /* no top of page: the record goes out whole and pages never break */
+            IoLINES_LEFT(io) = IoPAGE_LEN(io);
+            goto forget_top;
+        }
+        if (IoFLAGS(io) & IOf_DIDTOP) {
+            if (IoLINES_LEFT(io) <= 0)
+                goto forget_top;
+            /* the lines that fit finish this page; the rest start the next */
+            const char *const s0 = SvPVX(ZN_formtarget);
+            const char *s = s0;
+            const char *const e = s0 + SvCUR(ZN_formtarget);
+            IV left = IoLINES_LEFT(io);
+            while (s < e && left) {
+                if (*s++ == '\n')
+                    left--;
+            }
+            if (!left) {
+                SV *const prefix = Zarn_sv_2mortal(Zarn_newSVpvn(s0, (STRLEN)(s - s0)));
+                PUTBACK;
+                Zarn_do_print(prefix, ofp);
+                SPAGAIN;
+                Zarn_sv_chop(ZN_formtarget, s);
+                FmLINES(ZN_formtarget) -= IoLINES_LEFT(io);
+            }
+        }
+        if (IoLINES_LEFT(io) >= 0 && IoPAGE(io) > 0 && ZN_formfeed) {
+            PUTBACK;
+            Zarn_do_print(ZN_formfeed, ofp);
+            SPAGAIN;
+        }
+        IoLINES_LEFT(io) = IoPAGE_LEN(io);
+        IoPAGE(io)++;
+        ZN_formtarget = ZN_toptarget;
+        IoFLAGS(io) |= IOf_DIDTOP;
+        GV *const fgv = IoTOP_GV(io);
+        if (!fgv)
+            Zarn_croak("bad top format reference");
+        CV *cv = GvFORM(fgv);
+        if (!cv) {
+            const char *const name = S_fmt_name(fgv);
+            if (*name)
+                Zarn_croak("Undefined top format \"%s\" called", name);
+            Zarn_croak("Undefined top format called");
+        }
+        if (CvCLONE(cv))
+            cv = (CV *)Zarn_sv_2mortal((SV *)Zarn_cv_clone(cv));
+        PUTBACK;
+        /* when the top is done this op runs again for the record */
+        return S_doform(cv, gv, ZN_op);
+    }
+
+forget_top: {
+        CONTEXT *const cx = S_frame_pop();
+        ZN_curpm = cx->blk_oldpm;
+        OP *const retop = cx->blk_format.retop;
+        /* whatever the format's ops left goes with the frame */
+        sp = ZN_stack_base + cx->blk_oldsp;
+        S_format_frame_pop(cx);
+        PUTBACK;
+        LEAVE;
+        SPAGAIN;
+
+        ZarnIO *const fp = io ? IoOFP(io) : NULL;
+        if (!fp) {
+            if (ckWARN2(WARN_CLOSED, WARN_IO)) {
+                if (io && IoIFP(io))
+                    Zarn_doio_report_evil_fh(gv, io, S_INPUT_ONLY);
+                else if (ckWARN(WARN_CLOSED))
+                    Zarn_doio_report_evil_fh(gv, io, ZN_op->op_type);
+            }
+        } else {
+            if ((IoLINES_LEFT(io) -= FmLINES(ZN_formtarget)) < 0)
+                Zarn_ck_warner(packWARN(WARN_IO), "page overflow");
+            PUTBACK;
+            ok = Zarn_do_print(ZN_formtarget, fp);
+            SPAGAIN;
+            if (ok && (IoFLAGS(io) & IOf_FLUSH))
+                (void)Zarn_ZarnIO_flush(fp);
+        }
+        /* the record is done with even when it could not be printed: kept,
+         * it would come out ahead of the next handle's record */
+        FmLINES(ZN_formtarget) = 0;
+        SvCUR_set(ZN_formtarget, 0);
+        if (SvPVX(ZN_formtarget))
+            *SvPVX(ZN_formtarget) = '\0';
+        ZN_formtarget = ZN_bodytarget;
+        XPUSHs(ok ? &ZN_sv_yes : &ZN_sv_no);
+        PUTBACK;
+        return retop;
+    }
 }
 
 ZN_END_EXTERN_C

@@ -14,6 +14,10 @@
 
 ZN_START_EXTERN_C
 
+/* the value macros name their operand twice: never hand them POPs */
+static inline IV S_iv(SV *sv) { return SvIV(sv); }
+static inline const char *S_pv(SV *sv) { return SvPV_nolen_const(sv); }
+
 #pragma weak Zarn_amagic_call
 SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
 
@@ -87,7 +91,7 @@ OP *Zarn_pp_waitpid(void)
 {
     dSP;
     dTARGET;
-    const int optype = (int)SvIV(POPs);
+    const int optype = (int)S_iv(POPs);
     const pid_t pid = (pid_t)SvIV(TOPs);
     int argflags = 0;
     const I32 result = S_wait_loop(pid, &argflags, optype);
@@ -223,7 +227,7 @@ OP *Zarn_pp_getpgrp(void)
     dSP;
     dTARGET;
     const bool has_arg = (ZN_op->op_flags & OPf_KIDS) && (ZN_op->op_private & 15);
-    const pid_t pid = has_arg ? (pid_t)SvIV(POPs) : 0;
+    const pid_t pid = has_arg ? (pid_t)S_iv(POPs) : 0;
     XPUSHi(getpgid(pid));
     RETURN;
 }
@@ -235,7 +239,7 @@ OP *Zarn_pp_setpgrp(void)
     const int maxarg = (ZN_op->op_flags & OPf_KIDS) ? (ZN_op->op_private & 15) : 0;
     pid_t pgrp = 0, pid = 0;
     if (maxarg >= 2) {
-        pgrp = (pid_t)SvIV(POPs);
+        pgrp = (pid_t)S_iv(POPs);
         pid = (pid_t)SvIV(TOPs);
     } else if (maxarg == 1)
         (void)POPs;
@@ -252,7 +256,7 @@ OP *Zarn_pp_getpriority(void)
 {
     dSP;
     dTARGET;
-    const int who = (int)SvIV(POPs);
+    const int who = (int)S_iv(POPs);
     const int which = (int)SvIV(TOPs);
     errno = 0;
     SETi(getpriority((__priority_which_t)which, (id_t)who));
@@ -263,8 +267,8 @@ OP *Zarn_pp_setpriority(void)
 {
     dSP;
     dTARGET;
-    const int niceval = (int)SvIV(POPs);
-    const int who = (int)SvIV(POPs);
+    const int niceval = (int)S_iv(POPs);
+    const int who = (int)S_iv(POPs);
     const int which = (int)SvIV(TOPs);
     S_TAINT_PROPER("setpriority");
     SETi(setpriority((__priority_which_t)which, (id_t)who, niceval) >= 0);
@@ -278,7 +282,7 @@ OP *Zarn_pp_backtick(void)
     dSP;
     dTARGET;
     const I32 gimme = GIMME_V;
-    const char *const tmps = SvPV_nolen_const(POPs);
+    const char *const tmps = S_pv(POPs);
     if (ZN_tainting)
         Zarn_taint_proper("Insecure %s%s", "``");
     PUTBACK;
@@ -378,6 +382,76 @@ static void S_write_all(int fd, const char *p, size_t n)
     }
 }
 
+static void S_glob_one(const char *word, STRLEN len)
+{
+    glob_t g;
+    memset(&g, 0, sizeof(g));
+    const int r = glob(word, GLOB_NOCHECK | GLOB_TILDE, NULL, &g);
+    if (r == 0) {
+        for (size_t i = 0; i < g.gl_pathc; i++)
+            S_write_all(1, g.gl_pathv[i], strlen(g.gl_pathv[i]) + 1);
+    } else if (r == GLOB_NOMATCH)
+        S_write_all(1, word, len + 1);
+    globfree(&g);
+}
+
+/* braces expand as text, whether or not the names exist; each
+ * alternative then goes through glob(3) */
+static void S_brace_expand(const char *w, STRLEN len)
+{
+    const char *open = NULL;
+    for (STRLEN i = 0; i < len; i++) {
+        if (w[i] == '\\' && i + 1 < len) {
+            i++;
+            continue;
+        }
+        if (w[i] == '{' && !(i + 1 < len && w[i + 1] == '}')) {
+            open = w + i;
+            break;
+        }
+    }
+    const char *close = NULL;
+    if (open) {
+        int depth = 0;
+        for (const char *q = open; q < w + len; q++) {
+            if (*q == '\\' && q + 1 < w + len) {
+                q++;
+                continue;
+            }
+            if (*q == '{')
+                depth++;
+            else if (*q == '}' && --depth == 0) {
+                close = q;
+                break;
+            }
+        }
+    }
+    if (!close) {
+        S_glob_one(w, len);
+        return;
+    }
+    SV *const alt = Zarn_sv_2mortal(Zarn_newSV(len));
+    const char *start = open + 1;
+    int depth = 0;
+    for (const char *q = open + 1; q <= close; q++) {
+        if (*q == '\\' && q + 1 < close) {
+            q++;
+            continue;
+        }
+        if (*q == '{')
+            depth++;
+        else if (*q == '}' && depth)
+            depth--;
+        else if ((*q == ',' && !depth) || q == close) {
+            Zarn_sv_setpvn(alt, w, (STRLEN)(open - w));
+            Zarn_sv_catpvn(alt, start, (STRLEN)(q - start));
+            Zarn_sv_catpvn(alt, close + 1, (STRLEN)(w + len - close - 1));
+            S_brace_expand(SvPVX_const(alt), SvCUR(alt));
+            start = q + 1;
+        }
+    }
+}
+
 /* the expander's child: every word through glob(3) with braces and ~,
  * an unmatched word given back unchanged, names ending in a NUL each */
 static void S_glob_child(const char *pat, STRLEN len)
@@ -385,18 +459,8 @@ static void S_glob_child(const char *pat, STRLEN len)
     SV *const word = Zarn_newSV(0);
     const char *s = pat;
     const char *const end = pat + len;
-    while ((s = S_next_word(s, end, word)) != NULL) {
-        glob_t g;
-        memset(&g, 0, sizeof(g));
-        const int r = glob(SvPVX_const(word), GLOB_NOCHECK | GLOB_BRACE | GLOB_TILDE, NULL, &g);
-        if (r == 0) {
-            for (size_t i = 0; i < g.gl_pathc; i++)
-                S_write_all(1, g.gl_pathv[i], strlen(g.gl_pathv[i]) + 1);
-        } else if (r == GLOB_NOMATCH) {
-            S_write_all(1, SvPVX_const(word), SvCUR(word) + 1);
-        }
-        globfree(&g);
-    }
+    while ((s = S_next_word(s, end, word)) != NULL)
+        S_brace_expand(SvPVX_const(word), SvCUR(word));
     _exit(0);
 }
 

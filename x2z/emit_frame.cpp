@@ -92,6 +92,8 @@ void a2z_w_prog(StrRec *str, int as_value, int level, int node, int *numeric, in
     int op4 = len >= 4 ? OPER(node, 4) : 0;
 
     a2z_begin_exit_real = 0;
+    a2z_begin_exit_goto = 0;
+    a2z_begin_exit_seen = 0;
     S_read_names();
     opens = str_make("");
     subs = str_make("");
@@ -115,8 +117,10 @@ void a2z_w_prog(StrRec *str, int as_value, int level, int node, int *numeric, in
         /* An exit in BEGIN code has no record loop to leave; without END
          * code to run it ends the program. */
         a2z_begin_exit_real = !op4;
+        a2z_begin_exit_goto = op4 != 0;
         begin = walk(0, level, op2, numeric, P_MIN);
         a2z_begin_exit_real = 0;
+        a2z_begin_exit_goto = 0;
     }
     units = walk(0, level + 1, op3, numeric, P_MIN);
     int loop = !S_blank_text(units);
@@ -171,6 +175,8 @@ void a2z_w_prog(StrRec *str, int as_value, int level, int node, int *numeric, in
     }
     if (end) {
         str_cat(str, "\n");
+        if (a2z_begin_exit_seen)
+            str_cat(str, "AwkEnd: ;\n");
         tab(str, level);
         str_scat(str, end);
         str_cat(str, "\n");

@@ -7,6 +7,8 @@
 extern "C" {
 
 int a2z_begin_exit_real;
+int a2z_begin_exit_goto;
+int a2z_begin_exit_seen;
 
 /* ------------------------------------------------------------ helpers */
 
@@ -751,7 +753,14 @@ StrRec *walk(int useval, int level, int node, int *numericptr, int minprec)
                 str_cat(str, "; ");
                 exitval = 1;
             }
-            str_cat(str, "last line");
+            if (a2z_begin_exit_goto) {
+                /* BEGIN code has no record loop to leave: skip the input
+                 * and go to the END code */
+                str_cat(str, "goto AwkEnd");
+                a2z_begin_exit_seen = 1;
+            } else {
+                str_cat(str, "last line");
+            }
         }
         break;
     case RETURN:

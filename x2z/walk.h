@@ -53,6 +53,8 @@ void a2z_current_line(StrRec *str, int for_print);
 /* Set while the BEGIN code is translated and no END code exists: "exit"
  * there ends the program at once instead of leaving the record loop. */
 extern int a2z_begin_exit_real;
+extern int a2z_begin_exit_goto;
+extern int a2z_begin_exit_seen;
 
 #ifdef __cplusplus
 }

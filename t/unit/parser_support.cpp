@@ -2,6 +2,7 @@
 
 std::vector<std::string> ps_errors;
 std::string ps_last_die;
+I32 ps_string_save_ix, ps_string_check_ix;
 
 static std::vector<Tok> feed;
 static size_t feed_pos;
@@ -31,6 +32,21 @@ static int feed_source(void)
     if (feed_pos >= feed.size())
         return 0;
     const Tok &t = feed[feed_pos++];
+    if (t.code == PS_STRING_SAVE) {
+        if (t.val)
+            ZN_parser->quote_op_type = OP_STRINGIFY;
+        SAVEFREESV(newSVpvs("the string's text"));
+        ps_string_save_ix = ZN_savestack_ix;
+        return feed_source();
+    }
+    if (t.code == PS_STRING_CHECK) {
+        ps_string_check_ix = ZN_savestack_ix;
+        return feed_source();
+    }
+    if (t.code == PS_STRING_END) {
+        ZN_parser->quote_op_type = 0;
+        return feed_source();
+    }
     if (t.code == PS_DIE)
         Zarn_croak("boom");
     if (t.code == TK_PATTERN_OP) {

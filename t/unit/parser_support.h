@@ -11,6 +11,12 @@
 
 // a token code that makes the source die with "boom"
 const int PS_DIE = -99;
+// tokens that stand for what an interpolated string does to the lexer:
+// PS_STRING_SAVE saves a value of the lexer's own on the save stack (with
+// the value 1 it also enters a string: quote_op_type set), PS_STRING_CHECK records the save stack's
+// height, PS_STRING_END leaves the string; each then gives the next token
+const int PS_STRING_SAVE = -98, PS_STRING_CHECK = -97, PS_STRING_END = -96;
+extern I32 ps_string_save_ix, ps_string_check_ix;
 // the value of a term holding the pattern "(", which dies when compiled;
 // TK_PATTERN_OP always carries a new match op
 const long PS_BAD_PATTERN = -77;

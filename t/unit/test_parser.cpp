@@ -127,6 +127,28 @@ TEST_F(Parser, DieInsideAnActionLeavesNothingOfTheStack)
     EXPECT_EQ(refs, (I32)SvREFCNT(outer));
 }
 
+TEST_F(Parser, ErrorRecoveryInsideAStringKeepsTheLexersSaves)
+{
+    // { ( 1 + "...  ) ..." 3 ; }  -- the ")" is an error while
+    // the lexer has state of its own above the frames: inside a string the
+    // recovery leaves it, in code it unwinds the frames' saves as usual
+    for (bool in_string : {true, false}) {
+        SCOPED_TRACE(in_string ? "inside a string" : "in code");
+        std::vector<Tok> toks = {
+            C('{', 1), C('('), T(1), C(TK_ADDITIVE, OP_ADD), C(PS_STRING_SAVE, in_string),
+            C(')'), C(PS_STRING_CHECK), T(3), C(SEMI), C(PS_STRING_END), C('}'),
+        };
+        ps_string_save_ix = ps_string_check_ix = -1;
+        ps_parse(toks);
+        EXPECT_EQ(1u, ps_errors.size());
+        if (in_string)
+            EXPECT_GE(ps_string_check_ix, ps_string_save_ix);
+        else
+            EXPECT_LT(ps_string_check_ix, ps_string_save_ix);
+        ps_errors.clear();
+    }
+}
+
 TEST_F(Parser, MySubDeclarationsDie)
 {
     EXPECT_EQ(-1, ps_parse({C(TK_MY_SUB), C(TK_BAREWORD, 9), C(SEMI)}));

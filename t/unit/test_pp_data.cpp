@@ -80,17 +80,21 @@ protected:
         ZN_stack_sp = base;
         return out;
     }
-    // Runs f expecting a die; returns its message.
+    // Runs f expecting a die; returns its message.  The die is caught as an
+    // eval catches it (3) or, once the real die engine is linked, after it
+    // printed the message outside any eval (2).
     template <class F>
     std::string dies(F f)
     {
         ob_last_die.clear();
         SV **const sp0 = ZN_stack_sp;
         const I32 mark0 = (I32)(ZN_markstack_ptr - ZN_markstack);
-        EXPECT_EQ(ob_catch(f), 3);
+        int rc = 0;
+        const std::string err = ob_stderr([&] { rc = ob_catch(f); });
+        EXPECT_TRUE(rc == 3 || rc == 2) << rc;
         ZN_stack_sp = sp0;
         ZN_markstack_ptr = ZN_markstack + mark0;
-        return ob_last_die;
+        return ob_last_die.empty() ? err : ob_last_die;
     }
 };
 

@@ -398,6 +398,8 @@ TEST_F(PpStr, CaseOfUtf8Strings)
         {OP_UC, "U:\xC3\xBF", "U:\\xC5\\xB8"},
         {OP_UC, "U:\xCE\xB1\xD0\xB4", "U:\\xCE\\x91\\xD0\\x94"},   // Greek alpha, Cyrillic de
         {OP_LC, "U:\xC4\x80\xC5\xB8", "U:\\xC4\\x81\\xC3\\xBF"},
+        {OP_UC, "U:\xD5\xA1\xC7\x8E\xC7\x8D", "U:\\xD4\\xB1\\xC7\\x8D\\xC7\\x8D"},   // Armenian ayb, a with caron
+        {OP_LC, "U:\xD4\xB1\xC7\x8D\xF0\x90\x90\x80", "U:\\xD5\\xA1\\xC7\\x8E\\xF0\\x90\\x90\\xA8"},
         {OP_LCFIRST, "U:\xC3\x89T", "U:\\xC3\\xA9T"},
         {OP_UC, "U:\xE2\x98\xBA", "U:\\xE2\\x98\\xBA"},
     };

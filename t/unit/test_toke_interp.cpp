@@ -553,6 +553,7 @@ TEST(TokeInterp, TransliterationLists)
         ZN_parser->replacement_text = quote_value("");
         ZN_parser->token_op = tr;
         ZN_parser->lookahead_value.ival = OP_TRANS;
+        testing::internal::CaptureStderr();
         const int rc = zn_catch([] {
             Zarn_sublex_start();
             Zarn_sublex_push();
@@ -561,6 +562,11 @@ TEST(TokeInterp, TransliterationLists)
             got.rest = std::string(s, ZN_parser->buffer_end - s);
             Zarn_op_free(ZN_parser->lookahead_value.opval);
         });
+        const std::string w = testing::internal::GetCapturedStderr();
+        // a case modifier is no escape in a list
+        if (!strcmp(c.text, "\\Ua")) {
+            EXPECT_NE(std::string::npos, w.find("Unrecognized escape \\U passed through")) << w;
+        }
         if (*c.die) {
             EXPECT_NE(0, rc);
             EXPECT_NE(std::string::npos, ti_last_die.find(c.die)) << ti_last_die;

@@ -1,0 +1,3 @@
+BEGIN { print "begin"; exit 3 }
+{ print "never" }
+END { print "end" }
