@@ -54,6 +54,9 @@ I32 Zarn_my_lstat(void);
 bool Zarn_cando(mode_t mode, bool effective, const struct stat *statbufp);
 I32 Zarn_apply(I32 type, SV **mark, SV **sp);
 
+/* the external glob: a child that expands the pattern writes the names */
+ZarnIO *Zarn_start_glob(SV *tmpglob, IO *io);
+
 /* ---- variables of the engines ---- */
 extern struct stat ZN_statbuf;
 extern GV *ZN_argvoutgv;

@@ -198,7 +198,7 @@ static int S_emulate_eaccess(const char *path, int mode)
 /* an overloaded file test answers for the object; returns true when it did */
 static bool S_ft_amagic(char letter, OP **next)
 {
-    if ((ZN_op->op_flags & OPf_REF) || (ZN_op->op_private & OPpFT_STACKED) || !Zarn_amagic_call)
+    if ((ZN_op->op_flags & OPf_REF) || !Zarn_amagic_call)
         return FALSE;
     dSP;
     SV *const arg = TOPs;
@@ -512,9 +512,10 @@ OP *Zarn_pp_fttext(void)
         gv = cGVOP_gv;
     else if (ZN_op->op_private & OPpFT_STACKED) {
         /* the inner test examined the name or handle now in the cache */
-        gv = ZN_statgv ? ZN_statgv : ZN_defgv;
-        if (!ZN_statgv)
-            gv = NULL;
+        if (ZN_statgv)
+            gv = ZN_statgv;
+        else
+            sv = ZN_statname;
     } else {
         sv = POPs;
         if (isGV_with_GP(sv))

@@ -363,6 +363,7 @@ OP *Zarn_pp_send(void)
             if (MARK == SP - 1) {
                 SV *const data = *SP;
                 mXPUSHi((IV)Zarn_sv_len(data));
+                PUTBACK;
             }
             return S_tied_method(ORIGMARK, obj, "WRITE");
         }

@@ -22,6 +22,7 @@ static inline const char *S_pv(SV *sv) { return SvPV_nolen_const(sv); }
 SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
 
 #define S_ITER_AMG 15
+#define S_FORK_RETRIES 5
 #define S_TAINT_PROPER(s) (ZN_tainting ? Zarn_taint_proper(NULL, s) : (void)0)
 
 /* $? and its raw form from a wait status (-1 when there was no child) */
@@ -110,7 +111,7 @@ static void S_taint_args(SV **mark, SV **sp, const char *name)
         if (ZN_tainted)
             break;
     }
-    Zarn_taint_proper("Insecure %s%s", name);
+    Zarn_taint_proper(NULL, name);
 }
 
 /* runs the operands in this image: only returns when the exec failed */
@@ -140,8 +141,10 @@ OP *Zarn_pp_system(void)
     Zarn_ZarnIO_flush(NULL);
     if (pipe(pp) >= 0)
         did_pipes = TRUE;
+    int tries = 0;
     while ((childpid = Zarn_my_fork()) == -1) {
-        if (errno != EAGAIN) {
+        /* a process table that stays full fails the call instead of hanging */
+        if (errno != EAGAIN || ++tries > S_FORK_RETRIES) {
             const int e = errno;
             SP = ORIGMARK;
             XPUSHi(-1);
@@ -284,7 +287,7 @@ OP *Zarn_pp_backtick(void)
     const I32 gimme = GIMME_V;
     const char *const tmps = S_pv(POPs);
     if (ZN_tainting)
-        Zarn_taint_proper("Insecure %s%s", "``");
+        Zarn_taint_proper(NULL, "``");
     PUTBACK;
     ZarnIO *const fp = Zarn_my_popen(tmps, "r");
     SPAGAIN;
@@ -386,12 +389,23 @@ static void S_glob_one(const char *word, STRLEN len)
 {
     glob_t g;
     memset(&g, 0, sizeof(g));
-    const int r = glob(word, GLOB_NOCHECK | GLOB_TILDE, NULL, &g);
+    const int r = glob(word, GLOB_TILDE, NULL, &g);
     if (r == 0) {
         for (size_t i = 0; i < g.gl_pathc; i++)
             S_write_all(1, g.gl_pathv[i], strlen(g.gl_pathv[i]) + 1);
-    } else if (r == GLOB_NOMATCH)
-        S_write_all(1, word, len + 1);
+    } else if (r == GLOB_NOMATCH) {
+        /* unmatched: the word as written, without its quoting */
+        char *const plain = (char *)Zarn_safesysmalloc(len + 1);
+        STRLEN n = 0;
+        for (STRLEN i = 0; i < len; i++) {
+            if (word[i] == '\\' && i + 1 < len)
+                i++;
+            plain[n++] = word[i];
+        }
+        plain[n] = '\0';
+        S_write_all(1, plain, n + 1);
+        Zarn_safesysfree(plain);
+    }
     globfree(&g);
 }
 

@@ -628,7 +628,9 @@ static STRLEN S_pos_u2b_cached(SV *sv, MAGIC **mgp, const U8 *const start, const
         boffset = real;
     }
 
-    if (ZN_utf8cache)
+    /* a walk that reached the end may have been asked for a character
+     * beyond it: that pair would poison later lookups */
+    if (ZN_utf8cache && boffset < (STRLEN)(send - start))
         S_utf8_mg_pos_cache_update(sv, mgp, boffset, uoffset, (STRLEN)(send - start));
     return boffset;
 }

@@ -251,8 +251,15 @@ static char *S_first_line(char *s)
         /* the preamble is built again with the new switches */
         char *const start = S_empty_line_buffer();
         PARSER->preamble_done = FALSE;
-        if ((ZN_zarndb & 0x402) && ZN_origfilename)
-            (void)Zarn_gv_fetchfile(ZN_origfilename);
+        if ((ZN_zarndb & 0x402) && ZN_origfilename) {
+            /* the file's glob was made before the debugger was on: give
+             * it the line array that the debugger reads */
+            GV *const fgv = Zarn_gv_fetchfile(ZN_origfilename);
+            if (fgv && !GvAV(fgv)) {
+                (void)GvAVn(fgv);
+                Zarn_sv_magic((SV *)GvHVn(fgv), NULL, ZARN_MAGIC_dbfile, NULL, 0);
+            }
+        }
         return start;
     }
     return NULL;

@@ -74,6 +74,40 @@ U8 *Zarn_utf16_to_utf8_reversed(U8 *p, U8 *d, I32 bytelen, I32 *newlen);
 char *Zarn_pv_uni_display(SV *dsv, const U8 *spv, STRLEN len, STRLEN pvlim, UV flags);
 /* Zarn_sv_uni_display is declared with the scalar functions in sv.h */
 
+/* Unicode properties and case mapping through swashes */
+SV *Zarn_swash_init(const char *pkg, const char *name, SV *listsv, I32 minbits, I32 none);
+UV Zarn_swash_fetch(SV *swash, const U8 *ptr, bool do_utf8);
+extern HV *ZN_last_swash_hv;
+extern STRLEN ZN_last_swash_klen;
+extern U8 ZN_last_swash_key[12];
+extern U8 *ZN_last_swash_tmps;
+extern STRLEN ZN_last_swash_slen;
+#define ZN_UNI_TESTS(X) X(alnum) X(idfirst) X(idcont) X(alpha) X(ascii) X(space) \
+    X(zarn_space) X(zarn_word) X(digit) X(posix_digit) X(upper) X(lower) X(cntrl) \
+    X(graph) X(print) X(punct) X(xdigit) X(mark) X(X_begin) X(X_extend) X(X_prepend) \
+    X(X_non_hangul) X(X_L) X(X_LV) X(X_LVT) X(X_T) X(X_V) X(X_LV_LVT_V)
+#define ZN_UNI_DECL_UTF8(n) bool Zarn_is_utf8_##n(const U8 *p);
+ZN_UNI_TESTS(ZN_UNI_DECL_UTF8)
+#define ZN_UNI_CP_TESTS(X) X(alnum) X(idfirst) X(alpha) X(ascii) X(space) X(digit) \
+    X(upper) X(lower) X(cntrl) X(graph) X(print) X(punct) X(xdigit)
+#define ZN_UNI_DECL_CP(n) bool Zarn_is_uni_##n(UV c); bool Zarn_is_uni_##n##_lc(UV c);
+ZN_UNI_CP_TESTS(ZN_UNI_DECL_CP)
+UV Zarn_to_utf8_case(const U8 *p, U8 *ustrp, STRLEN *lenp, SV **swashp, const char *normal,
+                     const char *special);
+UV Zarn_to_utf8_upper(const U8 *p, U8 *ustrp, STRLEN *lenp);
+UV Zarn_to_utf8_title(const U8 *p, U8 *ustrp, STRLEN *lenp);
+UV Zarn_to_utf8_lower(const U8 *p, U8 *ustrp, STRLEN *lenp);
+UV Zarn_to_utf8_fold(const U8 *p, U8 *ustrp, STRLEN *lenp);
+UV Zarn_to_uni_upper(UV c, U8 *p, STRLEN *lenp);
+UV Zarn_to_uni_title(UV c, U8 *p, STRLEN *lenp);
+UV Zarn_to_uni_lower(UV c, U8 *p, STRLEN *lenp);
+UV Zarn_to_uni_fold(UV c, U8 *p, STRLEN *lenp);
+U32 Zarn_to_uni_upper_lc(U32 c);
+U32 Zarn_to_uni_title_lc(U32 c);
+U32 Zarn_to_uni_lower_lc(U32 c);
+I32 Zarn_ibcmp_utf8(const char *s1, char **pe1, UV l1, bool u1, const char *s2, char **pe2,
+                    UV l2, bool u2);
+
 ZN_END_EXTERN_C
 
 #endif /* ZARN_UTF8_H */

@@ -25,7 +25,8 @@ for my $case (["-e", sub { -e $_[0] }], ["-f", sub { -f $_[0] }], ["-d", sub { -
 print "-d dir: ", (-d $d ? 1 : 0), " -T dir: ", (-T $d ? 1 : 0), " -B dir: ", (-B $d ? 1 : 0), "\n";
 
 # stacked tests and _ reuse the cache
-print "stacked: ", (-f -r -w "$d/text" ? 1 : 0), " ", (defined(-f -d "$d/text") ? "def" : "undef"), "\n";
+print "stacked: ", (-f -r -w "$d/text" ? 1 : 0), " ", (defined(-f -d "$d/text") ? "def" : "undef"),
+    " ", (-e -T "$d/text" ? 1 : 0), (-e -T "$d/bin" ? 1 : 0), (-f -B "$d/bin" ? 1 : 0), "\n";
 -e "$d/nosuch";
 print "after failed stat: ", (defined(-r _) ? "def" : "undef"), "\n";
 lstat("$d/link");
@@ -51,6 +52,13 @@ print "-t on string 99: ", (defined(-t "99") ? "def" : "undef"), "\n";
 {
     no warnings;
     print "-l STDIN: ", (defined(-l STDIN) ? "def" : "undef"), "\n";
+}
+{
+    local $SIG{__WARN__} = sub { print "warn: $_[0]" };
+    my $x = -l STDIN;
+    $x = -e "$d/nosuch\n";
+    my @s = stat "$d/nosuch\n";
+    $x = -T "$d/nosuch\n";
 }
 
 unlink "$d/text", "$d/empty", "$d/bin", "$d/link";

@@ -30,12 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     ps_fresh();
     ZN_token_source = NULL;     // the real tokenizer, not a token list
-    ZN_in_eval = 1;             // a string unit: all of it is lexed
     ZN_op = NULL;               // as when an eval starts: no op of an earlier input
     static SV *src;
     src = Zarn_newSVpvn((const char *)data, size);
     const I32 oldscope = ZN_scopestack_ix;
+    const I32 oldcx = cxstack_ix;
     zn_catch([] {
+        ENTER;
+        // compiled as an eval's text, inside an eval frame as the real one
+        // is: all of it is lexed, and a die unwinds to the frame
+        Zarn_create_eval_scope(0);
+        ZN_in_eval = 1;
         ENTER;
         Zarn_lex_start(src, NULL, false);
         // a byte-order mark, as at the start of a file: the buffer may be
@@ -45,8 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         p->line_begin = p->bufptr = p->prev_bufptr = p->prev_prev_bufptr = s;
         p->buffer_end = SvPVX(p->line_buffer) + SvCUR(p->line_buffer);
         Zarn_yyparse();
+        LEAVE;              // the parser record's scope
+        Zarn_delete_eval_scope();
         LEAVE;
     });
+    while (cxstack_ix > oldcx)
+        Zarn_delete_eval_scope();
     while (ZN_scopestack_ix > oldscope)
         LEAVE;
     if (ZN_tmps_ix > ZN_tmps_floor)

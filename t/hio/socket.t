@@ -34,6 +34,10 @@ print "listener close-on-exec ", fcntl($l, F_GETFD, 0) + 0, "\n";
 
 socket(my $c, AF_INET, SOCK_STREAM, 0) or die "socket: $!";
 show("getpeername unconnected", getpeername($c));
+{
+    socket(my $u, AF_INET, SOCK_STREAM, 0) or die;
+    show("shutdown unconnected", shutdown($u, 2));
+}
 show("connect", connect($c, inet($port)));
 my $peer = accept(my $s, $l);
 print "accepted from ", join(".", unpack "x4 C4", $peer), "\n";
@@ -60,6 +64,13 @@ show("accept into open", defined accept($s, $l) ? "ok" : undef);
 syswrite($c2, "second");
 sysread($s, $buf, 6);
 show("second connection", $buf);
+
+# socket on an open handle closes it first, freeing its descriptor
+open(my $reuse, "<", "socket.t") or die;
+my $old_fd = fileno($reuse);
+show("socket over open handle", socket($reuse, AF_INET, SOCK_STREAM, 0));
+print "descriptor reused: ", (fileno($reuse) == $old_fd ? "yes" : "no"), "\n";
+close $reuse;
 
 # a Unix-domain pair, both ends usable
 show("socketpair", socketpair(my $p1, my $p2, AF_UNIX, SOCK_STREAM, 0));

@@ -9,7 +9,7 @@ sub O_CREAT  () { 64 }
 sub O_TRUNC  () { 512 }
 sub O_EXCL   () { 128 }
 
-my $f = "sysio.tmp";
+my $f = "/tmp/sysio-$$.tmp";
 unlink $f;
 sub show { my ($what, $v) = @_; print "$what: ", defined $v ? "[$v]" : "undef", "\n" }
 sub hexs { join " ", map { sprintf "%02x", $_ } unpack "C*", $_[0] }
@@ -33,6 +33,10 @@ eval { syswrite($w, "abcde", -1) };
 print "negative: $@";
 eval { syswrite($w, "\x{263a}") };
 print "wide: $@";
+{
+    use bytes;
+    show("wide under bytes", syswrite($w, "\x{263a}"));
+}
 close $w;
 
 # sysread lengths and offsets
@@ -85,6 +89,19 @@ seek($in, 2**33, 0);
 show("tell beyond 4G", tell($in));
 close $in;
 
+# a position past 4 GB survives a write and a read back (a sparse file)
+open(my $far_fh, "+<", $f) or die;
+my $far = 2**32 + 5;
+show("sysseek far", sysseek($far_fh, $far, 0));
+syswrite($far_fh, "Z");
+print "size ", -s $f, "\n";
+show("sysseek back", sysseek($far_fh, -1, 1));
+show("sysread far", sysread($far_fh, $buf, 1));
+show("buf", $buf);
+show("position", sysseek($far_fh, 0, 1));
+truncate($far_fh, 9) or die "truncate: $!";
+close $far_fh;
+
 # read counts characters on a UTF-8 handle
 open(my $u, ">:utf8", $f) or die;
 print $u "a\x{263a}b\x{1F600}c";
@@ -94,6 +111,17 @@ show("utf8 read 3", read($u, $buf, 3));
 print "chars ", length($buf), " first ", sprintf("%x", ord substr($buf, 1, 1)), "\n";
 show("utf8 read rest", read($u, $buf, 10, 3));
 print "chars ", length($buf), " last ", sprintf("%x", ord substr($buf, 3, 1)), "\n";
+close $u;
+open($u, "<:utf8", $f) or die;
+$buf = "\x{100}";
+show("utf8 sysread 3 at 1", sysread($u, $buf, 3, 1));
+print "chars ", join(" ", map { sprintf "%x", ord } split //, $buf), "\n";
+close $u;
+# bytes read into text become characters of their own
+open($u, "<", $f) or die;
+$buf = "\x{100}";
+show("bytes into text", sysread($u, $buf, 2, 1));
+print "chars ", join(" ", map { sprintf "%x", ord } split //, $buf), "\n";
 close $u;
 
 # truncate by handle flushes pending output first; by name too
@@ -106,6 +134,14 @@ print "size ", -s $f, "\n";
 show("truncate name", truncate($f, 2));
 print "size ", -s $f, "\n";
 show("truncate missing", truncate("no/such/file", 0));
+# the other ways to name a handle
+open(TR, "+<", $f) or die;
+show("bareword", truncate(TR, 1));
+print "size ", -s $f, "\n";
+show("glob ref", truncate(\*TR, 0));
+show("io ref", truncate(*TR{IO}, 0));
+close TR;
+show("closed handle", truncate(TR, 0));
 
 # fcntl and ioctl
 open(my $h, "<", $f) or die;

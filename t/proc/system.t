@@ -51,6 +51,16 @@ print "running: ", waitpid($pid, 1), " $?\n";
 print "kill: ", kill("TERM", $pid), "\n";
 waitpid($pid, 0);
 print "by signal: ", $? & 127, "\n";
+# a negative signal goes to the process group the child leads
+pipe($rd, $wr) or die;
+$pid = fork;
+if (!$pid) { close $rd; setpgrp(0, 0) or exit 2; close $wr; sleep 30; exit 0 }
+close $wr;
+my $ready = <$rd>;
+print "group: ", (getpgrp($pid) == $pid ? "own" : "shared"), " killpg: ", kill(-15, $pid), "\n";
+waitpid($pid, 0);
+print "group signal: ", $? & 127, "\n";
+print "priority: ", (defined(getpriority(0, 0)) ? "ok" : "bad"), " ", setpriority(0, 0, getpriority(0, 0)), "\n";
 print "getppid: ", (getppid() > 1 ? "ok" : "bad"), " getpgrp: ", (getpgrp() > 0 ? "ok" : "bad"), "\n";
 
 {

@@ -905,3 +905,118 @@ TEST_F(Doio, DISABLED_TiedHandlesCallTheirMethods)
 }
 
 }  // namespace
+
+namespace {
+
+// The permission classes of the file tests: exactly one of owner, group
+// and other decides, the super-user reads and writes everything and runs
+// what has an execute bit (or is a directory).  The ids are the
+// interpreter's copies, so no privileges need to change.
+TEST_F(Doio, PermissionClassesAreExclusive)
+{
+    const int saved[4] = {ZN_uid, ZN_euid, ZN_gid, ZN_egid};
+    struct Case {
+        int euid, uid;        // the interpreter's effective and real user ids
+        uid_t owner;
+        bool own_group;       // the file's group is the effective group
+        mode_t mode, bit;
+        bool effective, want;
+    } cases[] = {
+        {0, 0, 5, false, S_IFREG | 0000, S_IRUSR, true, true},
+        {0, 0, 5, false, S_IFREG | 0000, S_IWUSR, true, true},
+        {0, 0, 5, false, S_IFREG | 0000, S_IXUSR, true, false},
+        {0, 0, 5, false, S_IFREG | 0001, S_IXUSR, true, true},
+        {0, 0, 5, false, S_IFDIR | 0000, S_IXUSR, true, true},
+        {1000, 1000, 1000, true, S_IFREG | 0070, S_IRUSR, true, false},
+        {1000, 1000, 1000, false, S_IFREG | 0400, S_IRUSR, true, true},
+        {1000, 1000, 2000, true, S_IFREG | 0040, S_IRUSR, true, true},
+        {1000, 1000, 2000, true, S_IFREG | 0004, S_IRUSR, true, false},
+        {1000, 1000, 2000, false, S_IFREG | 0004, S_IRUSR, true, true},
+        {1000, 1000, 2000, false, S_IFREG | 0040, S_IRUSR, true, false},
+        {1000, 1000, 2000, false, S_IFREG | 0002, S_IWUSR, true, true},
+        // real ids: the real user owns it although the effective one does not
+        {1000, 3000, 3000, false, S_IFREG | 0100, S_IXUSR, false, true},
+        {1000, 3000, 3000, false, S_IFREG | 0100, S_IXUSR, true, false},
+    };
+    for (const Case &c : cases) {
+        ZN_euid = c.euid;
+        ZN_uid = c.uid;
+        ZN_egid = ZN_gid = 4242;
+        struct stat st;
+        memset(&st, 0, sizeof st);
+        st.st_uid = c.owner;
+        st.st_gid = c.own_group ? 4242 : 4343;
+        st.st_mode = c.mode;
+        EXPECT_EQ(Zarn_cando(c.bit, c.effective, &st), c.want)
+            << "euid " << c.euid << " owner " << c.owner << " mode " << std::oct << c.mode
+            << " bit " << c.bit;
+    }
+    ZN_uid = saved[0];
+    ZN_euid = saved[1];
+    ZN_gid = saved[2];
+    ZN_egid = saved[3];
+}
+
+} // namespace
+
+namespace {
+
+// The external glob expands in a child of its own, never through a shell:
+// quotes group, braces expand as text, unmatched words come back as they
+// are, and a pattern full of shell syntax runs nothing.
+TEST_F(Doio, ExternalGlobExpandsWithoutAShell)
+{
+    char dir[] = "/tmp/zarn-glob-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    for (const char *n : {"a.c", "b.c", "q'uote;touch PWNED.c", "sp ace.c", "c.h"})
+        dt_write_file(d + "/" + n, "");
+    char oldcwd[4096];
+    ASSERT_NE(getcwd(oldcwd, sizeof oldcwd), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+
+    struct Case {
+        const char *pattern;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"*.c", {"a.c", "b.c", "q'uote;touch PWNED.c", "sp ace.c"}},
+        {"*.h a.*", {"c.h", "a.c"}},
+        {"{b,zz}.c", {"b.c", "zz.c"}},
+        {"x{a,b{c,d}}y", {"xay", "xbcy", "xbdy"}},
+        {"nosuch*", {"nosuch*"}},
+        {"'sp ace.c' \"q'uote;touch PWNED.c\"", {"sp ace.c", "q'uote;touch PWNED.c"}},
+        {"'*.c'", {"*.c"}},
+        {"x'; touch PWNED; '", {"x; touch PWNED; "}},
+        {"$(touch PWNED) `touch PWNED`", {"$(touch", "PWNED)", "`touch", "PWNED`"}},
+        {"", {}},
+    };
+    for (const Case &c : cases) {
+        IO *io = GvIOn(dt_gv("GLOBBER"));
+        ENTER;
+        ZarnIO *fp = Zarn_start_glob(dt_pv(c.pattern), io);
+        LEAVE;
+        ASSERT_NE(fp, nullptr) << c.pattern;
+        std::string all;
+        char buf[256];
+        SSize_t got;
+        while ((got = Zarn_ZarnIO_read(fp, buf, sizeof buf)) > 0)
+            all.append(buf, (size_t)got);
+        EXPECT_EQ(Zarn_my_pclose(fp), 0) << c.pattern;
+        IoIFP(io) = NULL;
+        std::vector<std::string> names;
+        for (size_t at = 0; at < all.size();) {
+            const size_t nul = all.find('\0', at);
+            ASSERT_NE(nul, std::string::npos) << "names end in a NUL: " << c.pattern;
+            names.push_back(all.substr(at, nul - at));
+            at = nul + 1;
+        }
+        EXPECT_EQ(names, c.want) << c.pattern;
+    }
+    struct stat st;
+    EXPECT_NE(stat("PWNED", &st), 0) << "a pattern ran a command";
+    ASSERT_EQ(chdir(oldcwd), 0);
+    std::string rm = "rm -rf " + d;
+    ASSERT_EQ(system(rm.c_str()), 0);
+}
+
+} // namespace

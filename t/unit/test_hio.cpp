@@ -81,8 +81,8 @@ protected:
     {
         name = dt_tmpname("write");
         gv = dt_gv(hname);
-        const std::string spec = ">" + name;
-        EXPECT_TRUE(Zarn_do_open(gv, spec.c_str(), (I32)spec.size(), FALSE, 0, 0, NULL));
+        const std::string how = ">" + name;
+        EXPECT_TRUE(Zarn_do_open(gv, how.c_str(), (I32)how.size(), FALSE, 0, 0, NULL));
         return gv;
     }
 

@@ -932,3 +932,29 @@ TEST(TokeQuote, UnderASourceEncoding)
     finish();
     SvREFCNT_dec(enc);
 }
+
+TEST(TokeWords, FormatDeclarationStartsThePicture)
+{
+    // "=" after the name switches to picture lines at the next line; a
+    // format without it does not
+    struct { const char *text; I32 level; } cases[] = {
+        {"format STDOUT =\n", 1}, {"format =\n", 1}, {"format STDOUT\n", 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        start(c.text);
+        ZN_parser->expecting = EXPECT_STATEMENT;
+        char *s = ZN_parser->bufptr;
+        ZN_parser->prev_bufptr = s;
+        EXPECT_EQ(TK_FORMAT_DECL, Zarn_yylex_word(s));
+        EXPECT_EQ(c.level, ZN_parser->format_bracket_level);
+        while (ZN_parser->forced_count) {
+            ZN_parser->forced_count--;
+            if (ZN_parser->forced_values[ZN_parser->forced_count].opval)
+                Zarn_op_free(ZN_parser->forced_values[ZN_parser->forced_count].opval);
+        }
+        ZN_parser->lex_state = LEXSTATE_CODE;
+        ZN_parser->format_bracket_level = 0;
+        finish();
+    }
+}

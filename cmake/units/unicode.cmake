@@ -1,0 +1,11 @@
+# Unicode: property tests, case mapping and the swashes, with the range
+# tables generated from the installed Unicode data files.
+set(ZARN_UNI_GEN ${CMAKE_BINARY_DIR}/generated)
+add_custom_command(
+  OUTPUT ${ZARN_UNI_GEN}/unicode_tables.cpp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_unicode.py
+          /usr/share/unicode ${ZARN_UNI_GEN}/unicode_tables.cpp
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_unicode.py
+  COMMENT "Generating the Unicode tables")
+zarn_generated_header(${ZARN_UNI_GEN}/unicode_tables.cpp)
+zarn_core_sources(utf8_props.cpp utf8_swash.cpp universal_utf8.cpp universal_re.cpp ${ZARN_UNI_GEN}/unicode_tables.cpp)

@@ -1,0 +1,1 @@
+zarn_core_sources(mathoms.cpp)

@@ -1,0 +1,10 @@
+our $Xa = 1;
+our @Xb = (1);
+our $Ya = 2;
+my $r = reset "X";
+print defined($Xa) ? "d" : "u", scalar(@Xb), $Ya, " ", $r, "\n";
+my @a = (1, 2);
+my $l = lock @a;
+print ref($l), " ", scalar(@$l), "\n";
+my $s = 3;
+print lock($s), "\n";

@@ -1,0 +1,2 @@
+#!/nonexistent/interpreter
+print "not reached\n";

@@ -1,0 +1,2 @@
+#!zarn -d
+print "under the debugger\n";
