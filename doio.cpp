@@ -1,7 +1,8 @@
 /* doio.cpp: the handle engines.  Opening a glob's IO value in every
  * mode form, closing it, reading records and printing values, end of
- * file and positioning, the walk over @ARGV, the exec engines that the
- * children of piped opens run, and the selected output handle.
+ * file and positioning, the walk over @ARGV with in-place editing, the
+ * exec engines that the children of piped opens run, and the selected
+ * output handle.
  */
 #include "zarn.h"
 #include <errno.h>

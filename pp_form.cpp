@@ -45,6 +45,10 @@ static void S_doparseform(SV *sv)
         Zarn_croak("panic: memory wrap");
 
     U32 *const ops = (U32 *)Zarn_safesysmalloc(maxops * sizeof(U32));
+    /* the scan blanks each ~ in place; a picture that is refused must keep
+     * them so that every later use is refused too */
+    char *const orig = (char *)Zarn_safesysmalloc(len);
+    Copy(s, orig, len, char);
     U32 *fpc = ops;
     U32 *linepc = fpc;
     char *base = s;
@@ -97,6 +101,8 @@ static void S_doparseform(SV *sv)
                 *fpc++ = FMT_ENDLINE;
             }
             if (unchopnum && repeat) {
+                Copy(orig, send - len, len, char);
+                Zarn_safesysfree(orig);
                 Zarn_safesysfree(ops);
                 Zarn_die("Repeated format line will never terminate (~~ and @#)");
             }
@@ -197,6 +203,7 @@ static void S_doparseform(SV *sv)
         }
     }
     *fpc++ = FMT_END;
+    Zarn_safesysfree(orig);
 
     const STRLEN words = (STRLEN)(fpc - ops);
     const STRLEN off = S_codes_offset(len);
@@ -345,8 +352,13 @@ OP *Zarn_pp_formline(void)
     dSP;
     dMARK;
     dORIGMARK;
-    SV *const tmpForm = *++MARK;
+    SV *tmpForm = *++MARK;
     const bool in_bytes = S_IN_BYTES;
+
+    /* a tied picture may hand back a new buffer on every read: compile a
+     * copy rather than trust codes left behind a fetched value */
+    if (SvGMAGICAL(tmpForm))
+        tmpForm = Zarn_sv_mortalcopy(tmpForm);
 
     if (!SvMAGICAL(tmpForm) || !(SvFLAGS(tmpForm) & SVpfm_COMPILED)) {
         if (SvREADONLY(tmpForm)) {

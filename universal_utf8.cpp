@@ -100,6 +100,11 @@ void XS_Internals_SvREADONLY(CV *cv)
             SvREADONLY_on(sv);
             S_RET1(&ZN_sv_yes);
         }
+        /* the immortals stay read-only: writing to them would change undef,
+         * true and false for everyone */
+        if (sv == &ZN_sv_undef || sv == &ZN_sv_yes || sv == &ZN_sv_no
+            || sv == &ZN_sv_placeholder)
+            S_RET1(&ZN_sv_yes);
         SvREADONLY_off(sv);
         S_RET1(&ZN_sv_no);
     }

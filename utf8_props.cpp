@@ -342,6 +342,29 @@ S_UNI(xdigit)
 
 /* ---- case mapping ---- */
 
+/* The special-casing hash is looked up for every character mapped, so the
+ * glob that holds it is kept (counted) once found; the hash itself is
+ * still read from the glob each time. */
+static HV *S_special_hv(const char *name)
+{
+    static struct { const char *name; GV *gv; } seen[] = {
+        {"utf8::ToSpecUpper", NULL}, {"utf8::ToSpecTitle", NULL},
+        {"utf8::ToSpecLower", NULL}, {"utf8::ToSpecFold", NULL},
+    };
+    for (size_t i = 0; i < sizeof seen / sizeof seen[0]; i++) {
+        if (strcmp(seen[i].name, name) != 0)
+            continue;
+        if (!seen[i].gv) {
+            GV *const gv = Zarn_gv_fetchpv(name, 0, SVt_PVHV);
+            if (!gv)
+                return NULL;
+            seen[i].gv = (GV *)SvREFCNT_inc((SV *)gv);
+        }
+        return isGV_with_GP(seen[i].gv) ? GvHV(seen[i].gv) : NULL;
+    }
+    return Zarn_get_hv(name, 0);
+}
+
 UV Zarn_to_utf8_case(const U8 *p, U8 *ustrp, STRLEN *lenp, SV **swashp, const char *normal,
                      const char *special)
 {
@@ -368,7 +391,7 @@ UV Zarn_to_utf8_case(const U8 *p, U8 *ustrp, STRLEN *lenp, SV **swashp, const ch
     if (!*swashp)
         *swashp = Zarn_swash_init("utf8", normal, &ZN_sv_undef, 4, 0);
     if (special && (uv0 == 0xDF || uv0 > 0xFF)) {
-        HV *const hv = Zarn_get_hv(special, 0);
+        HV *const hv = S_special_hv(special);
         SV **const svp = hv ? Zarn_hv_fetch(hv, (const char *)tmpbuf, (I32)tlen, FALSE) : NULL;
         if (svp) {
             STRLEN vlen;

@@ -119,7 +119,7 @@ static SV *S_swash_get(SV *swash, UV start, UV span)
         if (max < start)
             continue;
         if (min >= end)
-            break;
+            continue;   /* not "break": a list built out of order still counts */
         if (bits == 1) {
             for (UV c = min < start ? start : min; c <= max && c < end; c++) {
                 const UV off = c - start;

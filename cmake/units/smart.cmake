@@ -1,2 +1,3 @@
 # Smart match, given/when and formats.
 zarn_core_sources(pp_smart.cpp pp_form.cpp)
+zarn_unit_test(test_form t/unit/test_form.cpp t/unit/life_support.cpp)

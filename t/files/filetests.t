@@ -48,6 +48,27 @@ print "root 0000: r=1 w=1 x=0 xdir=1\n" if $> != 0;
 open($fh, "<", "$d/bin") or die;
 print "handle: -f ", (-f $fh ? 1 : 0), " -s ", -s $fh, " -B ", (-B $fh ? 1 : 0), "\n";
 close $fh;
+# -T on handles: an unread buffer is filled first, an unbuffered handle is refused
+open($fh, "<", "$d/text") or die;
+print "-T fresh: ", (-T $fh ? 1 : 0);
+my $line = <$fh>;
+print " after a read: ", (-T $fh ? 1 : 0);
+close $fh;
+{
+    no warnings;
+    print " closed: ", (defined(-T $fh) ? "def" : "undef"), " errno ", ($! == 9 ? "EBADF" : $! + 0), "\n";
+}
+# the sample starts at the buffer's start, bytes already read included
+open($fh, ">", "$d/mixed") or die; print $fh "\0\0\n", "plain text\n" x 10; close $fh;
+open($fh, "<", "$d/mixed") or die;
+$line = <$fh>;
+print "read past the NULs: -B ", (-B $fh ? 1 : 0), "\n";
+close $fh;
+unlink "$d/mixed";
+open(my $raw, "<:unix", "$d/text") or die;
+eval { my $x = -T $raw };
+print "unbuffered: $@";
+close $raw;
 print "-t on string 99: ", (defined(-t "99") ? "def" : "undef"), "\n";
 {
     no warnings;

@@ -37,6 +37,8 @@ print "SvREADONLY: ", (Internals::SvREADONLY($ro) ? 1 : 0);
 print " on: ", (Internals::SvREADONLY($ro, 1) ? 1 : 0);
 print " write: ", try(sub { $ro = 4; 1 });
 print "off: ", (Internals::SvREADONLY($ro, 0) ? 1 : 0), " write: ", try(sub { $ro = 4; 1 }), " $ro\n";
+print "undef stays read-only: ", (Internals::SvREADONLY(${\undef}, 0) ? 1 : 0),
+    (Internals::SvREADONLY(${\undef}) ? 1 : 0), "\n";
 print "SvREADONLY other count: ", show(&Internals::SvREADONLY(\$ro, 1, 2)), "\n";
 
 my %h = (a => 1);
@@ -44,6 +46,7 @@ print "HvREHASH: ", (Internals::HvREHASH(%h) ? 1 : 0), "\n";
 print "HvREHASH: ", try(sub { &Internals::HvREHASH(1) }), "";
 print "HvREHASH: ", try(sub { &Internals::HvREHASH([]) }), "";
 Internals::hv_clear_placeholders(%h);
+print "usage: ", try(sub { &Internals::hv_clear_placeholders() }), "";
 print "hash_seed: ", (Internals::hash_seed() =~ /^\d+$/ ? "number" : "other"), "\n";
 print "rehash_seed: ", (Internals::rehash_seed() =~ /^\d+$/ ? "number" : "other"), "\n";
 

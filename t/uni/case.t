@@ -1,4 +1,9 @@
 # Case mapping beyond Latin-1, with the multi-character special cases.
+
+# the first mapping loads the tables' module and leaves $@ as it was
+eval { die "kept\n" };
+my $first = lc "\x{100}";
+print "first: ", sprintf("%vx", $first), " \$\@: $@";
 my @cases = (
     # op, input, expected
     [uc => "stra\x{df}e\x{100}", "STRASSE\x{100}"],

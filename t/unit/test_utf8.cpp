@@ -12,6 +12,10 @@ struct Utf8Test : ::testing::Test {
     void SetUp() override
     {
         nt_boot();
+        if (!ZN_strtab) {           // the swash tests store into hashes
+            ZN_strtab = Zarn_newHV();
+            HvSHAREKEYS_off(ZN_strtab);
+        }
         nt_set_mask(pWARN_ALL);
         nt_set_location(NULL, 0);
         ZN_op = NULL;
@@ -460,6 +464,221 @@ TEST_F(Utf8Test, RandomBytesStayInBounds)
             FREETMPS;
         }
     }
+}
+
+// ---- swashes, property tests and case mapping ----
+
+// a swash hash made by hand, as the library module would make it
+SV *make_swash(const char *list, int bits, UV none = 0, const char *type = "",
+               const char *extras = "")
+{
+    HV *hv = Zarn_newHV();
+    Zarn_hv_store(hv, "LIST", 4, Zarn_newSVpv(list, 0), 0);
+    Zarn_hv_store(hv, "BITS", 4, Zarn_newSVuv(bits), 0);
+    Zarn_hv_store(hv, "NONE", 4, Zarn_newSVuv(none), 0);
+    Zarn_hv_store(hv, "TYPE", 4, Zarn_newSVpv(type, 0), 0);
+    Zarn_hv_store(hv, "EXTRAS", 6, Zarn_newSVpv(extras, 0), 0);
+    return Zarn_newRV_noinc((SV *)hv);
+}
+
+UV fetch(SV *sw, UV cp)
+{
+    U8 buf[UTF8_MAXBYTES + 1];
+    Zarn_uvuni_to_utf8(buf, cp);
+    return Zarn_swash_fetch(sw, buf, TRUE);
+}
+
+TEST_F(Utf8Test, SwashBitLookupsAcrossBlocks)
+{
+    SV *sw = make_swash("# ranges\n0041\t005a\n00e0\n263a 263b\nzz\n", 1);
+    struct { UV cp; UV want; } cases[] = {
+        { 'A', 1 }, { 'Z', 1 }, { '@', 0 }, { '[', 0 }, { 'a', 0 },
+        { 0xDF, 0 }, { 0xE0, 1 }, { 0xE1, 0 },
+        { 0x2639, 0 }, { 0x263A, 1 }, { 0x263B, 1 }, { 0x263C, 0 }, { 0x10000, 0 },
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(fetch(sw, c.cp), c.want) << std::hex << c.cp;
+    // a Latin-1 byte is looked up as its character
+    const U8 byte = 0xE0;
+    EXPECT_EQ(Zarn_swash_fetch(sw, &byte, FALSE), 1u);
+
+    // swatches sit under the prefix: 128 entries for ASCII, 64 beyond
+    HV *hv = (HV *)SvRV(sw);
+    SV **ascii = Zarn_hv_fetch(hv, "", 0, FALSE);
+    SV **c3 = Zarn_hv_fetch(hv, "\xC3", 1, FALSE);
+    ASSERT_TRUE(ascii && c3);
+    EXPECT_EQ(SvCUR(*ascii), 16u);
+    EXPECT_EQ(SvCUR(*c3), 8u);
+    EXPECT_EQ(((const U8 *)SvPVX(*c3))[0x20 / 8], 1u);   // U+00E0 is offset 0x20
+    EXPECT_TRUE(Zarn_hv_fetch(hv, "\xE2\x98", 2, FALSE) != NULL);
+    SvREFCNT_dec(sw);
+}
+
+TEST_F(Utf8Test, SwashValueEntries)
+{
+    // a growing value over a range, big-endian entries, NONE filling the rest
+    SV *sw = make_swash("0061\t0063\t0100\n0078\t\t10000\n00e9\t\t00c9\n", 32, 0, "ToTest");
+    EXPECT_EQ(fetch(sw, 'a'), 0x100u);
+    EXPECT_EQ(fetch(sw, 'c'), 0x102u);
+    EXPECT_EQ(fetch(sw, 'x'), 0x10000u);
+    EXPECT_EQ(fetch(sw, 'd'), 0u);
+    EXPECT_EQ(fetch(sw, 0xE9), 0xC9u);
+    SvREFCNT_dec(sw);
+
+    SV *sw8 = make_swash("0041\t0043\t0010\n", 8, 0x12);
+    EXPECT_EQ(fetch(sw8, 'B'), 0x11u);
+    EXPECT_EQ(fetch(sw8, 'C'), 0x12u);
+    EXPECT_EQ(fetch(sw8, 'D'), 0x12u);     // unlisted: NONE
+    SvREFCNT_dec(sw8);
+
+    // a range that starts in an earlier block carries its value forward
+    SV *sw16 = make_swash("00f0\t0110\t1000\n", 16);
+    EXPECT_EQ(fetch(sw16, 0x100), 0x1010u);
+    SvREFCNT_dec(sw16);
+}
+
+TEST_F(Utf8Test, SwashExtrasCombine)
+{
+    struct { const char *op; UV c, d, g; } cases[] = {
+        // own list A..F; the other swash holds C and G
+        { "+", 1, 1, 1 }, { "-", 0, 1, 0 }, { "&", 1, 0, 0 }, { "!", 1, 1, 0 },
+    };
+    for (auto &c : cases) {
+        std::string extras = std::string(c.op) + "utf8::Other\n";
+        SV *sw = make_swash("0041\t0046\n", 1, 0, "", extras.c_str());
+        Zarn_hv_store((HV *)SvRV(sw), "utf8::Other", 11, make_swash("0043\n0047\n", 1), 0);
+        EXPECT_EQ(fetch(sw, 'C'), c.c) << c.op;
+        EXPECT_EQ(fetch(sw, 'D'), c.d) << c.op;
+        EXPECT_EQ(fetch(sw, 'G'), c.g) << c.op;
+        SvREFCNT_dec(sw);
+    }
+    // "!" adds the complement of the other: Z is in it, G is not
+    SV *sw = make_swash("", 1, 0, "", "!utf8::Other\n");
+    Zarn_hv_store((HV *)SvRV(sw), "utf8::Other", 11, make_swash("0047\n", 1), 0);
+    EXPECT_EQ(fetch(sw, 'Z'), 1u);
+    EXPECT_EQ(fetch(sw, 'G'), 0u);
+    SvREFCNT_dec(sw);
+}
+
+TEST_F(Utf8Test, SwashMalformedDefinitions)
+{
+    struct { const char *list; int bits; const char *type; const char *msg; } cases[] = {
+        { "0041\n", 3, "", "panic: swash_get doesn't expect bits 3" },
+        { "0041\t0042\n", 8, "ToTest", "ToTest: illegal mapping '0041\t0042'" },
+        { "0041\n", 8, "ToTest", "ToTest: illegal mapping '0041'" },
+    };
+    for (auto &c : cases) {
+        SV *sw = make_swash(c.list, c.bits, 0, c.type);
+        int code = 0;
+        std::string err = nt_stderr_of([&] { fetch(sw, 'A'); }, &code);
+        EXPECT_NE(code, 0);
+        EXPECT_NE(err.find(c.msg), std::string::npos) << err;
+        SvREFCNT_dec(sw);
+    }
+    // without a value a non-mapping line counts as 0
+    SV *sw = make_swash("0041\n", 8, 0, "Plain");
+    EXPECT_EQ(fetch(sw, 'A'), 0u);
+    SvREFCNT_dec(sw);
+}
+
+std::string mapped(UV (*f)(const U8 *, U8 *, STRLEN *), UV cp, UV *first = nullptr)
+{
+    U8 in[UTF8_MAXBYTES + 1], out[UTF8_MAXBYTES * 3 + 1];
+    Zarn_uvuni_to_utf8(in, cp);
+    STRLEN len = 0;
+    UV r = f(in, out, &len);
+    if (first)
+        *first = r;
+    return std::string((const char *)out, len);
+}
+
+TEST_F(Utf8Test, CaseMappingWithSpecialCases)
+{
+    UV first = 0;
+    EXPECT_EQ(mapped(Zarn_to_utf8_upper, 0xDF, &first), "SS");
+    EXPECT_EQ(first, (UV)'S');
+    EXPECT_EQ(mapped(Zarn_to_utf8_upper, 0xE9), "\xC3\x89");
+    EXPECT_EQ(mapped(Zarn_to_utf8_upper, 0x3C2), "\xCE\xA3");
+    EXPECT_EQ(mapped(Zarn_to_utf8_upper, 0x263A), "\xE2\x98\xBA");   // no mapping: itself
+    EXPECT_EQ(mapped(Zarn_to_utf8_title, 0x1C6), "\xC7\x85");
+    EXPECT_EQ(mapped(Zarn_to_utf8_title, 0xFB01), "Fi");
+    EXPECT_EQ(mapped(Zarn_to_utf8_lower, 0x130), "i\xCC\x87");
+    EXPECT_EQ(mapped(Zarn_to_utf8_lower, 'A'), "a");
+    EXPECT_EQ(mapped(Zarn_to_utf8_fold, 0xDF), "ss");
+    EXPECT_EQ(mapped(Zarn_to_utf8_fold, 0x3A3), "\xCF\x83");
+    EXPECT_EQ(mapped(Zarn_to_utf8_fold, 0x10400), "\xF0\x90\x90\xA8");
+
+    // the code point forms map in place
+    U8 buf[UTF8_MAXBYTES * 3 + 1];
+    STRLEN len;
+    EXPECT_EQ(Zarn_to_uni_upper(0xFB00, buf, &len), (UV)'F');
+    EXPECT_EQ(std::string((char *)buf, len), "FF");
+    EXPECT_EQ(Zarn_to_uni_lower_lc(0x391), 0x3B1u);
+}
+
+TEST_F(Utf8Test, PropertyTests)
+{
+    struct { bool (*f)(UV); UV cp; bool want; } cases[] = {
+        { Zarn_is_uni_alpha, 0x3B1, true },   { Zarn_is_uni_alpha, 0x660, false },
+        { Zarn_is_uni_digit, 0x660, true },   { Zarn_is_uni_digit, 'x', false },
+        { Zarn_is_uni_alnum, 0x416, true },   { Zarn_is_uni_alnum, 0x2603, false },
+        { Zarn_is_uni_space, 0x2028, true },  { Zarn_is_uni_space_lc, 0x2028, true },
+        { Zarn_is_uni_space, 0x0B, false },   { Zarn_is_uni_space, 0x3000, true },
+        { Zarn_is_uni_upper, 0x391, true },   { Zarn_is_uni_upper, 0x3B1, false },
+        { Zarn_is_uni_lower, 0xDF, true },    { Zarn_is_uni_punct, 0x3001, true },
+        { Zarn_is_uni_xdigit, 0xFF21, true }, { Zarn_is_uni_xdigit, 'g', false },
+        { Zarn_is_uni_cntrl, 0x85, true },    { Zarn_is_uni_print, 0x3000, true },
+        { Zarn_is_uni_graph, 0x3000, false }, { Zarn_is_uni_idfirst, '_', true },
+        { Zarn_is_uni_idfirst, 0x660, false }, { Zarn_is_uni_ascii, 0x80, false },
+        // assigned after the supported repertoire: not a letter
+        { Zarn_is_uni_alpha, 0x0860, false },
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(c.f(c.cp), c.want) << std::hex << c.cp;
+
+    struct { bool (*f)(const U8 *); UV cp; bool want; } u8[] = {
+        { Zarn_is_utf8_mark, 0x301, true },      { Zarn_is_utf8_mark, 'a', false },
+        { Zarn_is_utf8_X_extend, 0x301, true },  { Zarn_is_utf8_X_begin, 0x301, false },
+        { Zarn_is_utf8_X_begin, 'a', true },     { Zarn_is_utf8_X_L, 0x1100, true },
+        { Zarn_is_utf8_X_V, 0x1161, true },      { Zarn_is_utf8_X_T, 0x11A8, true },
+        { Zarn_is_utf8_X_LV, 0xAC00, true },     { Zarn_is_utf8_X_LVT, 0xAC01, true },
+        { Zarn_is_utf8_X_LV_LVT_V, 0x1161, true }, { Zarn_is_utf8_X_non_hangul, 0xAC00, false },
+        { Zarn_is_utf8_X_non_hangul, 'a', true }, { Zarn_is_utf8_zarn_space, 0xA0, false },
+        { Zarn_is_utf8_zarn_word, 0xE9, false }, { Zarn_is_utf8_idcont, 0x660, true },
+        { Zarn_is_utf8_posix_digit, 0x660, false },
+    };
+    for (auto &c : u8) {
+        U8 buf[UTF8_MAXBYTES + 1];
+        Zarn_uvuni_to_utf8(buf, c.cp);
+        EXPECT_EQ(c.f(buf), c.want) << std::hex << c.cp;
+    }
+    // a malformed character is in no class
+    const U8 bad[] = { 0xC3, 0x41, 0 };
+    EXPECT_FALSE(Zarn_is_utf8_alnum(bad));
+}
+
+TEST_F(Utf8Test, FoldedComparison)
+{
+    struct { std::string a; bool ua; std::string b; bool ub; I32 want; } cases[] = {
+        { "\xDF", false, "ss", false, 0 },
+        { "Stra\xC3\x9F" "e", true, "STRASSE", false, 0 },
+        { "\xCE\xA3", true, "\xCF\x82", true, 0 },        // capital and final sigma
+        { "abc", false, "abd", false, 1 },
+        { "\xDF", false, "s", false, 1 },
+        { "ab", false, "abc", false, 1 },
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(Zarn_ibcmp_utf8(c.a.data(), NULL, c.a.size(), c.ua, c.b.data(), NULL,
+                                  c.b.size(), c.ub), c.want) << c.a << " / " << c.b;
+    }
+    // an end pointer on one side, a length on the other: both reached ends come back
+    std::string a = "ABCxyz", b = "abc";
+    char *pe1 = (char *)a.data() + 3;
+    EXPECT_EQ(Zarn_ibcmp_utf8(a.data(), &pe1, 0, false, b.data(), NULL, 3, false), 0);
+    EXPECT_EQ(pe1, a.data() + 3);
+    // no length limit on either side: no answer
+    char *pe2 = (char *)b.data() + 3;
+    EXPECT_EQ(Zarn_ibcmp_utf8(a.data(), &pe1, 0, false, b.data(), &pe2, 0, false), 1);
 }
 
 } // namespace

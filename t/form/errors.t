@@ -1,0 +1,11 @@
+use warnings;
+$SIG{__WARN__} = sub { print "warn: $_[0]" };
+$^A = "";
+formline("@< @<|\n", "only");
+print $^A;
+print eval { formline("", 1); 1 } ? "no error\n" : $@;
+print eval { formline("~~ @##\n", 1); 1 } ? "no error\n" : $@;
+my $p = "~~ @##\n";
+print eval { formline($p, 1); 1 } ? "no error\n" : $@;
+print eval { formline($p, 1); 1 } ? "no error\n" : $@;
+print eval { formline("~~ ^##\n", undef); 1 } ? "caret numeric on ~~ is fine\n" : $@;

@@ -1,0 +1,23 @@
+binmode STDOUT, ':utf8';
+my $face = "\x{1F600}" x 12;
+$^A = "";
+formline("@<<<<<<<<<|\n", $face);
+print "wide: [$^A] chars ", length($^A), "\n";
+$^A = "byte \xe9 ";
+formline("@<<<|@>>>\n", "\x{263A}\x{263A}", "\xe9");
+print "upgraded: [$^A] chars ", length($^A), " utf8 ", (utf8::is_utf8($^A) ? 1 : 0), "\n";
+my $long = "\x{3b1}\x{3b2}\x{3b3} \x{3b4}\x{3b5}\x{3b6}";
+$^A = "";
+formline("^<<<<|\n", $long);
+print "chop: [$^A] left [$long]\n";
+$^A = "";
+formline("@<<...|\n", "\x{1F600}" x 8);
+print "ellipsis: [$^A]\n";
+# a picture holding wide characters itself
+$^A = "";
+formline("\x{1F600}\x{1F600} @<<< \x{1F600}\n", "ok");
+print "picture: [$^A]\n";
+my $big = "x" x 70000;
+$^A = "";
+formline($big . "@<\n", "y");
+print "long literal: ", length($^A), " ", substr($^A, -3), "";

@@ -1,0 +1,24 @@
+# syscall with this platform's numbers (i386: read 3, write 4, getpid 20)
+print "getpid: ", (syscall(20) == $$ ? "same" : "differs"), "\n";
+my $msg = "written by the kernel\n";
+$| = 1;
+my $n = syscall(4, 1, $msg, length $msg);
+print "write returned $n\n";
+pipe(my $rd, my $wr) or die "pipe: $!";
+syswrite($wr, "abcdef");
+close $wr;
+my $buf = "\0" x 8;
+my $got = syscall(3, fileno($rd), $buf, 8);
+print "read $got: [", substr($buf, 0, $got), "] length still ", length($buf), "\n";
+my $bad = syscall(4, 1000, $msg, 1);
+print "bad descriptor: $bad errno=", $! + 0, "\n";
+my $r = syscall(4, 1, undef, 1);
+print "undef is a null address: $r errno=", $! + 0, "\n";
+my $num = "4";
+$num += 0;
+my $four = "abc\n";
+print "numeric operand as a number: ", syscall(4, 1, $four, $num), "\n";
+eval { syscall(1, 2, 3, 4, 5, 6, 7, 8, 9) };
+print $@;
+eval { syscall(20, "const") };
+print "constant string: ", ($@ =~ /^Modification of a read-only value/ ? "refused" : "passed [$@]"), "\n";
