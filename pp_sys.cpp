@@ -248,28 +248,24 @@ OP *Zarn_pp_umask(void)
 OP *Zarn_pp_binmode(void)
 {
     dSP;
-    dMARK;
-    dORIGMARK;
     SV *discp = NULL;
-    if (MARK >= SP) {
-        SP = ORIGMARK;
-        XPUSHs(&ZN_sv_undef);
-        RETURN;
-    }
-    GV *const gv = S_handle_gv(*++MARK, FALSE);
-    if (MARK < SP)
-        discp = *++MARK;
+    /* no mark: the operand count is in the private bits */
+    if ((ZN_op->op_private & 15) > 1)
+        discp = POPs;
+    SV *const handle = POPs;
+    SV **const origmark_p = sp;
+    GV *const gv = S_handle_gv(handle, FALSE);
     IO *const io = gv ? GvIO(gv) : NULL;
     SV *const obj = Zarn_doio_tied_obj(io);
     if (obj) {
         SV *args[1] = { discp };
-        SP = ORIGMARK;
+        SP = origmark_p;
         PUTBACK;
         const I32 count = Zarn_doio_tied_call(obj, "BINMODE", G_SCALAR, args, discp ? 1 : 0);
         SPAGAIN;
-        return S_tied_result(ORIGMARK, count);
+        return S_tied_result(origmark_p, count);
     }
-    SP = ORIGMARK;
+    SP = origmark_p;
     if (!io || !IoIFP(io)) {
         if (ckWARN2(WARN_UNOPENED, WARN_CLOSED))
             S_evil(gv, io, ZN_op->op_type);

@@ -70,3 +70,29 @@ TEST(DumpOp, NullPatternAndTraceLines)
     // before any profiling nothing is printed
     EXPECT_EQ(stderr_of([] { Zarn_debprofdump(); }), "");
 }
+
+extern "C" NV Zarn_huge(void);
+extern "C" GV *Zarn_gv_AVadd(GV *gv);
+extern "C" GV *Zarn_gv_HVadd(GV *gv);
+extern "C" IO *Zarn_newIO(void);
+extern "C" bool Zarn_is_utf8_string_loc(const U8 *s, STRLEN len, const U8 **ep);
+
+// the older entry points forward to their current forms
+TEST(DumpOp, OlderEntryPointsForward)
+{
+    EXPECT_TRUE(Zarn_huge() > 1e308);
+    GV *gv = Zarn_gv_fetchpv("main::compat_glob", GV_ADD, SVt_PV);
+    ASSERT_NE(gv, nullptr);
+    EXPECT_EQ(GvAV(gv), nullptr);
+    EXPECT_EQ(Zarn_gv_AVadd(gv), gv);
+    EXPECT_NE(GvAV(gv), nullptr);
+    Zarn_gv_HVadd(gv);
+    EXPECT_NE(GvHV(gv), nullptr);
+    IO *io = Zarn_newIO();
+    EXPECT_EQ(SvTYPE(io), SVt_PVIO);
+    SvREFCNT_dec(io);
+    const U8 bad[] = {'a', 0xC3};
+    const U8 *ep = nullptr;
+    EXPECT_FALSE(Zarn_is_utf8_string_loc(bad, 2, &ep));
+    EXPECT_EQ(ep, bad + 1);
+}
