@@ -206,6 +206,34 @@ S_class_def_member(const regexp *prog, const regnode *n, UV c, bool fold)
     SV *text = AvARRAY(av)[0];
     if (!SvPOK(text))
         return FALSE;
+    /* the Unicode tables answer every property and range of the class;
+     * the approximations below serve when no program runs to load them */
+    if (AvFILLp(av) >= 1 && ZN_main_cv && ZN_defstash && ZN_top_env && ZN_top_env->je_prev) {
+        SV *sw = AvARRAY(av)[1];
+        if (!(sw && SvROK(sw))) {
+            sw = Zarn_swash_init("utf8", "", text, 1, 0);
+            if (sw && SvROK(sw)) {
+                SvREFCNT_dec(AvARRAY(av)[1]);
+                AvARRAY(av)[1] = sw;
+            }
+        }
+        if (sw && SvROK(sw)) {
+            U8 buf[16];
+            U8 *const end = Zarn_uvuni_to_utf8(buf, c);
+            (void)end;
+            if (Zarn_swash_fetch(sw, buf, TRUE))
+                return TRUE;
+            if (fold) {
+                const UV f = S_rx_fold_cp(c);
+                if (f != c) {
+                    (void)Zarn_uvuni_to_utf8(buf, f);
+                    if (Zarn_swash_fetch(sw, buf, TRUE))
+                        return TRUE;
+                }
+            }
+            return FALSE;
+        }
+    }
     const char *p = SvPVX(text);
     const char *e = p + SvCUR(text);
     UV cf = fold ? S_rx_fold_cp(c) : c;

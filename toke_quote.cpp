@@ -787,15 +787,19 @@ char *Zarn_scan_inputsymbol(char *start)
     if (*d == '$') {
         scalar_var = true;
         PADOFFSET tmp = Zarn_pad_findmy(tb, strlen(tb), 0);
-        if (tmp != NOT_IN_PAD && tmp != PAD_NOT_FOUND
-            && !((SvFLAGS(PAD_COMPNAME_SV(tmp)) & 0x40040000u) == 0x40040000u)) {
+        AV *const names = ZN_comppad_name;
+        SV *const pname = tmp != NOT_IN_PAD && tmp != PAD_NOT_FOUND && names && AvARRAY(names)
+            && (I32)tmp <= AvFILLp(names) ? AvARRAY(names)[tmp] : NULL;
+        if (!pname)
+            tmp = NOT_IN_PAD;
+        if (pname && (SvFLAGS(pname) & 0x40040000u) != 0x40040000u) {
             operand = Zarn_newOP(OP_PADSV, 0);
             operand->op_targ = tmp;
         } else {
             GV *gv;
             const I32 flags = ZN_in_eval ? (GV_ADDMULTI | GV_ADDINEVAL) : GV_ADDMULTI;
-            if (tmp != NOT_IN_PAD && tmp != PAD_NOT_FOUND) {
-                HV *const stash = PadnameOURSTASH(PAD_COMPNAME_SV(tmp));
+            if (pname) {
+                HV *const stash = PadnameOURSTASH(pname);
                 const char *const sname = stash ? HvNAME(stash) : "main";
                 SV *const full = Zarn_sv_2mortal(Zarn_newSVpvf("%s::%s", sname ? sname : "main",
                                                                tb + 1));

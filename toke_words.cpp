@@ -384,7 +384,10 @@ int Zarn_pending_ident(void)
         if (!P->declarator)
             tmp = Zarn_pad_findmy(tb, len, 0);
         if (tmp != NOT_IN_PAD && tmp != PAD_NOT_FOUND) {
-            SV *const name = ZN_comppad_name ? PAD_COMPNAME_SV(tmp) : NULL;
+            /* the slot's name, when the name array really holds it */
+            AV *const names = ZN_comppad_name;
+            SV *const name = names && AvARRAY(names) && (I32)tmp <= AvFILLp(names)
+                ? AvARRAY(names)[tmp] : NULL;
             if (name && (SvFLAGS(name) & 0x40040000u) == 0x40040000u) {
                 /* an our variable: the package's global */
                 HV *const stash = PadnameOURSTASH(name);

@@ -15,12 +15,12 @@ ZN_START_EXTERN_C
 
 /* generated from the Unicode data files */
 struct zn_uni_prop { const char *name; const uint32_t *r; uint32_t n; };
-struct zn_uni_spec { uint32_t cp; const char *to; };
+struct zn_uni_special { uint32_t cp; const char *to; };
 extern const struct zn_uni_prop ZN_uni_props[];
 extern const uint32_t ZN_uni_nprops;
 extern const struct zn_uni_prop ZN_uni_maps[];
-extern const struct zn_uni_spec ZN_uni_specUpper[], ZN_uni_specLower[], ZN_uni_specTitle[],
-    ZN_uni_specFold[];
+extern const struct zn_uni_special ZN_uni_specialUpper[], ZN_uni_specialLower[], ZN_uni_specialTitle[],
+    ZN_uni_specialFold[];
 
 void Zarn_load_module(U32 flags, SV *name, SV *ver, ...);
 #ifndef ZARN_LOADMOD_NOIMPORT
@@ -68,7 +68,7 @@ static const struct zn_uni_prop *S_find_prop(const char *key)
     return NULL;
 }
 
-static void S_fill_spec(const char *hvname, const struct zn_uni_spec *tab)
+static void S_fill_special(const char *hvname, const struct zn_uni_special *tab)
 {
     HV *const hv = Zarn_get_hv(hvname, GV_ADD);
     if (HvUSEDKEYS(hv))
@@ -103,15 +103,15 @@ static void XS_utf8__core_list(CV *cv)
         for (uint32_t i = 0; i < m->n; i++)
             Zarn_sv_catpvf(list, "%04lx\t%04lx\t%04lx\n", (unsigned long)m->r[3 * i],
                            (unsigned long)m->r[3 * i + 1], (unsigned long)m->r[3 * i + 2]);
-        static const struct { const char *map, *hv; const struct zn_uni_spec *tab; } specs[] = {
-            {"ToUpper", "utf8::ToSpecUpper", ZN_uni_specUpper},
-            {"ToLower", "utf8::ToSpecLower", ZN_uni_specLower},
-            {"ToTitle", "utf8::ToSpecTitle", ZN_uni_specTitle},
-            {"ToFold", "utf8::ToSpecFold", ZN_uni_specFold},
+        static const struct { const char *map, *hv; const struct zn_uni_special *tab; } tables[] = {
+            {"ToUpper", "utf8::ToSpecUpper", ZN_uni_specialUpper},
+            {"ToLower", "utf8::ToSpecLower", ZN_uni_specialLower},
+            {"ToTitle", "utf8::ToSpecTitle", ZN_uni_specialTitle},
+            {"ToFold", "utf8::ToSpecFold", ZN_uni_specialFold},
         };
-        for (size_t k = 0; k < sizeof specs / sizeof specs[0]; k++)
-            if (strcmp(specs[k].map, m->name) == 0)
-                S_fill_spec(specs[k].hv, specs[k].tab);
+        for (size_t k = 0; k < sizeof tables / sizeof tables[0]; k++)
+            if (strcmp(tables[k].map, m->name) == 0)
+                S_fill_special(tables[k].hv, tables[k].tab);
         XPUSHs(list);
         mXPUSHs(Zarn_newSViv(32));
         mXPUSHs(Zarn_newSVpvn(m->name, strlen(m->name)));
@@ -255,12 +255,12 @@ static UV S_direct_map(const char *normal, UV c)
     return 0;
 }
 
-static const char *S_direct_spec(const char *special, UV c)
+static const char *S_direct_special(const char *special, UV c)
 {
-    const struct zn_uni_spec *tab = !strcmp(special, "utf8::ToSpecUpper") ? ZN_uni_specUpper
-        : !strcmp(special, "utf8::ToSpecLower") ? ZN_uni_specLower
-        : !strcmp(special, "utf8::ToSpecTitle") ? ZN_uni_specTitle
-        : ZN_uni_specFold;
+    const struct zn_uni_special *tab = !strcmp(special, "utf8::ToSpecUpper") ? ZN_uni_specialUpper
+        : !strcmp(special, "utf8::ToSpecLower") ? ZN_uni_specialLower
+        : !strcmp(special, "utf8::ToSpecTitle") ? ZN_uni_specialTitle
+        : ZN_uni_specialFold;
     for (; tab->to; tab++)
         if (tab->cp == c)
             return tab->to;
@@ -376,7 +376,7 @@ UV Zarn_to_utf8_case(const U8 *p, U8 *ustrp, STRLEN *lenp, SV **swashp, const ch
 
     if (!*swashp && S_no_runtime()) {
         const char *const sp = special && (uv0 == 0xDF || uv0 > 0xFF)
-            ? S_direct_spec(special, uv0) : NULL;
+            ? S_direct_special(special, uv0) : NULL;
         if (sp) {
             len = strlen(sp);
             memmove(ustrp, sp, len);

@@ -243,7 +243,7 @@ def main():
 
     # full case mappings and folding
     fold = {}
-    spec = {'Upper': {}, 'Lower': {}, 'Title': {}, 'Fold': {}}
+    special = {'Upper': {}, 'Lower': {}, 'Title': {}, 'Fold': {}}
     for lo, hi, f in read_ranges(P('CaseFolding.txt')):
         if not old[lo]:
             continue
@@ -253,7 +253,7 @@ def main():
         if f[0] in ('C', 'S'):
             fold[lo] = t[0]
         elif f[0] == 'F':
-            spec['Fold'][lo] = t
+            special['Fold'][lo] = t
     for lo, hi, f in read_ranges(P('SpecialCasing.txt')):
         if len(f) > 4 and f[3]:
             continue          # conditional mappings are left out
@@ -264,7 +264,7 @@ def main():
             if not all(old[x] for x in t):
                 continue
             if t != [simple.get(lo, lo)]:
-                spec[kind][lo] = t
+                special[kind][lo] = t
 
     def ranges(s):
         r = []
@@ -291,7 +291,7 @@ def main():
     o.append('#include <stdint.h>')
     o.append('struct zn_uni_prop { const char *name; const uint32_t *r; uint32_t n; };')
     o.append('struct zn_uni_map { const char *name; const uint32_t *r; uint32_t n; };')
-    o.append('struct zn_uni_spec { uint32_t cp; const char *to; };')
+    o.append('struct zn_uni_special { uint32_t cp; const char *to; };')
     o.append('extern "C" {')
     keys = sorted(props)
     kidx = {}
@@ -321,9 +321,9 @@ def main():
         b = ''.join(chr(c) for c in cps).encode('utf-8')
         return '"' + ''.join('\\x%02x' % x for x in b) + '"'
     for kind in ('Upper', 'Lower', 'Title', 'Fold'):
-        o.append('extern const struct zn_uni_spec ZN_uni_spec%s[] = {' % kind)
-        for c in sorted(spec[kind]):
-            o.append('  {0x%x, %s},' % (c, cstr(spec[kind][c])))
+        o.append('extern const struct zn_uni_special ZN_uni_special%s[] = {' % kind)
+        for c in sorted(special[kind]):
+            o.append('  {0x%x, %s},' % (c, cstr(special[kind][c])))
         o.append('  {0, NULL}};')
     o.append('}')
     tmp = out + '.tmp'

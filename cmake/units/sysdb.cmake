@@ -1,2 +1,4 @@
-# name databases, getlogin, syscall; System V IPC; the crlf and mmap layers
-zarn_core_sources(pp_sys_db.cpp pp_sys_ipc.cpp zarnio_crlf.cpp zarnio_mmap.cpp)
+# name databases, getlogin, syscall; System V IPC; the crlf, mmap and stdio layers
+zarn_core_sources(pp_sys_db.cpp pp_sys_ipc.cpp zarnio_crlf.cpp zarnio_mmap.cpp
+                  zarnio_stdio.cpp zarnio_stdbuf.cpp)
+zarn_unit_test(test_zarnio_stdio t/unit/test_zarnio_stdio.cpp t/unit/zarnio_test_support.cpp)

@@ -32,3 +32,8 @@ print "combined: LIST ", join("|", split /\n/, $h->{LIST}), " EXTRAS ",
 sub IsVowel { return "0061\n0065\n0069\n006f\n0075\n" }
 $h = swash("IsVowel", undef, 1, 0);
 print "user property: ", join(",", split /\n/, $h->{LIST}), "\n";
+
+# a transliteration's list: put in code point order, the first entry for a
+# character kept, and a deleting entry valued one past NONE
+$h = swash("", "263a\t\t0078\n0061\t\t0079\n0063\t\tXXXX\n0061\t\t007a\n", 8, 0x7a);
+print "tr list: ", join("|", split /\n/, $h->{LIST}), "\n";
