@@ -803,6 +803,11 @@ OP *Zarn_newASSIGNOP(I32 flags, OP *left, I32 optype, OP *right)
                         pm->op_pmflags |= PMf_ONCE;
                         /* detach the split from the right-hand list */
                         OP *const rlist = cBINOPx(o)->op_first;
+                        /* the op that ran before the split (the list's
+                         * pushmark) knows where the split starts, once
+                         * the assignment has been linked */
+                        OP *const mark = cLISTOPx(rlist)->op_first;
+                        OP *const start = mark ? mark->op_next : NULL;
                         OP *prev = cLISTOPx(rlist)->op_first;
                         while (prev && prev->op_sibling != right)
                             prev = prev->op_sibling;
@@ -813,7 +818,7 @@ OP *Zarn_newASSIGNOP(I32 flags, OP *left, I32 optype, OP *right)
                         }
                         right->op_sibling = NULL;
                         Zarn_op_free(o);
-                        right->op_next = NULL;
+                        right->op_next = start;
                         right->op_flags &= ~OPf_WANT;
                         return right;
                     }

@@ -74,8 +74,10 @@ OP *Zarn_pp_print(void)
         PUTBACK;
         ENTER;
         if (ZN_op->op_type == OP_SAY) {
-            Zarn_save_generic_svref(&ZN_ors_sv);
-            ZN_ors_sv = Zarn_newSVpvn("\n", 1);
+            /* a real "local $\": swapping the pointer alone leaves $\ reading
+               "\n" after the call, from the value PRINT fetched */
+            SV *const ors = Zarn_save_scalar(gv_fetchpvs("\\", GV_ADD | GV_NOTQUAL, SVt_PV));
+            Zarn_sv_setpvn_mg(ors, "\n", 1);
         }
         if (!Zarn_call_method)
             Zarn_croak("Can't locate object method \"%s\"", "PRINT");

@@ -15,3 +15,11 @@ print join("|", split(/^/, "l1\nl2\nl3")), "\n";
 print join("|", split(/ab/, "xabyabz")), "\n";
 my @f = split /:/, "r:o:o:t";
 print scalar(@f), " $f[3]\n";
+# splitting straight into a package array, in list and scalar context
+$s = "p,q,r";
+@arr = split(/,/, $s);
+print scalar(@arr), " @arr\n";
+$n = (@arr2 = split(/,/, $s));
+print "$n $arr2[2]\n";
+our @chars = split //, "abc";
+print "@chars\n";
