@@ -78,11 +78,16 @@ OP *Zarn_fold_constants(OP *o_arg)
 
     OP *const curop = LINKLIST(o);
     OP *const old_next = o->op_next;
+    OP *const ZN_op_before_fold = ZN_op;
     o->op_next = NULL;
     ZN_op = curop;
 
     const I32 oldscope = ZN_scopestack_ix;
     const I32 oldsp = (I32)(ZN_stack_sp - ZN_stack_base);
+    /* a fold that dies leaves neither the frame nor ZN_op behind: the
+     * tree ZN_op points into may be freed by error recovery */
+    const I32 oldcxix = cxstack_ix;
+    OP *const oldop = ZN_op_before_fold;
     Zarn_create_eval_scope(G_FAKINGEVAL);
 
     S_fold_cop = ZN_compiling;
@@ -125,8 +130,11 @@ OP *Zarn_fold_constants(OP *o_arg)
     ZN_warnhook = oldwarnhook;
     ZN_diehook = olddiehook;
     ZN_curcop = &ZN_compiling;
-    if (ZN_scopestack_ix > oldscope)
+    if (cxstack_ix > oldcxix)
         Zarn_delete_eval_scope();
+    while (ZN_scopestack_ix > oldscope)
+        LEAVE;
+    ZN_op = oldop;
 
     if (ret)
         return o;

@@ -25,3 +25,12 @@ eval { open(my $b, "<>", $f) }; print "bad mode: $@";
 { use warnings; print "no cmd: ", (open(my $b, "|") ? "opened" : "failed"), "\n"; }
 print "bidi: ", (open(my $b2, "| cat |") ? "opened" : "failed"), "\n";
 print "exec failure: ", (open($p, "-|", "/nonexistent/zarn-nocmd") ? "opened" : "$!"), "\n";
+# close waits for the child: signal and forked-child statuses
+open($p, 'kill -TERM $$ |') or die; my @none = <$p>; print "close: ", (close($p) ? "true" : "false"), " sig=", $? & 127, "\n";
+my $pid = open($p, "-|");
+die "fork: $!" unless defined $pid;
+if (!$pid) { print "from child\n"; exit 5 }
+print "forked: ", <$p>; close $p; print "child exit=", $? >> 8, "\n";
+$pid = open($p, "|-") // die;
+if (!$pid) { while (<STDIN>) { print "child got $_" } exit 0 }
+print $p "via |-\n"; close $p; print "st=$?\n";

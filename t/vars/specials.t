@@ -2,6 +2,9 @@
 print "0: ", ($0 eq 'specials.t' ? "ok" : "not ok $0"), "\n";
 $0 = "renamed";
 print "0 set: $0\n";
+# the new name reaches the process's argument area where the system shows it
+if (open(my $cl, '<', "/proc/$$/cmdline")) { local $/; my $c = <$cl>; print "0 seen: ", ($c =~ /\Arenamed\0/ ? "ok" : "not ok"), "\n" }
+else { print "0 seen: ok\n" }
 print "pid: ", ($$ == getppid() ? "not ok" : $$ > 0 ? "ok" : "not ok"), "\n";
 my $child = `echo \$PPID`; chomp $child;
 print "pid child: ", ($child == $$ ? "ok" : "not ok $child"), "\n";
