@@ -508,12 +508,15 @@ bool Zarn_do_openn(GV *gv, const char *oname, I32 len, int as_raw, int rawmode,
                     num_svs = 0;
             }
             if (have_fd) {
-                if (dodup && wanted_fd >= 0)
+                if (wanted_fd < 0)
+                    errno = EBADF; /* a closed handle has no descriptor to copy */
+                else if (dodup)
                     wanted_fd = dup(wanted_fd);
-                else if (!dodup)
+                else
                     was_fdopen = TRUE;
                 layers = had_args && *type ? type : NULL;
-                fp = ZarnIO_openn(layers, mode, wanted_fd, 0, 0, NULL, num_svs, svp);
+                fp = wanted_fd < 0 ? NULL
+                                   : ZarnIO_openn(layers, mode, wanted_fd, 0, 0, NULL, num_svs, svp);
                 if (!fp && dodup && wanted_fd >= 0) {
                     const int e = errno;
                     close(wanted_fd);

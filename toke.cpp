@@ -948,7 +948,7 @@ NV Zarn_str_to_version(SV *sv)
 
 SV *Zarn_tokeq(SV *sv)
 {
-    if (!SvLEN(sv) || (SvIOKp(sv) && SvIVX(sv) == -1))
+    if (!SvLEN(sv) || (SvTYPE(sv) >= SVt_PVIV && SvIVX(sv) == -1))
         return sv;
     STRLEN len;
     char *s = SvPV_force(sv, len);

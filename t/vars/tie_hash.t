@@ -14,7 +14,7 @@ package NoScalar;
 sub TIEHASH { bless { n => $_[1] }, $_[0] }
 sub FIRSTKEY { print "FIRSTKEY\n"; $_[0]{n} ? "k" : undef }
 package main;
-my %h;
+our %h;
 tie %h, 'H', a => 1, b => 2;
 print "-- fetch\n";  print "a=$h{a}\n";
 print "-- store\n";  $h{c} = 3;
@@ -23,6 +23,8 @@ print "-- delete\n"; print "deleted ", delete $h{c}, "\n";
 print "-- keys\n";   print join(",", keys %h), "\n";
 print "-- each\n";   while (my ($k, $v) = each %h) { print "pair $k $v\n" }
 print "-- scalar\n"; print "bool: ", (%h ? "true" : "false"), "\n";
+print "-- local\n";  { local $h{a} = 5; print "in: $h{a}\n"; } print "out: $h{a}\n";
+print "-- local new\n"; { local $h{new} = 1; } print exists $h{new} ? "new stays\n" : "new gone\n";
 print "-- clear\n";  %h = ();
 print "-- empty\n";  print "bool: ", (%h ? "true" : "false"), "\n";
 untie %h;

@@ -1,0 +1,14 @@
+use warnings;
+$SIG{__WARN__} = sub { print "W: $_[0]" };
+my $f = "/tmp/zarn-io-g-$$";
+open(my $o, ">:raw", $f) or die; print $o "\x{263a}\n"; close $o; print "wide bytes: ", -s $f, "\n";
+open($o, ">:utf8", $f) or die; print $o "\x{263a}\n"; close $o; print "utf8 bytes: ", -s $f, "\n";
+open($o, "<:utf8", $f) or die; my $l = <$o>; print "chars: ", length($l), "\n"; close $o;
+open($o, "<", $f) or die; { local $/; my $a = <$o>; my $b = <$o>; print "slurp: ", length($a), " then ", defined $b ? "[$b]" : "undef", "\n"; } close $o;
+open($o, "<", "/dev/null") or die; { local $/; my $a = <$o>; my $b = <$o>; print "empty slurp: [", $a, "] then ", defined $b ? "def" : "undef", "\n"; } close $o;
+open(OUT, ">-") or die; print OUT "to stdout via >-\n"; close OUT;
+open($o, "<", $f) or die; <$o>; print "dot=$.\n"; close $o; print "dot after close=", defined $. ? $. : "undef", "\n";
+open(my $dup, "<&", $o) ? print "dup of closed opened\n" : print "dup of closed: $!\n";
+open($o, "<", $f) or die; open(my $sh, "<&=", fileno($o)) or die "share: $!"; print "share same fd: ", (fileno($sh) == fileno($o) ? 1 : 0), "\n";
+open(my $d2, "<&", $o) or die; print "dup new fd: ", (fileno($d2) != fileno($o) ? 1 : 0), "\n";
+unlink $f;
