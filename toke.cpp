@@ -953,10 +953,17 @@ SV *Zarn_tokeq(SV *sv)
     STRLEN len;
     char *s = SvPV_force(sv, len);
     char *send = s + len;
+    SV *pv = NULL;
+    if (ZN_hints & 0x8000) {
+        /* the string handler sees the text as written */
+        pv = Zarn_sv_2mortal(Zarn_newSVpvn(s, len));
+        if (SvUTF8(sv))
+            SvUTF8_on(pv);
+    }
     while (s < send && !(*s == '\\' && s[1] == '\\'))
         s++;
     if (s == send)
-        return sv;
+        return pv ? Zarn_new_constant(SvPVX(sv), len, "q", 1, sv, pv, "q", 1) : sv;
     char *d = s;
     while (s < send) {
         if (*s == '\\') {
@@ -969,6 +976,8 @@ SV *Zarn_tokeq(SV *sv)
     }
     *d = '\0';
     SvCUR_set(sv, d - SvPVX(sv));
+    if (pv)
+        return Zarn_new_constant(SvPVX(pv), SvCUR(pv), "q", 1, sv, pv, "q", 1);
     return sv;
 }
 

@@ -6,6 +6,7 @@
  */
 #include "zarn.h"
 #include "op_int.h"
+#include "toke_int.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -185,6 +186,14 @@ static char *S_scan_radix(const char *start, YYSTYPE *lvalp)
         sv = Zarn_newSVnv(n);
     } else
         sv = Zarn_newSVuv(u);
+    /* constant overloading: the handler gets the literal's source text */
+    {
+        const STRLEN textlen = (STRLEN)(s - start);
+        if (textlen == 1 && *start == '0' && (ZN_hints & HINT_NEW_INTEGER))
+            sv = Zarn_new_constant(start, textlen, "integer", 7, sv, NULL, NULL, 0);
+        else if (ZN_hints & HINT_NEW_BINARY)
+            sv = Zarn_new_constant(start, textlen, "binary", 6, sv, NULL, NULL, 0);
+    }
     if (lvalp)
         lvalp->opval = Zarn_newSVOP(OP_CONST, 0, sv);
     else
@@ -286,6 +295,10 @@ char *Zarn_scan_num(const char *start, YYSTYPE *lvalp)
     }
     if (!sv)
         sv = Zarn_newSVnv(Zarn_my_atof(buf));
+    /* constant overloading: the handler gets the stored text */
+    if (floatit ? (ZN_hints & HINT_NEW_FLOAT) : (ZN_hints & HINT_NEW_INTEGER))
+        sv = Zarn_new_constant(buf, (STRLEN)(d - buf), floatit ? "float" : "integer",
+                               floatit ? 5 : 7, sv, NULL, NULL, 0);
     if (lvalp)
         lvalp->opval = Zarn_newSVOP(OP_CONST, 0, sv);
     else

@@ -17,7 +17,7 @@ sub SPLICE { my $s = shift; my $off = shift; my $len = shift; print "SPLICE $off
 sub UNTIE { print "UNTIE\n" }
 sub DESTROY { print "DESTROY\n" }
 package main;
-my @a;
+our @a;
 tie @a, 'Log', 'x', 'y';
 print "-- element\n";   print "got $a[1]\n";
 print "-- negative\n";  print "got $a[-1]\n";
@@ -33,6 +33,8 @@ print "-- delete\n";    delete $a[0];
 print "-- resize\n";    $#a = 0;
 print "-- assign\n";    @a = (1, 2);
 print "-- list\n";      my @copy = @a; print "list: @copy\n";
+print "-- local\n";     { local $a[1] = 9; print "in: $a[1]\n"; } print "out: $a[1]\n";
+print "-- sub arg\n";   sub set7 { $_[0] = 7 } set7($a[5]);
 print "-- tied\n";      print ref(tied @a), "\n";
 print "-- untie\n";     untie @a;
 print "plain: ", scalar(@a), "\n";
