@@ -4,6 +4,7 @@
  * functions, and the convenience functions over handles.
  */
 #include "zarn.h"
+#include <errno.h>
 #include "zarnio_int.h"
 
 #include <fcntl.h>
@@ -196,11 +197,15 @@ ZarnIO_resolve_layers(const char *layers, const char *mode, int narg, SV **args)
         SV *arg = args[0];
         if (arg && SvROK(arg) && !SvOBJECT(SvRV(arg))) {
             ZarnIOLayerFuncs *tab = ZarnIO_layer_from_ref(SvRV(arg));
-            if (tab) {
-                def = ZarnIO_list_alloc();
-                ZarnIO_list_push(def, tab, &ZN_sv_undef);
-                is_default = false;
+            if (!tab) {
+                /* without the layer the open fails: the reference's text
+                 * must never become a file name */
+                errno = EINVAL;
+                return NULL;
             }
+            def = ZarnIO_list_alloc();
+            ZarnIO_list_push(def, tab, &ZN_sv_undef);
+            is_default = false;
         }
     }
     if (!layers || !*layers)

@@ -1,3 +1,4 @@
+#include <errno.h>
 // The layered I/O system: handle table, layer lists, layer strings, stack
 // operations, the unix and buffering layers, and the convenience functions.
 #include "zarn.h"
@@ -961,25 +962,27 @@ TEST_F(ZarnIOTest, LayerListingTopFirst)
     Zarn_ZarnIO_close(f);
 }
 
-TEST_F(ZarnIOTest, ReferencesWithoutALayerKeepTheDefaults)
+TEST_F(ZarnIOTest, ReferencesWithoutALayerRefuseTheOpen)
 {
+    // an open on a reference needs the layer for it: without one it fails,
+    // so that the reference's text never becomes a file name
     ZarnIOLayerList *def = ZarnIO_default_layers();
-    IV refs = def->refcnt;
+    const IV refs = def->refcnt;
     SV *aref = Zarn_newRV_noinc((SV *)Zarn_newAV());
-    ZarnIOLayerList *l = NULL;
+    ZarnIOLayerList *l = def;
+    errno = 0;
     EXPECT_EQ(zio_stderr_of([&] { l = ZarnIO_resolve_layers(NULL, "r", 1, &aref); }), "");
-    EXPECT_EQ(l, def) << "no Array layer registered";
-    EXPECT_EQ(def->refcnt, refs + 1);
-    ZarnIO_list_free(l);
+    EXPECT_EQ(l, nullptr) << "no Array layer registered";
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(def->refcnt, refs);
 
     SV *sref = Zarn_newRV_noinc(Zarn_newSVpvn("buf", 3));
     std::string err = zio_stderr_of([&] { l = ZarnIO_resolve_layers(NULL, "r", 1, &sref); });
-    EXPECT_EQ(l, def);
+    EXPECT_EQ(l, nullptr);
     EXPECT_EQ(err.rfind("Unknown ZarnIO layer \"scalar\"", 0), 0u) << err;
-    ZarnIO_list_free(l);
 
     // a layer string goes onto a copy, never onto the shared defaults
-    l = ZarnIO_resolve_layers(":utf8", "r", 1, &aref);
+    l = ZarnIO_resolve_layers(":utf8", "r", 0, NULL);
     ASSERT_NE(l, def);
     EXPECT_EQ(l->cur, 3);
     EXPECT_EQ(def->cur, 2);
