@@ -82,6 +82,11 @@ bool Zarn_try_amagic_bin(int slot, int flags);
 /* The one-operand form on the top value. */
 bool Zarn_try_amagic_un(int slot, int flags);
 
+/* Services of the data ops other areas call. */
+void Zarn_vivify_ref(SV *sv, U32 to_what);
+GV *Zarn_softref2xv(SV *sv, const char *what, svtype type, SV ***spp);
+OP *Zarn_do_kv(void);
+
 /* The sort engine. */
 typedef I32 (*SVCOMPARE_t)(SV *, SV *);
 #define SORT_FLAG_DESCENDING 1
