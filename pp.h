@@ -61,7 +61,7 @@ I32 Zarn_is_lvalue_sub(void);
 /* Overload slots, numbered as in ZN_AMG_names. */
 enum {
     ZN_to_sv_amg = 1, ZN_to_av_amg = 2, ZN_to_hv_amg = 3, ZN_to_gv_amg = 4, ZN_to_cv_amg = 5,
-    ZN_not_amg = 11, ZN_abs_amg = 13, ZN_neg_amg = 14, ZN_int_amg = 16,
+    ZN_not_amg = 11, ZN_abs_amg = 13, ZN_neg_amg = 14, ZN_iter_amg = 15, ZN_int_amg = 16,
     ZN_lt_amg = 17, ZN_le_amg = 18, ZN_gt_amg = 19, ZN_ge_amg = 20, ZN_eq_amg = 21, ZN_ne_amg = 22,
     ZN_slt_amg = 23, ZN_sle_amg = 24, ZN_sgt_amg = 25, ZN_sge_amg = 26, ZN_seq_amg = 27, ZN_sne_amg = 28,
     ZN_add_amg = 30, ZN_subtr_amg = 32, ZN_mult_amg = 34, ZN_div_amg = 36, ZN_modulo_amg = 38,
@@ -74,6 +74,9 @@ enum {
 #define AMGf_noleft   2
 #define AMGf_assign   4
 #define AMGf_unary    8
+
+/* the overloaded method for slot METHOD, or NULL (amagic.cpp) */
+SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
 
 /* The two-operand overload step on the top two stack values: true when an
  * overloaded method gave the result, which then replaces them (assigned to

@@ -5,6 +5,7 @@
 ZN_START_EXTERN_C
 
 #pragma weak Zarn_call_method
+#pragma weak Zarn_amagic_call
 
 #define S_evil Zarn_doio_report_evil_fh
 
@@ -28,6 +29,23 @@ OP *Zarn_pp_readline(void)
 {
     dSP;
     SV *const arg = TOPs;
+    if (Zarn_amagic_call && SvAMAGIC(arg)) {
+        /* an object with a "<>" overload reads for itself */
+        SV *const tmpsv = Zarn_amagic_call(arg, &ZN_sv_undef, ZN_iter_amg, AMGf_unary);
+        if (tmpsv) {
+            (void)POPs;
+            /* an assignment's target waits under the operand */
+            if (ZN_op->op_flags & OPf_STACKED) {
+                SV *const targ = POPs;
+                Zarn_sv_setsv_flags(targ, tmpsv, SV_GMAGIC);
+                SvSETMAGIC(targ);
+                XPUSHs(targ);
+            }
+            else
+                XPUSHs(Zarn_sv_mortalcopy(tmpsv));
+            RETURN;
+        }
+    }
     if (!isGV_with_GP(arg)) {
         GV *const gv = S_operand_gv(arg);
         if (!gv)

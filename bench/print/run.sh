@@ -1,7 +1,7 @@
 #!/bin/sh
 # Prints ten million short lines to /dev/null with the print engine and with
-# Python, and prints hyperfine's comparison.  The zarn program beside this
-# script is the one to time once the interpreter runs programs.
+# Python and Lua, and prints hyperfine's comparison: the print engine alone
+# from C, then the whole zarn program.
 # Usage: run.sh [BUILD_DIR] (built first with make BUILD=...).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,4 +13,6 @@ flags="-m32 -O2 -std=c++17 -fno-exceptions -fno-rtti -msse2 -mfpmath=sse -fno-st
 g++ $flags "$here/print_bench.cpp" "$build/libzarncore.a" -lm -ldl -lcrypt -o "$work/print_bench"
 hyperfine -N --warmup 2 --runs 10 \
     "$work/print_bench" \
-    "python3 $here/print.py"
+    "$build/bin/zarn $here/print.z" \
+    "python3 $here/print.py" \
+    "lua5.4 $here/print.lua"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Reads a 200 MB file of short lines with the record reader and with
-# Python, and prints hyperfine's comparison.  The zarn program beside this
-# script is the one to time once the interpreter runs programs.
+# Python and Lua, and prints hyperfine's comparison: the record reader
+# alone from C, then the whole zarn program.
 # Usage: run.sh [BUILD_DIR] (built first with make BUILD=...).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +24,9 @@ with open(sys.argv[1], "wb") as f:
         i += 1
 ' "$work/in"
 test "$("$work/readline_bench" "$work/in")" = "$(python3 "$here/readline.py" "$work/in")"
+test "$("$build/bin/zarn" "$here/readline.z" "$work/in")" = "$(python3 "$here/readline.py" "$work/in")"
 hyperfine -N --warmup 2 --runs 10 \
     "$work/readline_bench $work/in" \
-    "python3 $here/readline.py $work/in"
+    "$build/bin/zarn $here/readline.z $work/in" \
+    "python3 $here/readline.py $work/in" \
+    "lua5.4 $here/readline.lua $work/in"
