@@ -678,9 +678,41 @@ static U8 *S_case_utf8(int kind, SV *dest, const U8 *s, STRLEN len)
     STRLEN min = len + 1;
     U8 *d = (U8 *)SvPVX(dest);
     U8 tmpbuf[UTF8_MAXBYTES * 3 + 1];
+    /* the mappings cannot change during one call: a small cache of the
+     * characters already mapped saves the table lookups of repeats */
+    struct { U32 key; U8 clen, ulen; U8 out[UTF8_MAXBYTES * 3 + 1]; } cache[64];
+    for (int i = 0; i < 64; i++)
+        cache[i].clen = 0;
     while (s < send) {
-        STRLEN ulen;
-        const STRLEN clen = S_map_char(kind, s, (STRLEN)(send - s), tmpbuf, &ulen);
+        if (*s < 0x80) {
+            /* ASCII maps by itself; runs of it are copied in a loop */
+            do {
+                const U8 c = *s++;
+                *d++ = kind == S_LOWER ? (U8)toLOWER(c) : (U8)toUPPER(c);
+            } while (s < send && *s < 0x80);
+            continue;
+        }
+        STRLEN ulen, clen = UTF8SKIP(s);
+        U32 key = 0;
+        if (clen <= 4 && clen <= (STRLEN)(send - s)) {
+            for (STRLEN i = 0; i < clen; i++)
+                key = (key << 8) | s[i];
+            const unsigned slot = (key ^ (key >> 7)) & 63;
+            if (cache[slot].clen == clen && cache[slot].key == key) {
+                ulen = cache[slot].ulen;
+                Copy(cache[slot].out, tmpbuf, ulen, U8);
+            } else {
+                clen = S_map_char(kind, s, (STRLEN)(send - s), tmpbuf, &ulen);
+                if (clen == UTF8SKIP(s) && ulen <= sizeof(cache[0].out)) {
+                    cache[slot].key = key;
+                    cache[slot].clen = (U8)clen;
+                    cache[slot].ulen = (U8)ulen;
+                    Copy(tmpbuf, cache[slot].out, ulen, U8);
+                }
+            }
+        } else {
+            clen = S_map_char(kind, s, (STRLEN)(send - s), tmpbuf, &ulen);
+        }
         if (ulen > clen) {
             min += ulen - clen;
             if (SvLEN(dest) < min) {
