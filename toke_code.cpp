@@ -426,6 +426,12 @@ static int S_left_brace(char *s)
         && PARSER->prev_prev_bufptr == PARSER->last_listop_pos;
     switch (PARSER->expecting) {
     case EXPECT_TERM:
+        if (PARSER->format_bracket_level) {
+            /* braces on a format's argument line: a do block */
+            PARSER->expecting = EXPECT_TERM_BLOCK;
+            PARSER->bufptr = s;
+            return TK_KW_DO;
+        }
         Zarn_bracket_push(list_arg ? EXPECT_TERM : EXPECT_OPERATOR);
         PARSER->expecting = EXPECT_TERM;
         PARSER->bufptr = p;
@@ -527,6 +533,91 @@ static int S_right_brace(char *s)
     S_force_plain('}');
     PARSER->bufptr = s;
     return ';';
+}
+
+/* The picture lines of a format, from the line at s up to an argument
+ * line, a "~~" line after other lines, or the "." line. Collected lines
+ * are forced as formline(picture[, ...]); returns where reading stopped. */
+static char *S_scan_formline(char *s)
+{
+    SV *const stuff = newSVpvs("");
+    bool needargs = false, eofmt = false;
+    while (!needargs) {
+        if (*s == '.') {
+            const char *t = s + 1;
+            while (*t == ' ' || *t == '\t' || *t == '\r')
+                t++;
+            if (*t == '\n' || t >= PARSER->buffer_end) {
+                eofmt = true;
+                break;
+            }
+        }
+        char *eol;
+        if (ZN_in_eval && !PARSER->source_handle) {
+            eol = (char *)memchr(s, '\n', (size_t)(PARSER->buffer_end - s));
+            eol = eol ? eol + 1 : PARSER->buffer_end;
+        } else {
+            PARSER->buffer_end = SvPVX(PARSER->line_buffer) + SvCUR(PARSER->line_buffer);
+            eol = PARSER->buffer_end;
+        }
+        if (*s != '#') {
+            for (const char *t = s; t < eol; t++) {
+                /* a repeated line must start a formline of its own */
+                if (t[0] == '~' && t[1] == '~' && SvCUR(stuff)) {
+                    needargs = false;
+                    goto enough;
+                }
+                if (*t == '@' || *t == '^')
+                    needargs = true;
+            }
+            if (eol <= s)
+                break;
+            Zarn_sv_catpvn_flags(stuff, s, (STRLEN)(eol - s), 0);
+            if (eol - s > 1 && eol[-2] == '\r' && eol[-1] == '\n') {
+                char *const end = SvPVX(stuff) + SvCUR(stuff);
+                end[-2] = '\n';
+                end[-1] = '\0';
+                SvCUR_set(stuff, SvCUR(stuff) - 1);
+            }
+        }
+        s = eol;
+        if (PARSER->source_handle) {
+            PARSER->bufptr = PARSER->buffer_end;
+            CopLINE_inc(ZN_curcop);
+            const bool got = Zarn_lex_next_chunk(0);
+            CopLINE_dec(ZN_curcop);
+            s = PARSER->bufptr;
+            if (!got)
+                break;
+        }
+        Zarn_lex_incline(s);
+    }
+enough:
+    if (SvCUR(stuff)) {
+        PARSER->expecting = EXPECT_TERM;
+        if (needargs) {
+            PARSER->lex_state = LEXSTATE_CODE;
+            S_force_plain(',');
+        } else
+            PARSER->lex_state = LEXSTATE_FORMAT_LINES;
+        if (!(CopHINTS_get(ZN_curcop) & 0x8)) {
+            if (Zarn_lex_bufutf8()
+                && Zarn_is_utf8_string((const U8 *)SvPVX(stuff), SvCUR(stuff)))
+                SvUTF8_on(stuff);
+            else if (ZN_encoding)
+                Zarn_sv_recode_to_utf8(stuff, ZN_encoding);
+        }
+        PARSER->forced_values[PARSER->forced_count].opval = Zarn_newSVOP(OP_CONST, 0, stuff);
+        Zarn_force_next(TK_TERM);
+        PARSER->forced_values[PARSER->forced_count].ival = OP_FORMLINE;
+        Zarn_force_next(TK_LIST_OPERATOR);
+    } else {
+        SvREFCNT_dec(stuff);
+        if (eofmt)
+            PARSER->format_bracket_level = 0;
+        PARSER->bufptr = s;
+    }
+    return s;
 }
 
 static I32 S_filetest_op(char c)
@@ -1083,6 +1174,15 @@ int Zarn_yylex_code(void)
 {
     char *s;
     bool term_expected;
+    if (PARSER->lex_state == LEXSTATE_FORMAT_LINES) {
+        PARSER->lex_state = LEXSTATE_CODE;
+        s = S_scan_formline(PARSER->bufptr);
+        if (!PARSER->format_bracket_level)
+            return S_right_brace(s);    /* the "." ends the format's block */
+        PARSER->expecting = EXPECT_TERM;
+        PARSER->bufptr = s;
+        return ';';
+    }
     s = PARSER->bufptr;
     PARSER->prev_prev_bufptr = PARSER->prev_bufptr;
     PARSER->prev_bufptr = s;
@@ -1262,6 +1362,14 @@ retry:
         PARSER->bufptr = s + 1;
         return S_oper(*s);
     case '.':
+        if (PARSER->format_bracket_level
+            && PARSER->format_bracket_level == PARSER->bracket_depth
+            && (s[1] == '\n' || (s[1] == '\r' && s[2] == '\n'))
+            && (s == PARSER->line_begin || s[-1] == '\n')) {
+            PARSER->format_bracket_level = 0;
+            PARSER->expecting = EXPECT_STATEMENT;
+            return S_right_brace(s);
+        }
         if (s[1] == '.' && s[2] == '.' && PARSER->expecting == EXPECT_STATEMENT) {
             PARSER->bufptr = s + 3;
             return S_oper(TK_ELLIPSIS_STMT);
@@ -1357,6 +1465,16 @@ retry:
             }
             PARSER->line_begin = s;
             goto retry;
+        }
+        if (PARSER->bracket_depth < PARSER->format_bracket_level) {
+            /* "format NAME =" at a line end opens the format's block */
+            const char *t = s + 1;
+            while (*t == ' ' || *t == '\t' || *t == '\r')
+                t++;
+            if (*t == '\n' || *t == '#') {
+                PARSER->expecting = EXPECT_BLOCK;
+                return S_left_brace(s);
+            }
         }
         PARSER->bufptr = s + 1;
         PARSER->lookahead_value.ival = 0;

@@ -10,6 +10,7 @@
 #include "op_int.h"
 #include "toke_int.h"
 #include "keywords.h"
+#include "vutil.h"
 
 #include <string.h>
 #include <stdio.h>
@@ -400,7 +401,7 @@ int Zarn_pending_ident(void)
                 const char *sp = SvPV_const(sym, sl);
                 Zarn_gv_fetchpvn_flags(sp, sl,
                                        ZN_in_eval ? (GV_ADDMULTI | GV_ADDINEVAL) : GV_ADDMULTI,
-                                       pit == '$' ? SVt_PV : pit == '@' ? SVt_PVAV : SVt_PVHV);
+                                       tb[0] == '$' ? SVt_PV : tb[0] == '@' ? SVt_PVAV : SVt_PVHV);
                 return TK_BAREWORD;
             }
             if (P->last_listop_type == OP_SORT && tb[0] == '$'
@@ -433,7 +434,8 @@ int Zarn_pending_ident(void)
     const bool stash_name = pit == '%' && len > 2 && tb[len - 2] == ':' && tb[len - 1] == ':';
     Zarn_gv_fetchpvn_flags(tb + 1, len - 1,
                            stash_name ? 0 : ZN_in_eval ? (GV_ADDMULTI | GV_ADDINEVAL) : GV_ADD,
-                           pit == '$' ? SVt_PV : pit == '@' ? SVt_PVAV : SVt_PVHV);
+                           /* "$x{" names the hash: %+ and %- must load their tie */
+                           tb[0] == '$' ? SVt_PV : tb[0] == '@' ? SVt_PVAV : SVt_PVHV);
     return TK_BAREWORD;
 }
 
@@ -461,6 +463,36 @@ static char *S_tokenize_use(int is_use, char *s)
         s = Zarn_force_version(s, FALSE);
     }
     P->lookahead_value.ival = is_use;
+    return s;
+}
+
+/* The version after a package name must be a strict one ("1.23",
+ * "v1.2.3"); it is forced as a constant version object.  No version
+ * before ";" or "}" forces a NULL; anything else is the prescanner's
+ * error, reported with nothing forced. */
+static char *S_force_strict_version(char *s)
+{
+    OP *version = NULL;
+    const char *errstr = NULL;
+    bool qv = FALSE, alpha = FALSE;
+    int dec = 0, width = 3;
+
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\f' || *s == '\r')
+        s++;
+    if (Zarn_prescan_version(s, TRUE, &errstr, &qv, &dec, &width, &alpha) != s) {
+        SV *ver = Zarn_newSV(0);
+        s = (char *)Zarn_scan_version(s, ver, FALSE);
+        version = Zarn_newSVOP(OP_CONST, 0, ver);
+    } else if (*s != ';' && *s != '}') {
+        s = Zarn_skipspace(s);
+        if (*s != ';' && *s != '}') {
+            P->bufptr = s;
+            if (errstr)
+                Zarn_yyerror(errstr);
+            return s;
+        }
+    }
+    S_force_op(version, TK_BAREWORD);
     return s;
 }
 
@@ -1305,7 +1337,7 @@ reserved_word:
     case KEY_package:
         s = Zarn_force_word(s, TK_BAREWORD, FALSE, TRUE, FALSE);
         s = Zarn_skipspace(s);
-        s = Zarn_force_version(s, FALSE);
+        s = S_force_strict_version(s);
         return S_oper(s, TK_PACKAGE_DECL);
 
     case KEY_require:

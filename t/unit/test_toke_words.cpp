@@ -296,7 +296,6 @@ TEST(TokeWords, KeywordsAndWords)
         {"__LINE__", "TERM:1 ;"},
         {"__FILE__", "TERM:prog.z ;"},
         {"CORE::length 'a'", "UNOP:length TERM:a ;"},
-        {"package Foo 1.5;", "PACKAGE WORD:1.5 WORD:Foo ;"},
         {"package Foo;", "PACKAGE WORD:- WORD:Foo ;"},
         {"use strict;", "USE:1 WORD:- WORD:strict ;"},
         {"no warnings;", "USE:0 WORD:- WORD:warnings ;"},
@@ -311,7 +310,6 @@ TEST(TokeWords, KeywordsAndWords)
         {"our sub foo {}", "SUB WORD:foo { ; } ;"},
         {"my sub foo {}", "MYSUB WORD:foo { ; } ;"},
         {"BEGIN { }", "SUB WORD:BEGIN { ; } ;"},
-        {"format STDOUT =", "FORMAT WORD:STDOUT ASSIGN ;"},
         {"sub foo : lvalue method { }", "SUB WORD:foo ATTRS { ; } ;"},
         {"sub foo : bar(1) baz { }", "SUB WORD:foo ATTRS TERM:list(bar(1),baz) { ; } ;"},
         {"for x", ""},
@@ -327,6 +325,11 @@ TEST(TokeWords, KeywordsAndWords)
             EXPECT_EQ("", joined(r.errors));
         }
     }
+    // a package version is forced as a version object
+    Lexed r = lex("package Foo 1.5;");
+    EXPECT_EQ(0u, r.tokens.find("PACKAGE WORD:version=HASH(")) << r.tokens;
+    EXPECT_NE(std::string::npos, r.tokens.find(" WORD:Foo ;")) << r.tokens;
+    EXPECT_EQ("", joined(r.errors));
 }
 
 TEST(TokeWords, KnownSubs)

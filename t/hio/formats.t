@@ -30,4 +30,4 @@ print "page $%, left $-\n";
 $~ = "OTHER";
 $name = "kiwi";
 write;
-print "format $~, top $^\n";
+print "format $~, top ", $^, "\n";

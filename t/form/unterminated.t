@@ -1,0 +1,5 @@
+# the "." line never comes
+print "not run\n";
+format STDOUT =
+@<<
+"x"
