@@ -33,6 +33,19 @@ I32 ZN_maxscream = -1;
 #define S_IN_BYTES (ZN_curcop && (CopHINTS_get(ZN_curcop) & 0x8))
 #define S_DO_UTF8(sv) (SvUTF8(sv) && !S_IN_BYTES)
 
+/* The same bytes mean other characters when a pattern text with bytes
+ * above 127 changes between its byte and its UTF-8 form: such a text is
+ * compiled again.  An ASCII text means the same either way. */
+static bool S_utf8_meaning_differs(REGEXP *old, SV *pat, const char *t, STRLEN len)
+{
+    if ((S_DO_UTF8(pat) ? 1 : 0) == (SvUTF8((SV *)old) ? 1 : 0))
+        return FALSE;
+    for (STRLEN i = 0; i < len; i++)
+        if ((U8)t[i] & 0x80)
+            return TRUE;
+    return FALSE;
+}
+
 #define S_RX(pm) ((pm)->op_pmpattern)
 
 static char *S_exec_intuit(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags)
@@ -412,7 +425,8 @@ OP *Zarn_pp_regcomp(void)
         const char *t = SvOK(tmpstr) ? SvPV_const(tmpstr, len) : "";
         REGEXP *const old = S_RX(pm);
         if (!old || !RX_PRELEN(old) || RX_PRELEN(old) != len
-            || memNE(RX_PRECOMP(old), t, len)) {
+            || memNE(RX_PRECOMP(old), t, len)
+            || S_utf8_meaning_differs(old, tmpstr, t, len)) {
             const reg_engine *eng = NULL;
             if (old) {
                 eng = RX_ENGINE(old);
