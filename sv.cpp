@@ -6,6 +6,7 @@
  * are only returned to the C library by Zarn_sv_free_arenas at the very end.
  */
 #include "zarn.h"
+#include <pthread.h>
 
 /* ------------------------------------------------------------------ */
 /* the body table                                                      */
@@ -651,6 +652,42 @@ Zarn_sv_free(SV *sv)
     Zarn_sv_free2(sv);
 }
 
+/* Freeing a value frees what it holds, so a long chain of nested
+ * containers recurses once per level.  Near the end of the C stack the
+ * value is queued instead, and the queue is emptied by the next free that
+ * has room, so even a million-level structure is freed without overflow. */
+static SV **S_free_queue;
+static U32 S_free_queued, S_free_queue_max;
+static char *S_stack_floor;     /* lowest safe address; NULL: unknown */
+static bool S_stack_known;
+
+static bool
+S_stack_is_low(void)
+{
+    if (!S_stack_known) {
+        S_stack_known = TRUE;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void *addr;
+            size_t size;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0 && size > 1024 * 1024)
+                S_stack_floor = (char *)addr + 512 * 1024;
+            pthread_attr_destroy(&attr);
+        }
+    }
+    char probe;
+    return S_stack_floor && &probe < S_stack_floor;
+}
+
+static void
+S_free_now(SV *sv)
+{
+    Zarn_sv_clear(sv);
+    if (SvREFCNT(sv))
+        return;   /* a destructor kept it alive */
+    S_del_SV(sv, SvFLAGS(sv));
+}
+
 extern "C" void
 Zarn_sv_free2(SV *sv)
 {
@@ -658,10 +695,17 @@ Zarn_sv_free2(SV *sv)
         SvREFCNT(sv) = ZN_IMMORTAL_REFCNT;
         return;
     }
-    Zarn_sv_clear(sv);
-    if (SvREFCNT(sv))
-        return;   /* a destructor kept it alive */
-    S_del_SV(sv, SvFLAGS(sv));
+    if (S_stack_is_low()) {
+        if (S_free_queued == S_free_queue_max) {
+            S_free_queue_max = S_free_queue_max ? S_free_queue_max * 2 : 256;
+            S_free_queue = (SV **)Zarn_safesysrealloc(S_free_queue, S_free_queue_max * sizeof(SV *));
+        }
+        S_free_queue[S_free_queued++] = sv;
+        return;
+    }
+    S_free_now(sv);
+    while (S_free_queued && !S_stack_is_low())
+        S_free_now(S_free_queue[--S_free_queued]);
 }
 
 extern "C" bool
