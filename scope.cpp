@@ -893,7 +893,14 @@ Zarn_leave_scope(I32 base)
             HV *const hv = (HV *)SSPOPPTR;
             const I32 klen = SSPOPINT;
             char *const key = (char *)SSPOPPTR;
+            /* this undoes a local of a missing element: a tie sees it
+             * as a restore, as it sees the store of one that existed */
+            const bool magical = SvRMAGICAL(hv) != 0;
+            if (magical)
+                ZN_localizing = 2;
             Zarn_hv_common_key_len(hv, key, klen, HV_ACT_DELETE | G_DISCARD, NULL, 0);
+            if (magical)
+                ZN_localizing = 0;
             SvREFCNT_dec(hv);
             Safefree(key);
             break;

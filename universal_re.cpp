@@ -155,11 +155,12 @@ static void S_tie_STORE(SV **mark, SV **args)
     (void)sp;
     REGEXP *rx;
     const U32 view = S_view(args[0], &rx);
-    if (!view) {
-        if (!ZN_localizing)
-            Zarn_croak("%s", S_no_modify);
+    /* local $+{name} sets up and restores an element of a read-only view:
+     * nothing to do either way, with or without a match */
+    if (ZN_localizing)
         S_RET1(&ZN_sv_undef);
-    }
+    if (!view)
+        Zarn_croak("%s", S_no_modify);
     (void)RX_ENGINE(rx)->named_buff(rx, args[1], args[2], view | NBUFF_STORE);
     S_RETURN(0);
 }
@@ -168,6 +169,9 @@ static void S_tie_DELETE(SV **mark, SV **args)
 {
     REGEXP *rx;
     const U32 view = S_view(args[0], &rx);
+    /* the scope exit of local $+{name} deletes the element it saw missing */
+    if (ZN_localizing)
+        S_RETURN(0);
     if (!view)
         Zarn_croak("%s", S_no_modify);
     (void)RX_ENGINE(rx)->named_buff(rx, args[1], NULL, view | NBUFF_DELETE);

@@ -207,7 +207,7 @@ SV *Zarn_swash_init(const char *pkg, const char *name, SV *listsv, I32 minbits, 
  * outside a running program): answer from the tables themselves. */
 static bool S_no_runtime(void)
 {
-    return !ZN_top_env || !ZN_top_env->je_prev || !ZN_defstash;
+    return !ZN_top_env || !ZN_top_env->je_prev || !ZN_defstash || !ZN_errgv || !ZN_main_cv;
 }
 
 static bool S_in_ranges(const uint32_t *r, uint32_t n, UV c)

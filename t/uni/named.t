@@ -1,5 +1,7 @@
 # %+ and %- through the named-capture tie, and the re:: functions.
 print "before: ", (defined $+{x} ? "def" : "undef"), " ", scalar(keys %+), "\n";
+# local on an element of the read-only view is accepted and changes nothing
+{ local $+{x}; print "local, no match: ", (defined $+{x} ? "def" : "undef"), "\n" }
 if ("2026-12-21" =~ /(?<y>\d+)-(?<m>\d+)-(?<d>\d+)/) {
     print "y=$+{y} m=$+{m} d=$+{d}\n";
     print "keys: ", join(",", sort keys %+), "\n";
@@ -9,6 +11,14 @@ if ("2026-12-21" =~ /(?<y>\d+)-(?<m>\d+)-(?<d>\d+)/) {
     print "scalar: ", scalar(%+), "\n";
     print "regname: ", re::regname("d"), " names: ", join(",", sort(re::regnames())), " count: ", re::regnames_count(), "\n";
 }
+{
+    local $+{y};
+    local $+{nosuch};
+    print "local: $+{y} ", (exists $+{nosuch} ? 1 : 0), "\n";
+}
+print "after local: $+{y} ", join(",", sort keys %+), "\n";
+eval { local $+{y} = 5 }; print "local store: $@";
+print "still: $+{y}\n";
 eval { $+{y} = 1 }; print "store: $@";
 eval { delete $+{y} }; print "delete: $@";
 my $qr = qr/a b/ix;
