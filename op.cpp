@@ -462,11 +462,10 @@ static void S_cop_free(COP *cop)
     cop->cop_hints_hash = NULL;
 }
 
-void Zarn_op_free(OP *o)
+/* Before an op's kids go: false when other owners keep its tree. */
+static bool S_op_free_start(OP *o)
 {
-    if (!o)
-        return;
-    I32 type = o->op_type;
+    const I32 type = o->op_type;
     if (o->op_private & OPpREFCOUNTED) {
         switch (type) {
         case OP_LEAVESUB:
@@ -481,7 +480,7 @@ void Zarn_op_free(OP *o)
             if (refcnt) {
                 /* other owners keep the tree */
                 S_find_and_forget_pmops(o);
-                return;
+                return false;
             }
             o->op_targ = 0;
             break;
@@ -494,13 +493,13 @@ void Zarn_op_free(OP *o)
     if (ZN_opfreehook)
         ZN_opfreehook(o);
 
-    if (o->op_flags & OPf_KIDS) {
-        OP *nextkid;
-        for (OP *kid = cUNOPx(o)->op_first; kid; kid = nextkid) {
-            nextkid = kid->op_sibling;
-            Zarn_op_free(kid);
-        }
-    }
+    return true;
+}
+
+/* After its kids are gone: the op itself. */
+static void S_op_free_finish(OP *o)
+{
+    I32 type = o->op_type;
     if (type == OP_NULL)
         type = (I32)o->op_targ;
     if (type == OP_NEXTSTATE || type == OP_DBSTATE)
@@ -508,6 +507,58 @@ void Zarn_op_free(OP *o)
 
     Zarn_op_clear(o);
     free(o);
+}
+
+typedef struct {
+    OP *o;
+    OP *kid;                    /* the next kid to free */
+} op_free_frame;
+
+/* Kids before their parent, as a recursion would, but on a heap stack:
+ * a chain of 100 000 "&&" is a tree that deep. */
+void Zarn_op_free(OP *o)
+{
+    if (!o || !S_op_free_start(o))
+        return;
+    if (!(o->op_flags & OPf_KIDS)) {
+        S_op_free_finish(o);
+        return;
+    }
+    op_free_frame local[32];
+    op_free_frame *stack = local;
+    I32 depth = 0, max = 32;
+    stack[depth].o = o;
+    stack[depth++].kid = cUNOPx(o)->op_first;
+    while (depth) {
+        op_free_frame *const f = &stack[depth - 1];
+        OP *const kid = f->kid;
+        if (!kid) {
+            depth--;
+            S_op_free_finish(f->o);
+            continue;
+        }
+        f->kid = kid->op_sibling;
+        if (!S_op_free_start(kid))
+            continue;
+        if (!(kid->op_flags & OPf_KIDS)) {
+            S_op_free_finish(kid);
+            continue;
+        }
+        if (depth == max) {
+            op_free_frame *const bigger = (op_free_frame *)malloc(2 * max * sizeof *bigger);
+            if (!bigger)
+                Zarn_croak_no_mem();
+            memcpy(bigger, stack, max * sizeof *bigger);
+            if (stack != local)
+                free(stack);
+            stack = bigger;
+            max *= 2;
+        }
+        stack[depth].o = kid;
+        stack[depth++].kid = cUNOPx(kid)->op_first;
+    }
+    if (stack != local)
+        free(stack);
 }
 
 void Zarn_op_clear(OP *o)

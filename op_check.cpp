@@ -384,8 +384,12 @@ OP *Zarn_ck_delete(OP *o)
             /* fall through */
         case OP_HELEM:
             break;
-        default:
-            Zarn_croak("%s argument is not a HASH or ARRAY element or slice", OP_DESC(o));
+        default: {
+            /* the croak would lose the op and its operand */
+            const char *const desc = OP_DESC(o);
+            Zarn_op_free(o);
+            Zarn_croak("%s argument is not a HASH or ARRAY element or slice", desc);
+        }
         }
         if (kid->op_private & OPpLVAL_INTRO)
             o->op_private |= OPpLVAL_INTRO;
@@ -401,13 +405,18 @@ OP *Zarn_ck_exists(OP *o)
         OP *const kid = cUNOPx(o)->op_first;
         if (kid->op_type == OP_ENTERSUB) {
             (void)Zarn_doref(kid, o->op_type, TRUE);
-            if (kid->op_type != OP_RV2CV && !Zarn_parser_error_count())
-                Zarn_croak("%s argument is not a subroutine name", OP_DESC(o));
+            if (kid->op_type != OP_RV2CV && !Zarn_parser_error_count()) {
+                const char *const desc = OP_DESC(o);
+                Zarn_op_free(o);
+                Zarn_croak("%s argument is not a subroutine name", desc);
+            }
             o->op_private |= OPpEXISTS_SUB;
         } else if (kid->op_type == OP_AELEM) {
             o->op_flags |= OPf_SPECIAL;
         } else if (kid->op_type != OP_HELEM) {
-            Zarn_croak("%s argument is not a HASH or ARRAY element or a subroutine", OP_DESC(o));
+            const char *const desc = OP_DESC(o);
+            Zarn_op_free(o);
+            Zarn_croak("%s argument is not a HASH or ARRAY element or a subroutine", desc);
         }
         Zarn_op_null(kid);
     }
@@ -1335,8 +1344,14 @@ OP *Zarn_ck_subr(OP *o)
                 proto++;
                 continue;
             default:
-            oops:
-                Zarn_croak("Malformed prototype for %s: %-p", subname, (SV *)cv);
+            oops: {
+                /* free the call before the croak loses it; the name and the
+                 * prototype outlive its ops as temporaries */
+                SV *const name = Zarn_sv_2mortal(Zarn_newSVpv(subname, 0));
+                SV *const protosv = Zarn_sv_2mortal(SvREFCNT_inc_simple_NN((SV *)cv));
+                Zarn_op_free(o);
+                Zarn_croak("Malformed prototype for %-p: %-p", name, protosv);
+            }
             }
         } else {
             Zarn_list(o2);

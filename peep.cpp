@@ -51,6 +51,13 @@ static OP *S_opt_scalarhv(OP *rep_op)
     return (OP *)unop;
 }
 
+/* A null the run loop would only pass through. */
+static bool S_plain_null(const OP *o)
+{
+    return o->op_type == OP_NULL && o->op_next && o->op_targ != OP_NEXTSTATE
+        && o->op_targ != OP_DBSTATE;
+}
+
 static bool S_is_hash(const OP *o)
 {
     return o && (o->op_type == OP_PADHV || o->op_type == OP_RV2HV);
@@ -173,16 +180,57 @@ static void S_excise_inplace_assign(OP *o, OP *oright, OP *oleft)
     o->op_next = o2->op_next;
 }
 
+/* A branch walk waiting to be done, as a nested walk would be: the op that
+ * owns the branches, where the outer walk stood, and which branch is next.
+ * Kept on a heap stack, so 100 000 chained statement modifiers need no
+ * C stack. */
+enum { PEEP_LOGOP, PEEP_BOOLOP, PEEP_LOOP, PEEP_SUBST };
+
+typedef struct {
+    OP *o;
+    OP *oldop;
+    COP *cop;
+    OP *fop, *sop;              /* the operands of and/or/dor */
+    U8 kind;
+    U8 stage;
+} peep_frame;
+
+/* The next branch of a frame's op, or NULL when it has none left. */
+static OP **S_peep_branch(peep_frame *f)
+{
+    const int stage = f->stage++;
+    switch (f->kind) {
+    case PEEP_LOOP:
+        if (stage == 0)
+            return &cLOOPx(f->o)->op_redoop;
+        if (stage == 1)
+            return &cLOOPx(f->o)->op_nextop;
+        if (stage == 2)
+            return &cLOOPx(f->o)->op_lastop;
+        return NULL;
+    case PEEP_SUBST:
+        return stage == 0 ? &cPMOPx(f->o)->op_pmreplstart : NULL;
+    default:
+        return stage == 0 ? &cLOGOPx(f->o)->op_other : NULL;
+    }
+}
+
 void Zarn_peep(OP *o)
 {
     OP *oldop = NULL;
+    peep_frame local[32];
+    peep_frame *stack = local;
+    I32 depth = 0, max = 32;
+    U8 kind = PEEP_LOGOP;
 
     if (!o || o->op_opt)
         return;
     ENTER;
     SAVEOP();
     SAVEVPTR(ZN_curcop);
+    for (;;) {
     for (; o; o = o->op_next) {
+    again:
         if (o->op_opt)
             break;
         o->op_opt = 1;
@@ -226,9 +274,22 @@ void Zarn_peep(OP *o)
         case OP_SCOPE:
         nothing:
             if (oldop && o->op_next) {
-                oldop->op_next = o->op_next;
+                /* Hop over a run of plain nulls and point them all past
+                 * it: every branch of an elsif chain ends in the same
+                 * run, which would otherwise be walked once per branch. */
+                OP *next = o->op_next;
+                while (S_plain_null(next))
+                    next = next->op_next;
+                for (OP *n = o->op_next, *after; n != next; n = after) {
+                    after = n->op_next;
+                    n->op_next = next;
+                }
+                if (o->op_type == OP_NULL)
+                    o->op_next = next;
+                oldop->op_next = next;
                 o->op_opt = 0;
-                continue;
+                o = next;
+                goto again;
             }
             break;
 
@@ -295,15 +356,9 @@ void Zarn_peep(OP *o)
 
         case OP_AND:
         case OP_OR:
-        case OP_DOR: {
-            OP *const fop = cLOGOPx(o)->op_first;
-            OP *const sop = fop->op_sibling;
-            cLOGOPx(o)->op_other = S_skip_nulls(cLOGOPx(o)->op_other);
-            Zarn_peep(cLOGOPx(o)->op_other);
-            o->op_opt = 1;
-            S_boolean_hash(o, fop, sop);
-            break;
-        }
+        case OP_DOR:
+            kind = PEEP_BOOLOP;
+            goto branches;
 
         case OP_MAPWHILE:
         case OP_GREPWHILE:
@@ -313,26 +368,39 @@ void Zarn_peep(OP *o)
         case OP_COND_EXPR:
         case OP_RANGE:
         case OP_ONCE:
-            cLOGOPx(o)->op_other = S_skip_nulls(cLOGOPx(o)->op_other);
-            Zarn_peep(cLOGOPx(o)->op_other);
-            break;
+            kind = PEEP_LOGOP;
+            goto branches;
 
         case OP_ENTERLOOP:
         case OP_ENTERITER:
-            cLOOPx(o)->op_redoop = S_skip_nulls(cLOOPx(o)->op_redoop);
-            Zarn_peep(cLOOPx(o)->op_redoop);
-            cLOOPx(o)->op_nextop = S_skip_nulls(cLOOPx(o)->op_nextop);
-            Zarn_peep(cLOOPx(o)->op_nextop);
-            cLOOPx(o)->op_lastop = S_skip_nulls(cLOOPx(o)->op_lastop);
-            Zarn_peep(cLOOPx(o)->op_lastop);
-            break;
+            kind = PEEP_LOOP;
+            goto branches;
 
         case OP_SUBST:
-            if (cPMOPx(o)->op_pmreplstart) {
-                cPMOPx(o)->op_pmreplstart = S_skip_nulls(cPMOPx(o)->op_pmreplstart);
-                Zarn_peep(cPMOPx(o)->op_pmreplstart);
+            if (!cPMOPx(o)->op_pmreplstart)
+                break;
+            kind = PEEP_SUBST;
+        branches:
+            if (depth == max) {
+                /* the spill buffer is a value on the save stack, so a
+                 * croak in a nested walk frees it too */
+                SV *const spill = Zarn_newSV((STRLEN)(2 * max * sizeof(peep_frame)));
+                SAVEFREESV(spill);
+                memcpy(SvPVX(spill), stack, max * sizeof(peep_frame));
+                stack = (peep_frame *)SvPVX(spill);
+                max *= 2;
             }
-            break;
+            {
+                peep_frame *const f = &stack[depth++];
+                f->o = o;
+                f->oldop = oldop;
+                f->cop = ZN_curcop;
+                f->kind = kind;
+                f->stage = 0;
+                f->fop = kind == PEEP_BOOLOP ? cLOGOPx(o)->op_first : NULL;
+                f->sop = f->fop ? f->fop->op_sibling : NULL;
+            }
+            goto next_branch;
 
         case OP_EXEC:
             if (o->op_next && o->op_next->op_type == OP_NEXTSTATE && ckWARN(WARN_SYNTAX)
@@ -504,6 +572,32 @@ void Zarn_peep(OP *o)
             break;
         }
         oldop = o;
+    }
+    next_branch:
+        if (!depth)
+            break;
+        {
+            peep_frame *const f = &stack[depth - 1];
+            OP **const branch = S_peep_branch(f);
+            ZN_curcop = f->cop;
+            if (branch) {
+                *branch = S_skip_nulls(*branch);
+                o = *branch;
+                oldop = NULL;
+                if (!o || o->op_opt)
+                    goto next_branch;
+                continue;
+            }
+            /* every branch walked: the outer walk goes on after the op */
+            depth--;
+            o = f->o;
+            if (f->kind == PEEP_BOOLOP) {
+                o->op_opt = 1;
+                S_boolean_hash(o, f->fop, f->sop);
+            }
+            oldop = o;
+            o = o->op_next;
+        }
     }
     LEAVE;
 }

@@ -7,6 +7,7 @@
  * are kept for the debugging module; the core build drops them. */
 #define ZARN_REGCOMP_INTERNAL
 #include "zarn.h"
+#include "regcomp_study.h"
 
 #include <string.h>
 #include <stdio.h>
@@ -65,11 +66,6 @@ int ZN_colorset;
 STANDIN_RE(I32 S_w_regexec_flags(REGEXP *, char *, char *, char *, I32, SV *, void *, U32),
            "Zarn_regexec_flags");
 I32 S_w_regexec_flags(REGEXP *, char *, char *, char *, I32, SV *, void *, U32) { return 0; }
-STANDIN_RE(char *S_w_re_intuit_start(REGEXP *, SV *, char *strpos, char *, U32,
-                                     struct re_scream_pos_data_s *),
-           "Zarn_re_intuit_start");
-char *S_w_re_intuit_start(REGEXP *, SV *, char *strpos, char *, U32,
-                          struct re_scream_pos_data_s *) { return strpos; }
 STANDIN_RE(void S_w_reg_numbered_buff_fetch(REGEXP *, const I32, SV *const sv),
            "Zarn_reg_numbered_buff_fetch");
 void S_w_reg_numbered_buff_fetch(REGEXP *, const I32, SV *const sv) { Zarn_sv_setsv_flags(sv, &ZN_sv_undef, 0); }
@@ -298,6 +294,30 @@ static STRLEN S_reguni(RS, UV uv, char *s)
     S_check_room(st, s, got);
     memcpy(s, tmp, got);
     return got;
+}
+
+/* Under /i a UTF-8 pattern stores each character as its full case fold,
+ * which may be several characters: writes it at s (when given), returns
+ * its byte length, and adds its characters to *ncp (last one in *lastp). */
+static STRLEN S_reguni_fold(RS, UV uv, char *s, I32 *ncp, UV *lastp)
+{
+    if (uv > 0x10FFFF) {
+        *ncp += 1;
+        *lastp = uv;
+        return S_reguni(st, uv, s);
+    }
+    U8 fb[UTF8_MAXBYTES * 3 + 1];
+    STRLEN fl = 0;
+    (void)Zarn_to_uni_fold(uv, fb, &fl);
+    if (s) {
+        S_check_room(st, s, fl);
+        memcpy(s, fb, fl);
+    }
+    for (const U8 *q = fb; q < fb + fl; q += UTF8SKIP(q)) {
+        *ncp += 1;
+        *lastp = Zarn_utf8_to_uvchr(q, NULL);
+    }
+    return fl;
 }
 
 static void S_reginsert(RS, U8 op, regnode *opnd, U32 depth)
@@ -697,6 +717,52 @@ static U32 S_name_slot(RS, SV *sv_dat)
     return n;
 }
 
+/* provided by the op-tree compiler */
+extern "C" OP *Zarn_sv_compile_2op(SV *sv, OP **startop, const char *code, PAD **padp);
+extern "C" void Zarn_save_re_context(void);
+extern "C" CV *Zarn_find_runcv(U32 *db_seqp);
+
+/* The block's own pad holds the outer lexicals as they were when it was
+ * compiled.  Which of its slots are such captures, of which slot of the
+ * enclosing code's pad and under which name record, is noted here, so a
+ * run can take them from the pad the enclosing code runs with (each call,
+ * recursion level, closure or loop alias of it).  The map is a string of
+ * reg_capture records; NULL when nothing is captured. */
+static SV *S_capture_map(PAD *pad, CV *outer, bool at_compile)
+{
+    if (!pad || !outer || !CvPADLIST(outer))
+        return NULL;
+    AV *const padlist = (AV *)CvPADLIST(outer);
+    if (AvFILLp(padlist) < 1)
+        return NULL;
+    I32 depth = at_compile ? 1 : (CvDEPTH(outer) ? (I32)CvDEPTH(outer) : 1);
+    if (depth > AvFILLp(padlist))
+        depth = 1;
+    AV *const names = (AV *)AvARRAY(padlist)[0];
+    AV *const opad = (AV *)AvARRAY(padlist)[depth];
+    if (!names || !opad)
+        return NULL;
+    SV *map = NULL;
+    for (I32 i = 1; i <= AvFILLp(pad); i++) {
+        SV *const sv = AvARRAY(pad)[i];
+        if (!sv || sv == &ZN_sv_undef || sv == &ZN_sv_yes || sv == &ZN_sv_no)
+            continue;
+        for (I32 j = 1; j <= AvFILLp(opad) && j <= AvFILLp(names); j++) {
+            if (AvARRAY(opad)[j] != sv || !AvARRAY(names)[j])
+                continue;
+            reg_capture c;
+            c.block_ix = i;
+            c.outer_ix = j;
+            c.name = AvARRAY(names)[j];
+            if (!map)
+                map = Zarn_newSVpvn("", 0);
+            Zarn_sv_catpvn(map, (const char *)&c, sizeof c);
+            break;
+        }
+    }
+    return map;
+}
+
 /* The code text of "(?{...})": the parse position is at the "{". */
 static regnode *S_regeval(RS, I32 *flagp, bool logical)
 {
@@ -731,10 +797,38 @@ static regnode *S_regeval(RS, I32 *flagp, bool logical)
         if (ZN_curcop == &ZN_compiling)
             ZN_cv_has_eval = 1;
     } else {
-        /* the code is compiled when the op-tree compiler offers it; the
-         * slots are kept so the program layout does not depend on that */
-        n = S_add_data(st, 3, "nop");
+        /* the fourth slot maps the block's captured lexicals back to the
+         * enclosing code's pad */
+        n = S_add_data(st, 4, "nopu");
+        /* without a main stash there is no op-tree compiler to hand the
+         * code to (a bare engine); the block then never matches */
+        if (!ZN_defstash)
+            goto emit;
+        const bool at_compile = ZN_curcop == &ZN_compiling;
+        CV *const outer = at_compile ? ZN_compcv : Zarn_find_runcv(NULL);
+        SV *const code = Zarn_newSVpvn_flags(code_start + 1, (STRLEN)(p - code_start - 1),
+                                             SVs_TEMP | (UTF ? SVf_UTF8 : 0));
+        OP *root = NULL;
+        PAD *pad = NULL;
+        ENTER;
+        Zarn_save_re_context();
+        if (at_compile && outer && !CvANON(outer)) {
+            /* the block takes its captures from the pad the enclosing
+             * sub runs with (see S_capture_map), so they do not go stale
+             * between calls: no "will not stay shared" for them */
+            Zarn_save_I16((I16 *)&CvFLAGS(outer));
+            CvFLAGS(outer) = (cv_flags_t)(CvFLAGS(outer) | CVf_UNIQUE);
+        }
+        OP *const start = Zarn_sv_compile_2op(code, &root, "re", &pad);
+        LEAVE;
+        root->op_private |= OPpREFCOUNTED;
+        OpREFCNT_set(root, 1);
+        st->rxi->data->data[n] = start;
+        st->rxi->data->data[n + 1] = root;
+        st->rxi->data->data[n + 2] = pad;
+        st->rxi->data->data[n + 3] = S_capture_map(pad, outer, at_compile);
     }
+emit:
     regnode *ret;
     if (logical) {
         ret = S_reg_node(st, RN_LOGICAL);
@@ -1468,13 +1562,6 @@ nest_check:
 
 /* ---- atoms ---- */
 
-static UV S_fold_latin1(UV c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return c + 32;
-    return c;
-}
-
 /* One of the characters whose fold is several characters: 0 if none. */
 static UV S_tricky_fold(RS, const char *p, STRLEN *lenp)
 {
@@ -1619,16 +1706,22 @@ static regnode *S_reg_namedseq(RS, UV *valuep, I32 *flagp)
                 break;
             }
         } else if (!dropped) {
-            const UV f = FOLD ? S_fold_latin1(cp) : cp;
-            const STRLEN l = S_uni_len(f);
+            U8 fb[UTF8_MAXBYTES * 3 + 1];
+            STRLEN l = 0;
+            if (FOLD && cp <= 0x10FFFF)
+                (void)Zarn_to_uni_fold(cp, fb, &l);
+            else
+                l = (STRLEN)(Zarn_uvuni_to_utf8_flags(fb, cp, 0) - fb);
             if (len + l > 255) {
                 dropped = true;
                 if (SIZE_ONLY)
                     S_warn_at(st, packWARN(WARN_REGEXP), close + 1,
                               "Using just the first characters returned by \\N{}");
             } else {
-                if (str)
-                    S_reguni(st, f, str + len);
+                if (str) {
+                    S_check_room(st, str + len, l);
+                    memcpy(str + len, fb, l);
+                }
                 len += l;
             }
         }
@@ -2075,8 +2168,6 @@ static regnode *S_literal_run(RS, I32 *flagp)
         }
         if (XMOD)
             p = S_regwhite(st, p);
-        if (UTF && FOLD)
-            ender = S_fold_latin1(ender);
         if (S_is_quant(st, p)) {
             if (len) {
                 p = oldp;
@@ -2084,7 +2175,9 @@ static regnode *S_literal_run(RS, I32 *flagp)
             }
             /* the first character alone takes the quantifier */
         }
-        {
+        if (UTF && FOLD) {
+            len += S_reguni_fold(st, ender, s0 ? s0 + len : NULL, &nchars, &lastc);
+        } else {
             STRLEN l;
             if (UTF)
                 l = S_reguni(st, ender, s0 ? s0 + len : NULL);
@@ -2533,16 +2626,19 @@ static regnode *S_regclass(RS, U32 depth)
                         Zarn_sv_catpvf(listsv, "%04lx\n%04lx\n", 0x3a3UL, 0x3c3UL);
                     } else if (value == 0x3A3) {
                         Zarn_sv_catpvf(listsv, "%04lx\n", 0x3c3UL);
-                    } else if (value == 0xDF) {
-                        /* its fold is two characters */
-                        if (!unicode_alternate)
-                            unicode_alternate = Zarn_newAV();
-                        SV *const sv = Zarn_newSVpvn("ss", 2);
-                        SvUTF8_on(sv);
-                        Zarn_av_push(unicode_alternate, sv);
-                    } else if (value < 256) {
-                        const UV f = S_fold_latin1(value);
-                        if (f != value)
+                    } else if (value <= 0x10FFFF) {
+                        U8 fb[UTF8_MAXBYTES * 3 + 1];
+                        STRLEN fl = 0;
+                        const UV f = Zarn_to_uni_fold(value, fb, &fl);
+                        if (fl > UTF8SKIP(fb)) {
+                            /* a fold of several characters is matched as a
+                             * whole from the fold list */
+                            if (!unicode_alternate)
+                                unicode_alternate = Zarn_newAV();
+                            SV *const sv = Zarn_newSVpvn((const char *)fb, fl);
+                            SvUTF8_on(sv);
+                            Zarn_av_push(unicode_alternate, sv);
+                        } else if (f != value)
                             Zarn_sv_catpvf(listsv, "%04lx\n", (unsigned long)f);
                     }
                 }
@@ -2718,6 +2814,29 @@ static I32 S_fixed_len(RS, regnode *scan, regnode *stop, int depth)
         }
         case RN_FOLDCHAR:
             len += 1;
+            break;
+        case RN_TRIE: case RN_TRIEC: {
+            const reg_trie_data *const t = Zarn_reg_trie_of(st->rxi, scan);
+            if (!t)
+                return -1;
+            /* every word, with what its alternative goes on with */
+            I32 wl = -1;
+            for (U32 w = 1; w <= t->wordcount; w++) {
+                I32 l = (I32)t->wordlen[w];
+                if (t->jump && t->jump[w]) {
+                    const I32 rest = S_fixed_len(st, scan + t->jump[w], next, depth + 1);
+                    if (rest < 0)
+                        return -1;
+                    l += rest;
+                }
+                if (wl >= 0 && l != wl)
+                    return -1;
+                wl = l;
+            }
+            len += wl < 0 ? 0 : wl;
+            break;
+        }
+        case RN_OPTIMIZED:
             break;
         case RN_IFMATCH: case RN_UNLESSM: case RN_BOL: case RN_MBOL: case RN_SBOL:
         case RN_EOS: case RN_EOL: case RN_MEOL: case RN_SEOL: case RN_BOUND: case RN_BOUNDL:
@@ -3053,7 +3172,9 @@ redo_first_pass:
         r->intflags |= INTF_NAUGHTY;
 
     /* an error of the study frees the pattern through the save stack */
+    Zarn_reg_make_tries(st);
     S_study_least(st, r);
+    Zarn_reg_study_opt(st, r);
 
     r->minlenret = r->minlen;
     if (st->seen & SEEN_GPOS)
@@ -3169,7 +3290,18 @@ extern "C" void Zarn_regfree_internal(REGEXP *rx)
             case 'o':
                 if (d->data[n] && !new_comppad)
                     Zarn_croak("panic: pregfree comppad");
-                /* code blocks come with the op-tree compiler */
+                if (d->data[n]) {
+                    /* the tree is freed with its own pad current */
+                    PAD *const old_comppad = ZN_comppad;
+                    SV **const old_curpad = ZN_curpad;
+                    ZN_comppad = new_comppad;
+                    ZN_curpad = new_comppad ? AvARRAY(new_comppad) : NULL;
+                    OP *const root = (OP *)d->data[n];
+                    if (!OpREFCNT_dec(root))
+                        Zarn_op_free(root);
+                    ZN_comppad = old_comppad;
+                    ZN_curpad = old_curpad;
+                }
                 if (new_comppad)
                     SvREFCNT_dec((SV *)new_comppad);
                 new_comppad = NULL;

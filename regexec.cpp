@@ -7,6 +7,7 @@
 #include "zarn.h"
 #include "regexec.h"
 #include "regexec_int.h"
+#include "regcomp_study.h"
 
 extern "C" {
 
@@ -71,7 +72,8 @@ S_to_utf8_substr(regexp *prog)
     for (int i = 1; i >= 0; i--) {
         struct reg_substr_datum *d = &prog->substrs->data[i];
         if (d->substr && !d->utf8_substr) {
-            SV *sv = Zarn_newSVsv(d->substr);
+            /* the byte form may carry a search table: copy its text only */
+            SV *sv = Zarn_newSVpvn(SvPVX(d->substr), SvCUR(d->substr));
             Zarn_sv_utf8_upgrade_flags_grow(sv, 2, 0);
             d->utf8_substr = sv;
             if (prog->substrs->data[2].substr == d->substr)
@@ -101,6 +103,55 @@ S_to_byte_substr(regexp *prog)
 /* ------------------------------------------------------------------ */
 /* the attempt                                                         */
 
+/* The scope code blocks run in, set up once per match: the caller's
+ * stack values, temporaries and pad survive the blocks, the subject is $_
+ * with a pos() that follows the matcher, and the pattern is the current
+ * match. */
+static void
+S_eval_scope(regmatch_info *ri, regexp *prog)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    rs->reg_eval_set = 1;
+    if (cxstack_ix >= 0) {
+        SAVESTACK_CXPOS();
+        cxstack[cxstack_ix].blk_oldsp = (I32)(ZN_stack_sp - ZN_stack_base);
+    }
+    SAVETMPS;
+    /* a die inside a block must not leave the block's pad current */
+    SAVECOMPPAD();
+    rs->reg_magic = NULL;
+    if (ri->subject) {
+        SV *const sv = ri->subject;
+        if (!GvSV(ZN_defgv))
+            (void)Zarn_gv_add_by_type(ZN_defgv, SVt_NULL);
+        if (GvSV(ZN_defgv) != sv) {
+            Zarn_save_sptr(&GvSV(ZN_defgv));
+            GvSV(ZN_defgv) = sv;
+        }
+        MAGIC *mg = (SvTYPE(sv) >= SVt_PVMG && SvMAGIC(sv)) ? Zarn_mg_find(sv, 'g') : NULL;
+        if (!mg) {
+            mg = Zarn_sv_magicext(sv, NULL, 'g', &ZN_vtbl_mglob, NULL, 0);
+            mg->mg_len = -1;
+        }
+        rs->reg_magic = mg;
+        rs->reg_oldpos = mg->mg_len;
+        SAVEDESTRUCTOR_X(S_restore_pos, prog);
+    }
+    if (!rs->reg_curpm)
+        Newxz(rs->reg_curpm, 1, PMOP);
+    rs->reg_curpm->op_pmpattern = ri->rx;
+    rs->reg_oldcurpm = ZN_curpm;
+    ZN_curpm = rs->reg_curpm;
+    if (prog->extflags & RXf_COPY_DONE) {
+        rs->reg_oldsaved = prog->subbeg;
+        rs->reg_oldsavedlen = prog->sublen;
+        prog->extflags &= ~RXf_COPY_DONE;
+    } else
+        rs->reg_oldsaved = NULL;
+    prog->subbeg = rs->bostr;
+    prog->sublen = (I32)(rs->regeol - rs->bostr);
+}
+
 static I32
 S_regtry(regmatch_info *ri, char **startpos)
 {
@@ -108,6 +159,8 @@ S_regtry(regmatch_info *ri, char **startpos)
     struct reg_state *rs = &ZN_reg_state;
 
     ri->cutpoint = NULL;
+    if ((prog->extflags & RXf_EVAL_SEEN) && !rs->reg_eval_set)
+        S_eval_scope(ri, prog);
     prog->offs[0].start = (I32)(*startpos - rs->bostr);
     rs->reginput = *startpos;
     rs->reglastparen = &prog->lastparen;
@@ -326,6 +379,25 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         else
             strend -= dontbother;
     }
+    {
+        /* the optimiser's start class: only where a match can begin */
+        const regnode *const cls = pr->regstclass;
+        const regnode *const pbeg = RXi_PROGRAM(pr);
+        if (cls && (cls < pbeg || cls > pbeg + pr->proglen) && RXN_OP(cls) == RN_ANYOF) {
+            for (;;) {
+                s = Zarn_re_find_byclass(cls, s, rs->regeol, utf8);
+                if (!s || s > strend)
+                    break;
+                char *t = s;
+                if (S_regtry(&reginfo, &t))
+                    goto got_it;
+                s = t > s ? t : utf8 ? s + UTF8SKIP(s) : s + 1;
+                if (s > strend)
+                    break;
+            }
+            goto phooey;
+        }
+    }
     if (!utf8) {
         /* a program that starts with a literal can only match where its
          * first byte stands */
@@ -351,7 +423,9 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             char *t = s;
             if (S_regtry(&reginfo, &t))
                 goto got_it;
-            s = t > s ? t : s + 1;
+            /* a failed attempt may have moved t to its cutpoint; the next
+             * one starts just after it */
+            s = t + 1;
             if (s > strend)
                 break;
         }
@@ -360,13 +434,10 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             char *t = s;
             if (S_regtry(&reginfo, &t))
                 goto got_it;
-            if (t > s) {
-                s = t;
-            } else {
-                if (s >= strend)
-                    break;
-                s += UTF8SKIP(s);
-            }
+            s = t;
+            if (s >= strend)
+                break;
+            s += UTF8SKIP(s);
             if (s > strend)
                 break;
         }
@@ -459,12 +530,8 @@ S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
         if (ml == 0)
             found = from;
         else {
-            for (char *p = from; p + ml <= strend; p++) {
-                if (*p == SvPVX(must)[0] && memcmp(p, SvPVX(must), ml) == 0) {
-                    found = p;
-                    break;
-                }
-            }
+            if (from <= strend)
+                found = (char *)memmem(from, (size_t)(strend - from), SvPVX(must), (size_t)ml);
             if (!found && tail && ml > 1 && strend - from >= ml - 1
                 && memcmp(strend - (ml - 1), SvPVX(must), ml - 1) == 0)
                 found = strend - (ml - 1);
@@ -484,10 +551,8 @@ S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
             char *t = s;
             if (S_regtry(ri, &t))
                 return 1;
-            if (t > s)
-                s = t;
-            else
-                s = utf8 ? s + UTF8SKIP(s) : s + 1;
+            s = t >= s ? t : s;
+            s = utf8 ? s + UTF8SKIP(s) : s + 1;
         }
         (void)flags;
         (void)multiline;
@@ -532,6 +597,8 @@ Zarn_regexec_destruct(void)
     Safefree(rs->reg_poscache);
     rs->reg_poscache = NULL;
     rs->reg_poscache_size = 0;
+    Safefree(rs->reg_curpm);
+    rs->reg_curpm = NULL;
 }
 
 

@@ -149,6 +149,21 @@ struct regmatch_state {
         struct {
             I32 saved_start;
         } keeper;
+        struct {
+            regmatch_state *prev_eval;
+            regmatch_state *prev_curlyx;
+            REGEXP *prev_rx;
+            U32 toggle_flags;
+            I32 savepoint;
+            I32 restore_point;
+            U32 close_paren;
+            regnode *after;
+        } eval;
+        struct {
+            regmatch_state *prev_mark;
+            SV *mark_name;
+            char *mark_loc;
+        } mark;
     } u;
 };
 

@@ -10,6 +10,7 @@
 #include "zarn.h"
 #include "regexec.h"
 #include "regexec_int.h"
+#include "regcomp_study.h"
 
 extern "C" {
 
@@ -224,12 +225,13 @@ S_class_def_member(const regexp *prog, const regnode *n, UV c, bool fold)
             if (Zarn_swash_fetch(sw, buf, TRUE))
                 return TRUE;
             if (fold) {
-                const UV f = S_rx_fold_cp(c);
-                if (f != c) {
-                    (void)Zarn_uvuni_to_utf8(buf, f);
-                    if (Zarn_swash_fetch(sw, buf, TRUE))
-                        return TRUE;
-                }
+                /* a fold of several characters is for the fold list to
+                 * match, never its first character alone */
+                U8 fb[UTF8_MAXBYTES * 3 + 1];
+                STRLEN fl;
+                const UV f = Zarn_to_uni_fold(c, fb, &fl);
+                if (f != c && fl == UTF8SKIP(fb) && Zarn_swash_fetch(sw, fb, TRUE))
+                    return TRUE;
             }
             return FALSE;
         }
@@ -299,6 +301,38 @@ S_class_def_member(const regexp *prog, const regnode *n, UV c, bool fold)
     return FALSE;
 }
 
+/* a member whose fold is several characters, at p in a UTF-8 subject of
+ * avail bytes: its length, or 0 */
+static STRLEN
+S_class_fold_list(const regexp *prog, const regnode *n, const U8 *p, STRLEN avail)
+{
+    struct reg_data_slots *d = prog->pprivate->data;
+    const U32 ix = RXN_ARG(n);
+    if (!d || ix >= d->count || d->what[ix] != 's')
+        return 0;
+    SV *rv = (SV *)d->data[ix];
+    if (!rv || !SvROK(rv))
+        return 0;
+    AV *av = (AV *)SvRV(rv);
+    if (SvTYPE((SV *)av) != SVt_PVAV || AvFILLp(av) < 2 || !AvARRAY(av)[2])
+        return 0;
+    AV *list = (AV *)AvARRAY(av)[2];
+    if (SvROK((SV *)list))
+        list = (AV *)SvRV((SV *)list);
+    if (SvTYPE((SV *)list) != SVt_PVAV)
+        return 0;
+    for (I32 i = 0; i <= AvFILLp(list); i++) {
+        SV *const f = AvARRAY(list)[i];
+        if (!f || !SvPOK(f) || SvCUR(f) > avail)
+            continue;
+        /* the subject may spell the fold in any case ("SS", "Fi") */
+        char *e = (char *)p + avail;
+        if (!Zarn_ibcmp_utf8(SvPVX(f), NULL, SvCUR(f), TRUE, (const char *)p, &e, 0, TRUE))
+            return (STRLEN)(e - (char *)p);
+    }
+    return 0;
+}
+
 bool
 S_reginclass(const regexp *prog, const regnode *n, const U8 *p, STRLEN *lenp, bool do_utf8)
 {
@@ -307,6 +341,7 @@ S_reginclass(const regexp *prog, const regnode *n, const U8 *p, STRLEN *lenp, bo
     bool match = FALSE;
     UV c = *p;
     STRLEN len = 1;
+    const STRLEN avail = lenp ? *lenp : 0;
 
     if (do_utf8 && c >= 0x80) {
         c = Zarn_utf8n_to_uvuni(p, lenp ? *lenp : 13, &len, 0x69);
@@ -321,8 +356,16 @@ S_reginclass(const regexp *prog, const regnode *n, const U8 *p, STRLEN *lenp, bo
             match = TRUE;
         else if (do_utf8 && c > 255 && (flags & ANYOF_FL_UNICODE_ALL))
             match = TRUE;
-        else if (flags & ANYOF_FL_UNICODE)
+        else if (flags & ANYOF_FL_UNICODE) {
             match = S_class_def_member(prog, n, c, (flags & ANYOF_FL_FOLD) != 0);
+            if (!match && lenp && do_utf8 && (flags & ANYOF_FL_FOLD)) {
+                const STRLEN fl = S_class_fold_list(prog, n, p, avail);
+                if (fl) {
+                    match = TRUE;
+                    *lenp = fl;
+                }
+            }
+        }
         if (match && lenp && *lenp == 0)
             *lenp = len;
     }
@@ -431,6 +474,23 @@ S_regrepeat(const regexp *prog, const regnode *p, I32 max)
     case RN_EXACTF: {
         const U8 c = (U8)*RXN_STRING(p);
         const U8 f = ZN_fold[c];
+        if (do_utf8 && (toLOWER(c) == 'k' || toLOWER(c) == 's')) {
+            /* the Kelvin sign and the long s fold to these letters */
+            const char *const alt = toLOWER(c) == 'k' ? "\xE2\x84\xAA" : "\xC5\xBF";
+            const STRLEN alen = strlen(alt);
+            loceol = rs->regeol;
+            while (hardcount < max && scan < loceol) {
+                if ((U8)*scan == c || (U8)*scan == f)
+                    scan++;
+                else if ((STRLEN)(loceol - scan) >= alen && memcmp(scan, alt, alen) == 0)
+                    scan += alen;
+                else
+                    break;
+                hardcount++;
+            }
+            counted = TRUE;
+            break;
+        }
         while (scan < loceol && ((U8)*scan == c || (U8)*scan == f))
             scan++;
         break;
@@ -687,28 +747,23 @@ S_next_char_hint(regnode *text, bool curlym, bool utf8_pat, I32 *c1, I32 *c2)
         return;
     const U8 op = RXN_OP(text);
     const U8 *s = (const U8 *)RXN_STRING(text);
+    if (op != RN_EXACT && (utf8_pat || ZN_reg_state.reg_match_utf8)) {
+        /* under Unicode folding a letter has case partners beyond its
+         * upper and lower forms (title case, the Kelvin sign, the first
+         * character of a multi-character fold), so only a non-letter gives
+         * a hint */
+        if (s[0] < 0x80 && !isALPHA(s[0]))
+            *c1 = *c2 = s[0];
+        return;
+    }
     if (curlym || !utf8_pat) {
         *c1 = s[0];
         *c2 = op == RN_EXACTF ? ZN_fold[s[0]] : op == RN_EXACTFL ? ZN_fold_locale[s[0]] : s[0];
         return;
     }
     STRLEN len;
-    UV c = S_decode((const char *)s, (const char *)s + RXN_STR_LEN(text), &len);
-    if (op == RN_EXACTF) {
-        UV lc = S_rx_fold_cp(c);
-        UV uc = c;
-        if (lc == c) {
-            /* find an upper-case partner by the inverse of the fold */
-            for (UV t = c > 64 ? c - 80 : 0; t <= c + 80 && t < 0x10000; t++)
-                if (t != c && S_rx_fold_cp(t) == c) {
-                    uc = t;
-                    break;
-                }
-        }
-        *c1 = (I32)lc;
-        *c2 = (I32)uc;
-    } else
-        *c1 = *c2 = (I32)c;
+    const UV c = S_decode((const char *)s, (const char *)s + RXN_STR_LEN(text), &len);
+    *c1 = *c2 = (I32)c;
 }
 
 /* case-insensitive comparison of two texts, each in its own coding;
@@ -717,24 +772,29 @@ static bool
 S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const char *e,
           bool sutf8, char **endp)
 {
-    const char *pe = pat + plen;
-    while (pat < pe) {
-        if (s >= e)
-            return FALSE;
-        STRLEN pl = 1, sl = 1;
-        UV pc = putf8 ? S_decode(pat, pe, &pl) : (U8)*pat;
-        UV sc = sutf8 ? S_decode(s, e, &sl) : (U8)*s;
-        if (pc != sc && S_rx_fold_cp(pc) != S_rx_fold_cp(sc))
-            return FALSE;
-        pat += pl;
-        s += sl;
-    }
-    *endp = (char *)s;
+    /* full case folding: one character may match several on the other
+     * side (sharp s and "ss", ligatures, title case) */
+    char *se = (char *)e;
+    if (Zarn_ibcmp_utf8(pat, NULL, plen, putf8, s, &se, 0, sutf8))
+        return FALSE;
+    *endp = se;
     return TRUE;
 }
 
 /* ------------------------------------------------------------------ */
 /* the matcher                                                         */
+
+/* the backtracking record of a trie: the words still to try */
+struct trie_bt {
+    U32 saved_lastparen;
+    I32 savepoint;
+    regnode *after;
+    regnode *trie;
+    U32 nacc;
+    U16 *words;
+    char **ends;
+};
+static_assert(sizeof(trie_bt) <= sizeof(((regmatch_state *)0)->u), "trie record fits a state");
 
 #define sayYES goto yes
 #define sayNO goto no
@@ -750,15 +810,184 @@ S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const char *e
 #define HOPc(p, n) (do_utf8 ? S_reghop3((char *)(p), (n), (n) < 0 ? rs->bostr : rs->regeol) \
                     : (char *)(p) + (n))
 #define LASTPAREN (*rs->reglastparen)
+/* the running pattern follows a sub-pattern call; code run inside sees
+ * it as the current match */
+#define SWITCH_RX(p) do {                                               \
+        cur_rx = (p);                                                   \
+        rex = ReANY(cur_rx);                                            \
+        if (rs->reg_eval_set && rs->reg_curpm)                          \
+            rs->reg_curpm->op_pmpattern = cur_rx;                       \
+    } while (0)
+/* the group that ends here is the one the current call is for */
+#define CALL_ENDS_AT(paren) (cur_eval_state && cur_eval_state->u.eval.close_paren \
+                             && cur_eval_state->u.eval.close_paren == (U32)(paren))
+/* the verb's name, or none */
+#define VERB_NAME(n) (RXN_FLAGS(n) ? (SV *)NULL                        \
+                      : (SV *)rex->pprivate->data->data[RXN_ARG(n)])
+
+extern int (*ZN_runops)(void);
+extern PMOP *ZN_curpm;
+CV *Zarn_find_runcv(U32 *db_seqp);
+
+/* Runs one code block of the running pattern at the current position and
+ * gives its value (undef when it left nothing). */
+static SV *
+S_run_code_block(OP *start, PAD *pad, char *locinput)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    OP *const oop = ZN_op;
+    SV **const osp = ZN_stack_sp;
+    COP *const ocurcop = ZN_curcop;
+    char *const oeol = rs->regeol;
+    PAD *const ocomppad = ZN_comppad;
+    SV **const ocurpad = ZN_curpad;
+    PMOP *const ocurpm = ZN_curpm;
+    REGEXP *const ocurpat = rs->reg_curpm ? rs->reg_curpm->op_pmpattern : NULL;
+    /* a match run by the block works on its own state and arrays; the
+     * block's own saves stay on the save stack (they are undone on
+     * backtracking), so the state is kept here rather than there */
+    const struct reg_state keep = *rs;
+    rs->reg_start_tmpl = 0;
+    rs->reg_start_tmp = NULL;
+    rs->reg_poscache_size = 0;
+    rs->reg_poscache = NULL;
+    rs->reg_maxiter = 0;
+    rs->reg_leftiter = 0;
+    ZN_op = start;
+    ZN_comppad = pad;
+    ZN_curpad = pad ? AvARRAY(pad) : NULL;
+    rs->regoffs[0].end = (I32)(locinput - rs->bostr);
+    if (rs->reg_magic)
+        rs->reg_magic->mg_len = (I32)(locinput - rs->bostr);
+    ZN_runops();
+    SV *ret = &ZN_sv_undef;
+    if (ZN_stack_sp != osp) {
+        ret = *ZN_stack_sp;
+        ZN_stack_sp = osp;
+    }
+    if (rs->reg_start_tmp != keep.reg_start_tmp)
+        Safefree(rs->reg_start_tmp);
+    if (rs->reg_poscache != keep.reg_poscache)
+        Safefree(rs->reg_poscache);
+    *rs = keep;
+    /* a match with code inside the block borrowed the private op */
+    if (rs->reg_curpm)
+        rs->reg_curpm->op_pmpattern = ocurpat;
+    ZN_curpm = ocurpm;
+    ZN_op = oop;
+    ZN_comppad = ocomppad;
+    ZN_curpad = ocurpad;
+    ZN_curcop = ocurcop;
+    rs->regeol = oeol;
+    return ret;
+}
+
+/* the kind of value a pad slot holds: scalar, array, hash or code */
+static int
+S_slot_kind(SV *sv)
+{
+    const svtype t = SvTYPE(sv);
+    return t == SVt_PVAV ? 1 : t == SVt_PVHV ? 2 : t == SVt_PVCV ? 3 : 0;
+}
+
+/* A block's captured lexicals are taken from the pad the enclosing code
+ * runs with now, when the match runs in that code: the running sub's
+ * pad must be current and name the same variable at the noted slot (see
+ * the compiler's capture map). */
+static void
+S_refresh_captures(PAD *pad, SV *map)
+{
+    if (!pad || !ZN_comppad || SvCUR(map) < sizeof(reg_capture))
+        return;
+    CV *const cv = Zarn_find_runcv(NULL);
+    AV *const padlist = cv ? (AV *)CvPADLIST(cv) : NULL;
+    if (!padlist || AvFILLp(padlist) < 1)
+        return;
+    bool ours = FALSE;
+    for (I32 d = 1; d <= AvFILLp(padlist); d++)
+        if (AvARRAY(padlist)[d] == (SV *)ZN_comppad) {
+            ours = TRUE;
+            break;
+        }
+    AV *const names = (AV *)AvARRAY(padlist)[0];
+    if (!ours || !names)
+        return;
+    const I32 n = (I32)(SvCUR(map) / sizeof(reg_capture));
+    for (I32 k = 0; k < n; k++) {
+        reg_capture c;
+        memcpy(&c, SvPVX(map) + k * sizeof(reg_capture), sizeof c);
+        if (c.block_ix > AvFILLp(pad) || c.outer_ix > AvFILLp(ZN_comppad)
+            || c.outer_ix > AvFILLp(names) || AvARRAY(names)[c.outer_ix] != c.name)
+            continue;
+        SV *const cur = ZN_curpad[c.outer_ix];
+        SV *const old = AvARRAY(pad)[c.block_ix];
+        if (!cur || cur == old || (old && S_slot_kind(old) != S_slot_kind(cur)))
+            continue;
+        AvARRAY(pad)[c.block_ix] = SvREFCNT_inc_simple(cur);
+        SvREFCNT_dec(old);
+    }
+}
+
+/* the truth of a code condition's value */
+static bool
+S_code_truth(SV *sv)
+{
+    if (SvPOK(sv))
+        return SvCUR(sv) > 1 || (SvCUR(sv) == 1 && *SvPVX(sv) != '0');
+    if (SvIOK(sv))
+        return SvIVX(sv) != 0;
+    if (SvNOK(sv))
+        return SvNVX(sv) != 0.0;
+    return Zarn_sv_2bool(sv);
+}
+
+/* the compiled pattern a (??{ }) value stands for, or NULL */
+static REGEXP *
+S_value_pattern(SV *r)
+{
+    if (SvROK(r)) {
+        SV *const t = SvRV(r);
+        if (SvTYPE(t) == SVt_REGEXP)
+            return (REGEXP *)t;
+        if (SvSMAGICAL(t)) {
+            MAGIC *const mg = Zarn_mg_find(t, 'r');
+            if (mg && mg->mg_obj && SvTYPE(mg->mg_obj) == SVt_REGEXP)
+                return (REGEXP *)mg->mg_obj;
+        }
+        return NULL;
+    }
+    if (SvTYPE(r) == SVt_REGEXP)
+        return (REGEXP *)r;
+    if (SvSMAGICAL(r)) {
+        if (SvGMAGICAL(r)) {
+            (void)Zarn_sv_unmagic(r, 'r');
+            return NULL;
+        }
+        MAGIC *const mg = Zarn_mg_find(r, 'r');
+        if (mg && mg->mg_obj && SvTYPE(mg->mg_obj) == SVt_REGEXP)
+            return (REGEXP *)mg->mg_obj;
+    }
+    return NULL;
+}
 
 I32
 S_regmatch(regmatch_info *ri, regnode *startnode)
 {
     struct reg_state *rs = &ZN_reg_state;
-    const regexp *rex = ReANY(ri->rx);
+    REGEXP *cur_rx = ri->rx;
+    regexp *rex = ReANY(cur_rx);
     const bool do_utf8 = rs->reg_match_utf8;
-    const bool utf8_pat = (rs->reg_flags & REGF_UTF8) != 0;
+    bool utf8_pat = (rs->reg_flags & REGF_UTF8) != 0;
     const bool uses_cutgroup = (rex->intflags & INTF_CUTGROUP_SEEN) != 0;
+    regmatch_state *cur_eval_state = NULL;
+    regmatch_state *cur_mark_state = NULL;
+    I32 stall_count = 0;
+    const U32 stall_limit = rex->nparens * 3 > 1000 ? rex->nparens * 3 : 1000;
+    SV *error_value = NULL, *mark_value = NULL, *skip_to_mark = NULL;
+    char *const attempt_start = rs->reginput;
+    SV *const outer_result_sv = ZN_replgv ? GvSV(ZN_replgv) : NULL;
+    REGEXP *call_rx = NULL;
+    regnode *call_start = NULL;
     regmatch_state *st;
     regmatch_state *yes_state = NULL;
     regmatch_state *cur_curlyx = NULL;
@@ -930,8 +1159,9 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             }
             {
                 const U8 *bm = RXN_ANYOF_BITMAP(scan);
+                /* [^\xDF] must not take "ss" either */
                 if ((bm[0xDF >> 3] & (1 << (0xDF & 7)))
-                    && (RXN_FLAGS(scan) & (ANYOF_FL_UNICODE | ANYOF_FL_FOLD))
+                    && (RXN_FLAGS(scan) & (ANYOF_FL_UNICODE | ANYOF_FL_FOLD | ANYOF_FL_INVERT))
                         == (ANYOF_FL_UNICODE | ANYOF_FL_FOLD)
                     && rs->regeol - locinput >= 2
                     && toLOWER(locinput[0]) == 's' && toLOWER(locinput[1]) == 's') {
@@ -1070,14 +1300,11 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 rs->reg_flags |= REGF_TAINTED;
             if (do_utf8 || utf8_pat) {
                 char *e;
-                if (S_fold_eq(s, ln, utf8_pat, locinput, rs->regeol, do_utf8, &e)) {
-                    locinput = e;
-                } else if (do_utf8 && ln >= 2 && toLOWER(s[0]) == 's' && toLOWER(s[1]) == 's'
-                           && rs->regeol - locinput >= 2 && (U8)locinput[0] == 0xC3
-                           && (U8)locinput[1] == 0x9F) {
-                    locinput += 2;
-                } else
+                /* the full fold covers the sharp s against "ss" itself; a
+                 * longer literal must match past it too */
+                if (!S_fold_eq(s, ln, utf8_pat, locinput, rs->regeol, do_utf8, &e))
                     sayNO;
+                locinput = e;
             } else {
                 const U8 *fold = state_num == RN_EXACTF ? ZN_fold : ZN_fold_locale;
                 if ((U8)*s != (U8)nextchr && (U8)*s != fold[(U8)nextchr])
@@ -1113,10 +1340,11 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             if (n == 0xDF && !do_utf8 && !utf8_pat)
                 sayNO;
             {
-                const char *fold = n == 0xDF ? "ss" : n == 0x390 ? "\xCE\xB9\xCC\x88\xCC\x81"
-                                 : n == 0x3B0 ? "\xCF\x85\xCC\x88\xCC\x81" : NULL;
+                U8 fold[UTF8_MAXBYTES * 3 + 1];
+                STRLEN fl;
                 char *e;
-                if (!fold || !S_fold_eq(fold, strlen(fold), TRUE, locinput, rs->regeol, do_utf8, &e))
+                (void)Zarn_to_uni_fold(n, fold, &fl);
+                if (!S_fold_eq((const char *)fold, fl, TRUE, locinput, rs->regeol, do_utf8, &e))
                     sayNO;
                 locinput = e;
                 NEXTCHR();
@@ -1140,6 +1368,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             if (n > LASTPAREN)
                 LASTPAREN = n;
             *rs->reglastcloseparen = n;
+            if (cur_eval_state && cur_eval_state->u.eval.close_paren == n)
+                goto fake_end;
             break;
         }
         case RN_KEEPS:
@@ -1185,19 +1415,12 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             char *g = rs->bostr + gs;
             const I32 ln = ge - gs;
             if (do_utf8 && kind != RN_REF) {
-                char *e = g + ln;
-                char *l = locinput;
-                while (g < e) {
-                    if (l >= rs->regeol)
-                        sayNO;
-                    STRLEN a, b;
-                    const UV x = S_decode(g, e, &a), y = S_decode(l, rs->regeol, &b);
-                    if (x != y && S_rx_fold_cp(x) != S_rx_fold_cp(y))
-                        sayNO;
-                    g += a;
-                    l += b;
-                }
-                locinput = l;
+                /* compared by full case folds, as literals are: final and
+                 * medial sigma, or a sharp s and "ss", are the same text */
+                char *e;
+                if (!S_fold_eq(g, (STRLEN)ln, TRUE, locinput, rs->regeol, TRUE, &e))
+                    sayNO;
+                locinput = e;
             } else {
                 if ((U8)*g != (U8)nextchr
                     && (kind == RN_REF
@@ -1228,6 +1451,37 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
 
         /* ---- ends ---- */
         case RN_END:
+        fake_end:
+            if (cur_eval_state) {
+                /* a called program ended: go on with the caller's
+                 * continuation, keeping the call open for backtracking */
+                regmatch_state *const ce = cur_eval_state;
+                st->u.eval.toggle_flags = ce->u.eval.toggle_flags;
+                rs->reg_flags ^= st->u.eval.toggle_flags;
+                utf8_pat = (rs->reg_flags & REGF_UTF8) != 0;
+                st->u.eval.prev_rx = cur_rx;
+                st->u.eval.prev_curlyx = cur_curlyx;
+                SWITCH_RX(ce->u.eval.prev_rx);
+                SvREFCNT_inc_simple_void((SV *)cur_rx);
+                cur_curlyx = ce->u.eval.prev_curlyx;
+                st->u.eval.savepoint = S_regcppush(0);
+                rs->reglastparen = &rex->lastparen;
+                rs->reglastcloseparen = &rex->lastcloseparen;
+                st->u.eval.restore_point = ZN_savestack_ix;
+                rs->reginput = locinput;
+                {
+                    const I32 ix = ZN_savestack_ix;
+                    ZN_savestack_ix = ce->u.eval.restore_point;
+                    S_regcppop(rex);
+                    ZN_savestack_ix = ix;
+                }
+                st->u.eval.prev_eval = ce;
+                st->u.eval.close_paren = 0;
+                cur_eval_state = ce->u.eval.prev_eval;
+                if (stall_count > 0)
+                    stall_count--;
+                PUSH_YES_STATE_GOTO(RN_EVAL_AB, ce->u.eval.after);
+            }
             if (locinput < ri->till)
                 sayNO;
             rs->reginput = locinput;
@@ -1248,14 +1502,135 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                     if (n > LASTPAREN)
                         LASTPAREN = n;
                     *rs->reglastcloseparen = n;
-                    if (n == RXN_ARG(scan))
+                    if (n == RXN_ARG(scan)
+                        || (cur_eval_state && n == cur_eval_state->u.eval.close_paren))
                         break;
                 }
             }
-            if (locinput < ri->till)
+            goto fake_end;
+
+        /* ---- tries: every word read at once, then tried in pattern order ---- */
+        case RN_TRIEC:
+            if (!do_utf8 && !(RXN_ANYOF_BITMAP(scan)[(U8)nextchr >> 3] & (1 << ((U8)nextchr & 7)))
+                && locinput < rs->regeol)
                 sayNO;
-            rs->reginput = locinput;
+            /* FALLTHROUGH */
+        case RN_TRIE: {
+            const reg_trie_data *const t = Zarn_reg_trie_of(rex->pprivate, scan);
+            if (!t)
+                S_reg_corrupt(scan);
+            const bool fold = RXN_FLAGS(scan) != RN_EXACT;
+            U16 lw[16];
+            char *le[16];
+            U16 *aw = lw;
+            char **ae = le;
+            U32 nacc = 0, cap = 16;
+            U32 ts = t->startstate;
+            char *p = locinput;
+            for (;;) {
+                U16 wn = t->states[ts].wordnum;
+                while (wn) {
+                    if (nacc == cap) {
+                        /* room for the remaining candidates, freed with the match */
+                        char *const buf = (char *)Zarn_safesysmalloc(cap * 2 * (sizeof(U16) + sizeof(char *)));
+                        SAVEFREEPV(buf);
+                        char **const ne = (char **)buf;
+                        U16 *const nw = (U16 *)(buf + cap * 2 * sizeof(char *));
+                        memcpy(ne, ae, nacc * sizeof(char *));
+                        memcpy(nw, aw, nacc * sizeof(U16));
+                        ae = ne;
+                        aw = nw;
+                        cap *= 2;
+                    }
+                    aw[nacc] = wn;
+                    ae[nacc++] = p;
+                    wn = t->nextword ? t->nextword[wn] : 0;
+                }
+                if (!t->states[ts].base || p >= rs->regeol)
+                    break;
+                UV c;
+                STRLEN l = 1;
+                if (do_utf8)
+                    c = S_decode(p, rs->regeol, &l);
+                else
+                    c = (U8)*p;
+                U32 id;
+                if (!fold || (!do_utf8 && !utf8_pat))
+                    id = c < 256 ? t->charmap[c] : 0;
+                else {
+                    const UV f = S_rx_fold_cp(c);
+                    id = f < 256 ? t->charmap[f] : 0;
+                }
+                const U32 ns = ZN_TRIE_NEXT(t, ts, id);
+                if (!ns)
+                    break;
+                ts = ns;
+                p += l ? l : 1;
+            }
+            if (!nacc)
+                sayNO;
+            if (nacc == 1 && !uses_cutgroup) {
+                locinput = ae[0];
+                NEXTCHR();
+                if (t->jump && t->jump[aw[0]])
+                    next = scan + t->jump[aw[0]];
+                break;
+            }
+            trie_bt *const tb = (trie_bt *)(void *)&st->u;
+            if (ae == le) {
+                char *const buf = (char *)Zarn_safesysmalloc(nacc * (sizeof(U16) + sizeof(char *)));
+                SAVEFREEPV(buf);
+                tb->ends = (char **)buf;
+                tb->words = (U16 *)(buf + nacc * sizeof(char *));
+                memcpy(tb->ends, le, nacc * sizeof(char *));
+                memcpy(tb->words, lw, nacc * sizeof(U16));
+            } else {
+                tb->ends = ae;
+                tb->words = aw;
+            }
+            tb->nacc = nacc;
+            tb->after = next;
+            tb->trie = scan;
+            tb->saved_lastparen = LASTPAREN;
+            tb->savepoint = ZN_savestack_ix;
+            goto trie_pick;
+        }
+        case RN_TRIE_next:
             sayYES;
+        case RN_TRIE_next_fail: {
+            trie_bt *const tb = (trie_bt *)(void *)&st->u;
+            if (cutgroup_pending) {
+                cutgroup_pending = FALSE;
+                skip_final = FALSE;
+            }
+            LEAVE_SCOPE(tb->savepoint);
+            for (U32 n = LASTPAREN; n > tb->saved_lastparen; n--)
+                rs->regoffs[n].end = -1;
+            LASTPAREN = tb->saved_lastparen;
+            if (!tb->nacc)
+                sayNO;
+        }
+        trie_pick: {
+            /* the lowest word number left is the alternative first in order */
+            trie_bt *const tb = (trie_bt *)(void *)&st->u;
+            U32 best = 0;
+            for (U32 i = 1; i < tb->nacc; i++)
+                if (tb->words[i] < tb->words[best])
+                    best = i;
+            char *const end = tb->ends[best];
+            const U16 word = tb->words[best];
+            tb->nacc--;
+            tb->ends[best] = tb->ends[tb->nacc];
+            tb->words[best] = tb->words[tb->nacc];
+            rs->reginput = end;
+            state_num = RN_TRIE_next;
+            /* a word whose alternative goes on continues there */
+            const reg_trie_data *const t = Zarn_reg_trie_of(rex->pprivate, tb->trie);
+            push_node = t->jump && t->jump[word] ? tb->trie + t->jump[word] : tb->after;
+            if (uses_cutgroup)
+                goto push_yes_state;
+            goto push_state;
+        }
 
         /* ---- alternation ---- */
         case RN_BRANCHJ:
@@ -1364,10 +1739,12 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             }
             break;
         }
-        case RN_INSUBP:
-            /* no sub-pattern call is ever active in this matcher */
-            cond_result = FALSE;
+        case RN_INSUBP: {
+            const U32 n = RXN_ARG(scan);
+            cond_result = cur_eval_state
+                && (n == 0 || n == cur_eval_state->u.eval.close_paren);
             break;
+        }
         case RN_DEFINEP:
             cond_result = FALSE;
             break;
@@ -1580,6 +1957,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             }
             locinput = rs->reginput;
             NEXTCHR();
+            if (CALL_ENDS_AT(RXN_FLAGS(me)))
+                goto fake_end;
             if (limit == RXN_REG_INFTY || st->u.curlym.count < limit)
                 goto curlym_do_A;
             goto curlym_do_B;
@@ -1587,7 +1966,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         case RN_CURLYM_A_fail: {
             const regnode *me = st->u.curlym.curlym_node;
             LEAVE_SCOPE(st->u.curlym.savepoint);
-            if (st->u.curlym.minmod || st->u.curlym.count < (I32)RXN_MIN(me))
+            if (st->u.curlym.minmod || st->u.curlym.count < (I32)RXN_MIN(me)
+                || CALL_ENDS_AT(RXN_FLAGS(me)))
                 sayNO;
             goto curlym_do_B;
         }
@@ -1610,6 +1990,11 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                     rs->regoffs[paren].end = (I32)(rs->reginput - rs->bostr);
                 } else
                     rs->regoffs[paren].end = -1;
+                if (CALL_ENDS_AT(paren)) {
+                    if (st->u.curlym.count)
+                        goto fake_end;
+                    sayNO;
+                }
             }
             PUSH_STATE_GOTO(RN_CURLYM_B, st->u.curlym.after);
         }
@@ -1656,6 +2041,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 LASTPAREN = paren;
             st->u.curly.min = RXN_MIN(scan);
             st->u.curly.max = RXN_MAX(scan);
+            if (cur_eval_state && cur_eval_state->u.eval.close_paren == paren)
+                st->u.curly.min = st->u.curly.max = 1;
             st->u.curly.body = Zarn_regnext(scan + 2);
         }
         do_repeat:
@@ -1713,6 +2100,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             goto curly_try_B_max;
 
         curly_try_B_max: {
+            if (CALL_ENDS_AT(st->u.curly.paren))
+                goto fake_end;
             bool try_b = st->u.curly.c1 == NEXTCHAR_NONE;
             if (!try_b) {
                 STRLEN l;
@@ -1786,6 +2175,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 } else
                     rs->regoffs[p].end = -1;
             }
+            if (CALL_ENDS_AT(st->u.curly.paren))
+                goto fake_end;
             PUSH_STATE_GOTO(RN_CURLY_B_min_known, st->u.curly.after);
         }
         case RN_CURLY_B_min_known_fail:
@@ -1823,12 +2214,234 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                     rs->regoffs[p].end = -1;
             }
             rs->reginput = locinput;
+            if (CALL_ENDS_AT(st->u.curly.paren))
+                goto fake_end;
             PUSH_STATE_GOTO(RN_CURLY_B_min, st->u.curly.after);
 
+        /* ---- embedded code and sub-pattern calls ---- */
+        case RN_EVAL: {
+            if (cur_eval_state && locinput == cur_eval_state->saved_locinput) {
+                if ((U32)++stall_count > stall_limit)
+                    Zarn_croak("EVAL without pos change exceeded limit in regex");
+            } else
+                stall_count = 0;
+            struct reg_data_slots *const d = rex->pprivate->data;
+            const U32 n = RXN_ARG(scan);
+            OP *const start = d && n + 2 < d->count ? (OP *)d->data[n] : NULL;
+            if (!start)
+                sayNO;
+            if (mark_value)
+                Zarn_sv_setsv(Zarn_get_sv("REGMARK", 1), mark_value);
+            if (n + 3 < d->count && d->what[n + 3] == 'u' && d->data[n + 3])
+                S_refresh_captures((PAD *)d->data[n + 2], (SV *)d->data[n + 3]);
+            SV *const ret = S_run_code_block(start, (PAD *)d->data[n + 2], locinput);
+            if (cond_kind == 0) {
+                (void)Zarn_save_scalar(ZN_replgv);
+                Zarn_sv_setsv(GvSV(ZN_replgv), ret);
+                break;
+            }
+            if (cond_kind == 1) {
+                cond_result = S_code_truth(ret);
+                cond_kind = 0;
+                break;
+            }
+            /* a pattern to run here */
+            cond_kind = 0;
+            REGEXP *re = S_value_pattern(ret);
+            if (re)
+                re = Zarn_reg_temp_copy(NULL, re);
+            else {
+                const U32 osize = rs->regsize;
+                SV *pat = ret;
+                if (SvUTF8(ret) && ZN_curcop && (ZN_curcop->cop_hints & 0x8)) {
+                    STRLEN len;
+                    const char *const t = SvPV_const(ret, len);
+                    pat = Zarn_sv_2mortal(Zarn_newSVpvn(t, len));
+                }
+                re = Zarn_pregcomp(pat, 0);
+                rs->regsize = osize;
+            }
+            regexp *const pr = ReANY(re);
+            pr->extflags &= ~RXf_COPY_DONE;
+            pr->subbeg = rex->subbeg;
+            pr->sublen = rex->sublen;
+            if (rs->reg_start_tmpl <= pr->nparens) {
+                const U32 want = pr->nparens * 3 / 2 + 3;
+                if (want > 1073741823)
+                    Zarn_croak("%s", "panic: memory wrap");
+                rs->reg_start_tmpl = want;
+                if (rs->reg_start_tmp)
+                    Renew(rs->reg_start_tmp, want, char *);
+                else
+                    Newx(rs->reg_start_tmp, want, char *);
+            }
+            st->u.eval.close_paren = 0;
+            call_rx = re;
+            call_start = RXi_PROGRAM(pr->pprivate) + 1;
+            goto enter_call;
+        }
+        case RN_GOSUB:
+        case RN_GOSTART: {
+            const U32 called = state_num == RN_GOSUB ? RXN_ARG(scan) : 0;
+            if (cur_eval_state && locinput == cur_eval_state->saved_locinput) {
+                if (called == cur_eval_state->u.eval.close_paren)
+                    Zarn_croak("Infinite recursion in regex");
+                if ((U32)++stall_count > stall_limit)
+                    Zarn_croak("Pattern subroutine nesting without pos change exceeded limit in regex");
+            } else
+                stall_count = 0;
+            if (state_num == RN_GOSUB) {
+                const I32 off = ((regnode_2L *)scan)->arg2;
+                if (!off)
+                    S_reg_corrupt(scan);
+                call_start = scan + off;
+            } else
+                call_start = RXi_PROGRAM(rex->pprivate) + 1;
+            call_rx = cur_rx;
+            SvREFCNT_inc_simple_void((SV *)cur_rx);
+            st->u.eval.close_paren = called;
+        }
+        enter_call: {
+            regexp *const pr = ReANY(call_rx);
+            st->u.eval.savepoint = S_regcppush(0);
+            st->u.eval.restore_point = ZN_savestack_ix;
+            rs->regoffs = pr->offs;
+            rs->reglastparen = &pr->lastparen;
+            rs->reglastcloseparen = &pr->lastcloseparen;
+            pr->lastparen = 0;
+            pr->lastcloseparen = 0;
+            rs->reginput = locinput;
+            rs->regsize = 0;
+            rs->reg_maxiter = 0;
+            {
+                const U32 old = rs->reg_flags;
+                if (SvUTF8((SV *)call_rx))
+                    rs->reg_flags |= REGF_UTF8;
+                else
+                    rs->reg_flags &= ~REGF_UTF8;
+                st->u.eval.toggle_flags = old ^ rs->reg_flags;
+                utf8_pat = (rs->reg_flags & REGF_UTF8) != 0;
+            }
+            st->u.eval.prev_rx = cur_rx;
+            st->u.eval.prev_curlyx = cur_curlyx;
+            SWITCH_RX(call_rx);
+            cur_curlyx = NULL;
+            st->u.eval.after = next;
+            st->u.eval.prev_eval = cur_eval_state;
+            cur_eval_state = st;
+            PUSH_YES_STATE_GOTO(RN_EVAL_AB, call_start);
+        }
+        case RN_EVAL_AB:
+            rs->reg_flags ^= st->u.eval.toggle_flags;
+            utf8_pat = (rs->reg_flags & REGF_UTF8) != 0;
+            SvREFCNT_dec((SV *)cur_rx);
+            SWITCH_RX(st->u.eval.prev_rx);
+            LEAVE_SCOPE(st->u.eval.savepoint);
+            cur_eval_state = st->u.eval.prev_eval;
+            cur_curlyx = st->u.eval.prev_curlyx;
+            rs->reglastparen = &rex->lastparen;
+            rs->reglastcloseparen = &rex->lastcloseparen;
+            rs->regoffs = rex->offs;
+            rs->reg_maxiter = 0;
+            if (stall_count > 0)
+                stall_count--;
+            sayYES;
+        case RN_EVAL_AB_fail:
+            rs->reg_flags ^= st->u.eval.toggle_flags;
+            utf8_pat = (rs->reg_flags & REGF_UTF8) != 0;
+            SvREFCNT_dec((SV *)cur_rx);
+            SWITCH_RX(st->u.eval.prev_rx);
+            rs->reglastparen = &rex->lastparen;
+            rs->reglastcloseparen = &rex->lastcloseparen;
+            rs->reginput = locinput;
+            LEAVE_SCOPE(st->u.eval.restore_point);
+            S_regcppop(rex);
+            cur_eval_state = st->u.eval.prev_eval;
+            cur_curlyx = st->u.eval.prev_curlyx;
+            rs->reg_maxiter = 0;
+            if (stall_count > 0)
+                stall_count--;
+            sayNO;
+
+        /* ---- backtracking verbs ---- */
+        case RN_COMMIT:
+            ri->cutpoint = rs->regeol;
+            /* FALLTHROUGH */
+        case RN_PRUNE: {
+            SV *const name = VERB_NAME(scan);
+            rs->reginput = locinput;
+            if (name)
+                mark_value = error_value = name;
+            PUSH_STATE_GOTO(RN_COMMIT_next, next);
+        }
+        case RN_COMMIT_next_fail:
+            skip_final = TRUE;
+            sayNO;
+        case RN_MARKPOINT: {
+            SV *const name = VERB_NAME(scan);
+            st->u.mark.prev_mark = cur_mark_state;
+            st->u.mark.mark_name = error_value = mark_value = name;
+            cur_mark_state = st;
+            st->u.mark.mark_loc = rs->reginput = locinput;
+            PUSH_YES_STATE_GOTO(RN_MARKPOINT_next, next);
+        }
+        case RN_MARKPOINT_next:
+            cur_mark_state = st->u.mark.prev_mark;
+            sayYES;
+        case RN_MARKPOINT_next_fail:
+            if (skip_to_mark && st->u.mark.mark_name
+                && Zarn_sv_eq(skip_to_mark, st->u.mark.mark_name)) {
+                if (st->u.mark.mark_loc > attempt_start)
+                    ri->cutpoint = HOPc(st->u.mark.mark_loc, -1);
+                skip_to_mark = NULL;
+                error_value = st->u.mark.mark_name;
+            }
+            cur_mark_state = st->u.mark.prev_mark;
+            mark_value = cur_mark_state ? cur_mark_state->u.mark.mark_name : NULL;
+            sayNO;
+        case RN_SKIP: {
+            SV *const name = VERB_NAME(scan);
+            rs->reginput = locinput;
+            if (!name) {
+                st->u.mark.mark_name = NULL;
+                st->u.mark.mark_loc = locinput;
+                PUSH_STATE_GOTO(RN_SKIP_next, next);
+            }
+            for (regmatch_state *m = cur_mark_state; m; m = m->u.mark.prev_mark)
+                if (m->u.mark.mark_name && Zarn_sv_eq(m->u.mark.mark_name, name)) {
+                    st->u.mark.mark_name = name;
+                    PUSH_STATE_GOTO(RN_SKIP_next, next);
+                }
+            /* no such mark passed: the verb does nothing */
+            break;
+        }
+        case RN_SKIP_next_fail:
+            if (st->u.mark.mark_name)
+                skip_to_mark = st->u.mark.mark_name;
+            else {
+                if (st->u.mark.mark_loc > attempt_start)
+                    ri->cutpoint = HOPc(st->u.mark.mark_loc, -1);
+                if (cur_mark_state)
+                    error_value = cur_mark_state->u.mark.mark_name;
+            }
+            skip_final = TRUE;
+            sayNO;
+        case RN_CUTGROUP: {
+            SV *const name = VERB_NAME(scan);
+            rs->reginput = locinput;
+            mark_value = st->u.mark.mark_name = name;
+            PUSH_STATE_GOTO(RN_CUTGROUP_next, next);
+        }
+        case RN_CUTGROUP_next_fail:
+            cutgroup_pending = TRUE;
+            skip_final = TRUE;
+            if (st->u.mark.mark_name)
+                error_value = st->u.mark.mark_name;
+            sayNO;
+
         default:
-            /* tries, embedded code, sub-pattern calls and the verbs are
-             * not run by this matcher; neither are the states without a
-             * handler */
+            /* tries are not run by this matcher; neither are the
+             * states without a handler */
             S_reg_corrupt(scan);
         }
         scan = next;
@@ -1854,6 +2467,10 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
 
     yes:
         if (!yes_state) {
+            /* the value of the last code block survives the unwinding */
+            if (rs->reg_eval_set && outer_result_sv && ZN_replgv
+                && GvSV(ZN_replgv) != outer_result_sv)
+                Zarn_sv_setsv(outer_result_sv, GvSV(ZN_replgv));
             result = 1;
             goto final_exit;
         }
@@ -1904,6 +2521,21 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
     }
 
 final_exit:
+    if (rex->intflags & INTF_VERBARG_SEEN) {
+        SV *const sv_err = Zarn_get_sv("REGERROR", 1);
+        SV *const sv_mrk = Zarn_get_sv("REGMARK", 1);
+        if (result) {
+            error_value = &ZN_sv_no;
+            if (!mark_value)
+                mark_value = &ZN_sv_yes;
+        } else {
+            if (!error_value)
+                error_value = &ZN_sv_yes;
+            mark_value = &ZN_sv_no;
+        }
+        Zarn_sv_setsv(sv_err, error_value);
+        Zarn_sv_setsv(sv_mrk, mark_value);
+    }
     LEAVE_SCOPE(orig_savestack_ix);
     return result;
 }

@@ -37,6 +37,15 @@ typedef struct reg_data_slots {
     void *data[1];
 } reg_data_slots;
 
+/* One lexical a code block captured at compile time: the block's pad
+ * slot, the enclosing code's pad slot and that slot's name record (the
+ * fourth data slot of a code block is a string of these). */
+typedef struct reg_capture {
+    I32 block_ix;
+    I32 outer_ix;
+    SV *name;
+} reg_capture;
+
 /* The engine-private program: one allocation, units follow the header. */
 typedef struct reg_program {
     I32 name_list_idx;

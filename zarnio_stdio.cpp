@@ -111,6 +111,24 @@ ZarnIOStdio_open(ZarnIOLayerFuncs *self, ZarnIOLayerList *layers, IV n,
         return f;
     }
     if (narg > 0) {
+        /* A path is opened by the bottom default layer (unix) and the
+         * stream made over its descriptor by Pushed: the handle is
+         * [unix, stdio], like a stdio layer pushed on an open handle. */
+        ZarnIOLayerFuncs *const tab = ZarnIO_default_layer(0);
+        if (tab && tab->Open && tab != self) {
+            ZarnIO *g = (*tab->Open)(tab, layers, n - 1, mode, fd, imode, perm, f, narg, args);
+            if (!g)
+                return NULL;
+            if (*mode == '#')
+                mode++;
+            if (!ZarnIO_push(g, self, ZarnIOStdio_mode(mode, tmode), ZarnIO_arg_fetch(layers, n))) {
+                const int saved = errno;
+                (void)Zarn_ZarnIO_close(g);
+                errno = saved;
+                return NULL;
+            }
+            return g;
+        }
         const char *path = ZarnIO_sv_pv(*args, NULL);
         if (*mode == '#') {
             mode++;

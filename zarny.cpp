@@ -52,7 +52,8 @@ static void S_pop_frame(yy_stack_frame *f)
  * enclosing scope. */
 static bool S_lexer_owns(const parser_state *p, const OP *o)
 {
-    return o && (o == p->sublex_op || o == p->pattern_op);
+    /* sublex_op outlives its construct: back in code it is the parser's */
+    return o && ((p->quote_op_type && o == p->sublex_op) || o == p->pattern_op);
 }
 
 static void S_discard_frame(parser_state *p, yy_stack_frame *f)
@@ -680,6 +681,14 @@ int Zarn_yyparse(void)
                 }
             }
             if (p->parse_top == p->parse_stack) {
+                /* nothing takes the error: the lookahead goes too */
+                if (p->lookahead_token > 0 && p->lookahead_token <= YY_MAXUTOK
+                    && yy_type_tab[token_translate[p->lookahead_token]] == YY_KIND_OP
+                    && p->lookahead_value.opval && !S_lexer_owns(p, p->lookahead_value.opval)) {
+                    Zarn_op_free(p->lookahead_value.opval);
+                    p->lookahead_value.opval = NULL;
+                }
+                p->lookahead_token = YY_NO_LOOKAHEAD;
                 result = 1;
                 goto done;
             }

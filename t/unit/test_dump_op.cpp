@@ -54,7 +54,8 @@ TEST(DumpOp, ProgramTreeInExecutionOrder)
     EXPECT_NE(out.find("FLAGS = (VOID,KIDS,PARENS)\n"), std::string::npos) << out;
     // the pattern op shows its source and its flags
     EXPECT_NE(out.find("PMf_PRE /ab+c/"), std::string::npos) << out;
-    EXPECT_NE(out.find("PMFLAGS = (GLOBAL"), std::string::npos) << out;
+    // "ab" is the check substring, looked for before the match starts
+    EXPECT_NE(out.find("PMFLAGS = (SCANFIRST,GLOBAL)\n"), std::string::npos) << out;
     // a null op tells what it was
     EXPECT_NE(out.find("(was "), std::string::npos) << out;
     // every line is indented by levels of four

@@ -2,6 +2,7 @@
 // and warnings with their marker, flags, the wrapped text, life cycle.
 #include <gtest/gtest.h>
 #include "regcomp_test_support.h"
+#include "regcomp_study.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ TEST_F(RegcompTest, WrappedText)
 
 TEST_F(RegcompTest, ProgramShapes)
 {
+    // the parser's shapes, before the optimiser rewrites alternations
+    ZN_reg_study_off = 1;
     struct { const char *pat; U32 flags; const char *dump; } rows[] = {
         {"abc*", 0, "1:EXACT<ab>(3) 3:STAR(6) 4:EXACT<c>(0) 6:END(0)"},
         {"a*", 0, "1:STAR(4) 2:EXACT<a>(0) 4:END(0)"},
@@ -108,6 +111,7 @@ TEST_F(RegcompTest, ProgramShapes)
         }
         Zarn_pregfree(rx);
     }
+    ZN_reg_study_off = 0;
 }
 
 TEST_F(RegcompTest, LongLiteralRunsSplitAt127)
@@ -500,7 +504,9 @@ TEST_F(RegcompTest, Utf8)
     regnode *e = rt_find(rx, RN_EXACT);
     EXPECT_EQ(std::string(STRING(e), STR_LEN(e)), "a\xC4\x80");
     Zarn_pregfree(rx);
+    ZN_reg_study_off = 1;   // the parser's shape, before the loop becomes a CURLYM
     rx = must("\xC3\xA9+", 0, true);
+    ZN_reg_study_off = 0;
     EXPECT_EQ(rt_types(rx), "CURLYX EXACT WHILEM NOTHING END");   // one wide character is not simple
     Zarn_pregfree(rx);
     rx = must("\\N{U+41.42}");

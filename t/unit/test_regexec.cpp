@@ -458,14 +458,21 @@ public:
         reg_program *pr = (reg_program *)Zarn_safesyscalloc(1, sizeof(reg_program) + u.size() * 4);
         pr->proglen = (U32)u.size() - 1;
         memcpy(pr->program_units, u.data(), u.size() * 4);
-        // the compiled program of these simple patterns owns no data slots
-        Zarn_safesysfree(r->pprivate);
+        // the compiled program's data slots (the optimiser's start class)
+        // go with it
+        Zarn_regfree_internal(rx);
         r->pprivate = pr;
         r->minlen = 0;
         r->extflags &= ~(RXf_ANCH | RXf_GPOS_SEEN);
         r->intflags = 0;
-        for (int i = 0; i < 3; i++)
+        for (int i = 0; i < 3; i++) {
+            if (i < 2) {   // the check entry holds no reference of its own
+                SvREFCNT_dec(r->substrs->data[i].substr);
+                SvREFCNT_dec(r->substrs->data[i].utf8_substr);
+            }
             r->substrs->data[i].substr = r->substrs->data[i].utf8_substr = NULL;
+        }
+        r->extflags &= ~(RXf_USE_INTUIT_NOML | RXf_USE_INTUIT_ML | RXf_CHECK_ALL | RXf_NOSCAN);
         return rx;
     }
 };
@@ -700,8 +707,14 @@ TEST_F(Regexec, MustSubstringScanFindsTheSameMatches)
     for (const Sub &c : subs) {
         REGEXP *rx = compile(c.pat);
         regexp *r = ReANY(rx);
-        for (int i = 0; i < 3; i++)
+        for (int i = 0; i < 3; i++) {
+            if (i < 2) {   // the check entry holds no reference of its own
+                SvREFCNT_dec(r->substrs->data[i].substr);
+                SvREFCNT_dec(r->substrs->data[i].utf8_substr);
+            }
             r->substrs->data[i].substr = r->substrs->data[i].utf8_substr = NULL;
+        }
+        r->extflags &= ~(RXf_USE_INTUIT_NOML | RXf_USE_INTUIT_ML | RXf_CHECK_ALL | RXf_NOSCAN);
         r->intflags &= ~INTF_SKIP;
         struct reg_substr_datum *d = &r->substrs->data[c.which];
         d->substr = Zarn_newSVpvn(c.sub, strlen(c.sub));

@@ -1,0 +1,1155 @@
+/* regcomp_study.cpp: the optimiser that runs over a finished program.
+ *
+ * It rewrites alternations of plain literals into tries, and reports what
+ * every match must have: its least length, a literal substring at a fixed
+ * offset and one at a bounded or unbounded offset, and the set of
+ * characters a match can start with.  All of it may only ever rule out
+ * starts that cannot match: where a construct is not understood the
+ * study gives up on that finding rather than guess.
+ */
+#define ZARN_REGCOMP_INTERNAL
+#include "zarn.h"
+#include "regcomp_study.h"
+
+extern "C" {
+int ZN_reg_study_off;
+}
+
+#define LEN_INF 0x7fffffff
+
+static U32 S_study_add_data(reg_compile_state *st, U32 n, const char *s)
+{
+    reg_program *const ri = st->rxi;
+    const U32 count = ri->data ? ri->data->count : 0;
+    reg_data_slots *d = ri->data;
+    const size_t sz = offsetof(reg_data_slots, data) + sizeof(void *) * (count + n);
+    d = (reg_data_slots *)Zarn_safesysrealloc(d, sz);
+    d->what = (U8 *)Zarn_safesysrealloc(count ? d->what : NULL, count + n);
+    d->count = count + n;
+    memcpy(d->what + count, s, n);
+    for (U32 i = 0; i < n; i++)
+        d->data[count + i] = NULL;
+    ri->data = d;
+    return count;
+}
+
+static I32 S_node_units(const regnode *p)
+{
+    const U8 op = OP(p);
+    if (op >= RN_REGNODE_MAX)
+        return 1;
+    if (ZN_regkind[op] == RN_EXACT)
+        return 1 + (I32)STR_UNITS(STR_LEN(p));
+    if (op == RN_ANYOF)
+        return 1 + ((p->flags & ANYOF_FL_LARGE) ? ANYOF_CLASS_SKIP_UNITS : ANYOF_SKIP_UNITS);
+    return 1 + ZN_regarglen[op];
+}
+
+static bool S_is_simple(U8 op)
+{
+    if (op == 0 || op >= RN_REGNODE_MAX)
+        return false;
+    for (const U8 *p = ZN_simple; *p; p++)
+        if (*p == op)
+            return true;
+    return false;
+}
+
+static regnode *S_skip_tails(regnode *p)
+{
+    while (p && OP(p) == RN_TAIL)
+        p = Zarn_regnext(p);
+    return p;
+}
+
+extern "C" const reg_trie_data *Zarn_reg_trie_of(const reg_program *ri, const regnode *node)
+{
+    const U32 n = ((const regnode_1 *)node)->arg1;
+    if (!ri->data || n >= ri->data->count || ri->data->what[n] != 't')
+        return NULL;
+    return (const reg_trie_data *)ri->data->data[n];
+}
+
+/* ------------------------------------------------------------------ */
+/* tries                                                               */
+
+/* The code points of a literal word; false when it holds one the trie
+ * does not take (above 255, or beyond ASCII under a fold). */
+static bool S_word_chars(const reg_compile_state *st, const regnode *body, UV *out, I32 *n)
+{
+    if (ZN_regkind[OP(body)] != RN_EXACT) {
+        *n = 0;
+        return true;
+    }
+    const U8 *s = (const U8 *)STRING(body);
+    const U8 *const e = s + STR_LEN(body);
+    const bool fold = OP(body) == RN_EXACTF;
+    I32 k = 0;
+    while (s < e) {
+        UV c;
+        STRLEN l = 1;
+        if (st->utf8 && *s >= 0x80) {
+            c = Zarn_utf8n_to_uvuni(s, (STRLEN)(e - s), &l, 0);
+            if (!l)
+                return false;
+        } else
+            c = *s;
+        if (c > 255 || (fold && c > 127))
+            return false;
+        if (fold && c >= 'A' && c <= 'Z')
+            c += 32;
+        out[k++] = c;
+        s += l;
+    }
+    *n = k;
+    return true;
+}
+
+struct trie_word {
+    regnode *body;
+};
+
+/* Builds the trie of the words, rewrites convert into its node and makes
+ * the units up to dead_end unreachable filler.  False leaves the program
+ * as it was. */
+/* Where word w's alternative goes on after its literal; tail when it
+ * ends there. */
+static regnode *S_word_cont(regnode *body, regnode *tail)
+{
+    if (S_skip_tails(body) == tail || ZN_regkind[OP(body)] != RN_EXACT)
+        return tail;
+    return S_skip_tails(Zarn_regnext(body));
+}
+
+static void S_fill_dead(regnode *from, regnode *to)
+{
+    for (regnode *u = from; u < to; u++) {
+        u->type = RN_OPTIMIZED;
+        u->flags = 0;
+        u->next_off = 0;
+    }
+}
+
+static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8 optype,
+                         regnode *convert, regnode *tail, regnode *dead_end)
+{
+    UV *chars = NULL;
+    I32 total = 0;
+    regnode *jumper = NULL;      /* the first continuation inside the run */
+    for (I32 w = 0; w < nwords; w++) {
+        total += ZN_regkind[OP(bodies[w])] == RN_EXACT ? STR_LEN(bodies[w]) : 0;
+        regnode *const cont = S_word_cont(bodies[w], tail);
+        if (cont != tail && (!jumper || cont < jumper))
+            jumper = cont;
+    }
+    if (tail - convert > 65535 || dead_end - convert < 2 || (jumper && jumper - convert < 2))
+        return false;
+
+    const U32 maxstates = (U32)total + 2;
+    U16 charmap[256];
+    memset(charmap, 0, sizeof charmap);
+    U16 uniq = 0;
+    U8 bitmap[32];
+    memset(bitmap, 0, sizeof bitmap);
+    bool start_accepts = false;
+
+    U32 *child, *sib, *edge;
+    U16 *wordnum, *nextword;
+    U32 *wordlen;
+    Newxz(chars, total + 1, UV);
+    Newxz(child, maxstates + 1, U32);
+    Newxz(sib, maxstates + 1, U32);
+    Newxz(edge, maxstates + 1, U32);
+    Newxz(wordnum, maxstates + 1, U16);
+    Newxz(nextword, nwords + 2, U16);
+    Newxz(wordlen, nwords + 2, U32);
+    U32 nstates = 2;  /* state 1 is the root; 0 is unused */
+    U32 minlen = LEN_INF, maxlen = 0;
+    bool have_nextword = false;
+
+    for (I32 w = 0; w < nwords; w++) {
+        I32 n = 0;
+        (void)S_word_chars(st, bodies[w], chars, &n);
+        U32 s = 1;
+        for (I32 i = 0; i < n; i++) {
+            const UV c = chars[i];
+            if (!charmap[c]) {
+                charmap[c] = ++uniq;
+                if (optype == RN_EXACTF && c >= 'a' && c <= 'z')
+                    charmap[c - 32] = uniq;
+            }
+            const U32 id = charmap[c];
+            if (i == 0) {
+                bitmap[c >> 3] |= (U8)(1 << (c & 7));
+                if (optype == RN_EXACTF && c >= 'a' && c <= 'z')
+                    bitmap[(c - 32) >> 3] |= (U8)(1 << ((c - 32) & 7));
+            }
+            U32 t = child[s];
+            while (t && edge[t] != id)
+                t = sib[t];
+            if (!t) {
+                t = nstates++;
+                edge[t] = id;
+                sib[t] = child[s];
+                child[s] = t;
+            }
+            s = t;
+        }
+        const U16 wn = (U16)(w + 1);
+        wordlen[wn] = (U32)n;
+        if (n == 0)
+            start_accepts = true;
+        if ((U32)n < minlen)
+            minlen = (U32)n;
+        if ((U32)n > maxlen)
+            maxlen = (U32)n;
+        if (!wordnum[s])
+            wordnum[s] = wn;
+        else {
+            U16 k = wordnum[s];
+            while (nextword[k])
+                k = nextword[k];
+            nextword[k] = wn;
+            have_nextword = true;
+        }
+    }
+
+    /* compress: rows of several transitions are laid side by side; a
+     * single transition takes the first hole left inside earlier rows */
+    U32 cap = nstates * 2 + 16, tp = 0, zp = 0;
+    reg_trie_trans *trans;
+    U32 *base;
+    Newxz(trans, cap, reg_trie_trans);
+    Newxz(base, nstates + 1, U32);
+    for (U32 s = 1; s < nstates; s++) {
+        if (!child[s])
+            continue;
+        U32 lo = 0xffffffffU, hi = 0, cnt = 0;
+        for (U32 t = child[s]; t; t = sib[t]) {
+            const U32 c0 = edge[t] - 1;
+            if (c0 < lo) lo = c0;
+            if (c0 > hi) hi = c0;
+            cnt++;
+        }
+        U32 at;
+        if (cnt == 1) {
+            while (zp < tp && trans[zp].check)
+                zp++;
+            at = zp < tp ? zp : tp;
+            if (at == tp)
+                tp++;
+            zp = at + 1;
+        } else {
+            at = tp;
+            tp += hi - lo + 1;
+        }
+        if (tp + 1 > cap) {
+            const U32 ncap = (tp + 1) * 2;
+            Renew(trans, ncap, reg_trie_trans);
+            memset(trans + cap, 0, sizeof(reg_trie_trans) * (ncap - cap));
+            cap = ncap;
+        }
+        base[s] = uniq + at - lo;
+        for (U32 t = child[s]; t; t = sib[t]) {
+            trans[at + edge[t] - 1 - lo].next = t;
+            trans[at + edge[t] - 1 - lo].check = s;
+        }
+    }
+    const U32 lasttrans = tp + 1;
+
+    /* one block: record, states, transitions, word lengths, chain, bitmap */
+    size_t sz = sizeof(reg_trie_data);
+    const size_t off_states = sz;
+    sz += sizeof(reg_trie_state) * nstates;
+    const size_t off_trans = sz;
+    sz += sizeof(reg_trie_trans) * lasttrans;
+    const size_t off_wordlen = sz;
+    sz += sizeof(U32) * (nwords + 1);
+    const size_t off_next = sz;
+    sz += have_nextword ? sizeof(U16) * (nwords + 1) : 0;
+    const size_t off_bitmap = sz;
+    sz += 32;
+    const size_t off_jump = sz;
+    sz += jumper ? sizeof(U16) * (nwords + 1) : 0;
+    char *blk = (char *)Zarn_safesyscalloc(1, sz);
+    reg_trie_data *const trie = (reg_trie_data *)blk;
+    trie->refcount = 1;
+    trie->lasttrans = lasttrans;
+    memcpy(trie->charmap, charmap, sizeof charmap);
+    trie->states = (reg_trie_state *)(blk + off_states);
+    trie->trans = (reg_trie_trans *)(blk + off_trans);
+    trie->wordlen = (U32 *)(blk + off_wordlen);
+    trie->nextword = have_nextword ? (U16 *)(blk + off_next) : NULL;
+    trie->bitmap = (U8 *)(blk + off_bitmap);
+    trie->jump = jumper ? (U16 *)(blk + off_jump) : NULL;
+    if (jumper)
+        for (I32 w = 0; w < nwords; w++) {
+            regnode *const cont = S_word_cont(bodies[w], tail);
+            trie->jump[w + 1] = cont == tail ? 0 : (U16)(cont - convert);
+        }
+    for (U32 s = 1; s < nstates; s++) {
+        trie->states[s].wordnum = wordnum[s];
+        trie->states[s].base = base[s];
+    }
+    memcpy(trie->trans, trans, sizeof(reg_trie_trans) * lasttrans);
+    memcpy(trie->wordlen, wordlen, sizeof(U32) * (nwords + 1));
+    if (have_nextword)
+        memcpy(trie->nextword, nextword, sizeof(U16) * (nwords + 1));
+    memcpy(trie->bitmap, bitmap, 32);
+    trie->uniquecharcount = uniq;
+    trie->startstate = 1;
+    trie->minlen = minlen == (U32)LEN_INF ? 0 : minlen;
+    trie->maxlen = maxlen;
+    trie->statecount = nstates;
+    trie->wordcount = (U32)nwords;
+
+    Safefree(chars);
+    Safefree(child);
+    Safefree(sib);
+    Safefree(edge);
+    Safefree(wordnum);
+    Safefree(nextword);
+    Safefree(wordlen);
+    Safefree(trans);
+    Safefree(base);
+
+    const U32 slot = S_study_add_data(st, 1, "t");
+    st->rxi->data->data[slot] = trie;
+
+    /* the node; the run's branches and literals are never reached again,
+     * while the continuations of the words stay where they are */
+    const bool wide = !start_accepts && (jumper ? jumper : dead_end) - convert >= 10;
+    const I32 nunits = wide ? 10 : 2;
+    if (!jumper)
+        S_fill_dead(convert + nunits, dead_end);
+    else {
+        for (I32 w = 0; w < nwords; w++) {
+            regnode *const b = bodies[w] - 1;          /* its branch */
+            regnode *const e = ZN_regkind[OP(bodies[w])] == RN_EXACT
+                ? bodies[w] + S_node_units(bodies[w]) : bodies[w];
+            S_fill_dead(b > convert + nunits ? b : convert + nunits, e);
+        }
+    }
+    convert->type = wide ? RN_TRIEC : RN_TRIE;
+    convert->flags = optype;
+    convert->next_off = (U16)(tail - convert);
+    ARG_SET(convert, slot);
+    if (wide)
+        memcpy((char *)(convert + 2), bitmap, 32);
+    return true;
+}
+
+static I32 S_trie_maxbuf(void)
+{
+    if (!ZN_defstash)
+        return 65536;
+    SV *const sv = Zarn_get_sv("\022E_TRIE_MAXBUF", GV_ADD);
+    if (!sv)
+        return 65536;
+    if (!SvIOK(sv) && !SvNOK(sv) && !SvPOK(sv)) {
+        Zarn_sv_setiv(sv, 65536);
+        return 65536;
+    }
+    return (I32)SvIV(sv);
+}
+
+/* A literal alternative of the run: its body is one literal of the run's
+ * kind (or empty) and goes straight on to what follows the alternation. */
+static bool S_trie_word_ok(const reg_compile_state *st, regnode *body, regnode *tail, U8 optype,
+                           UV *scratch)
+{
+    const U8 op = OP(body);
+    /* an empty alternative: nothing, or straight on to what follows */
+    if (S_skip_tails(body) == tail)
+        return true;
+    if (op != RN_NOTHING && op != optype)
+        return false;
+    if (op != RN_NOTHING && STR_LEN(body) == 0)
+        return false;
+    regnode *const cont = S_skip_tails(Zarn_regnext(body));
+    /* a literal may lead the alternative: the rest is where its word
+     * continues */
+    if (cont != tail && (op == RN_NOTHING || !cont || cont < body || cont > tail))
+        return false;
+    I32 n;
+    return S_word_chars(st, body, scratch, &n);
+}
+
+extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
+{
+    if (ZN_reg_study_off)
+        return;
+    if (S_trie_maxbuf() < 0)
+        return;
+    regnode *const prog = RXi_PROGRAM(st->rxi);
+    regnode *const end = prog + 1 + st->size;
+    U8 *later = NULL;     /* branches reached from an earlier one */
+    Newxz(later, st->size + 2, U8);
+    SAVEFREEPV(later);
+    UV scratch[256];
+    regnode **bodies = NULL;
+    I32 bodies_cap = 0;
+
+    for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += S_node_units(p)) {
+        if (OP(p) != RN_BRANCH || later[p - prog])
+            continue;
+        regnode *nb = Zarn_regnext(p);
+        if (!nb || OP(nb) != RN_BRANCH)
+            continue;
+        /* the chain, and what follows it */
+        I32 nalts = 0;
+        regnode *last = p;
+        for (regnode *b = p; b && OP(b) == RN_BRANCH; b = Zarn_regnext(b)) {
+            later[b - prog] = 1;
+            last = b;
+            nalts++;
+        }
+        /* an empty last alternative is its branch's own next node */
+        regnode *after_last = Zarn_regnext(last);
+        if (after_last == last + 1 && OP(after_last) == RN_NOTHING)
+            after_last = Zarn_regnext(after_last);
+        regnode *const tail = S_skip_tails(after_last);
+        if (!tail || nalts > 65535)
+            continue;
+        if (nalts > bodies_cap) {
+            bodies_cap = nalts;
+            Renew(bodies, bodies_cap, regnode *);
+        }
+        /* runs of literal alternatives of one kind */
+        regnode *b = p;
+        while (b && OP(b) == RN_BRANCH) {
+            U8 optype = OP(b + 1);
+            if (optype == RN_NOTHING || (optype != RN_EXACT && optype != RN_EXACTF)
+                || !S_trie_word_ok(st, b + 1, tail, optype, scratch)) {
+                b = Zarn_regnext(b);
+                continue;
+            }
+            regnode *const first = b;
+            I32 count = 0;
+            regnode *r = b;
+            while (r && OP(r) == RN_BRANCH && S_trie_word_ok(st, r + 1, tail, optype, scratch)) {
+                bodies[count++] = r + 1;
+                r = Zarn_regnext(r);
+            }
+            regnode *const after = (r && OP(r) == RN_BRANCH) ? r : NULL;
+            if (count >= 2) {
+                /* the words' nodes end the region nothing reaches any more */
+                regnode *const lastw = bodies[count - 1];
+                regnode *const dead_end = S_skip_tails(lastw) == tail ? lastw
+                                          : lastw + S_node_units(lastw);
+                if (first == p && !after) {
+                    /* the whole alternation becomes the trie */
+                    if (S_build_trie(st, bodies, count, optype, first, tail, dead_end)
+                        && first == prog + 1 && OP(tail) == RN_END)
+                        st->seen &= ~SEEN_TOP_LEVEL_BRANCHES;
+                } else {
+                    /* the run's first branch holds the trie and then goes
+                     * on to the alternative after the run */
+                    const I32 d = (I32)((after ? after : tail) - first);
+                    if (d <= 65535 && S_build_trie(st, bodies, count, optype, first + 1, tail, dead_end))
+                        first->next_off = (U16)d;
+                }
+            }
+            b = after;
+        }
+    }
+    Safefree(bodies);
+}
+
+/* ------------------------------------------------------------------ */
+/* lengths, substrings and the start class                             */
+
+static I32 S_add(I32 a, I32 b)
+{
+    if (a == LEN_INF || b == LEN_INF)
+        return LEN_INF;
+    const long long s = (long long)a + b;
+    return s >= LEN_INF ? LEN_INF : (I32)s;
+}
+
+static I32 S_mul(I32 a, I32 n)
+{
+    if (a == 0 || n == 0)
+        return 0;
+    if (a == LEN_INF || n == LEN_INF)
+        return LEN_INF;
+    const long long s = (long long)a * n;
+    return s >= LEN_INF ? LEN_INF : (I32)s;
+}
+
+struct study_ctx {
+    reg_compile_state *st;
+    I32 budget;          /* node visits left; past it the study gives up */
+    bool bail;
+};
+
+static I32 S_lit_chars(const study_ctx *c, const regnode *p)
+{
+    if (c->st->utf8)
+        return (I32)Zarn_utf8_length((U8 *)STRING(p), (U8 *)STRING(p) + STR_LEN(p));
+    return STR_LEN(p);
+}
+
+/* End of an alternation that starts at branch b (type op). */
+static regnode *S_alt_end(regnode *b, U8 op)
+{
+    for (;;) {
+        regnode *const nb = Zarn_regnext(b);
+        if (!nb || OP(nb) != op)
+            return nb;
+        b = nb;
+    }
+}
+
+/* Least length of the chain from scan to stop (or its end), and in
+ * *deltap how much longer it can be (LEN_INF: no limit). */
+static I32 S_len(study_ctx *c, regnode *scan, regnode *stop, I32 *deltap, int depth)
+{
+    I32 min = 0, delta = 0;
+    if (depth > 300) {
+        c->bail = true;
+        *deltap = LEN_INF;
+        return 0;
+    }
+    while (scan && scan != stop && !c->bail) {
+        if (--c->budget < 0) {
+            c->bail = true;
+            break;
+        }
+        const U8 op = OP(scan);
+        regnode *next = Zarn_regnext(scan);
+        switch (op) {
+        case RN_END: case RN_SUCCEED: case RN_WHILEM:
+            goto done;
+        case RN_EXACT: case RN_EXACTF: case RN_EXACTFL:
+            min = S_add(min, S_lit_chars(c, scan));
+            break;
+        case RN_BRANCH: case RN_BRANCHJ: {
+            if (!next || OP(next) != op) {
+                next = op == RN_BRANCH ? scan + 1 : scan + 2;
+                break;
+            }
+            regnode *const closing = S_alt_end(scan, op);
+            I32 min1 = LEN_INF, max1 = 0;
+            for (regnode *b = scan; b && OP(b) == op; b = Zarn_regnext(b)) {
+                I32 d;
+                const I32 l = S_len(c, op == RN_BRANCH ? b + 1 : b + 2, closing, &d, depth + 1);
+                if (l < min1)
+                    min1 = l;
+                const I32 mx = S_add(l, d);
+                if (mx > max1)
+                    max1 = mx;
+                if (Zarn_regnext(b) == closing)
+                    break;
+            }
+            if (min1 == LEN_INF)
+                min1 = 0;
+            min = S_add(min, min1);
+            delta = max1 == LEN_INF ? LEN_INF : S_add(delta, max1 - min1);
+            next = closing;
+            break;
+        }
+        case RN_TRIE: case RN_TRIEC: {
+            const reg_trie_data *const t = Zarn_reg_trie_of(c->st->rxi, scan);
+            if (!t) {
+                c->bail = true;
+                break;
+            }
+            if (!t->jump) {
+                min = S_add(min, (I32)t->minlen);
+                delta = S_add(delta, (I32)(t->maxlen - t->minlen));
+                break;
+            }
+            I32 min1 = LEN_INF, max1 = 0;
+            for (U32 w = 1; w <= t->wordcount; w++) {
+                I32 l = (I32)t->wordlen[w], d = 0;
+                if (t->jump[w])
+                    l = S_add(l, S_len(c, scan + t->jump[w], next, &d, depth + 1));
+                if (l < min1)
+                    min1 = l;
+                if (S_add(l, d) > max1)
+                    max1 = S_add(l, d);
+            }
+            min = S_add(min, min1);
+            delta = max1 == LEN_INF ? LEN_INF : S_add(delta, max1 - min1);
+            break;
+        }
+        case RN_CURLY: case RN_CURLYN: case RN_CURLYM: case RN_CURLYX: {
+            I32 d;
+            const I32 l = S_len(c, scan + 2, op == RN_CURLYX ? NULL : next, &d, depth + 1);
+            const I32 lo = ARG1(scan), hi = ARG2(scan) == REG_INFTY ? LEN_INF : ARG2(scan);
+            min = S_add(min, S_mul(l, lo));
+            if (hi == LEN_INF || d == LEN_INF)
+                delta = (S_add(l, d) > 0) ? LEN_INF : delta;
+            else
+                delta = S_add(delta, S_mul(S_add(l, d), hi) - S_mul(l, lo));
+            break;
+        }
+        case RN_STAR:
+            delta = LEN_INF;
+            break;
+        case RN_PLUS:
+            min = S_add(min, 1);
+            delta = LEN_INF;
+            break;
+        case RN_SUSPEND: {
+            I32 d;
+            const I32 l = S_len(c, scan + 2, next, &d, depth + 1);
+            min = S_add(min, l);
+            delta = S_add(delta, d);
+            break;
+        }
+        case RN_IFMATCH: case RN_UNLESSM:
+            break;
+        case RN_LNBREAK:
+            min = S_add(min, 1);
+            delta = S_add(delta, 1);
+            break;
+        case RN_FOLDCHAR:
+            min = S_add(min, 1);
+            delta = S_add(delta, 2);
+            break;
+        case RN_CLUMP:
+            min = S_add(min, 1);
+            delta = LEN_INF;
+            break;
+        case RN_ANYOF:
+            min = S_add(min, 1);
+            /* a class under a fold may match a multi-character fold */
+            if (scan->flags & (ANYOF_FL_FOLD | ANYOF_FL_UNICODE | ANYOF_FL_UNICODE_ALL | ANYOF_FL_LOCALE))
+                delta = S_add(delta, 2);
+            break;
+        case RN_OPEN: case RN_CLOSE: case RN_NOTHING: case RN_TAIL: case RN_OPTIMIZED:
+        case RN_BOL: case RN_MBOL: case RN_SBOL: case RN_EOS: case RN_EOL: case RN_MEOL:
+        case RN_SEOL: case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
+        case RN_GPOS: case RN_KEEPS: case RN_MINMOD: case RN_LONGJMP: case RN_OPFAIL:
+            break;
+        default:
+            if (ZN_regkind[op] == RN_REF) {
+                delta = LEN_INF;
+                break;
+            }
+            if (S_is_simple(op) && op != RN_CANY) {
+                min = S_add(min, 1);
+                break;
+            }
+            /* embedded code, recursion, conditionals, ACCEPT, \C, and
+             * the verbs, whose effect depends on every start being tried */
+            c->bail = true;
+            break;
+        }
+        scan = next;
+    }
+done:
+    *deltap = delta;
+    return min;
+}
+
+/* ---- start class: code points below 256 as a bitmap, plus whether a
+ * character above 255 may start a match ---- */
+
+struct first_set {
+    U8 bits[32];
+    bool wide;
+};
+
+static void S_fs_set(first_set *f, UV c)
+{
+    f->bits[c >> 3] |= (U8)(1 << (c & 7));
+}
+
+static void S_fs_all(first_set *f)
+{
+    memset(f->bits, 0xff, 32);
+    f->wide = true;
+}
+
+static void S_fs_high(first_set *f)
+{
+    for (UV c = 128; c < 256; c++)
+        S_fs_set(f, c);
+    f->wide = true;
+}
+
+/* Characters the single-character node p can match. */
+static void S_fs_node(study_ctx *c, const regnode *p, first_set *f)
+{
+    const U8 op = OP(p);
+    switch (op) {
+    case RN_EXACT: case RN_EXACTF: case RN_EXACTFL: {
+        const U8 *s = (const U8 *)STRING(p);
+        if (!STR_LEN(p)) {
+            S_fs_all(f);
+            return;
+        }
+        UV ch = *s;
+        if (c->st->utf8 && ch >= 0x80) {
+            STRLEN l = 0;
+            ch = Zarn_utf8n_to_uvuni(s, STR_LEN(p), &l, 0);
+            if (!l) {
+                S_fs_all(f);
+                return;
+            }
+        }
+        if (op == RN_EXACTFL) {
+            S_fs_all(f);
+            return;
+        }
+        if (ch > 255)
+            f->wide = true;
+        else
+            S_fs_set(f, ch);
+        if (op == RN_EXACTF) {
+            if (ch < 128 && isALPHA((int)ch))
+                S_fs_set(f, ch ^ 0x20);
+            /* folds reach across Latin-1 and beyond */
+            S_fs_high(f);
+        }
+        return;
+    }
+    case RN_ANYOF: {
+        /* properties and folds are resolved at run time, even below 128 */
+        if (p->flags & (ANYOF_FL_LOCALE | ANYOF_FL_CLASS | ANYOF_FL_INVERT | ANYOF_FL_FOLD
+                        | ANYOF_FL_UNICODE | ANYOF_FL_UNICODE_ALL)) {
+            S_fs_all(f);
+            return;
+        }
+        const U8 *bm = (const U8 *)ANYOF_BITMAP(p);
+        for (int i = 0; i < 32; i++)
+            f->bits[i] |= bm[i];
+        f->wide = true;
+        return;
+    }
+    case RN_REG_ANY:
+        for (UV ch = 0; ch < 256; ch++)
+            if (ch != '\n')
+                S_fs_set(f, ch);
+        f->wide = true;
+        return;
+    case RN_ALNUM:
+        for (UV ch = 0; ch < 128; ch++)
+            if (isALNUM((int)ch))
+                S_fs_set(f, ch);
+        S_fs_high(f);
+        return;
+    case RN_DIGIT:
+        for (UV ch = '0'; ch <= '9'; ch++)
+            S_fs_set(f, ch);
+        f->wide = true;
+        return;
+    case RN_SPACE:
+        S_fs_set(f, ' '); S_fs_set(f, '\t'); S_fs_set(f, '\n'); S_fs_set(f, '\r');
+        S_fs_set(f, '\f'); S_fs_set(f, 11);
+        S_fs_high(f);
+        return;
+    case RN_NALNUM:
+        for (UV ch = 0; ch < 128; ch++)
+            if (!isALNUM((int)ch))
+                S_fs_set(f, ch);
+        S_fs_high(f);
+        return;
+    case RN_NDIGIT:
+        for (UV ch = 0; ch < 256; ch++)
+            if (ch < '0' || ch > '9')
+                S_fs_set(f, ch);
+        f->wide = true;
+        return;
+    case RN_NSPACE:
+        for (UV ch = 0; ch < 128; ch++)
+            if (!(ch == ' ' || (ch >= 9 && ch <= 13)))
+                S_fs_set(f, ch);
+        S_fs_high(f);
+        return;
+    case RN_VERTWS:
+        for (UV ch = 10; ch <= 13; ch++)
+            S_fs_set(f, ch);
+        S_fs_high(f);
+        return;
+    case RN_HORIZWS:
+        S_fs_set(f, '\t');
+        S_fs_set(f, ' ');
+        S_fs_high(f);
+        return;
+    default:
+        S_fs_all(f);
+        return;
+    }
+}
+
+/* Adds to f the characters a match of the chain from scan can start
+ * with; the result says whether the chain can match without consuming
+ * any (then what follows stop decides too). */
+static bool S_first(study_ctx *c, regnode *scan, regnode *stop, first_set *f, int depth)
+{
+    if (depth > 300) {
+        S_fs_all(f);
+        return false;
+    }
+    while (scan && scan != stop) {
+        if (--c->budget < 0) {
+            c->bail = true;
+            S_fs_all(f);
+            return false;
+        }
+        const U8 op = OP(scan);
+        regnode *next = Zarn_regnext(scan);
+        switch (op) {
+        case RN_END: case RN_SUCCEED: case RN_WHILEM:
+            return true;
+        case RN_EXACT: case RN_EXACTF: case RN_EXACTFL:
+            if (!STR_LEN(scan))
+                break;
+            S_fs_node(c, scan, f);
+            return false;
+        case RN_BRANCH: case RN_BRANCHJ: {
+            if (!next || OP(next) != op) {
+                next = op == RN_BRANCH ? scan + 1 : scan + 2;
+                break;
+            }
+            /* each alternative runs on into what follows the alternation */
+            bool empty = false;
+            for (regnode *b = scan; b && OP(b) == op; b = Zarn_regnext(b))
+                if (S_first(c, op == RN_BRANCH ? b + 1 : b + 2, stop, f, depth + 1))
+                    empty = true;
+            return empty;
+        }
+        case RN_TRIE: case RN_TRIEC: {
+            const reg_trie_data *const t = Zarn_reg_trie_of(c->st->rxi, scan);
+            if (!t) {
+                S_fs_all(f);
+                return false;
+            }
+            for (int i = 0; i < 32; i++)
+                f->bits[i] |= t->bitmap[i];
+            if (scan->flags == RN_EXACTF)
+                S_fs_high(f);
+            if (t->minlen > 0)
+                return false;
+            break;
+        }
+        case RN_CURLY: case RN_CURLYN: case RN_CURLYM: case RN_CURLYX: {
+            const bool body_empty = S_first(c, scan + 2, op == RN_CURLYX ? NULL : next, f, depth + 1);
+            if (ARG1(scan) > 0 && !body_empty)
+                return false;
+            break;
+        }
+        case RN_STAR:
+            S_fs_node(c, scan + 1, f);
+            break;
+        case RN_PLUS:
+            S_fs_node(c, scan + 1, f);
+            return false;
+        case RN_SUSPEND:
+            if (!S_first(c, scan + 2, next, f, depth + 1))
+                return false;
+            break;
+        case RN_LNBREAK:
+            for (UV ch = 10; ch <= 13; ch++)
+                S_fs_set(f, ch);
+            S_fs_high(f);
+            return false;
+        case RN_IFMATCH: case RN_UNLESSM:
+        case RN_OPEN: case RN_CLOSE: case RN_NOTHING: case RN_TAIL: case RN_OPTIMIZED:
+        case RN_BOL: case RN_MBOL: case RN_SBOL: case RN_EOS: case RN_EOL: case RN_MEOL:
+        case RN_SEOL: case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
+        case RN_GPOS: case RN_KEEPS: case RN_MINMOD: case RN_LONGJMP: case RN_OPFAIL:
+        case RN_PRUNE: case RN_MARKPOINT: case RN_SKIP: case RN_COMMIT: case RN_CUTGROUP:
+            break;
+        default:
+            if (S_is_simple(op) && op != RN_CANY) {
+                S_fs_node(c, scan, f);
+                return false;
+            }
+            /* anything may start here, and it may be empty */
+            S_fs_all(f);
+            return true;
+        }
+        scan = next;
+    }
+    return true;
+}
+
+/* ---- substrings of the top-level sequence ---- */
+
+struct lit_buf {
+    char *pv;
+    I32 bytes, chars;
+    I32 min, max;        /* offsets of its start in characters */
+    I32 end_pos;         /* least position of its end */
+};
+
+struct sub_scan {
+    lit_buf run, fixed, flt;
+    bool open;
+    I32 pos_min, pos_delta;
+};
+
+static void S_run_commit(sub_scan *ss)
+{
+    if (ss->open && ss->run.chars > 0) {
+        lit_buf *const into = ss->run.min == ss->run.max ? &ss->fixed : &ss->flt;
+        if (ss->run.chars > into->chars) {
+            Safefree(into->pv);
+            *into = ss->run;
+            into->pv = (char *)Zarn_safesysmalloc(ss->run.bytes + 1);
+            memcpy(into->pv, ss->run.pv, ss->run.bytes);
+        }
+    }
+    ss->open = false;
+    ss->run.bytes = ss->run.chars = 0;
+}
+
+static void S_run_add(study_ctx *c, sub_scan *ss, regnode *p)
+{
+    const I32 l = S_lit_chars(c, p);
+    if (!ss->open) {
+        ss->open = true;
+        ss->run.min = ss->pos_min;
+        ss->run.max = S_add(ss->pos_min, ss->pos_delta);
+        ss->run.bytes = ss->run.chars = 0;
+    }
+    ss->run.pv = (char *)Zarn_safesysrealloc(ss->run.pv, ss->run.bytes + STR_LEN(p) + 1);
+    memcpy(ss->run.pv + ss->run.bytes, STRING(p), STR_LEN(p));
+    ss->run.bytes += STR_LEN(p);
+    ss->run.chars += l;
+    ss->pos_min = S_add(ss->pos_min, l);
+    ss->run.end_pos = ss->pos_min;
+}
+
+/* Walks the sequence from scan, collecting literal runs; every other
+ * construct closes the run and adds its length. */
+static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
+{
+    while (scan && !c->bail) {
+        const U8 op = OP(scan);
+        if (op == RN_END)
+            break;
+        regnode *next = Zarn_regnext(scan);
+        switch (op) {
+        case RN_EXACT:
+            S_run_add(c, ss, scan);
+            break;
+        case RN_OPEN: case RN_CLOSE: case RN_NOTHING: case RN_TAIL: case RN_OPTIMIZED:
+        case RN_BOL: case RN_MBOL: case RN_SBOL: case RN_EOS: case RN_EOL: case RN_MEOL:
+        case RN_SEOL: case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
+        case RN_GPOS: case RN_KEEPS: case RN_LONGJMP: case RN_IFMATCH: case RN_UNLESSM:
+        case RN_PRUNE: case RN_MARKPOINT: case RN_SKIP: case RN_COMMIT: case RN_CUTGROUP:
+        case RN_OPFAIL:
+            /* no width: the text on both sides is contiguous */
+            break;
+        case RN_BRANCH: case RN_BRANCHJ:
+            if (!next || OP(next) != op) {
+                next = op == RN_BRANCH ? scan + 1 : scan + 2;
+                break;
+            }
+            /* fall through */
+        default: {
+            S_run_commit(ss);
+            regnode *const stop = (op == RN_BRANCH || op == RN_BRANCHJ) ? S_alt_end(scan, op) : next;
+            /* one construct: its own length, up to the node after it */
+            I32 d;
+            const I32 l = S_len(c, scan, stop, &d, 1);
+            ss->pos_min = S_add(ss->pos_min, l);
+            ss->pos_delta = S_add(ss->pos_delta, d);
+            next = stop;
+            break;
+        }
+        }
+        scan = next;
+    }
+    S_run_commit(ss);
+}
+
+/* A substring value in the pattern's coding. */
+static SV *S_sub_sv(reg_compile_state *st, const lit_buf *b)
+{
+    SV *const sv = Zarn_newSVpvn(b->pv, b->bytes);
+    if (st->utf8)
+        SvUTF8_on(sv);
+    return sv;
+}
+
+/* Nodes a CURLYM body may hold: all of fixed width and without groups
+ * or constructs that keep state across the body's end. */
+static bool S_curlym_ok(U8 op)
+{
+    switch (op) {
+    case RN_EXACT: case RN_EXACTF: case RN_EXACTFL: case RN_BRANCH: case RN_TRIE:
+    case RN_TRIEC: case RN_NOTHING: case RN_TAIL: case RN_OPTIMIZED: case RN_CURLY:
+    case RN_BOL: case RN_MBOL: case RN_SBOL: case RN_EOS: case RN_EOL: case RN_MEOL:
+    case RN_SEOL: case RN_BOUND: case RN_NBOUND:
+        return true;
+    default:
+        return S_is_simple(op) && op != RN_CANY;
+    }
+}
+
+/* CURLYX loops whose body has a fixed width run as CURLYM, and those
+ * over one capture of one character as CURLYN. */
+static void S_convert_loops(study_ctx *c)
+{
+    reg_compile_state *const st = c->st;
+    regnode *const prog = RXi_PROGRAM(st->rxi);
+    regnode *const end = prog + 1 + st->size;
+    for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += S_node_units(p)) {
+        if (OP(p) != RN_CURLYX)
+            continue;
+        regnode *const next = Zarn_regnext(p);
+        if (!next || next - 1 <= p + 2 || OP(next - 1) != RN_WHILEM)
+            continue;
+        regnode *const w = next - 1;
+        regnode *open = NULL, *close = NULL;
+        int groups = 0;
+        bool ok = true;
+        for (regnode *q = p + 2; q < w && ok; q += S_node_units(q)) {
+            const U8 op = OP(q);
+            if (op == RN_OPEN) {
+                groups++;
+                open = q;
+            } else if (op == RN_CLOSE)
+                close = q;
+            else
+                ok = S_curlym_ok(op);
+        }
+        if (!ok || groups > 1)
+            continue;
+        if (groups && (open != p + 2 || !close || close + 2 != w || ARG(open) != ARG(close)
+                       || ARG(open) > 255))
+            continue;
+        c->bail = false;
+        c->budget = 100000;
+        I32 d;
+        const I32 l = S_len(c, p + 2, NULL, &d, 1);
+        if (c->bail || d != 0 || l == 0)
+            continue;
+        if (groups) {
+            regnode *const x = open + 2;
+            const U8 xop = OP(x);
+            if (l == 1 && Zarn_regnext(open) == x && Zarn_regnext(x) == close
+                && (S_is_simple(xop) || (ZN_regkind[xop] == RN_EXACT && STR_LEN(x) == 1))) {
+                p->type = RN_CURLYN;
+                p->flags = (U8)ARG(open);
+                open->type = RN_NOTHING;
+                continue;
+            }
+            /* the loop sets the group itself from the body's width */
+            p->flags = (U8)ARG(open);
+            open->type = RN_NOTHING;
+            close->type = RN_NOTHING;
+        } else
+            p->flags = 0;
+        p->type = RN_CURLYM;
+        w->type = RN_SUCCEED;
+        w->flags = 0;
+    }
+    c->bail = false;
+}
+
+extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
+{
+    if (ZN_reg_study_off)
+        return;
+    if (st->seen & (SEEN_EVAL | SEEN_RECURSE | SEEN_CANY))
+        return;
+    regnode *const prog = RXi_PROGRAM(st->rxi);
+    study_ctx c = {st, 200000, false};
+    S_convert_loops(&c);
+    c.budget = 200000;
+    I32 delta;
+    const I32 minlen = S_len(&c, prog + 1, NULL, &delta, 0);
+    if (c.bail)
+        return;
+
+    /* the start class, when it rules anything out */
+    first_set fs;
+    memset(&fs, 0, sizeof fs);
+    const bool empty = S_first(&c, prog + 1, NULL, &fs, 0);
+    regnode *stclass = NULL;
+    if (!c.bail && !empty) {
+        bool all = fs.wide;
+        for (int i = 0; i < 32 && all; i++)
+            all = fs.bits[i] == 0xff;
+        if (!all) {
+            regnode_charclass_class *cl;
+            Newxz(cl, 1, regnode_charclass_class);
+            cl->type = RN_ANYOF;
+            cl->flags = fs.wide ? ANYOF_FL_UNICODE_ALL : 0;
+            memcpy(cl->bitmap, fs.bits, 32);
+            const U32 n = S_study_add_data(st, 1, "f");
+            st->rxi->data->data[n] = cl;
+            stclass = (regnode *)cl;
+        }
+    }
+    c.bail = false;
+    c.budget = 200000;
+
+    sub_scan ss;
+    memset(&ss, 0, sizeof ss);
+    if (!(st->seen & SEEN_TOP_LEVEL_BRANCHES))
+        S_scan_subs(&c, &ss, prog + 1);
+    Safefree(ss.run.pv);
+    if (c.bail) {
+        Safefree(ss.fixed.pv);
+        Safefree(ss.flt.pv);
+        ss.fixed.chars = ss.flt.chars = 0;
+        ss.fixed.pv = ss.flt.pv = NULL;
+    }
+
+    r->minlen = minlen;
+    st->rxi->regstclass = stclass;
+
+    reg_substrs *const sb = r->substrs;
+    if (!sb)
+        goto out;
+    if (ss.fixed.chars) {
+        SV *const sv = S_sub_sv(st, &ss.fixed);
+        if (st->utf8)
+            sb->data[0].utf8_substr = sv;
+        else
+            sb->data[0].substr = sv;
+        sb->data[0].min_offset = sb->data[0].max_offset = ss.fixed.min;
+        sb->data[0].end_shift = minlen > ss.fixed.end_pos ? minlen - ss.fixed.end_pos : 0;
+    }
+    /* a floating string no longer than the fixed one adds little */
+    if (ss.flt.chars && ss.flt.chars > ss.fixed.chars / 2) {
+        SV *const sv = S_sub_sv(st, &ss.flt);
+        if (st->utf8)
+            sb->data[1].utf8_substr = sv;
+        else
+            sb->data[1].substr = sv;
+        sb->data[1].min_offset = ss.flt.min;
+        sb->data[1].max_offset = ss.flt.max;
+        sb->data[1].end_shift = minlen > ss.flt.end_pos ? minlen - ss.flt.end_pos : 0;
+    }
+    {
+        const int which = (sb->data[0].substr || sb->data[0].utf8_substr)
+            && ss.fixed.chars >= ss.flt.chars ? 0
+            : (sb->data[1].substr || sb->data[1].utf8_substr) ? 1 : -1;
+        if (which >= 0) {
+            sb->data[2] = sb->data[which];
+            if (!(r->extflags & RXf_ANCH_GPOS))
+                r->extflags |= RXf_USE_INTUIT_NOML | RXf_USE_INTUIT_ML;
+        }
+        /* a pattern that is its literal (after at most a start anchor):
+         * finding the text is the match.  Byte patterns only: the callers
+         * that rely on it search the byte form directly. */
+        if (which == 0 && !st->utf8 && st->npar == 1
+            && !(st->seen & (SEEN_VERBARG | SEEN_GPOS)) && ss.fixed.min == 0
+            && ss.fixed.chars == minlen && delta == 0) {
+            regnode *q = prog + 1;
+            if (ZN_regkind[OP(q)] == RN_BOL)
+                q = Zarn_regnext(q);
+            while (q && OP(q) == RN_EXACT)
+                q = Zarn_regnext(q);
+            if (q && OP(q) == RN_END) {
+                Zarn_fbm_compile(sb->data[0].substr, 0);
+                r->extflags |= RXf_CHECK_ALL;
+                if (r->extflags & (RXf_ANCH_SBOL | RXf_ANCH_GPOS))
+                    r->extflags |= RXf_NOSCAN;
+            }
+        }
+    }
+out:
+    Safefree(ss.fixed.pv);
+    Safefree(ss.flt.pv);
+}

@@ -1,0 +1,194 @@
+/* regexec_intuit.cpp: ruling out start positions before the matcher runs.
+ *
+ * The precheck finds the pattern's must-have substring and from where it
+ * stands derives the earliest start a match could have; the class scan
+ * skips to the next character a match can begin with.  Both may only
+ * ever skip positions at which no match can start.
+ */
+#include "zarn.h"
+#include "regexec.h"
+#include "regexec_int.h"
+#include "regcomp_study.h"
+#include <string.h>
+
+#define LEN_INF 0x7fffffff
+
+/* The substring of entry i in the subject's coding; null when it has
+ * none, ZN_sv_undef when it cannot occur in such a subject. */
+static SV *S_sub_form(regexp *prog, int i, bool utf8)
+{
+    struct reg_substr_datum *const d = &prog->substrs->data[i];
+    if (utf8) {
+        if (!d->utf8_substr && d->substr) {
+            /* the byte form may carry a search table: copy its text only */
+            SV *const sv = Zarn_newSVpvn(SvPVX(d->substr), SvCUR(d->substr));
+            Zarn_sv_utf8_upgrade_flags_grow(sv, 2, 0);
+            d->utf8_substr = sv;
+        }
+        return d->utf8_substr;
+    }
+    if (!d->substr && d->utf8_substr) {
+        SV *sv = Zarn_newSVsv(d->utf8_substr);
+        if (!Zarn_sv_utf8_downgrade(sv, TRUE)) {
+            SvREFCNT_dec(sv);
+            sv = &ZN_sv_undef;
+        }
+        d->substr = sv;
+    }
+    return d->substr;
+}
+
+/* the check entry copies one of the other two; both get the subject's
+ * form at once, since the driver's scan reads either */
+static SV *S_check_form(regexp *prog, bool utf8)
+{
+    struct reg_substrs *const sb = prog->substrs;
+    int which = -1;
+    for (int i = 0; i < 2; i++)
+        if ((sb->data[2].substr && sb->data[2].substr == sb->data[i].substr)
+            || (sb->data[2].utf8_substr && sb->data[2].utf8_substr == sb->data[i].utf8_substr))
+            which = i;
+    for (int i = 0; i < 2; i++)
+        (void)S_sub_form(prog, i, utf8);
+    if (which < 0)
+        return utf8 ? sb->data[2].utf8_substr : sb->data[2].substr;
+    sb->data[2].substr = sb->data[which].substr;
+    sb->data[2].utf8_substr = sb->data[which].utf8_substr;
+    return utf8 ? sb->data[2].utf8_substr : sb->data[2].substr;
+}
+
+static char *S_hop(char *s, I32 n, const char *lim, bool utf8)
+{
+    if (n == 0)
+        return s;
+    if (!utf8) {
+        if (n >= 0)
+            return (lim - s) < n ? (char *)lim : s + n;
+        return (s - lim) < -n ? (char *)lim : s + n;
+    }
+    return S_reghop3(s, n, lim);
+}
+
+static char *S_find(char *from, char *to, SV *little)
+{
+    const STRLEN l = SvCUR(little);
+    if (from > to)
+        return NULL;
+    if (l == 0)
+        return from;
+    return (char *)memmem(from, (size_t)(to - from), SvPVX(little), l);
+}
+
+extern "C" char *
+Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
+                     re_scream_pos_data *data)
+{
+    regexp *const prog = ReANY(rx);
+    struct reg_state *const rs = &ZN_reg_state;
+    const bool utf8 = sv && SvUTF8(sv);
+    (void)flags;
+    (void)data;
+
+    if (utf8)
+        prog->extflags |= RXf_MATCH_UTF8;
+    else
+        prog->extflags &= ~RXf_MATCH_UTF8;
+    rs->reg_match_utf8 = utf8;
+    if (SvUTF8((SV *)rx))
+        rs->reg_flags |= REGF_UTF8;
+    if (prog->minlen > strend - strpos)
+        return NULL;
+    char *const strbeg = rs->bostr && rs->bostr <= strpos ? rs->bostr : strpos;
+    rs->regeol = strend;
+    if (!prog->substrs)
+        return strpos;
+    SV *const check = S_check_form(prog, utf8);
+    if (!check)
+        return strpos;
+    if (check == &ZN_sv_undef)
+        return NULL;
+    /* a \G start is the matcher's to find */
+    if (prog->extflags & RXf_ANCH_GPOS)
+        return strpos;
+
+    const struct reg_substr_datum *const d = &prog->substrs->data[2];
+    const I32 min_off = d->min_offset;
+    const I32 max_off = d->max_offset;
+    const bool at_start = ((prog->extflags & RXf_ANCH_SBOL)
+                           || ((prog->extflags & RXf_ANCH_BOL)
+                               && !(prog->extflags & RXf_PMf_MULTILINE)))
+        && !(prog->intflags & INTF_IMPLICIT);
+    const bool ml_anch = !at_start && (prog->extflags & (RXf_ANCH_BOL | RXf_ANCH_MBOL | RXf_ANCH_SBOL));
+
+    if (at_start && sv && !SvROK(sv) && strpos != strbeg)
+        return NULL;
+
+    char *s = strpos;
+    for (;;) {
+        char *const from = S_hop(s, min_off, strend, utf8);
+        char *const found = S_find(from, strend, check);
+        if (!found)
+            return NULL;
+        if (at_start) {
+            if (min_off == max_off && found != from)
+                return NULL;
+            return strpos;
+        }
+        /* the earliest start that puts the substring in reach */
+        char *t = s;
+        if (max_off != LEN_INF) {
+            char *const back = S_hop(found, -max_off, s, utf8);
+            if (back > t)
+                t = back;
+        }
+        if (!ml_anch)
+            return t;
+        /* the match begins a line; a leading implicit .* may also begin
+         * where the search does */
+        if (t != strbeg && t[-1] != '\n'
+            && !(t == strpos && (prog->intflags & INTF_IMPLICIT))) {
+            char *const nl = (char *)memchr(t, '\n', strend - t);
+            if (!nl)
+                return NULL;
+            t = nl + 1;
+        }
+        if (S_hop(t, min_off, strend, utf8) <= found)
+            return t;
+        s = t;
+        if (s >= strend)
+            return NULL;
+    }
+}
+
+/* ------------------------------------------------------------------ */
+/* the start-class scan                                                */
+
+extern "C" char *
+Zarn_re_find_byclass(const regnode *cls, char *s, char *strend, bool utf8)
+{
+    const U8 *const bm = (const U8 *)((const regnode_charclass *)cls)->bitmap;
+    const bool wide = (cls->flags & ANYOF_FL_UNICODE_ALL) != 0;
+    if (!utf8) {
+        for (; s < strend; s++) {
+            const U8 c = (U8)*s;
+            if (bm[c >> 3] & (1 << (c & 7)))
+                return s;
+        }
+        return NULL;
+    }
+    while (s < strend) {
+        const U8 b = (U8)*s;
+        if (b < 0x80) {
+            if (bm[b >> 3] & (1 << (b & 7)))
+                return s;
+            s++;
+            continue;
+        }
+        STRLEN l = 0;
+        const UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(strend - s), &l, 0x69);
+        if (c > 255 ? wide : (bm[c >> 3] & (1 << (c & 7))) != 0)
+            return s;
+        s += l ? l : UTF8SKIP(s);
+    }
+    return NULL;
+}
