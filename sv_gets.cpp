@@ -3,6 +3,7 @@
  */
 #include "zarn.h"
 #include <sys/stat.h>
+#include <sys/mman.h>
 
 ZN_START_EXTERN_C
 
@@ -12,6 +13,24 @@ extern SV *ZN_rs;
 #define S_RECBUF 8192
 
 /* the record size when $/ is a reference to a positive integer, else 0 */
+/* A slurped file of many megabytes fills its buffer a page fault at a
+ * time; large pages cut the faults by 512. Advice only: errors are moot. */
+static void S_advise_huge(char *buf, STRLEN len)
+{
+#ifdef MADV_HUGEPAGE
+    const UV huge = 2 * 1024 * 1024;
+    if (len < 4 * huge)
+        return;
+    const UV start = (PTR2UV(buf) + huge - 1) & ~(huge - 1);
+    const UV end = (PTR2UV(buf) + len) & ~(huge - 1);
+    if (end > start)
+        (void)madvise(INT2PTR(void *, start), (size_t)(end - start), MADV_HUGEPAGE);
+#else
+    (void)buf;
+    (void)len;
+#endif
+}
+
 static IV S_record_size(SV *rs)
 {
     if (rs && SvROK(rs)) {
@@ -108,8 +127,10 @@ char *Zarn_sv_gets(SV *sv, ZarnIO *fp, I32 append)
             const Off_t offset = Zarn_ZarnIO_tell(fp);
             if (offset != (Off_t)-1 && (Off_t)st.st_size + append > offset) {
                 const Off_t want = (Off_t)st.st_size - offset + append + 1;
-                if (want < (Off_t)0x7fffffff)
+                if (want < (Off_t)0x7fffffff) {
                     Zarn_sv_grow(sv, (STRLEN)want);
+                    S_advise_huge(SvPVX(sv), SvLEN(sv));
+                }
             }
         }
     } else if (recsize) {
