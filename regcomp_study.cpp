@@ -339,16 +339,45 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
     return true;
 }
 
+/* ZARN_RE_TEST lets the pattern tests run with the optimiser off
+ * ("nostudy") or with another default trie limit ("trie=N"), so that
+ * every result can be checked not to depend on it. */
+static int S_test_mode_read;
+static bool S_test_nostudy;
+static I32 S_test_trie_default = 65536;
+
+static void S_read_test_mode(void)
+{
+    if (S_test_mode_read)
+        return;
+    S_test_mode_read = 1;
+    const char *const mode = getenv("ZARN_RE_TEST");
+    if (!mode)
+        return;
+    if (strEQ(mode, "nostudy"))
+        S_test_nostudy = true;
+    else if (strnEQ(mode, "trie=", 5))
+        S_test_trie_default = (I32)atoi(mode + 5);
+}
+
+static bool S_study_off(void)
+{
+    S_read_test_mode();
+    return ZN_reg_study_off || S_test_nostudy;
+}
+
 static I32 S_trie_maxbuf(void)
 {
+    S_read_test_mode();
+    const I32 dflt = S_test_trie_default;
     if (!ZN_defstash)
-        return 65536;
+        return dflt;
     SV *const sv = Zarn_get_sv("\022E_TRIE_MAXBUF", GV_ADD);
     if (!sv)
-        return 65536;
+        return dflt;
     if (!SvIOK(sv) && !SvNOK(sv) && !SvPOK(sv)) {
-        Zarn_sv_setiv(sv, 65536);
-        return 65536;
+        Zarn_sv_setiv(sv, dflt);
+        return dflt;
     }
     return (I32)SvIV(sv);
 }
@@ -377,7 +406,7 @@ static bool S_trie_word_ok(const reg_compile_state *st, regnode *body, regnode *
 
 extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
 {
-    if (ZN_reg_study_off)
+    if (S_study_off())
         return;
     if (S_trie_maxbuf() < 0)
         return;
@@ -1047,7 +1076,7 @@ static void S_convert_loops(study_ctx *c)
 
 extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
 {
-    if (ZN_reg_study_off)
+    if (S_study_off())
         return;
     if (st->seen & (SEEN_EVAL | SEEN_RECURSE | SEEN_CANY))
         return;
