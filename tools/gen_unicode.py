@@ -165,12 +165,17 @@ def main():
         for a in al:
             spell += [a, 'sc=' + a, 'script=' + a]
         add('sc=' + name, s, *spell)
+    blk_alias = {loose(a[1]): a for a in vals['blk']}
     for lo, hi, f in read_ranges(P('Blocks.txt')):
         if not old[lo]:
             continue
         s = set(range(lo, hi + 1))
         n = f[0]
-        add('blk=' + n, s, 'in' + n, 'block=' + n)
+        spell = ['in' + n, 'block=' + n]
+        # the short names too: InGreek for the Greek and Coptic block
+        for a in blk_alias.get(loose(n), []):
+            spell += ['in' + a, 'blk=' + a, 'block=' + a]
+        add('blk=' + n, s, *spell)
 
     # grapheme clusters and Hangul syllables
     gcb = {}

@@ -13,3 +13,6 @@ print "x" =~ /\P{Greek}/ ? "not greek\n" : "greek\n";
 print "ß" =~ /^[\p{Ll}]$/ ? "class\n" : "no class\n";
 eval { "a" =~ /\p{IsFooBar}/ };
 print $@ =~ /^Can't find Unicode property definition "IsFooBar"/ ? "unknown\n" : $@;
+# blocks by their long and short names
+print join(",", map { ("α" =~ /\p{$_}/ ? 1 : 0) . ("a" =~ /\p{$_}/ ? 1 : 0) }
+    qw(InGreek InGreekAndCoptic Block=Greek InBasicLatin InASCII)), "\n";
