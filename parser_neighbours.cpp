@@ -1,7 +1,7 @@
 /* parser_neighbours.cpp: weak stand-ins for what the parser and the lexer
  * foundations need of areas that are not built yet (the numeric
- * scanner, declaration builders, the pattern glue,
- * UTF-8 character classes, line reading and some life-cycle globals).
+ * scanner, declaration builders, the pattern glue, line reading and some
+ * life-cycle globals).
  * Each real definition overrides its stand-in; registered after the real
  * definitions in the core library.
  */
@@ -15,28 +15,6 @@ ZN_WEAK bool ZN_minus_n;
 ZN_WEAK bool ZN_minus_p;
 ZN_WEAK I32 ZN_subline;
 ZN_WEAK SV *ZN_subname;
-
-/* ASCII-only approximations of the Unicode classes */
-ZN_WEAK bool Zarn_is_utf8_idcont(const U8 *p)
-{
-    return *p >= 0xC0 || isWORDCHAR(*p);
-}
-
-ZN_WEAK bool Zarn_is_utf8_alnum(const U8 *p)
-{
-    return *p >= 0xC0 || isWORDCHAR(*p);
-}
-
-ZN_WEAK bool Zarn_is_utf8_digit(const U8 *p)
-{
-    return isDIGIT(*p);
-}
-
-ZN_WEAK bool Zarn_is_utf8_mark(const U8 *p)
-{
-    /* U+0300..U+036F, the combining diacritics */
-    return p[0] == 0xCC || (p[0] == 0xCD && p[1] < 0xB0);
-}
 
 ZN_WEAK char *Zarn_sv_gets(SV *sv, ZarnIO *fp, I32 append)
 {

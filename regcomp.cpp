@@ -763,6 +763,70 @@ static SV *S_capture_map(PAD *pad, CV *outer, bool at_compile)
     return map;
 }
 
+/* The compiling CV of a block whose pad is pad: it is still alive as a
+ * temporary right after the compile. */
+static CV *S_block_cv(PAD *pad)
+{
+    if (!pad || !ZN_tmps_stack)
+        return NULL;
+    for (I32 i = ZN_tmps_ix, n = 0; i >= 0 && n < 4096; i--, n++) {
+        SV *const sv = ZN_tmps_stack[i];
+        if (!sv || SvTYPE(sv) != SVt_PVCV || !SvREFCNT(sv))
+            continue;
+        AV *const pl = (AV *)CvPADLIST((CV *)sv);
+        if (pl && AvFILLp(pl) >= 1 && AvARRAY(pl)[1] == (SV *)pad)
+            return (CV *)sv;
+    }
+    return NULL;
+}
+
+/* The same map by name: each name the block took from outside is the
+ * enclosing code's variable of that name visible where the block stands.
+ * It also covers an anonymous sub's own variables, which its prototype
+ * does not lend at compile time (the block then holds a placeholder). */
+static SV *S_capture_map_named(PAD *pad, CV *outer, CV *blockcv)
+{
+    AV *const bpl = (AV *)CvPADLIST(blockcv);
+    AV *const bnames = (AV *)AvARRAY(bpl)[0];
+    AV *const opl = (AV *)CvPADLIST(outer);
+    AV *const onames = (AV *)AvARRAY(opl)[0];
+    if (!bnames || !onames)
+        return NULL;
+    const U32 seq = CvOUTSIDE_SEQ(blockcv);
+    SV *map = NULL;
+    for (I32 i = 1; i <= AvFILLp(bnames) && i <= AvFILLp(pad); i++) {
+        SV *const bn = AvARRAY(bnames)[i];
+        if (!bn || bn == &ZN_sv_undef || !SvFAKE(bn) || !SvPOK(bn) || SvCUR(bn) < 2
+            || SvPAD_OUR(bn))
+            continue;
+        I32 found = 0, fake = 0;
+        for (I32 j = AvFILLp(onames); j > 0; j--) {
+            SV *const on = AvARRAY(onames)[j];
+            if (!on || on == &ZN_sv_undef || !SvPOK(on) || strNE(SvPVX(on), SvPVX(bn)))
+                continue;
+            if (SvFAKE(on)) {
+                if (!fake)
+                    fake = j;
+            } else if (seq > COP_SEQ_RANGE_LOW(on) && seq <= COP_SEQ_RANGE_HIGH(on)) {
+                found = j;
+                break;
+            }
+        }
+        if (!found)
+            found = fake;
+        if (!found || SvPAD_OUR(AvARRAY(onames)[found]))
+            continue;
+        reg_capture c;
+        c.block_ix = i;
+        c.outer_ix = found;
+        c.name = AvARRAY(onames)[found];
+        if (!map)
+            map = Zarn_newSVpvn("", 0);
+        Zarn_sv_catpvn(map, (const char *)&c, sizeof c);
+    }
+    return map;
+}
+
 /* The code text of "(?{...})": the parse position is at the "{". */
 static regnode *S_regeval(RS, I32 *flagp, bool logical)
 {
@@ -820,13 +884,16 @@ static regnode *S_regeval(RS, I32 *flagp, bool logical)
             CvFLAGS(outer) = (cv_flags_t)(CvFLAGS(outer) | CVf_UNIQUE);
         }
         OP *const start = Zarn_sv_compile_2op(code, &root, "re", &pad);
+        CV *const blockcv = S_block_cv(pad);
+        SV *const map = blockcv && outer && CvPADLIST(outer)
+            ? S_capture_map_named(pad, outer, blockcv) : S_capture_map(pad, outer, at_compile);
         LEAVE;
         root->op_private |= OPpREFCOUNTED;
         OpREFCNT_set(root, 1);
         st->rxi->data->data[n] = start;
         st->rxi->data->data[n + 1] = root;
         st->rxi->data->data[n + 2] = pad;
-        st->rxi->data->data[n + 3] = S_capture_map(pad, outer, at_compile);
+        st->rxi->data->data[n + 3] = map;
     }
 emit:
     regnode *ret;
@@ -2843,7 +2910,7 @@ static I32 S_fixed_len(RS, regnode *scan, regnode *stop, int depth)
         case RN_NBOUND: case RN_NBOUNDL: case RN_GPOS: case RN_KEEPS: case RN_NOTHING:
         case RN_TAIL: case RN_OPEN: case RN_CLOSE: case RN_MINMOD: case RN_OPFAIL:
         case RN_LONGJMP: case RN_PRUNE: case RN_MARKPOINT: case RN_SKIP: case RN_COMMIT:
-        case RN_CUTGROUP: case RN_ACCEPT:
+        case RN_CUTGROUP: case RN_ACCEPT: case RN_EVAL:
             break;
         default:
             if (op < RN_REGNODE_MAX && memchr(ZN_simple, op, sizeof ZN_simple - 1)) {
@@ -2857,6 +2924,26 @@ static I32 S_fixed_len(RS, regnode *scan, regnode *stop, int depth)
         scan = next;
     }
     return len;
+}
+
+/* A counted loop whose body can only match the empty string repeats
+ * nothing.  Bodies with groups are exempt (the loop sets them), as are
+ * wide maximums, which the parser's null-string warning covers, and "?",
+ * a plain option, unless it makes code optional. */
+static void S_warn_zero_len_loop(RS, regnode *loop)
+{
+    regnode *const body = loop + 2;
+    regnode *const next = Zarn_regnext(loop);
+    const I32 min = ARG1(loop), max = ARG2(loop);
+    if (max > 10922 || (min == 0 && max == 1 && OP(body) != RN_EVAL))
+        return;
+    for (regnode *q = body; q && q != next && OP(q) != RN_WHILEM && OP(q) != RN_END;
+         q += S_node_units(q))
+        if (OP(q) == RN_OPEN)
+            return;
+    if (S_fixed_len(st, body, next, 0) == 0)
+        S_warn_at(st, packWARN(WARN_REGEXP), REAL_END(st),
+                  "Quantifier unexpected on zero-length expression");
 }
 
 static void S_study_least(RS, regexp *r)
@@ -2890,6 +2977,7 @@ static void S_study_least(RS, regexp *r)
         } else if (op == RN_CURLYX || op == RN_CURLY) {
             if (op == RN_CURLYX)
                 p->flags = (U8)(last_close > 255 ? 255 : last_close);
+            S_warn_zero_len_loop(st, p);
             const bool tag_ok = !notag_depth && !notag_lost;
             regnode *w = p + 2;
             int guard = 0;
@@ -3236,6 +3324,9 @@ extern "C" void Zarn_pregfree2(REGEXP *rx)
     if (!r)
         return;
     if (r->mother_re) {
+        /* a qr// copy with its own bound program (S_bind_code) */
+        if (r->pprivate && r->pprivate != ReANY(r->mother_re)->pprivate)
+            Zarn_regfree_internal(rx);
         SvREFCNT_dec((SV *)r->mother_re);
         r->mother_re = NULL;
     } else {
@@ -3310,8 +3401,9 @@ extern "C" void Zarn_regfree_internal(REGEXP *rx)
                 break;
             case 't':
             case 'T':
-                /* trie data arrives with the optimiser */
-                Safefree(d->data[n]);
+                /* shared with bound qr// copies: both start with a count */
+                if (d->data[n] && --*(U32 *)d->data[n] == 0)
+                    Safefree(d->data[n]);
                 break;
             default:
                 Zarn_croak("panic: regfree data code '%c'", d->what[n]);
@@ -3322,6 +3414,122 @@ extern "C" void Zarn_regfree_internal(REGEXP *rx)
     }
     Safefree(ri);
     r->pprivate = NULL;
+}
+
+/* scalar, array, hash or code: what a pad slot may be rebound to */
+static int S_slot_kind(SV *sv)
+{
+    const svtype t = SvTYPE(sv);
+    return t == SVt_PVAV ? 1 : t == SVt_PVHV ? 2 : t == SVt_PVCV ? 3 : 0;
+}
+
+/* The pad of a code block of a qr// object: the block's variables from
+ * outside are those of the code running the qr//, as they are now. */
+static PAD *S_bound_pad(PAD *pad, SV *map, CV *cv)
+{
+    AV *const np = Zarn_newAV();
+    Zarn_av_extend(np, AvFILLp(pad));
+    for (I32 i = 0; i <= AvFILLp(pad); i++) {
+        SV *const sv = AvARRAY(pad)[i];
+        Zarn_av_store(np, i, sv ? SvREFCNT_inc(sv) : NULL);
+    }
+    AV *const padlist = (AV *)CvPADLIST(cv);
+    AV *const names = (AV *)AvARRAY(padlist)[0];
+    const I32 n = (I32)(SvCUR(map) / sizeof(reg_capture));
+    for (I32 k = 0; k < n; k++) {
+        reg_capture c;
+        memcpy(&c, SvPVX(map) + k * sizeof(reg_capture), sizeof c);
+        if (c.block_ix > AvFILLp(np) || c.outer_ix > AvFILLp(ZN_comppad)
+            || c.outer_ix > AvFILLp(names) || AvARRAY(names)[c.outer_ix] != c.name)
+            continue;
+        SV *const cur = ZN_curpad[c.outer_ix];
+        SV *const old = AvARRAY(np)[c.block_ix];
+        if (!cur || cur == old || (old && S_slot_kind(old) != S_slot_kind(cur)))
+            continue;
+        AvARRAY(np)[c.block_ix] = SvREFCNT_inc(cur);
+        SvREFCNT_dec(old);
+    }
+    return np;
+}
+
+/* A qr// whose code blocks use outside variables closes over them: it
+ * gets its own program copy, whose block pads hold the variables of the
+ * code running the qr// (each call, closure or loop alias its own), and
+ * whose maps are dropped so that a later match elsewhere keeps them.
+ * NULL when the program has nothing to bind. */
+static reg_program *S_bind_code(const reg_program *ri)
+{
+    const reg_data_slots *const d = ri->data;
+    if (!d || !ZN_comppad || !ZN_curpad)
+        return NULL;
+    bool any = false;
+    for (U32 k = 3; k < d->count && !any; k++)
+        any = d->what[k] == 'u' && d->what[k - 1] == 'p' && d->data[k];
+    if (!any)
+        return NULL;
+    CV *const cv = Zarn_find_runcv(NULL);
+    AV *const padlist = cv ? (AV *)CvPADLIST(cv) : NULL;
+    if (!padlist || AvFILLp(padlist) < 1 || !AvARRAY(padlist)[0])
+        return NULL;
+    bool ours = false;
+    for (I32 i = 1; i <= AvFILLp(padlist) && !ours; i++)
+        ours = AvARRAY(padlist)[i] == (SV *)ZN_comppad;
+    if (!ours)
+        return NULL;
+
+    const size_t progbytes = offsetof(reg_program, program_units) + sizeof(regnode) * (ri->proglen + 1);
+    reg_program *const nri = (reg_program *)Zarn_safesysmalloc(progbytes);
+    memcpy(nri, ri, progbytes);
+    const size_t dsz = offsetof(reg_data_slots, data) + sizeof(void *) * d->count;
+    reg_data_slots *const nd = (reg_data_slots *)Zarn_safesysmalloc(dsz);
+    memcpy(nd, d, dsz);
+    nd->what = (U8 *)Zarn_safesysmalloc(d->count);
+    memcpy(nd->what, d->what, d->count);
+    nri->data = nd;
+    const regnode *const oprog = RXi_PROGRAM(ri);
+    if (ri->regstclass >= oprog && ri->regstclass <= oprog + ri->proglen)
+        nri->regstclass = RXi_PROGRAM(nri) + (ri->regstclass - oprog);
+    for (U32 k = 0; k < d->count; k++) {
+        void *const v = d->data[k];
+        switch (d->what[k]) {
+        case 'S': case 's':
+            SvREFCNT_inc_void((SV *)v);
+            break;
+        case 'u':
+            if (k >= 3 && d->what[k - 1] == 'p')
+                nd->data[k] = NULL;
+            else
+                SvREFCNT_inc_void((SV *)v);
+            break;
+        case 'f': {
+            regnode_charclass_class *cl = NULL;
+            if (v) {
+                Newx(cl, 1, regnode_charclass_class);
+                memcpy(cl, v, sizeof *cl);
+                if (ri->regstclass == (regnode *)v)
+                    nri->regstclass = (regnode *)cl;
+            }
+            nd->data[k] = cl;
+            break;
+        }
+        case 'p':
+            if (v && k + 1 < d->count && d->what[k + 1] == 'u' && d->data[k + 1])
+                nd->data[k] = S_bound_pad((PAD *)v, (SV *)d->data[k + 1], cv);
+            else
+                SvREFCNT_inc_void((SV *)v);
+            break;
+        case 'o':
+            (void)OpREFCNT_inc((OP *)v);
+            break;
+        case 't': case 'T':
+            if (v)
+                ++*(U32 *)v;   /* both records start with their count */
+            break;
+        default:
+            break;
+        }
+    }
+    return nri;
 }
 
 extern "C" REGEXP *Zarn_reg_temp_copy(REGEXP *ret_x, REGEXP *rx)
@@ -3356,6 +3564,11 @@ extern "C" REGEXP *Zarn_reg_temp_copy(REGEXP *ret_x, REGEXP *rx)
     ret->subbeg = NULL;
     ret->extflags &= ~RXf_COPY_DONE;
     ret->mother_re = rx;
+    if (!r->mother_re && r->pprivate) {
+        reg_program *const bound = S_bind_code(r->pprivate);
+        if (bound)
+            ret->pprivate = bound;
+    }
     return ret_x;
 }
 

@@ -945,6 +945,93 @@ static void S_run_add(study_ctx *c, sub_scan *ss, regnode *p)
     ss->run.end_pos = ss->pos_min;
 }
 
+/* The text of a loop whose body is nothing but literal text (in bytes
+ * and characters), with the loop's bounds; false for any other loop. */
+static bool S_loop_text(study_ctx *c, regnode *scan, regnode *next, lit_buf *t, I32 *minp,
+                        I32 *maxp)
+{
+    const U8 op = OP(scan);
+    regnode *q;
+    bool single = false;
+    if (op == RN_PLUS) {
+        q = scan + 1;
+        single = true;
+        *minp = 1;
+        *maxp = LEN_INF;
+    } else if (op == RN_CURLY || op == RN_CURLYN || op == RN_CURLYM || op == RN_CURLYX) {
+        q = scan + 2;
+        single = op == RN_CURLY;
+        *minp = ARG1(scan);
+        *maxp = ARG2(scan) == REG_INFTY ? LEN_INF : ARG2(scan);
+    } else
+        return false;
+    t->bytes = t->chars = 0;
+    while (q && (!next || q < next)) {
+        const U8 qop = OP(q);
+        if (qop == RN_EXACT) {
+            if (t->bytes + STR_LEN(q) > 255)
+                return false;
+            memcpy(t->pv + t->bytes, STRING(q), STR_LEN(q));
+            t->bytes += STR_LEN(q);
+            t->chars += S_lit_chars(c, q);
+        } else if (qop == RN_WHILEM || qop == RN_SUCCEED)
+            break;
+        else if (qop != RN_NOTHING && qop != RN_OPEN && qop != RN_CLOSE && qop != RN_OPTIMIZED
+                 && qop != RN_TAIL)
+            return false;
+        if (single)
+            break;
+        regnode *const nq = Zarn_regnext(q);
+        if (nq && nq <= q)
+            return false;
+        q = nq;
+    }
+    return t->chars > 0;
+}
+
+/* A loop of literal text: the copies every match has join the open run
+ * (a fixed count is all text); with more copies possible the run is
+ * closed after them and the last copy starts the next, floating run. */
+static bool S_scan_loop_text(study_ctx *c, sub_scan *ss, regnode *scan, regnode *next)
+{
+    char text[256];
+    lit_buf t;
+    memset(&t, 0, sizeof t);
+    t.pv = text;
+    I32 min, max;
+    if (!S_loop_text(c, scan, next, &t, &min, &max) || min == 0)
+        return false;
+    if ((long long)t.bytes * min > 65536)
+        return false;
+    if (!ss->open) {
+        ss->open = true;
+        ss->run.min = ss->pos_min;
+        ss->run.max = S_add(ss->pos_min, ss->pos_delta);
+        ss->run.bytes = ss->run.chars = 0;
+    }
+    ss->run.pv = (char *)Zarn_safesysrealloc(ss->run.pv, ss->run.bytes + t.bytes * min + 1);
+    for (I32 i = 0; i < min; i++) {
+        memcpy(ss->run.pv + ss->run.bytes, t.pv, t.bytes);
+        ss->run.bytes += t.bytes;
+    }
+    ss->run.chars += t.chars * min;
+    ss->pos_min = S_add(ss->pos_min, S_mul(t.chars, min));
+    ss->run.end_pos = ss->pos_min;
+    if (min == max)
+        return true;
+    ss->pos_delta = max == LEN_INF ? LEN_INF : S_add(ss->pos_delta, S_mul(t.chars, max - min));
+    S_run_commit(ss);
+    ss->open = true;
+    ss->run.min = ss->pos_min - t.chars;
+    ss->run.max = ss->pos_delta == LEN_INF ? LEN_INF : S_add(ss->pos_min, ss->pos_delta) - t.chars;
+    ss->run.pv = (char *)Zarn_safesysrealloc(ss->run.pv, t.bytes + 1);
+    memcpy(ss->run.pv, t.pv, t.bytes);
+    ss->run.bytes = t.bytes;
+    ss->run.chars = t.chars;
+    ss->run.end_pos = ss->pos_min;
+    return true;
+}
+
 /* Walks the sequence from scan, collecting literal runs; every other
  * construct closes the run and adds its length. */
 static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
@@ -963,16 +1050,21 @@ static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
         case RN_SEOL: case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
         case RN_GPOS: case RN_KEEPS: case RN_LONGJMP: case RN_IFMATCH: case RN_UNLESSM:
         case RN_PRUNE: case RN_MARKPOINT: case RN_SKIP: case RN_COMMIT: case RN_CUTGROUP:
-        case RN_OPFAIL:
+        case RN_OPFAIL: case RN_MINMOD:
             /* no width: the text on both sides is contiguous */
             break;
+        case RN_PLUS: case RN_CURLY: case RN_CURLYN: case RN_CURLYM: case RN_CURLYX:
+            if (S_scan_loop_text(c, ss, scan, next))
+                break;
+            goto construct;
         case RN_BRANCH: case RN_BRANCHJ:
             if (!next || OP(next) != op) {
                 next = op == RN_BRANCH ? scan + 1 : scan + 2;
                 break;
             }
             /* fall through */
-        default: {
+        default:
+        construct: {
             S_run_commit(ss);
             regnode *const stop = (op == RN_BRANCH || op == RN_BRANCHJ) ? S_alt_end(scan, op) : next;
             /* one construct: its own length, up to the node after it */

@@ -101,6 +101,67 @@ S_to_byte_substr(regexp *prog)
 }
 
 /* ------------------------------------------------------------------ */
+/* folding literals against the study's lengths                        */
+
+static I32
+S_node_units(const regnode *p)
+{
+    const U8 op = RXN_OP(p);
+    if (op == RN_EXACT || op == RN_EXACTF || op == RN_EXACTFL)
+        return 1 + (I32)((RXN_STR_LEN(p) + sizeof(regnode) - 1) / sizeof(regnode));
+    if (op == RN_ANYOF)
+        return 1 + ((p->flags & ANYOF_FL_LARGE) ? ANYOF_CLASS_SKIP_UNITS : ANYOF_SKIP_UNITS);
+    return 1 + ZN_regarglen[op];
+}
+
+bool
+Zarn_reg_fold_fixup(REGEXP *rx, bool subject_utf8)
+{
+    regexp *const prog = ReANY(rx);
+    if (!(prog->intflags & INTF_MX_FOLD_KNOWN)) {
+        prog->intflags |= INTF_MX_FOLD_KNOWN;
+        const reg_program *const pr = prog->pprivate;
+        const regnode *p = RXi_PROGRAM(pr) + 1;
+        const regnode *const e = RXi_PROGRAM(pr) + pr->proglen;
+        bool varies = false, sharp_s = false;
+        while (p < e && !sharp_s) {
+            const U8 op = RXN_OP(p);
+            if (op >= RN_REGNODE_MAX) {
+                varies = sharp_s = true;    /* not a node we can size: assume the worst */
+                break;
+            }
+            if (op == RN_EXACTF || op == RN_EXACTFL) {
+                varies = true;
+                if (memchr(RXN_STRING(p), 0xDF, RXN_STR_LEN(p)))
+                    sharp_s = true;
+            } else if (op == RN_FOLDCHAR) {
+                varies = true;
+                if (RXN_ARG(p) == 0xDF)
+                    sharp_s = true;
+            } else if ((op == RN_TRIE || op == RN_TRIEC) && RXN_FLAGS(p) != RN_EXACT) {
+                varies = true;
+                const reg_trie_data *const t = Zarn_reg_trie_of(pr, p);
+                if (!t || t->charmap[0xDF])
+                    sharp_s = true;
+            }
+            p += S_node_units(p);
+        }
+        if (sharp_s)
+            prog->intflags |= INTF_MX_FOLD_SHARP_S;
+        if (varies) {
+            /* a subject character folds to at most three characters
+             * (sharp s, ligatures, precomposed Greek), so a match may be
+             * a third of the counted length */
+            prog->intflags |= INTF_MX_FOLD_VARIES;
+            prog->minlen = (prog->minlen + 2) / 3;
+        }
+    }
+    /* two byte texts fold ASCII only: lengths stay exact */
+    return (prog->intflags & INTF_MX_FOLD_VARIES)
+        && (subject_utf8 || SvUTF8((SV *)rx));
+}
+
+/* ------------------------------------------------------------------ */
 /* the attempt                                                         */
 
 /* The scope code blocks run in, set up once per match: the caller's
@@ -225,16 +286,19 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         prog->extflags &= ~RXf_MATCH_UTF8;
     rs->reg_match_utf8 = utf8;
 
+    struct reg_program *pr = prog->pprivate;
+    if (!pr || RXN_FLAGS(RXi_PROGRAM(pr)) != REG_MAGIC)
+        Zarn_croak("corrupted regexp program");
+    /* substring offsets count pattern characters, which folding can
+     * stretch or shrink */
+    const bool fold_varies = Zarn_reg_fold_fixup(rx, utf8);
     {
-        I32 adj = prog->substrs ? prog->substrs->data[2].min_offset : 0;
+        I32 adj = prog->substrs && !fold_varies ? prog->substrs->data[2].min_offset : 0;
         if (adj > 0)
             adj = 0;
         if ((I32)(strend - stringarg) < prog->minlen + adj)
             return 0;
     }
-    struct reg_program *pr = prog->pprivate;
-    if (!pr || RXN_FLAGS(RXi_PROGRAM(pr)) != REG_MAGIC)
-        Zarn_croak("corrupted regexp program");
 
     rs->reg_flags = SvUTF8((SV *)rx) ? REGF_UTF8 : 0;
     rs->reg_eval_set = 0;
@@ -280,7 +344,7 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
     scream_pos = -1;
     scream.scream_olds = &scream_olds;
     scream.scream_pos = &scream_pos;
-    have_check = prog->substrs
+    have_check = prog->substrs && !fold_varies
         && (prog->substrs->data[2].substr || prog->substrs->data[2].utf8_substr);
     if (!(flags & EXEC_INTUIT_DONE) && have_check) {
         s = Zarn_re_intuit_start(rx, sv, s, strend, flags, &scream);
@@ -335,7 +399,7 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         goto phooey;
     }
     {
-        struct reg_substrs *sb = prog->substrs;
+        struct reg_substrs *sb = fold_varies ? NULL : prog->substrs;
         const bool anch_sub = sb && (sb->data[0].substr || sb->data[0].utf8_substr);
         const bool float_sub = sb && (sb->data[1].substr || sb->data[1].utf8_substr);
         if (anch_sub && (prog->intflags & INTF_SKIP)) {
@@ -381,9 +445,20 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
     }
     {
         /* the optimiser's start class: only where a match can begin */
-        const regnode *const cls = pr->regstclass;
+        const regnode *cls = pr->regstclass;
         const regnode *const pbeg = RXi_PROGRAM(pr);
+        regnode_charclass_class widened;
         if (cls && (cls < pbeg || cls > pbeg + pr->proglen) && RXN_OP(cls) == RN_ANYOF) {
+            /* a byte pattern's sharp s begins "ss" in a UTF-8 subject: a
+             * class that can start with it must take s too */
+            const U8 *const bm = (const U8 *)((const regnode_charclass *)cls)->bitmap;
+            if (fold_varies && (prog->intflags & INTF_MX_FOLD_SHARP_S) && !SvUTF8((SV *)rx)
+                && (bm[0xDF >> 3] & (1 << (0xDF & 7)))) {
+                memcpy(&widened, cls, sizeof widened);
+                widened.bitmap['s' >> 3] |= (char)(1 << ('s' & 7));
+                widened.bitmap['S' >> 3] |= (char)(1 << ('S' & 7));
+                cls = (const regnode *)&widened;
+            }
             for (;;) {
                 s = Zarn_re_find_byclass(cls, s, rs->regeol, utf8);
                 if (!s || s > strend)

@@ -46,6 +46,18 @@ ZN_START_EXTERN_C
 #define RXN_ANYOF_CLASSBITS(p) ((U8 *)((p) + 10))
 #define RXN_REG_INFTY     32767
 
+/* matcher-private intflags bits, kept clear of the compiler's: the fold
+ * scan below has run; the program holds case-folding literals, so a
+ * subject may be shorter or longer than the study counted */
+#define INTF_MX_FOLD_KNOWN  0x40000000U
+#define INTF_MX_FOLD_VARIES 0x80000000U
+#define INTF_MX_FOLD_SHARP_S 0x20000000U   /* ... and one of them holds 0xDF */
+
+/* Makes minlen a true lower bound for a program with folding literals
+ * (once per program); true when its substring offsets cannot be relied
+ * on for this subject. */
+bool Zarn_reg_fold_fixup(REGEXP *rx, bool subject_utf8);
+
 /* ---- match-time state ---- */
 #define REGF_TAINTED  0x1
 #define REGF_WARNED   0x2

@@ -96,11 +96,12 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
     rs->reg_match_utf8 = utf8;
     if (SvUTF8((SV *)rx))
         rs->reg_flags |= REGF_UTF8;
+    const bool fold_varies = Zarn_reg_fold_fixup(rx, utf8);
     if (prog->minlen > strend - strpos)
         return NULL;
     char *const strbeg = rs->bostr && rs->bostr <= strpos ? rs->bostr : strpos;
     rs->regeol = strend;
-    if (!prog->substrs)
+    if (!prog->substrs || fold_varies)
         return strpos;
     SV *const check = S_check_form(prog, utf8);
     if (!check)

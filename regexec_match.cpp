@@ -117,12 +117,50 @@ S_is_horizws(UV c)
         || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-static bool
-S_is_extend(UV c)
+/* end of the extended grapheme cluster at s in UTF-8 text: prepend
+ * characters, a base (a whole Hangul syllable sequence), then marks */
+static char *
+S_clump_end(char *s, const char *e)
 {
-    return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF)
-        || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF)
-        || (c >= 0xFE20 && c <= 0xFE2F) || c == 0x200C || c == 0x200D;
+#define XP(t) Zarn_is_utf8_X_##t((const U8 *)p)
+#define XSTEP() (p += UTF8SKIP(p))
+    char *const start = s;
+    char *p = s;
+    char *last_prepend = NULL;
+    while (p < e && XP(prepend)) {
+        last_prepend = p;
+        XSTEP();
+    }
+    if (last_prepend && (p >= e || !XP(begin)))
+        p = last_prepend;
+    if (p >= e || !XP(begin))
+        return start + UTF8SKIP(start);
+    if (XP(non_hangul))
+        XSTEP();
+    else if (XP(T)) {
+        do
+            XSTEP();
+        while (p < e && XP(T));
+    } else {
+        while (p < e && XP(L))
+            XSTEP();
+        if (p < e && XP(LV_LVT_V)) {
+            if (XP(LVT))
+                XSTEP();
+            else {
+                XSTEP();
+                while (p < e && XP(V))
+                    XSTEP();
+            }
+        }
+        while (p < e && XP(T))
+            XSTEP();
+    }
+    while (p < e && XP(extend))
+        XSTEP();
+    return p;
+#undef XP
+#undef XSTEP
 }
 
 static bool
@@ -768,14 +806,59 @@ S_next_char_hint(regnode *text, bool curlym, bool utf8_pat, I32 *c1, I32 *c2)
 
 /* case-insensitive comparison of two texts, each in its own coding;
  * on success *endp is where the subject text ends */
+/* whether the full fold of c begins with an ASCII character; worked out
+ * one block of 256 at a time, the first time a block is asked about */
+static bool
+S_fold_starts_ascii(UV c)
+{
+    static U8 known[0x110000 / 256 / 8];
+    static U8 bits[0x110000 / 8];
+    if (c >= 0x110000)
+        return FALSE;
+    const UV blk = c >> 8;
+    if (!(known[blk >> 3] & (1 << (blk & 7)))) {
+        for (UV u = blk << 8; u < ((blk + 1) << 8); u++) {
+            U8 fb[UTF8_MAXBYTES * 3 + 1];
+            STRLEN fl = 0;
+            (void)Zarn_to_uni_fold(u, fb, &fl);
+            if (fl && fb[0] < 0x80)
+                bits[u >> 3] |= (U8)(1 << (u & 7));
+        }
+        known[blk >> 3] |= (U8)(1 << (blk & 7));
+    }
+    return (bits[c >> 3] & (1 << (c & 7))) != 0;
+}
+
 static bool
 S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const char *e,
           bool sutf8, char **endp)
 {
-    /* full case folding: one character may match several on the other
-     * side (sharp s and "ss", ligatures, title case) */
+    /* ASCII against ASCII folds one to one; the rest goes to the full
+     * folds, where one character may match several on the other side
+     * (sharp s and "ss", ligatures, title case) */
+    const char *const pe = pat + plen;
+    while (pat < pe && s < e && (U8)*pat < 0x80 && (U8)*s < 0x80) {
+        if (toLOWER(*pat) != toLOWER(*s))
+            return FALSE;
+        pat++;
+        s++;
+    }
+    if (pat == pe) {
+        *endp = (char *)s;
+        return TRUE;
+    }
+    if (s >= e)
+        return FALSE;
+    /* an ASCII pattern character only meets the few others whose fold
+     * begins with ASCII (long s, Kelvin sign, ligatures) */
+    if ((U8)*pat < 0x80 && sutf8) {
+        STRLEN l = 0;
+        const UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(e - s), &l, 0x69);
+        if (l && !S_fold_starts_ascii(c))
+            return FALSE;
+    }
     char *se = (char *)e;
-    if (Zarn_ibcmp_utf8(pat, NULL, plen, putf8, s, &se, 0, sutf8))
+    if (Zarn_ibcmp_utf8(pat, NULL, (STRLEN)(pe - pat), putf8, s, &se, 0, sutf8))
         return FALSE;
     *endp = se;
     return TRUE;
@@ -1209,15 +1292,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             } else if (nextchr == '\r' && locinput + 1 < rs->regeol && locinput[1] == '\n') {
                 locinput += 2;
             } else {
-                STRLEN len;
-                S_decode(locinput, rs->regeol, &len);
-                locinput += len;
-                while (locinput < rs->regeol) {
-                    const UV c = S_decode(locinput, rs->regeol, &len);
-                    if (!S_is_extend(c))
-                        break;
-                    locinput += len;
-                }
+                locinput = S_clump_end(locinput, rs->regeol);
                 if (locinput > rs->regeol)
                     sayNO;
             }
@@ -1511,7 +1586,9 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
 
         /* ---- tries: every word read at once, then tried in pattern order ---- */
         case RN_TRIEC:
-            if (!do_utf8 && !(RXN_ANYOF_BITMAP(scan)[(U8)nextchr >> 3] & (1 << ((U8)nextchr & 7)))
+            /* a folded first byte may begin several word characters (0xDF) */
+            if (!do_utf8 && !(utf8_pat && RXN_FLAGS(scan) != RN_EXACT)
+                && !(RXN_ANYOF_BITMAP(scan)[(U8)nextchr >> 3] & (1 << ((U8)nextchr & 7)))
                 && locinput < rs->regeol)
                 sayNO;
             /* FALLTHROUGH */
@@ -1554,14 +1631,29 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                     c = S_decode(p, rs->regeol, &l);
                 else
                     c = (U8)*p;
-                U32 id;
+                U32 ns;
                 if (!fold || (!do_utf8 && !utf8_pat))
-                    id = c < 256 ? t->charmap[c] : 0;
-                else {
-                    const UV f = S_rx_fold_cp(c);
-                    id = f < 256 ? t->charmap[f] : 0;
+                    ns = ZN_TRIE_NEXT(t, ts, c < 256 ? t->charmap[c] : 0);
+                else if (c < 128) {
+                    const UV f = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+                    ns = ZN_TRIE_NEXT(t, ts, t->charmap[f]);
+                } else {
+                    /* the words hold full folds: one subject character may
+                     * stand for several trie characters, and a word can
+                     * only end where the character does */
+                    U8 fb[UTF8_MAXBYTES * 3 + 1];
+                    STRLEN fl = 0;
+                    (void)Zarn_to_uni_fold(c, fb, &fl);
+                    const char *fp = (const char *)fb;
+                    const char *const fe = fp + fl;
+                    ns = ts;
+                    while (ns && fp < fe) {
+                        STRLEN k = 1;
+                        const UV f = S_decode(fp, fe, &k);
+                        fp += k ? k : 1;
+                        ns = ZN_TRIE_NEXT(t, ns, f < 256 ? t->charmap[f] : 0);
+                    }
                 }
-                const U32 ns = ZN_TRIE_NEXT(t, ts, id);
                 if (!ns)
                     break;
                 ts = ns;

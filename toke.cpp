@@ -1248,9 +1248,18 @@ char *Zarn_scan_ident(char *s, const char *send, char *dest, STRLEN destlen, I32
         /* "${" and white space at the very end: no character to take */
         *d = s < send ? *s++ : '\0';
     }
-    if (isIDFIRST((U8)*d)
-        || (S_utf8_source_mode_strict() && S_utf8_idstart((const U8 *)d))) {
+    bool idstart;
+    if (S_utf8_source_mode_strict() && (U8)*d >= 0xC0 && (U8)*d <= 0xFD
+        && S_utf8_idstart((const U8 *)s - 1)) {
+        /* the first character is taken whole, with its marks: its first
+         * byte alone is no character, and the name would end there */
+        char *c = s - 1;
+        d = S_copy_utf8_char(&c, d, e);
+        s = c;
+        idstart = true;
+    } else if ((idstart = isIDFIRST((U8)*d)))
         d++;
+    if (idstart) {
         if (S_utf8_source_mode()) {
             while (s < send) {
                 U8 c = (U8)*s;

@@ -419,6 +419,20 @@ static char *S_first_term_end(char *p)
     return t;
 }
 
+/* A brace that opens a format's argument line (its first token) is a
+ * block, so the arguments may go on over several lines; any other brace
+ * where a term is expected is read as in ordinary code. */
+static bool S_opens_format_args(const char *s)
+{
+    if (!PARSER->format_bracket_level
+        || PARSER->bracket_depth != PARSER->format_bracket_level)
+        return false;
+    const char *const b = SvPVX(PARSER->line_buffer);
+    while (s > b && (s[-1] == ' ' || s[-1] == '\t'))
+        s--;
+    return s == b || s[-1] == '\n';
+}
+
 static int S_left_brace(char *s)
 {
     char *p = s + 1;
@@ -426,8 +440,7 @@ static int S_left_brace(char *s)
         && PARSER->prev_prev_bufptr == PARSER->last_listop_pos;
     switch (PARSER->expecting) {
     case EXPECT_TERM:
-        if (PARSER->format_bracket_level) {
-            /* braces on a format's argument line: a do block */
+        if (S_opens_format_args(s)) {
             PARSER->expecting = EXPECT_TERM_BLOCK;
             PARSER->bufptr = s;
             return TK_KW_DO;
@@ -1471,7 +1484,8 @@ retry:
             const char *t = s + 1;
             while (*t == ' ' || *t == '\t' || *t == '\r')
                 t++;
-            if (*t == '\n' || *t == '#') {
+            /* a file's last line may end without a new line */
+            if (*t == '\n' || *t == '#' || t >= PARSER->buffer_end) {
                 PARSER->expecting = EXPECT_BLOCK;
                 return S_left_brace(s);
             }

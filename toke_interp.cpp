@@ -16,7 +16,6 @@ ZN_START_EXTERN_C
 
 /* ---- provided by another area ---- */
 int Zarn_yylex_code(void);
-bool Zarn_is_utf8_alnum(const U8 *p);
 extern SV *ZN_encoding;
 
 #define PARSER ZN_parser

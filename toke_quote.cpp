@@ -19,7 +19,6 @@ ZN_START_EXTERN_C
 
 /* ---- provided by another area ---- */
 extern SV *ZN_encoding;
-bool Zarn_is_utf8_alnum(const U8 *p);
 
 /* the value flag of an s///e replacement, read by the interpolation
  * stage */

@@ -19,10 +19,6 @@ ZN_START_EXTERN_C
 
 #define P ZN_parser
 
-/* ---- provided by another area ---- */
-bool Zarn_is_utf8_idcont(const U8 *p);
-bool Zarn_is_utf8_digit(const U8 *p);
-
 #define ZN_HINT_STRICT_SUBS 0x200
 
 int Zarn_keyword_plugin_standard(char *, STRLEN, OP **)

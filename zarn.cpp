@@ -19,6 +19,7 @@ extern char **environ;
 
 ZN_VAR ZarnInterpreter *ZN_curinterp;
 ZN_VAR signed char ZN_zarn_destruct_level;
+ZN_VAR void (*ZN_destruct_presweep)(void);
 ZN_VAR bool ZN_veto_cleanup;
 ZN_VAR bool ZN_do_undump;
 ZN_VAR AV *ZN_beginav;
@@ -662,6 +663,16 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
     Safefree(ZN_screamnext);
     ZN_screamnext = NULL;
 
+    /* the handler slots hold counted copies of the %SIG values; our
+     * handlers were taken off the signals after the run */
+    if (ZN_psig_name) {
+        for (int i = 0; i < 2 * NSIG; i++) {
+            SV *const sv = ZN_psig_name[i];
+            ZN_psig_name[i] = NULL;
+            SvREFCNT_dec(sv);
+        }
+    }
+
     S_release_av(&ZN_beginav);
     S_release_av(&ZN_beginav_save);
     S_release_av(&ZN_endav);
@@ -671,8 +682,15 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
     S_release_av(&ZN_unitcheckav_save);
     S_release_av(&ZN_initav);
 
-    /* the stash sweep frees these globs */
-    ZN_envgv = ZN_incgv = ZN_hintgv = ZN_errgv = ZN_argvgv = NULL;
+    /* the stash release frees these globs; three carry an extra count
+     * taken at start-up so that nothing frees them early */
+    {
+        GV *const pinned[] = { ZN_incgv, ZN_defgv, ZN_errgv };
+        ZN_incgv = ZN_defgv = ZN_errgv = NULL;
+        for (GV *gv : pinned)
+            SvREFCNT_dec((SV *)gv);
+    }
+    ZN_envgv = ZN_hintgv = ZN_argvgv = NULL;
     ZN_stdingv = ZN_stderrgv = ZN_last_in_gv = ZN_replgv = NULL;
     ZN_debstash = NULL;
 
@@ -698,10 +716,20 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
 
     {
         HV *const hv = ZN_defstash;
+        /* main::main:: is the main stash itself; without breaking that
+         * cycle the release would free nothing and leave the whole symbol
+         * table to the final sweep */
+        SV **const svp = hv ? Zarn_hv_fetch(hv, "main::", 6, 0) : NULL;
+        if (svp && isGV_with_GP(*svp) && GvHV((GV *)*svp) == hv) {
+            GvHV((GV *)*svp) = NULL;
+            SvREFCNT_dec((SV *)hv);
+        }
         ZN_defstash = NULL;
         SvREFCNT_dec((SV *)hv);
     }
     ZN_curstash = NULL;
+    SvREFCNT_dec(ZN_curstname);
+    ZN_curstname = NULL;
     SvREFCNT_dec(ZN_errors);
     ZN_errors = NULL;
     SvREFCNT_dec((SV *)ZN_isarev);
@@ -722,6 +750,9 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
             Zarn_ck_warner_d(packWARN(WARN_INTERNAL),
                              "Unbalanced context: %ld more PUSHes than POPs\n", (long)cxstack_ix + 1);
     }
+
+    if (destruct_level >= 2 && ZN_destruct_presweep)
+        ZN_destruct_presweep();
 
     /* sweep what is left; ZN_fdpid and ZN_strtab stay */
     while (Zarn_sv_clean_all() > 2)

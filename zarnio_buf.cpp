@@ -165,12 +165,25 @@ ZarnIOBuf_open(ZarnIOLayerFuncs *self, ZarnIOLayerList *layers, IV n,
             return NULL;
         return f;
     }
-    ZarnIOLayerFuncs *tab = ZarnIO_layer_fetch(layers, n - 1, ZarnIO_default_layer(0));
+    IV k = n - 1;
+    ZarnIOLayerFuncs *tab = ZarnIO_layer_fetch(layers, k, ZarnIO_default_layer(0));
+    /* pseudo-layers right below this one (":utf8:crlf") cannot open: open
+     * beneath them and apply them before pushing this layer */
+    while (tab && !tab->Open && k > 0) {
+        k--;
+        tab = ZarnIO_layer_fetch(layers, k, NULL);
+    }
     if (!tab || !tab->Open) {
         errno = EINVAL;
         return NULL;
     }
-    f = (*tab->Open)(tab, layers, n - 1, mode, fd, imode, perm, NULL, narg, args);
+    f = (*tab->Open)(tab, layers, k, mode, fd, imode, perm, NULL, narg, args);
+    if (f && k < n - 1 && ZarnIO_apply_layera(f, mode, layers, k + 1, n) != 0) {
+        int saved = errno;
+        Zarn_ZarnIO_close(f);
+        errno = saved;
+        return NULL;
+    }
     if (f) {
         SV *arg = (n >= 0 && n < layers->cur) ? ZarnIO_arg_fetch(layers, n) : NULL;
         if (!ZarnIO_push(f, self, mode, arg)) {
@@ -454,8 +467,9 @@ ZarnIOPending_pushed(ZarnIO *f, const char *mode, SV *arg, ZarnIOLayerFuncs *tab
     return code;
 }
 
-IV
-ZarnIOPending_flush(ZarnIO *f)
+/* leaves the layer, dropping what it still holds */
+static IV
+S_pending_leave(ZarnIO *f)
 {
     ZarnIOBuf *b = ZarnIOSelf(f, ZarnIOBuf);
     if (b->buf && b->buf != (STDCHAR *)&b->oneword)
@@ -465,10 +479,29 @@ ZarnIOPending_flush(ZarnIO *f)
     return 0;
 }
 
+/* Held bytes are input not read yet.  A flush from outside (a flush of
+ * every handle before a fork, say) must not lose them: over a seekable
+ * layer they are given back by repositioning it, as a buffer gives back
+ * read-ahead; without positions (a pipe, a socket) they stay until read. */
+IV
+ZarnIOPending_flush(ZarnIO *f)
+{
+    ZarnIOBuf *b = ZarnIOSelf(f, ZarnIOBuf);
+    if (b->buf && ((*f)->flags & ZARNIO_FLAG_RDBUF) && b->ptr < b->end) {
+        const int saved = errno;
+        const Off_t here = ZarnIOBuf_tell(f);
+        if (here < 0 || Zarn_ZarnIO_seek(ZarnIONext(f), here, SEEK_SET) != 0) {
+            errno = saved;
+            return 0;
+        }
+    }
+    return S_pending_leave(f);
+}
+
 IV
 ZarnIOPending_fill(ZarnIO *f)
 {
-    (void)ZarnIOPending_flush(f);
+    (void)S_pending_leave(f);
     return 0;
 }
 
@@ -476,9 +509,22 @@ void
 ZarnIOPending_set_ptrcnt(ZarnIO *f, STDCHAR *ptr, SSize_t cnt)
 {
     if (cnt <= 0)
-        (void)ZarnIOPending_flush(f);
+        (void)S_pending_leave(f);
     else
         ZarnIOBuf_set_ptrcnt(f, ptr, cnt);
+}
+
+/* The layer was pushed for reading only.  Over a seekable layer it gives
+ * its bytes back and the write goes where the reader stood; otherwise
+ * reading and writing are separate streams and the bytes stay. */
+static SSize_t
+ZarnIOPending_write(ZarnIO *f, const void *vbuf, Size_t count)
+{
+    ZarnIO *n = ZarnIONext(f);
+    (void)ZarnIOPending_flush(f);
+    if (ZarnIOValid(f) && (*f)->funcs == &ZarnIO_pending)
+        return Zarn_ZarnIO_write(n, vbuf, count);
+    return Zarn_ZarnIO_write(f, vbuf, count);
 }
 
 SSize_t
@@ -501,14 +547,20 @@ ZarnIOPending_read(ZarnIO *f, void *vbuf, Size_t count)
 IV
 ZarnIOPending_seek(ZarnIO *f, Off_t offset, int whence)
 {
-    (void)ZarnIOPending_flush(f);
+    if (whence == SEEK_CUR) {
+        /* the layer below is ahead by the bytes still held here */
+        const Off_t here = ZarnIOBuf_tell(f);
+        (void)S_pending_leave(f);
+        return Zarn_ZarnIO_seek(f, here + offset, SEEK_SET);
+    }
+    (void)S_pending_leave(f);
     return Zarn_ZarnIO_seek(f, offset, whence);
 }
 
 IV
 ZarnIOPending_close(ZarnIO *f)
 {
-    (void)ZarnIOPending_flush(f);
+    (void)S_pending_leave(f);
     return Zarn_ZarnIO_close(f);
 }
 
@@ -557,7 +609,7 @@ ZarnIOLayerFuncs ZarnIO_pending = {
     ZarnIOBuf_dup,
     ZarnIOPending_read,
     ZarnIOBuf_unread,
-    ZarnIOBuf_write,
+    ZarnIOPending_write,
     ZarnIOPending_seek,
     ZarnIOBuf_tell,
     ZarnIOPending_close,

@@ -173,11 +173,39 @@ ZarnIOStdio_fileno(ZarnIO *f)
     return fileno(STDIO(f));
 }
 
+/* The C library wants a flush or a positioning call between output and
+ * input on one stream (and a positioning call between input and output);
+ * the RDBUF and WRBUF flags of the layer remember which way it went last. */
+static void
+S_to_reading(ZarnIO *f, FILE *s)
+{
+    if ((*f)->flags & ZARNIO_FLAG_WRBUF) {
+        (void)fflush(s);
+        (*f)->flags &= ~ZARNIO_FLAG_WRBUF;
+    }
+    (*f)->flags |= ZARNIO_FLAG_RDBUF;
+}
+
+static void
+S_to_writing(ZarnIO *f, FILE *s)
+{
+    if ((*f)->flags & ZARNIO_FLAG_RDBUF) {
+        const int saved = errno;
+        /* a pipe or socket has no position, and its read-ahead must stay */
+        if (lseek(fileno(s), 0, SEEK_CUR) != (off_t)-1)
+            (void)fseeko(s, 0, SEEK_CUR);
+        errno = saved;
+        (*f)->flags &= ~ZARNIO_FLAG_RDBUF;
+    }
+    (*f)->flags |= ZARNIO_FLAG_WRBUF;
+}
+
 static SSize_t
 ZarnIOStdio_read(ZarnIO *f, void *vbuf, Size_t count)
 {
     FILE *s = STDIO(f);
     SSize_t got;
+    S_to_reading(f, s);
     for (;;) {
         if (count == 1) {
             const int ch = fgetc(s);
@@ -205,6 +233,7 @@ ZarnIOStdio_write(ZarnIO *f, const void *vbuf, Size_t count)
     FILE *s = STDIO(f);
     const STDCHAR *p = (const STDCHAR *)vbuf;
     Size_t done = 0;
+    S_to_writing(f, s);
     while (done < count) {
         const size_t n = fwrite(p + done, 1, count - done, s);
         done += n;
@@ -225,6 +254,7 @@ ZarnIOStdio_unread(ZarnIO *f, const void *vbuf, Size_t count)
     Size_t left = count;
     if (!count)
         return 0;
+    S_to_reading(f, s);
     STDCHAR *eptr = ZarnIOStdio_buf_ptr(s);
     while (left > 0) {
         const int ch = *--buf & 0xFF;
@@ -249,6 +279,7 @@ ZarnIOStdio_fill(ZarnIO *f)
     FILE *s = STDIO(f);
     if (((*f)->flags & ZARNIO_FLAG_CANWRITE) && fflush(s) != 0)
         return -1;
+    (*f)->flags = ((*f)->flags & ~ZARNIO_FLAG_WRBUF) | ZARNIO_FLAG_RDBUF;
     int c;
     for (;;) {
         c = fgetc(s);
@@ -288,6 +319,7 @@ ZarnIOStdio_close(ZarnIO *f)
 static IV
 ZarnIOStdio_seek(ZarnIO *f, Off_t offset, int whence)
 {
+    (*f)->flags &= ~(ZARNIO_FLAG_RDBUF | ZARNIO_FLAG_WRBUF);
     return fseeko(STDIO(f), offset, whence);
 }
 
@@ -301,8 +333,10 @@ static IV
 ZarnIOStdio_flush(ZarnIO *f)
 {
     /* a read-only stream is never flushed: that would drop its read-ahead */
-    if (((*f)->flags & ZARNIO_FLAG_CANWRITE) && STDIO(f))
+    if (((*f)->flags & ZARNIO_FLAG_CANWRITE) && STDIO(f)) {
+        (*f)->flags &= ~ZARNIO_FLAG_WRBUF;
         return fflush(STDIO(f));
+    }
     return 0;
 }
 

@@ -205,6 +205,11 @@ void Zarn_set_context(void *t);
 /* ---- interpreter variables of the life cycle ---- */
 extern ZarnInterpreter *ZN_curinterp;
 extern signed char ZN_zarn_destruct_level;
+/* called by a full destruction (level 2 or more) just before the final
+ * sweep, when every head still alive is one that nothing released */
+extern void (*ZN_destruct_presweep)(void);
+extern SV *ZN_debug_pad[3];
+extern SV *ZN_curstname;
 extern bool ZN_veto_cleanup;
 extern bool ZN_do_undump;
 extern int ZN_origargc;

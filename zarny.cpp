@@ -56,6 +56,22 @@ static bool S_lexer_owns(const parser_state *p, const OP *o)
     return o && ((p->quote_op_type && o == p->sublex_op) || o == p->pattern_op);
 }
 
+/* Frees the op of a lookahead token that error recovery throws away.  A
+ * quote construct whose text is not lexed yet still has its op as the
+ * lexer's sublex_op: the lexer reads on without it, as plain text. */
+static void S_drop_lookahead_op(parser_state *p)
+{
+    OP *const o = p->lookahead_value.opval;
+    if (!o)
+        return;
+    if (o == p->sublex_op && p->lex_state == LEXSTATE_SUBLEX_PUSH)
+        p->sublex_op = NULL;
+    else if (S_lexer_owns(p, o))
+        return;
+    Zarn_op_free(o);
+    p->lookahead_value.opval = NULL;
+}
+
 static void S_discard_frame(parser_state *p, yy_stack_frame *f)
 {
     if (yy_type_tab[yystos[f->automaton_state]] == YY_KIND_OP
@@ -659,11 +675,8 @@ int Zarn_yyparse(void)
             if (p->lookahead_token == 0)
                 goto give_up;
             if (p->lookahead_token <= YY_MAXUTOK
-                && yy_type_tab[token_translate[p->lookahead_token]] == YY_KIND_OP
-                && p->lookahead_value.opval && !S_lexer_owns(p, p->lookahead_value.opval)) {
-                Zarn_op_free(p->lookahead_value.opval);
-                p->lookahead_value.opval = NULL;
-            }
+                && yy_type_tab[token_translate[p->lookahead_token]] == YY_KIND_OP)
+                S_drop_lookahead_op(p);
             p->lookahead_token = YY_NO_LOOKAHEAD;
         }
         p->error_shifts_left = 3;
@@ -683,11 +696,8 @@ int Zarn_yyparse(void)
             if (p->parse_top == p->parse_stack) {
                 /* nothing takes the error: the lookahead goes too */
                 if (p->lookahead_token > 0 && p->lookahead_token <= YY_MAXUTOK
-                    && yy_type_tab[token_translate[p->lookahead_token]] == YY_KIND_OP
-                    && p->lookahead_value.opval && !S_lexer_owns(p, p->lookahead_value.opval)) {
-                    Zarn_op_free(p->lookahead_value.opval);
-                    p->lookahead_value.opval = NULL;
-                }
+                    && yy_type_tab[token_translate[p->lookahead_token]] == YY_KIND_OP)
+                    S_drop_lookahead_op(p);
                 p->lookahead_token = YY_NO_LOOKAHEAD;
                 result = 1;
                 goto done;

@@ -26,6 +26,18 @@ set_target_properties(life_testext PROPERTIES
 zarn_unit_test(test_life t/unit/test_life.cpp t/unit/life_support.cpp)
 zarn_unit_test(test_life_signals t/unit/test_life_signals.cpp t/unit/life_support.cpp)
 zarn_unit_test(test_life_destruct t/unit/test_life_destruct.cpp t/unit/life_support.cpp)
+# Real programs in-process: the whole core is linked, as in the program,
+# so that no op falls back to its stand-in.
+function(zarn_life_run_test)
+  add_executable(test_life_run ${CMAKE_SOURCE_DIR}/t/unit/test_life_run.cpp)
+  set_target_properties(test_life_run PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  target_link_libraries(test_life_run PRIVATE -Wl,--whole-archive zarncore -Wl,--no-whole-archive
+    GTest::gtest GTest::gtest_main m dl crypt)
+  target_compile_options(test_life_run PRIVATE -fexceptions -frtti)
+  target_link_options(test_life_run PRIVATE -rdynamic)
+  add_test(NAME test_life_run COMMAND test_life_run)
+endfunction()
+cmake_language(DEFER CALL zarn_life_run_test)
 
 # The test targets exist only after every fragment is read.
 cmake_language(DEFER CALL target_link_options test_life PRIVATE -rdynamic)

@@ -132,10 +132,11 @@ bool open2(GV *gv, const std::string &text)
     return Zarn_do_openn(gv, text.c_str(), (I32)text.size(), FALSE, 0, 0, NULL, NULL, 0);
 }
 
-bool open3(GV *gv, const std::string &mode, std::vector<SV *> args)
+// by reference: a croak jumps over this frame and would leak a copy
+bool open3(GV *gv, const std::string &mode, const std::vector<SV *> &args)
 {
-    return Zarn_do_openn(gv, mode.c_str(), (I32)mode.size(), FALSE, 0, 0, NULL, args.data(),
-                         (I32)args.size());
+    return Zarn_do_openn(gv, mode.c_str(), (I32)mode.size(), FALSE, 0, 0, NULL,
+                         const_cast<SV **>(args.data()), (I32)args.size());
 }
 
 std::string slurp_handle(GV *gv)
@@ -675,7 +676,8 @@ TEST_F(Doio, FourArgumentSelect)
 
     SV *ro = Zarn_sv_2mortal(Zarn_newSVpvn("\1", 1));
     SvFLAGS(ro) |= SVf_READONLY;
-    EXPECT_TRUE(dt_dies([&] { dt_run(OP_SSELECT, 0, 0, { ro, &ZN_sv_undef, &ZN_sv_undef, &ZN_sv_undef }, false); }));
+    const std::vector<SV *> ro_args = { ro, &ZN_sv_undef, &ZN_sv_undef, &ZN_sv_undef };
+    EXPECT_TRUE(dt_dies([&] { dt_run(OP_SSELECT, 0, 0, ro_args, false); }));
     EXPECT_EQ(dt_last_die, "Modification of a read-only value attempted at -e line 1.\n");
     ZN_stack_sp = ZN_stack_base;
 }

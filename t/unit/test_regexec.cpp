@@ -726,3 +726,51 @@ TEST_F(Regexec, MustSubstringScanFindsTheSameMatches)
 }
 
 }  // namespace
+
+namespace {
+
+// A folded literal can match fewer subject characters than the study
+// counted (one sharp s for "ss", one precomposed letter for three), or
+// more (a byte pattern's sharp s against "ss"): lengths, check strings,
+// start classes and tries must not rule such matches out.
+TEST_F(Regexec, FoldedTextOfAnotherLength)
+{
+    struct FoldCase {
+        const char *pat;
+        bool pat_utf8;
+        const char *subj;
+        bool subj_utf8;
+        const char *want;
+    } cases[] = {
+        {"^ss$", true, "\xDF", false, "0..1"},
+        {"^SS$", true, "\xC3\x9F", true, "0..2"},
+        {"^\xCE\xB9\xCC\x88\xCC\x81$", true, "\xCE\x90", true, "0..2"},
+        {"ffi", true, "a\xEF\xAC\x83", true, "1..4"},
+        {"xss", true, "gro\xDF" "x\xDF", false, "4..6"},
+        {"(?i:ss)abc", false, "\xC3\x9F" "abc", true, "0..5"},
+        {"^(?i:ss)abc", false, "\xC3\x9F" "abc", true, "0..5"},
+        {"\xDFx", false, "ssx", true, "0..3"},
+        {"^(?:ss|xy)$", true, "\xDF", false, "0..1"},
+        {"^(?:ss|xy)$", true, "\xC3\x9F", true, "0..2"},
+        {"^(?:fi|xy)$", true, "\xEF\xAC\x81", true, "0..3"},
+        {"^(?:k|x)$", true, "\xE2\x84\xAA", true, "0..3"},
+        // a word may not end inside a character's fold
+        {"^(?:s|xy)$", true, "\xC3\x9F", true, "no match"},
+        // two byte texts fold ASCII only
+        {"ss", false, "\xDF", false, "no match"},
+    };
+    for (const FoldCase &c : cases) {
+        SV *p = Zarn_newSVpvn(c.pat, strlen(c.pat));
+        if (c.pat_utf8)
+            SvUTF8_on(p);
+        REGEXP *rx = NULL;
+        ASSERT_EQ(zn_catch([&] { rx = Zarn_pregcomp(p, I); }), 0) << c.pat;
+        g_patterns.push_back(rx);
+        SV *s = Zarn_newSVpvn(c.subj, strlen(c.subj));
+        if (c.subj_utf8)
+            SvUTF8_on(s);
+        EXPECT_EQ(show(run(rx, s)), c.want) << c.pat << " on " << c.subj;
+    }
+}
+
+}  // namespace

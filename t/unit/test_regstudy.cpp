@@ -130,7 +130,14 @@ TEST_F(StudyTest, LengthsAndSubstrings)
         {"x(?:ab)*y", 2, "x", 0, "y", 1, kInf},
         {"a(?:bc|bd)e", 4, "a", 0, "", 0, 0},
         {"\\d+abc", 4, "", 0, "abc", 1, kInf},
-        {"a{2,3}bcd", 5, "", 0, "bcd", 2, 3},
+        {"a{2,3}bcd", 5, "aa", 0, "abcd", 1, 2},        // the last copy floats on
+        {"a+bc", 3, "a", 0, "abc", 0, kInf},
+        {"(?:abc){3}", 9, "abcabcabc", 0, "", 0, 0},
+        {"ab{2}c", 4, "abbc", 0, "", 0, 0},
+        {"x(?:ab)+?y", 4, "xab", 0, "aby", 1, kInf},
+        {"(?:ab){2,}c", 5, "abab", 0, "abc", 2, kInf},
+        {"x(a)+y", 3, "xa", 0, "ay", 1, kInf},
+        {"(?:a\\d)+z", 3, "", 0, "z", 2, kInf},        // not plain text: only its length
         {"(ab)(cd)ef", 6, "abcdef", 0, "", 0, 0},       // groups do not break a run
         {"ab(?=c)cd\\b", 4, "abcd", 0, "", 0, 0},        // nor do zero-width nodes
         {"[xy]foo", 4, "foo", 1, "", 0, 0},
@@ -349,7 +356,7 @@ TEST_F(StudyTest, PrecheckSkipsImpossibleStarts)
         {"needle", 0, "hay needle hay", 5, -1},
         {"[xy]needle", 0, "hay xneedle", 0, 4},           // fixed one character in
         {"a.{0,3}tail", 0, "a.........x..tail", 0, 9},    // floating, at most 3 before
-        {"\d+tail", 0, "12345tail", 0, 0},               // unbounded: the start stays
+        {"\\d+tail", 0, "12345tail", 0, 0},               // unbounded: the start stays
         {"^zzz", RXf_PMf_MULTILINE, "x zzz\nab\nzzz", 0, -2},
         {"^zzz", RXf_PMf_MULTILINE, "x zzz\nab zzz", 0, -1},
         {"^zzz", 0, "zzz", 0, 0},

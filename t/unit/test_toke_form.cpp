@@ -108,6 +108,12 @@ TEST(TokeForm, PictureBatches)
         // braces on an argument line are a do block, and may span lines
         {"format =\n@<\n{ 1,\n 2 }\n.\n",
          "FORMAT { ; LSTOP:formline TERM:'@<\n' , DO { TERM:1 , TERM:2 ; } ; } ;"},
+        // past the line's first token a brace is a hash, as elsewhere
+        {"format =\n@< @<\n1, { a => 1 }\n.\n",
+         "FORMAT { ; LSTOP:formline TERM:'@< @<\n' , TERM:1 , HASH WORD:'a' , TERM:1 ; } ; } ;"},
+        // an indented first brace still opens the block
+        {"format =\n@<\n  { 1 }\n.\n",
+         "FORMAT { ; LSTOP:formline TERM:'@<\n' , DO { TERM:1 ; } ; } ;"},
         // CR LF line ends fold to LF
         {"format =\r\nab\r\n.\r\n", "FORMAT { ; LSTOP:formline TERM:'ab\n' ; } ;"},
         // the "." where the argument line should be ends the format

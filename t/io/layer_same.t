@@ -1,0 +1,77 @@
+# the same reads, writes and seeks through different layer stacks give the
+# same results; the byte-transparent stacks are checked against the default
+use strict;
+use warnings;
+
+my $f = "/tmp/layer-same-$$.tmp";
+END { unlink $f }
+sub slurp { open(my $r, "<:raw", $f) or die; local $/; my $d = <$r>; close $r; $d }
+sub spit { open(my $o, ">:raw", $f) or die; print $o $_[0]; close $o }
+
+# eof() on an unbuffered handle holds the byte it looked at in a pending
+# layer: seeks from the current position, a flush of every handle (before
+# system) and a write must all still see the reader's position
+for my $L ("", ":unix", ":raw", ":stdio") {
+    my @r;
+    spit("abcdefghij\n");
+    open(my $h, "+<$L", $f) or die "$L: $!";
+    read($h, my $b, 3);
+    push @r, "eof " . (eof($h) ? 1 : 0);
+    seek($h, -1, 1);
+    push @r, "back to " . tell($h);
+    read($h, $b, 2);
+    push @r, "read $b";
+    my $e = eof($h);
+    system("true");
+    read($h, $b, 2);
+    push @r, "after system $b";
+    $e = eof($h);
+    print $h "XY" or push @r, "print failed: $!";
+    push @r, "tell " . tell($h);
+    read($h, $b, 2);
+    push @r, "then $b";
+    close $h;
+    printf "%-7s %s | file %s", "'$L'", join(", ", @r), slurp();
+}
+
+# random operations on a read-write handle
+my @stacks = (":raw", ":unix", ":mmap", ":stdio", ":raw:zarnio", ":zarnio:zarnio", ":mmap:zarnio",
+              ":utf8", ":bytes");
+my $state;
+sub rnd { $state = ($state * 1103515245 + 12345) % 2147483648; $state % $_[0] }
+sub run {
+    my ($L, $seed) = @_;
+    $state = $seed;
+    my $content = join("", map { chr(97 + rnd(26)) x (1 + rnd(40)) . (rnd(3) ? "\n" : "") } 1 .. 300);
+    spit($content);
+    open(my $h, "+<$L", $f) or die "open $L: $!";
+    my @log;
+    for my $step (1 .. 400) {
+        my $op = rnd(9);
+        if ($op == 0) { my $p = rnd(length($content) + 20); seek($h, $p, 0); push @log, "seek $p" }
+        elsif ($op == 1) { my $n = rnd(5000); my $r = read($h, my $b, $n); push @log, "read $n: $r $b" }
+        elsif ($op == 2) { my $l = <$h>; push @log, "line: " . (defined $l ? $l : "undef") }
+        elsif ($op == 3) { my $c = getc($h); push @log, "getc " . (defined $c ? $c : "undef") }
+        elsif ($op == 4) { push @log, "tell " . tell($h) }
+        elsif ($op == 5) { push @log, "eof " . (eof($h) ? 1 : 0) }
+        elsif ($op == 6) { my $s = "W" . rnd(1000) . "\n"; print $h $s; push @log, "print $s" }
+        elsif ($op == 7) { my @l = map { scalar <$h> } 1 .. rnd(4); push @log, "lines " . join("", map { defined $_ ? $_ : "undef" } @l) }
+        else { my $p = rnd(30); seek($h, -$p, 1); push @log, "back $p: " . tell($h) }
+    }
+    close $h;
+    push @log, "final " . slurp();
+    \@log;
+}
+for my $seed (1 .. 12) {
+    my $ref = run("", $seed);
+    my @bad;
+    for my $L (@stacks) {
+        my $got = run($L, $seed);
+        for my $i (0 .. $#$ref) {
+            next if $ref->[$i] eq $got->[$i];
+            push @bad, "'$L' at step $i: wanted [" . substr($ref->[$i], 0, 40) . "] got [" . substr($got->[$i], 0, 40) . "]";
+            last;
+        }
+    }
+    print "seed $seed: ", (@bad ? join("\n  ", "differs", @bad) : "same"), "\n";
+}

@@ -1,0 +1,46 @@
+# Getopt::Std: getopts and getopt, into a hash or into $opt_x
+use strict;
+use warnings;
+use Getopt::Std;
+
+sub show {
+    my ($h) = @_;
+    return "{" . join(",", map { "$_=" . (defined $h->{$_} ? $h->{$_} : 'undef') } sort keys %$h) . "}";
+}
+
+for my $c (
+    ["ab:c", "-a -b val file"],
+    ["ab:c", "-acb val -c"],
+    ["ab:c", "-abval"],
+    ["ab:c", "-ab -c"],                   # the value may look like a switch
+    ["ab:c", "-a -- -c"],
+    ["ab:c", "-a - -c"],                  # a lone dash is an argument
+    ["ab:c", "file -a"],                  # stops at the first argument
+    ["ab:c", "-x -ay"],
+    ["ab:c", "-b"],                       # missing value
+    ["ab:c", ""],
+    ["", "-a"],
+) {
+    my ($spec, $line) = @$c;
+    local @ARGV = split ' ', $line;
+    my %o;
+    my @w;
+    local $SIG{__WARN__} = sub { push @w, @_ };
+    my $ok = getopts($spec, \%o);
+    chomp @w;
+    printf "getopts %-5s %-16s => %s %s ARGV=[%s]%s\n", "'$spec'", $line, $ok ? "ok" : "FAIL",
+        show(\%o), "@ARGV", @w ? " warn=" . join("; ", @w) : "";
+}
+
+for my $c (["oD", "-o out -Dx -v -ab rest"], ["oD", "-vDdef -- -o"], ["", "-xyz"]) {
+    my ($spec, $line) = @$c;
+    local @ARGV = split ' ', $line;
+    my %o;
+    my $r = getopt($spec, \%o);
+    printf "getopt '%s' %s => %s ARGV=[%s]\n", $spec, $line, show(\%o), "@ARGV";
+}
+
+our ($opt_q, $opt_f);
+@ARGV = qw(-q -f name more);
+getopts('qf:');
+print "globals: $opt_q $opt_f ARGV=@ARGV\n";
