@@ -505,11 +505,11 @@ static bool S_is_quant(RS, const char *p)
     return p < st->end && (*p == '*' || *p == '+' || *p == '?' || S_curly_here(st, p));
 }
 
-/* Word characters of names beyond ASCII: letters of Latin-1 and every
- * code point above it, until the Unicode tables are in. */
-static bool S_uni_word(UV c)
+/* Name characters beyond ASCII: an identifier start first, then word
+ * characters, by the Unicode tables. */
+static bool S_uni_name_char(UV c, bool first)
 {
-    return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+    return first ? Zarn_is_uni_idfirst(c) : Zarn_is_uni_alnum(c);
 }
 
 #define RSN_NULL 0
@@ -537,7 +537,7 @@ static SV *S_reg_scan_name(RS, U32 mode)
             break;
         STRLEN len = 0;
         const UV uv = Zarn_utf8n_to_uvuni((U8 *)st->parse, e - st->parse, &len, 0xFF);
-        if (!len || uv == (UV)-1 || !S_uni_word(uv))
+        if (!len || uv == (UV)-1 || !S_uni_name_char(uv, first))
             break;
         st->parse += len;
         first = false;
@@ -763,6 +763,32 @@ static SV *S_capture_map(PAD *pad, CV *outer, bool at_compile)
     return map;
 }
 
+/* An anonymous sub's prototype does not lend its variables at compile
+ * time, so the pad warns that they are "not available"; the block gets
+ * them from each clone when it runs (S_capture_map_named), so that
+ * warning is false here.  Until the enclosing scope ends. */
+static void S_mute_closure_warnings(void)
+{
+    STRLEN *const cur = ZN_compiling.cop_warnings;
+    char bits[WARNsize];
+    STRLEN size = WARNsize;
+    if (cur == pWARN_ALL || (cur == pWARN_STD && (ZN_dowarn & G_WARN_ON)))
+        memcpy(bits, WARN_ALLstring, WARNsize);
+    else if (isWARN_SPECIAL(cur))
+        return;
+    else {
+        size = cur[0] > WARNsize ? cur[0] : WARNsize;
+        if (size > sizeof bits)
+            size = sizeof bits;
+        memset(bits, 0, sizeof bits);
+        memcpy(bits, cur + 1, cur[0] < size ? cur[0] : size);
+    }
+    const U32 bit = 2 * WARN_CLOSURE;
+    bits[bit / 8] &= (char)~(3 << (bit % 8));
+    SAVECOMPILEWARNINGS();
+    ZN_compiling.cop_warnings = Zarn_new_warnings_bitfield(NULL, bits, size);
+}
+
 /* The compiling CV of a block whose pad is pad: it is still alive as a
  * temporary right after the compile. */
 static CV *S_block_cv(PAD *pad)
@@ -883,6 +909,8 @@ static regnode *S_regeval(RS, I32 *flagp, bool logical)
             Zarn_save_I16((I16 *)&CvFLAGS(outer));
             CvFLAGS(outer) = (cv_flags_t)(CvFLAGS(outer) | CVf_UNIQUE);
         }
+        if (at_compile && outer && CvANON(outer))
+            S_mute_closure_warnings();
         OP *const start = Zarn_sv_compile_2op(code, &root, "re", &pad);
         CV *const blockcv = S_block_cv(pad);
         SV *const map = blockcv && outer && CvPADLIST(outer)

@@ -208,6 +208,10 @@ extern signed char ZN_zarn_destruct_level;
 /* called by a full destruction (level 2 or more) just before the final
  * sweep, when every head still alive is one that nothing released */
 extern void (*ZN_destruct_presweep)(void);
+
+/* warns about a handle used the wrong way; op -1: read on output-only,
+ * -2: write on input-only */
+void Zarn_report_evil_fh(const GV *gv, const IO *io, I32 op);
 extern SV *ZN_debug_pad[3];
 extern SV *ZN_curstname;
 extern bool ZN_veto_cleanup;

@@ -14,7 +14,7 @@ add_custom_command(
 zarn_generated_header(${ZARN_LIFE_GEN}/zarn_signames.cpp)
 
 zarn_core_sources(zarn.cpp zarn_parse.cpp zarn_call.cpp zarn_call_cv.cpp xsub.cpp sig.cpp
-  sig_despatch.cpp util_proc.cpp
+  sig_despatch.cpp util_proc.cpp life_evil_fh.cpp
   ext/VovoVuzoza/VovoVuzoza.cpp ${ZARN_LIFE_GEN}/zarn_signames.cpp)
 
 # A tiny extension for the loader test, loaded from the test's directory.

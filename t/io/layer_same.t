@@ -34,6 +34,28 @@ for my $L ("", ":unix", ":raw", ":stdio") {
     printf "%-7s %s | file %s", "'$L'", join(", ", @r), slurp();
 }
 
+# without positions (a pipe, a socket) the held bytes stay for the reader
+{
+    open(my $p, "-|", "printf", "abcdef") or die "pipe: $!";
+    binmode($p, ":pop");
+    read($p, my $b, 2);
+    my $e = eof($p);
+    system("true");
+    read($p, $b, 4);
+    print "pipe ", join(",", ZarnIO::get_layers($p)), " after system [$b]\n";
+    close $p;
+    # AF_UNIX, SOCK_STREAM
+    socketpair(my $x, my $y, 1, 1, 0) or die "socketpair: $!";
+    binmode($x, ":pop");
+    syswrite($y, "hello");
+    read($x, $b, 1);
+    $e = eof($x);
+    print $x "ping" or print "print failed: $!\n";
+    sysread($y, my $got, 10);
+    read($x, $b, 4);
+    print "socket wrote [$got], still reads [$b]\n";
+}
+
 # random operations on a read-write handle
 my @stacks = (":raw", ":unix", ":mmap", ":stdio", ":raw:zarnio", ":zarnio:zarnio", ":mmap:zarnio",
               ":utf8", ":bytes");

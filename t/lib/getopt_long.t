@@ -27,7 +27,8 @@ sub run {
 }
 
 my @plain = ('all|a', 'verbose|v+', 'name|n=s', 'size=i', 'ratio=f', 'color!',
-             'opt:s', 'level:i', 'dflt:7', 'inc:+', 'lib=s@', 'define|D=s%', 'help|?');
+             'opt:s', 'level:i', 'dflt:7', 'inc:+', 'lib=s@', 'define|D=s%', 'help|?',
+             'mask=o@');
 for my $line (
     '--all -v -v --verbose',
     '--name=x --name y file',              # last value wins, separate value
@@ -44,6 +45,10 @@ for my $line (
     '--opt --level --dflt',                # optional values absent
     '--opt val --level 3 --dflt 9',
     '--opt -a --level x',                  # an option is not taken as a value
+    '--level -5 --dflt 2.5',               # an optional number must be one
+    '--size -a',                           # a number that is not one stays
+    '--mask 0x1f --mask=0b101 --mask -017 --mask 9',
+    '--mask 0xZZ',
     '--inc --inc --inc=5',
     '--lib a --lib=b --lib c',
     '-D a=1 --define b=2=3 -D c',
@@ -62,10 +67,12 @@ run([], ['color', 'count=i'], '--co --col');
 run(['no_auto_abbrev'], ['color'], '--col');
 
 print "-- configuration\n";
-my @bund = ('a', 'b', 'c', 'v+', 'o=s', 'n=i', 'long', 'Z');
+my @bund = ('a', 'b', 'c', 'v+', 'o=s', 'n=i', 'long', 'Z', 'l:i');
 for my $c (
     [['bundling'], '-abc -vvv -oout -o next -n12 --long'],
     [['bundling'], '-avn3 x'],
+    [['bundling'], '-lv 5'],              # an optional value ends at the bundle
+    [['bundling'], '-l3a -nx'],
     [['bundling'], '-ax -z'],
     [['bundling'], '-Z --LONG -long'],
     [['bundling', 'no_ignore_case'], '--LONG'],
@@ -124,6 +131,27 @@ print "-- destinations\n";
     GetOptions('x' => \$x, 'y' => \$y);
     print "import config: $x$y\n";
     Getopt::Long::Configure('default');
+}
+
+{
+    # a parser object keeps its configuration to itself
+    my $p = Getopt::Long::Parser->new(config => ['bundling']);
+    my ($x, $y, $z);
+    my @argv = qw(-xy -z v rest);
+    print "parser: ", ($p->getoptionsfromarray(\@argv, 'x' => \$x, 'y' => \$y, 'z=s' => \$z) ? "ok" : "FAIL"),
+        " $x$y$z argv=@argv\n";
+    my @w;
+    local $SIG{__WARN__} = sub { push @w, @_ };
+    GetOptionsFromArray([qw(-xy)], 'x' => \$x, 'y' => \$y);
+    print "global config untouched: @w";
+    $p->configure('no_bundling');
+    my %h;
+    $p->getoptionsfromarray([qw(-xy)], \%h, 'xy');
+    print "parser reconfigured: $h{xy}\n";
+    our $opt_q;
+    local @ARGV = ('-q');
+    $p->getoptions('q');
+    print "parser caller package: $opt_q\n";
 }
 
 # the warnings go to the standard error stream

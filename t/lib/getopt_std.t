@@ -44,3 +44,24 @@ our ($opt_q, $opt_f);
 @ARGV = qw(-q -f name more);
 getopts('qf:');
 print "globals: $opt_q $opt_f ARGV=@ARGV\n";
+
+# --help and --version: on STDERR and going on, unless the standard way is asked for
+our $VERSION = '3.1';
+{
+    my $err = '';
+    local *STDERR;
+    open STDERR, '>', \$err or die;
+    local @ARGV = qw(--version -a --help x);
+    my %o;
+    my $ok = getopts('ab:c', \%o);
+    close STDERR;
+    print "help and version: ", ($ok ? "ok" : "FAIL"), " a=$o{a} ARGV=@ARGV\n$err";
+}
+{
+    no warnings 'once';
+    *main::HELP_MESSAGE = sub { my ($fh, $pkg, $v, $spec) = @_; print $fh "own help: $pkg $v $spec\n" };
+}
+$Getopt::Std::STANDARD_HELP_VERSION = 1;
+@ARGV = qw(-a --help);
+getopts('ab:c');
+print "not reached\n";

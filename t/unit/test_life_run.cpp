@@ -6,11 +6,13 @@
 #include "zarn.h"
 #include <algorithm>
 #include <string>
+#include <dirent.h>
 #include <sys/wait.h>
 
 namespace {
 
 std::string g_out;  /* what the child reports back */
+int g_fd = -1;
 
 extern "C" void life_run_xs_init(void)
 {
@@ -29,10 +31,11 @@ template <class F> std::string in_child(F fn, int *status_out = nullptr)
     if (pid == 0) {
         close(fds[0]);
         g_out.clear();
-        const int rc = fn();
-        (void)!write(fds[1], g_out.data(), g_out.size());
-        close(fds[1]);
-        _exit(rc);
+        /* the report goes back however the child ends: a program's exit
+         * leaves through exit() */
+        g_fd = fds[1];
+        atexit([] { (void)!write(g_fd, g_out.data(), g_out.size()); });
+        exit(fn());
     }
     close(fds[1]);
     std::string got;
@@ -142,4 +145,241 @@ TEST(LifeRun, FullDestructionLeavesNothingForTheSweep)
     };
     for (const char *code : programs)
         EXPECT_EQ(leftover_heads(code), baseline) << code;
+}
+
+namespace {
+
+const char *const k_subs =
+    "sub two { return (1, 2) }"
+    " sub ctx { $main::ctx = wantarray ? 'list' : defined(wantarray) ? 'scalar' : 'void'; 'r' }"
+    " sub dies { die \"boom\\n\" }"
+    " sub args { return scalar(@_) . ':' . join(',', @_) }"
+    " sub exits { exit 6 }"
+    " package Cls; sub new { bless {}, shift } sub meth { 'meth ' . ref($_[0]) . ' ' . $_[1] }";
+
+std::string str_of(SV *sv)
+{
+    if (!sv || !SvOK(sv))
+        return "undef";
+    STRLEN len;
+    const char *const p = SvPV(sv, len);
+    return std::string(p, len);
+}
+
+/* an object of the class, made by its constructor */
+SV *new_object(const char *cls)
+{
+    dSP;
+    PUSHMARK(SP);
+    XPUSHs(Zarn_sv_2mortal(Zarn_newSVpv(cls, 0)));
+    PUTBACK;
+    Zarn_call_method("new", G_SCALAR);
+    SPAGAIN;
+    SV *const obj = Zarn_sv_mortalcopy(POPs);
+    PUTBACK;
+    return obj;
+}
+
+/* calls a sub (or a method on the invocant given) with string arguments;
+ * returns "count:results" */
+std::string call(const char *name, I32 flags, std::vector<const char *> args = {},
+                 SV *invocant = nullptr)
+{
+    ENTER;
+    SAVETMPS;
+    dSP;
+    PUSHMARK(SP);
+    if (invocant)
+        XPUSHs(invocant);
+    for (const char *a : args)
+        XPUSHs(Zarn_sv_2mortal(Zarn_newSVpv(a, 0)));
+    PUTBACK;
+    const I32 n = invocant ? Zarn_call_method(name, flags) : Zarn_call_pv(name, flags);
+    SPAGAIN;
+    std::string r = std::to_string(n) + ":";
+    for (I32 i = n - 1; i >= 0; i--)
+        r += (i == n - 1 ? "" : ",") + str_of(sp[-i]);
+    sp -= n;
+    PUTBACK;
+    FREETMPS;
+    LEAVE;
+    return r;
+}
+
+std::string errsv() { return str_of(GvSV(ZN_errgv)); }
+
+/* the argument is evaluated first, then $@ is read */
+std::string with_err(const std::string &r) { return r + " $@=" + errsv(); }
+
+}  // namespace
+
+/* The call-in interface on subs written in the language: contexts,
+ * discarding, borrowed @_, trapped dies with and without keeping $@,
+ * methods, string evals and require. */
+TEST(LifeRun, CallInOnLanguageSubs)
+{
+    int status = 0;
+    std::string got = in_child([] {
+        if (boot({"zarn", "-e", k_subs}) != 0 || zarn_run(ZN_curinterp) != 0)
+            return 1;
+        auto line = [](const std::string &k, const std::string &v) { g_out += k + "=" + v + "\n"; };
+        line("list", call("two", G_ARRAY));
+        line("scalar", call("two", G_SCALAR));
+        line("void", call("two", G_VOID));
+        line("discard", call("two", G_ARRAY | G_DISCARD));
+        call("ctx", G_VOID);
+        line("ctx void", str_of(Zarn_get_sv("main::ctx", 0)));
+        call("ctx", G_SCALAR);
+        line("ctx scalar", str_of(Zarn_get_sv("main::ctx", 0)));
+        call("ctx", G_ARRAY | G_DISCARD);
+        line("ctx list", str_of(Zarn_get_sv("main::ctx", 0)));
+        line("args", call("args", G_SCALAR, {"a", "b"}));
+        line("noargs", call("args", G_SCALAR | G_NOARGS));
+        line("method", call("meth", G_SCALAR, {"x"}, new_object("Cls")));
+
+        line("eval scalar", with_err(call("dies", G_SCALAR | G_EVAL)));
+        line("eval list", with_err(call("dies", G_ARRAY | G_EVAL)));
+        line("eval ok clears", with_err(call("two", G_SCALAR | G_EVAL)));
+        call("dies", G_EVAL | G_DISCARD);
+        line("eval discard", errsv());
+        Zarn_sv_setpv(GvSV(ZN_errgv), "old");
+        line("keeperr", with_err(call("dies", G_SCALAR | G_EVAL | G_KEEPERR)));
+        line("undefined", with_err(call("no_such", G_SCALAR | G_EVAL)));
+
+        line("eval_pv", str_of(Zarn_eval_pv("6 * 7", FALSE)));
+        line("eval_pv dies", with_err(str_of(Zarn_eval_pv("die \"bad\\n\"", FALSE))));
+        line("eval_pv ok clears", with_err(str_of(Zarn_eval_pv("'fine'", FALSE))));
+        {
+            dSP;
+            PUSHMARK(SP);
+            PUTBACK;
+            SV *const code = Zarn_sv_2mortal(Zarn_newSVpv("(1, 2, 3)", 0));
+            const I32 n = Zarn_eval_sv(code, G_ARRAY);
+            SPAGAIN;
+            line("eval_sv list", std::to_string(n) + ":" + str_of(sp[0]));
+            sp -= n;
+            PUTBACK;
+        }
+        {
+            dSP;
+            PUSHMARK(SP);
+            PUTBACK;
+            SV *const code = Zarn_sv_2mortal(Zarn_newSVpv("die 'x'", 0));
+            const I32 n = Zarn_eval_sv(code, G_SCALAR | G_DISCARD);
+            line("eval_sv discard", std::to_string(n) + " " + errsv().substr(0, 10));
+        }
+        Zarn_require_pv("strict.zm");
+        line("require", errsv() + "|" + (Zarn_hv_fetch(GvHVn(ZN_incgv), "strict.zm", 9, 0) ? "in %INC" : "missing"));
+        Zarn_require_pv("No/Such.zm");
+        line("require missing", errsv().substr(0, 37));
+        fflush(stdout);
+        /* an exit inside a called sub is not trapped by G_EVAL */
+        call("exits", G_SCALAR | G_EVAL);
+        line("exit", "not taken");
+        return 0;
+    }, &status);
+    EXPECT_EQ(got,
+              "list=2:1,2\n"
+              "scalar=1:2\n"
+              "void=0:\n"
+              "discard=0:\n"
+              "ctx void=void\n"
+              "ctx scalar=scalar\n"
+              "ctx list=list\n"
+              "args=1:2:a,b\n"
+              "noargs=1:0:\n"
+              "method=1:meth Cls x\n"
+              "eval scalar=1:undef $@=boom\n\n"
+              "eval list=0: $@=boom\n\n"
+              "eval ok clears=1:2 $@=\n"
+              "eval discard=boom\n\n"
+              "keeperr=1:undef $@=old\t(in cleanup) boom\n\n"
+              "undefined=1:undef $@=Undefined subroutine &main::no_such called.\n\n"
+              "eval_pv=42\n"
+              "eval_pv dies=undef $@=bad\n\n"
+              "eval_pv ok clears=fine $@=\n"
+              "eval_sv list=3:3\n"
+              "eval_sv discard=0 x at (eval\n"
+              "require=|in %INC\n"
+              "require missing=Can't locate No/Such.zm in @INC (@INC\n");
+    EXPECT_EQ(status, 6);
+}
+
+/* eval_pv asked to croak takes the process down like an uncaught die */
+TEST(LifeRun, EvalPvCroaksOnError)
+{
+    int status = 0;
+    const std::string got = in_child([] {
+        if (boot({"zarn", "-e", "1"}) != 0)
+            return 1;
+        (void)Zarn_eval_pv("die \"fatal\\n\"", TRUE);
+        g_out += "survived";
+        return 0;
+    }, &status);
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(status, 255);
+}
+
+namespace {
+
+/* runs fn with standard error sent to a file; returns what was written */
+template <class F> std::string stderr_of(F fn)
+{
+    char path[] = "/tmp/life_run_errXXXXXX";
+    const int fd = mkstemp(path);
+    const int saved = dup(2);
+    dup2(fd, 2);
+    fn();
+    Zarn_ZarnIO_flush(NULL);
+    dup2(saved, 2);
+    close(saved);
+    std::string out;
+    char buf[4096];
+    lseek(fd, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, (size_t)n);
+    close(fd);
+    unlink(path);
+    return out;
+}
+
+}  // namespace
+
+/* The misused-handle warning in the forms a script cannot reach: no
+ * name, and an operation with no description. */
+TEST(LifeRun, ReportEvilFhWithoutName)
+{
+    const std::string got = in_child([] {
+        if (boot({"zarn", "-w", "-e", "1"}) != 0)
+            return 1;
+        GV *const gv = Zarn_gv_fetchpvn_flags("main::DH", 8, GV_ADD, SVt_PVIO);
+        IO *const io = GvIOn(gv);
+        DIR *const dir = opendir("/");
+        IoDIRP(io) = dir;
+        g_out += stderr_of([&] {
+            Zarn_report_evil_fh(gv, io, OP_PRINT);   /* named, on a dirhandle */
+            Zarn_report_evil_fh(NULL, NULL, OP_PRINT);
+            Zarn_report_evil_fh(NULL, NULL, -1);
+            Zarn_report_evil_fh(NULL, NULL, -2);
+            Zarn_report_evil_fh(gv, io, -3);         /* no description */
+            IoFLAGS(io) |= IOf_FAKE_DIRP;            /* not ours: no hint */
+            Zarn_report_evil_fh(gv, io, OP_PRINT);
+            IoTYPE(io) = IoTYPE_SOCKET;
+            Zarn_report_evil_fh(gv, io, OP_FTSIZE);
+        });
+        IoDIRP(io) = NULL;
+        closedir(dir);
+        return 0;
+    });
+    EXPECT_EQ(got,
+              "print() on unopened filehandle DH.\n"
+              "\t(Are you trying to call print() on dirhandle DH?)\n"
+              "print() on unopened filehandle.\n"
+              "Filehandle opened only for input.\n"
+              "Filehandle opened only for output.\n"
+              "() on unopened filehandle DH.\n"
+              "\t(Are you trying to call () on dirhandle DH?)\n"
+              "print() on unopened filehandle DH.\n"
+              "-s on unopened socket DH.\n");
 }

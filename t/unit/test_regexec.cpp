@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <random>
 #include <vector>
 
 #include "test_foundation_support.h"
 #include "regexec.h"
+#include "regcomp_study.h"
 
 extern "C" char ZN_standin_croak_text[1024] __attribute__((weak));
 extern "C" PMOP *ZN_curpm;
@@ -771,6 +773,105 @@ TEST_F(Regexec, FoldedTextOfAnotherLength)
             SvUTF8_on(s);
         EXPECT_EQ(show(run(rx, s)), c.want) << c.pat << " on " << c.subj;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Random /i patterns over characters whose folds differ in length, each
+// matched with and without the optimiser's findings on random UTF-8 and
+// byte subjects: the length checks, check strings, start classes and
+// tries must never rule out a match the plain program finds.
+const char *const kFoldAtoms[] = {
+    "s", "S", "ss", "\xC3\x9F", "\xC5\xBF", "f", "i", "fi", "\xEF\xAC\x81", "k",
+    "\xE2\x84\xAA", "\xCF\x83", "\xCF\x82", "a", "st", "\xEF\xAC\x86", ".", "[s\xC3\x9F]",
+    "(?:ss|a)", "(?:fi|s|k)", "(?:\xC3\x9F|f)", "x", "(s)", "(\xC3\x9F)", "\\1",
+    "(?=s)", "(?<=\xC3\x9F)", "\\b",
+};
+const char *const kFoldSubj[] = {
+    "s", "S", "\xC3\x9F", "\xC5\xBF", "f", "i", "\xEF\xAC\x81", "k", "\xE2\x84\xAA",
+    "\xCF\x83", "\xCE\xA3", "\xCF\x82", "a", "\xEF\xAC\x86", "t", "x",
+};
+
+std::string fold_pat(std::mt19937 &rng, int depth)
+{
+    static const char *quant[] = {"", "", "", "*", "+", "?", "{2}", "*?"};
+    std::uniform_int_distribution<int> n(1, 4), q(0, 7), alt(0, 5), pick(0, 99);
+    std::string s;
+    for (int i = n(rng); i > 0; i--) {
+        if (depth < 2 && pick(rng) < 12)
+            s += "(" + fold_pat(rng, depth + 1) + ")";
+        else
+            s += kFoldAtoms[pick(rng) % (sizeof kFoldAtoms / sizeof *kFoldAtoms)];
+        s += quant[q(rng)];
+    }
+    if (alt(rng) == 0)
+        s += "|" + fold_pat(rng, depth + 1);
+    return s;
+}
+
+REGEXP *compile_opt(const std::string &pat, bool opt)
+{
+    SV *p = Zarn_newSVpvn(pat.data(), pat.size());
+    SvUTF8_on(p);
+    REGEXP *rx = NULL;
+    ZN_reg_study_off = !opt;
+    testing::internal::CaptureStderr();
+    zn_catch([&] { rx = Zarn_pregcomp(p, I); });
+    testing::internal::GetCapturedStderr();
+    ZN_reg_study_off = 0;
+    if (rx)
+        g_patterns.push_back(rx);
+    return rx;
+}
+
+TEST_F(Regexec, RandomFoldPatternsMatchAsWithoutOptimiser)
+{
+    std::mt19937 rng(221226);
+    std::uniform_int_distribution<int> lend(0, 8), chd(0, sizeof kFoldSubj / sizeof *kFoldSubj - 1);
+    int compared = 0, failures = 0;
+    for (int iter = 0; iter < 3000 && failures < 10; iter++) {
+        const std::string pat = fold_pat(rng, 0);
+        REGEXP *with = compile_opt(pat, true);
+        REGEXP *without = compile_opt(pat, false);
+        if (!with || !without)
+            continue;
+        for (int k = 0; k < 6; k++) {
+            std::string subj;
+            for (int n = lend(rng); n > 0; n--)
+                subj += kFoldSubj[chd(rng)];
+            // the same text as bytes when it has no character above 0xFF
+            std::string bytes;
+            bool fits = true;
+            for (size_t j = 0; j < subj.size() && fits; j++) {
+                const U8 c = (U8)subj[j];
+                if (c < 0x80)
+                    bytes += (char)c;
+                else if (c == 0xC3 && j + 1 < subj.size()) {
+                    bytes += (char)(((c & 0x1F) << 6) | ((U8)subj[++j] & 0x3F));
+                } else
+                    fits = false;
+            }
+            for (int coding = 0; coding < (fits ? 2 : 1); coding++) {
+                const std::string &t = coding ? bytes : subj;
+                SV *s1 = Zarn_newSVpvn(t.data(), t.size());
+                SV *s2 = Zarn_newSVpvn(t.data(), t.size());
+                if (!coding) {
+                    SvUTF8_on(s1);
+                    SvUTF8_on(s2);
+                }
+                const std::string a = show(run(with, s1)), b = show(run(without, s2));
+                compared++;
+                if (a != b) {
+                    failures++;
+                    ADD_FAILURE() << "/" << pat << "/i on " << (coding ? "bytes " : "utf8 ")
+                                  << t << ": optimised " << a << ", plain " << b;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 }  // namespace
