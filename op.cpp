@@ -865,8 +865,11 @@ OP *Zarn_ck_rvconst(OP *o)
         default:
             break;
         }
-        if (badtype)
+        if (badtype) {
+            /* the croak would lose the op and its constant */
+            Zarn_op_free(o);
             Zarn_croak("Constant is not %s reference", badtype);
+        }
         return o;
     }
     if ((o->op_type == OP_RV2HV || o->op_type == OP_RV2SV) && (o->op_private & HINT_STRICT_REFS)
@@ -880,9 +883,13 @@ OP *Zarn_ck_rvconst(OP *o)
         const char *const badthing = o->op_type == OP_RV2SV ? "a SCALAR"
                                    : o->op_type == OP_RV2AV ? "an ARRAY"
                                    : o->op_type == OP_RV2HV ? "a HASH" : NULL;
-        if (badthing)
+        if (badthing) {
+            /* the name outlives the op as a temporary */
+            SV *const name = Zarn_sv_2mortal(SvREFCNT_inc_simple_NN(kidsv));
+            Zarn_op_free(o);
             Zarn_croak("Can't use bareword (\"%-p\") as %s ref while \"strict refs\" in use",
-                       kidsv, badthing);
+                       name, badthing);
+        }
     }
 
     const bool entered = (kid->op_private & OPpCONST_ENTERED) != 0;

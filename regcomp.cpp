@@ -890,9 +890,10 @@ static regnode *S_regeval(RS, I32 *flagp, bool logical)
         /* the fourth slot maps the block's captured lexicals back to the
          * enclosing code's pad */
         n = S_add_data(st, 4, "nopu");
-        /* without a main stash there is no op-tree compiler to hand the
-         * code to (a bare engine); the block then never matches */
-        if (!ZN_defstash)
+        /* without a main stash and an error glob there is no op-tree
+         * compiler to hand the code to (a bare engine); the block then
+         * never matches */
+        if (!ZN_defstash || !ZN_errgv)
             goto emit;
         const bool at_compile = ZN_curcop == &ZN_compiling;
         CV *const outer = at_compile ? ZN_compcv : Zarn_find_runcv(NULL);

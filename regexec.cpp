@@ -103,17 +103,6 @@ S_to_byte_substr(regexp *prog)
 /* ------------------------------------------------------------------ */
 /* folding literals against the study's lengths                        */
 
-static I32
-S_node_units(const regnode *p)
-{
-    const U8 op = RXN_OP(p);
-    if (op == RN_EXACT || op == RN_EXACTF || op == RN_EXACTFL)
-        return 1 + (I32)((RXN_STR_LEN(p) + sizeof(regnode) - 1) / sizeof(regnode));
-    if (op == RN_ANYOF)
-        return 1 + ((p->flags & ANYOF_FL_LARGE) ? ANYOF_CLASS_SKIP_UNITS : ANYOF_SKIP_UNITS);
-    return 1 + ZN_regarglen[op];
-}
-
 bool
 Zarn_reg_fold_fixup(REGEXP *rx, bool subject_utf8)
 {
@@ -154,6 +143,9 @@ Zarn_reg_fold_fixup(REGEXP *rx, bool subject_utf8)
              * a third of the counted length */
             prog->intflags |= INTF_MX_FOLD_VARIES;
             prog->minlen = (prog->minlen + 2) / 3;
+            /* the substitution writes in place when the replacement is
+             * no longer than this: it must not overrun a short match */
+            prog->minlenret = (prog->minlenret + 2) / 3;
         }
     }
     /* two byte texts fold ASCII only: lengths stay exact */

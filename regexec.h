@@ -142,6 +142,10 @@ struct regmatch_state {
             regnode *body;
             regnode *after;
             regnode *curlym_node;
+            char *prev_start;   /* start of the last turn, when turns vary */
+            bool varying;       /* folding turns may differ in length */
+            bool stop;          /* a turn matched nothing: no further ones */
+            bool waiting;       /* pushed for the next turn's record */
         } curlym;
         struct {
             I32 wanted;

@@ -187,7 +187,9 @@ Zarn_re_find_byclass(const regnode *cls, char *s, char *strend, bool utf8)
         }
         STRLEN l = 0;
         const UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(strend - s), &l, 0x69);
-        if (c > 255 ? wide : (bm[c >> 3] & (1 << (c & 7))) != 0)
+        /* a class that reaches beyond Latin-1 may also take 0x80-0xFF in
+         * a UTF-8 subject where its bitmap (byte semantics) does not */
+        if (c > 255 ? wide : (wide || (bm[c >> 3] & (1 << (c & 7))) != 0))
             return s;
         s += l ? l : UTF8SKIP(s);
     }

@@ -245,6 +245,18 @@ S_class_def_member(const regexp *prog, const regnode *n, UV c, bool fold)
     SV *text = AvARRAY(av)[0];
     if (!SvPOK(text))
         return FALSE;
+    {
+        /* a definition of comments alone (a plain byte class) holds
+         * nothing: no swash needs building for it */
+        const char *q = SvPVX(text);
+        const char *const qe = q + SvCUR(text);
+        while (q < qe && *q == '#') {
+            q = (const char *)memchr(q, '\n', (size_t)(qe - q));
+            q = q ? q + 1 : qe;
+        }
+        if (q >= qe)
+            return FALSE;
+    }
     /* the Unicode tables answer every property and range of the class;
      * the approximations below serve when no program runs to load them */
     if (AvFILLp(av) >= 1 && ZN_main_cv && ZN_defstash && ZN_top_env && ZN_top_env->je_prev) {
@@ -394,7 +406,9 @@ S_reginclass(const regexp *prog, const regnode *n, const U8 *p, STRLEN *lenp, bo
             match = TRUE;
         else if (do_utf8 && c > 255 && (flags & ANYOF_FL_UNICODE_ALL))
             match = TRUE;
-        else if (flags & ANYOF_FL_UNICODE) {
+        else {
+            /* the definition decides the rest, also for a byte pattern's
+             * named classes (\w, [:alpha:]) against a UTF-8 subject */
             match = S_class_def_member(prog, n, c, (flags & ANYOF_FL_FOLD) != 0);
             if (!match && lenp && do_utf8 && (flags & ANYOF_FL_FOLD)) {
                 const STRLEN fl = S_class_fold_list(prog, n, p, avail);
@@ -867,6 +881,35 @@ S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const char *e
 /* ------------------------------------------------------------------ */
 /* the matcher                                                         */
 
+I32
+S_node_units(const regnode *p)
+{
+    const U8 op = RXN_OP(p);
+    if (op == RN_EXACT || op == RN_EXACTF || op == RN_EXACTFL)
+        return 1 + (I32)((RXN_STR_LEN(p) + sizeof(regnode) - 1) / sizeof(regnode));
+    if (op == RN_ANYOF)
+        return 1 + ((p->flags & ANYOF_FL_LARGE) ? ANYOF_CLASS_SKIP_UNITS : ANYOF_SKIP_UNITS);
+    return 1 + ZN_regarglen[op];
+}
+
+/* whether a loop body from p up to end holds nodes whose case folding
+ * can match subject texts of different lengths */
+static bool
+S_body_folds(const regnode *p, const regnode *end)
+{
+    while (p && p < end) {
+        const U8 op = RXN_OP(p);
+        if (op >= RN_REGNODE_MAX)
+            return TRUE;
+        if (op == RN_EXACTF || op == RN_EXACTFL || op == RN_FOLDCHAR
+            || ((op == RN_TRIE || op == RN_TRIEC) && RXN_FLAGS(p) != RN_EXACT)
+            || (op == RN_ANYOF && (p->flags & ANYOF_FL_FOLD)))
+            return TRUE;
+        p += S_node_units(p);
+    }
+    return FALSE;
+}
+
 /* the backtracking record of a trie: the words still to try */
 struct trie_bt {
     U32 saved_lastparen;
@@ -1081,6 +1124,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
     int nextchr;
     I32 result = 0;
     bool minimal_next = FALSE;
+    const regmatch_state *curlym_carry = NULL;
     bool skip_final = FALSE, cutgroup_pending = FALSE;
     bool failing_yes = FALSE;
     U32 cond_kind = 0;
@@ -2010,6 +2054,19 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         }
 
         case RN_CURLYM: {
+            if (curlym_carry) {
+                /* the next turn of a loop whose turns differ in length:
+                 * one record per turn, so backing off finds each start */
+                const regmatch_state *const from = curlym_carry;
+                curlym_carry = NULL;
+                st->u.curlym = from->u.curlym;
+                st->u.curlym.count = from->u.curlym.count + 1;
+                st->u.curlym.prev_start = from->saved_locinput;
+                st->u.curlym.stop = locinput == from->saved_locinput;
+                st->u.curlym.waiting = FALSE;
+                st->u.curlym.savepoint = ZN_savestack_ix;
+                goto curlym_decide;
+            }
             st->u.curlym.curlym_node = scan;
             regnode *a = scan + 2;
             const U32 paren = RXN_FLAGS(scan);
@@ -2029,8 +2086,14 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             st->u.curlym.c1 = NEXTCHAR_UNSET;
             st->u.curlym.c2 = NEXTCHAR_UNSET;
             st->u.curlym.savepoint = ZN_savestack_ix;
+            st->u.curlym.prev_start = NULL;
+            st->u.curlym.stop = FALSE;
+            st->u.curlym.waiting = FALSE;
+            st->u.curlym.varying = (do_utf8 || utf8_pat) && S_body_folds(a, next);
             if ((st->u.curlym.minmod ? RXN_MIN(scan) : RXN_MAX(scan)) == 0)
                 goto curlym_do_B;
+            if (st->u.curlym.varying)
+                goto curlym_decide;
         }
         curlym_do_A:
             rs->reginput = locinput;
@@ -2039,6 +2102,13 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             const regnode *me = st->u.curlym.curlym_node;
             const I32 limit = st->u.curlym.minmod ? RXN_MIN(me) : RXN_MAX(me);
             locinput = st->saved_locinput;
+            if (st->u.curlym.varying && !CALL_ENDS_AT(RXN_FLAGS(me))) {
+                /* this record keeps its count and position; the next
+                 * one starts where the turn ended (rs->reginput) */
+                st->u.curlym.waiting = TRUE;
+                curlym_carry = st;
+                PUSH_STATE_GOTO(RN_CURLYM_B, st->u.curlym.curlym_node);
+            }
             st->u.curlym.count++;
             if (st->u.curlym.count == 1) {
                 st->u.curlym.alen = do_utf8
@@ -2054,6 +2124,16 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             if (limit == RXN_REG_INFTY || st->u.curlym.count < limit)
                 goto curlym_do_A;
             goto curlym_do_B;
+        }
+        curlym_decide: {
+            /* a varying loop's record of count turns, at locinput */
+            const regnode *me = st->u.curlym.curlym_node;
+            const I32 count = st->u.curlym.count;
+            if (st->u.curlym.minmod ? count >= (I32)RXN_MIN(me)
+                : (st->u.curlym.stop
+                   || (RXN_MAX(me) != RXN_REG_INFTY && count >= (I32)RXN_MAX(me))))
+                goto curlym_do_B;
+            goto curlym_do_A;
         }
         case RN_CURLYM_A_fail: {
             const regnode *me = st->u.curlym.curlym_node;
@@ -2077,8 +2157,9 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             }
             if (paren) {
                 if (st->u.curlym.count) {
-                    rs->regoffs[paren].start =
-                        (I32)(HOPc(rs->reginput, -st->u.curlym.alen) - rs->bostr);
+                    rs->regoffs[paren].start = st->u.curlym.varying
+                        ? (I32)(st->u.curlym.prev_start - rs->bostr)
+                        : (I32)(HOPc(rs->reginput, -st->u.curlym.alen) - rs->bostr);
                     rs->regoffs[paren].end = (I32)(rs->reginput - rs->bostr);
                 } else
                     rs->regoffs[paren].end = -1;
@@ -2093,6 +2174,22 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         case RN_CURLYM_B_fail: {
             const regnode *me = st->u.curlym.curlym_node;
             LEAVE_SCOPE(st->u.curlym.savepoint);
+            if (st->u.curlym.varying) {
+                locinput = st->saved_locinput;
+                NEXTCHR();
+                if (st->u.curlym.waiting) {
+                    /* every longer loop failed: this record's count now
+                     * (a minimal loop had tried it already) */
+                    st->u.curlym.waiting = FALSE;
+                    if (st->u.curlym.minmod || st->u.curlym.count < (I32)RXN_MIN(me))
+                        sayNO;
+                    goto curlym_do_B;
+                }
+                if (st->u.curlym.minmod && !st->u.curlym.stop
+                    && (RXN_MAX(me) == RXN_REG_INFTY || st->u.curlym.count < (I32)RXN_MAX(me)))
+                    goto curlym_do_A;
+                sayNO;
+            }
             if (st->u.curlym.minmod) {
                 if (RXN_MAX(me) != RXN_REG_INFTY && st->u.curlym.count == (I32)RXN_MAX(me))
                     sayNO;

@@ -382,6 +382,9 @@ void Zarn_sighandler(int sig, siginfo_t *sip, void *uap)
         sigemptyset(&set);
         sigaddset(&set, sig);
         sigprocmask(SIG_UNBLOCK, &set, NULL);
+        /* the die does not come back to the clean-up below */
+        if (flags & 64)
+            SvREFCNT_dec(sv);
         Zarn_die(NULL);
     }
 

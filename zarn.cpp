@@ -554,10 +554,146 @@ int zarn_run(ZarnInterpreter *my_zarn)
 void Zarn_op_free(OP *o);
 void Zarn_free_tied_hv_pool(void);
 
+/* the Unicode property caches; weak, so that linking this file does not
+ * pull the property code into programs without it */
+extern SV *ZN_utf8_alnum __attribute__((weak));
+extern SV *ZN_utf8_idstart __attribute__((weak));
+extern SV *ZN_utf8_idcont __attribute__((weak));
+extern SV *ZN_utf8_alpha __attribute__((weak));
+extern SV *ZN_utf8_ascii __attribute__((weak));
+extern SV *ZN_utf8_space __attribute__((weak));
+extern SV *ZN_utf8_zarn_space __attribute__((weak));
+extern SV *ZN_utf8_zarn_word __attribute__((weak));
+extern SV *ZN_utf8_digit __attribute__((weak));
+extern SV *ZN_utf8_posix_digit __attribute__((weak));
+extern SV *ZN_utf8_upper __attribute__((weak));
+extern SV *ZN_utf8_lower __attribute__((weak));
+extern SV *ZN_utf8_cntrl __attribute__((weak));
+extern SV *ZN_utf8_graph __attribute__((weak));
+extern SV *ZN_utf8_print __attribute__((weak));
+extern SV *ZN_utf8_punct __attribute__((weak));
+extern SV *ZN_utf8_xdigit __attribute__((weak));
+extern SV *ZN_utf8_mark __attribute__((weak));
+extern SV *ZN_utf8_X_begin __attribute__((weak));
+extern SV *ZN_utf8_X_extend __attribute__((weak));
+extern SV *ZN_utf8_X_prepend __attribute__((weak));
+extern SV *ZN_utf8_X_non_hangul __attribute__((weak));
+extern SV *ZN_utf8_X_L __attribute__((weak));
+extern SV *ZN_utf8_X_LV __attribute__((weak));
+extern SV *ZN_utf8_X_LVT __attribute__((weak));
+extern SV *ZN_utf8_X_T __attribute__((weak));
+extern SV *ZN_utf8_X_V __attribute__((weak));
+extern SV *ZN_utf8_X_LV_LVT_V __attribute__((weak));
+extern SV *ZN_utf8_toupper __attribute__((weak));
+extern SV *ZN_utf8_totitle __attribute__((weak));
+extern SV *ZN_utf8_tolower __attribute__((weak));
+extern SV *ZN_utf8_tofold __attribute__((weak));
+
+static SV **const S_utf8_caches[] = {
+    &ZN_utf8_alnum, &ZN_utf8_idstart, &ZN_utf8_idcont, &ZN_utf8_alpha, &ZN_utf8_ascii,
+    &ZN_utf8_space, &ZN_utf8_zarn_space, &ZN_utf8_zarn_word, &ZN_utf8_digit,
+    &ZN_utf8_posix_digit, &ZN_utf8_upper, &ZN_utf8_lower, &ZN_utf8_cntrl, &ZN_utf8_graph,
+    &ZN_utf8_print, &ZN_utf8_punct, &ZN_utf8_xdigit, &ZN_utf8_mark, &ZN_utf8_X_begin,
+    &ZN_utf8_X_extend, &ZN_utf8_X_prepend, &ZN_utf8_X_non_hangul, &ZN_utf8_X_L, &ZN_utf8_X_LV,
+    &ZN_utf8_X_LVT, &ZN_utf8_X_T, &ZN_utf8_X_V, &ZN_utf8_X_LV_LVT_V, &ZN_utf8_toupper,
+    &ZN_utf8_totitle, &ZN_utf8_tolower, &ZN_utf8_tofold,
+};
+
 static void S_release_av(AV **avp)
 {
     SvREFCNT_dec((SV *)*avp);
     *avp = NULL;
+}
+
+/* An "our" name in a sub's pad counts its stash, and the stash holds the
+ * sub: a cycle for every sub that declares a package variable.  Full
+ * destruction drops those counts first, so that releasing the main stash
+ * frees the symbol table. */
+static void S_drop_pad_ourstashes(CV *cv)
+{
+    AV *const padlist = CvPADLIST(cv);
+    if (!padlist || SvIS_FREED(padlist) || AvFILLp(padlist) < 0)
+        return;
+    AV *const names = (AV *)AvARRAY(padlist)[0];
+    if (!names || SvTYPE(names) != SVt_PVAV)
+        return;
+    for (I32 ix = AvFILLp(names); ix > 0; ix--) {
+        SV *const name = AvARRAY(names)[ix];
+        if (name && name != &ZN_sv_undef && SvPAD_OUR(name) && SvOURSTASH(name)) {
+            HV *const stash = SvOURSTASH(name);
+            SvOURSTASH(name) = NULL;
+            SvREFCNT_dec((SV *)stash);
+        }
+    }
+}
+
+static void S_collect_code_ref(SV *sv, AV *subs)
+{
+    if (!sv || !SvROK(sv) || SvMAGICAL(sv))
+        return;
+    CV *const cv = (CV *)SvRV(sv);
+    if (SvTYPE(cv) == SVt_PVCV && !CvISXSUB(cv) && CvROOT(cv) && !CvDEPTH(cv)) {
+        Zarn_av_push(subs, SvREFCNT_inc((SV *)cv));
+        S_drop_pad_ourstashes(cv);
+    }
+}
+
+static void S_drop_ourstashes(HV *stash, int depth, AV *subs)
+{
+    if (!stash || !HvARRAY(stash) || depth > 100)
+        return;
+    for (U32 i = 0; i <= HvMAX(stash); i++) {
+        for (HE *he = HvARRAY(stash)[i]; he; he = HeNEXT(he)) {
+            GV *const gv = (GV *)HeVAL(he);
+            if (!gv || SvTYPE(gv) != SVt_PVGV || !isGV_with_GP(gv) || !GvGP(gv))
+                continue;
+            /* the outside chain too: a required file's code value lives on
+             * as the outside of the subs it defined */
+            for (int n = 0, k = 0; k < 2; k++) {
+                CV *c = k ? GvFORM(gv) : GvCV(gv);
+                if (c && SvTYPE(c) >= SVt_PVCV && !CvISXSUB(c) && CvROOT(c) && !CvDEPTH(c))
+                    Zarn_av_push(subs, SvREFCNT_inc((SV *)c));
+                for (; c && SvTYPE(c) >= SVt_PVCV && n < 100; c = CvOUTSIDE(c), n++)
+                    S_drop_pad_ourstashes(c);
+            }
+            /* anonymous subs kept in package variables: a dispatch table's
+             * subs name the table, a recursive closure names itself */
+            S_collect_code_ref(GvSV(gv), subs);
+            if (GvAV(gv) && !SvMAGICAL(GvAV(gv)))
+                for (I32 j = 0; j <= AvFILLp(GvAV(gv)); j++)
+                    S_collect_code_ref(AvARRAY(GvAV(gv))[j], subs);
+            if (GvHV(gv) && !SvMAGICAL(GvHV(gv)) && !HvNAME_get(GvHV(gv)) && HvARRAY(GvHV(gv)))
+                for (U32 j = 0; j <= HvMAX(GvHV(gv)); j++)
+                    for (HE *e = HvARRAY(GvHV(gv))[j]; e; e = HeNEXT(e))
+                        S_collect_code_ref(HeVAL(e), subs);
+            const I32 klen = HeKLEN(he);
+            if (klen > 2 && HeKEY(he)[klen - 1] == ':' && HeKEY(he)[klen - 2] == ':'
+                && GvHV(gv) && GvHV(gv) != stash && HvNAME_get(GvHV(gv)))
+                S_drop_ourstashes(GvHV(gv), depth + 1, subs);
+        }
+    }
+}
+
+/* A sub's op tree counts the globs it names, its own among them when it
+ * calls itself or takes \&itself: glob, sub and tree keep each other.  The
+ * bodies go first, collected beforehand since freeing a tree can delete
+ * stash entries. */
+static void S_free_sub_bodies(AV *subs)
+{
+    for (I32 i = 0; i <= AvFILLp(subs); i++) {
+        CV *const cv = (CV *)AvARRAY(subs)[i];
+        if (!CvROOT(cv) || CvDEPTH(cv))
+            continue;
+        ENTER;
+        SAVECOMPPAD();
+        ZN_comppad = NULL;
+        ZN_curpad = NULL;
+        OP *const root = CvROOT(cv);
+        CvROOT(cv) = NULL;
+        CvSTART(cv) = NULL;
+        Zarn_op_free(root);
+        LEAVE;
+    }
 }
 
 int zarn_destruct(ZarnInterpreter *my_zarn)
@@ -594,6 +730,10 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
         ZN_main_root = NULL;
     }
     ZN_main_start = NULL;
+    /* named subs count the main code value as their outside, so it may
+     * outlive this release; its "our" names must not keep the stash */
+    if (destruct_level > 0 && ZN_main_cv)
+        S_drop_pad_ourstashes(ZN_main_cv);
     SvREFCNT_dec((SV *)ZN_main_cv);
     ZN_main_cv = NULL;
     ZN_dirty = TRUE;
@@ -705,6 +845,13 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
     SvREFCNT_dec(ZN_bodytarget);
     ZN_bodytarget = NULL;
     ZN_formtarget = NULL;
+    for (SV **const cache : S_utf8_caches) {
+        if (cache && *cache) {
+            SV *const sv = *cache;
+            *cache = NULL;
+            SvREFCNT_dec(sv);
+        }
+    }
 
     if (!specialWARN(ZN_compiling.cop_warnings))
         Safefree(ZN_compiling.cop_warnings);
@@ -716,6 +863,10 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
 
     {
         HV *const hv = ZN_defstash;
+        AV *const subs = Zarn_newAV();
+        S_drop_ourstashes(hv, 0, subs);
+        S_free_sub_bodies(subs);
+        SvREFCNT_dec((SV *)subs);
         /* main::main:: is the main stash itself; without breaking that
          * cycle the release would free nothing and leave the whole symbol
          * table to the final sweep */

@@ -557,6 +557,21 @@ ZarnIOPending_seek(ZarnIO *f, Off_t offset, int whence)
     return Zarn_ZarnIO_seek(f, offset, whence);
 }
 
+/* Without a position below (a pipe) there is none here either, however
+ * many bytes were handed back. */
+static Off_t
+ZarnIOPending_tell(ZarnIO *f)
+{
+    const Off_t posn = ZarnIOBuf_tell(f);
+    if (posn < 0) {
+        /* bytes handed back before the start of a file still count */
+        const int fd = Zarn_ZarnIO_fileno(f);
+        if (fd >= 0 && lseek(fd, 0, SEEK_CUR) == (off_t)-1 && errno == ESPIPE)
+            return -1;
+    }
+    return posn;
+}
+
 IV
 ZarnIOPending_close(ZarnIO *f)
 {
@@ -611,7 +626,7 @@ ZarnIOLayerFuncs ZarnIO_pending = {
     ZarnIOBuf_unread,
     ZarnIOPending_write,
     ZarnIOPending_seek,
-    ZarnIOBuf_tell,
+    ZarnIOPending_tell,
     ZarnIOPending_close,
     ZarnIOPending_flush,
     ZarnIOPending_fill,

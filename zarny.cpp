@@ -56,6 +56,40 @@ static bool S_lexer_owns(const parser_state *p, const OP *o)
     return o && ((p->quote_op_type && o == p->sublex_op) || o == p->pattern_op);
 }
 
+/* An op that error recovery throws away while the lexer still reads it
+ * (the construct being lexed): freed when the construct's level ends, or
+ * when a die unwinds it, in the pad it was built for. */
+struct S_later_op {
+    OP *op;
+    CV *cv;
+};
+
+static void S_free_later(void *arg)
+{
+    S_later_op *const l = (S_later_op *)arg;
+    CV *const oldcv = ZN_compcv;
+    PAD *const oldpad = ZN_comppad;
+    SV **const oldcur = ZN_curpad;
+    yy_stack_frame f;
+    f.value.opval = l->op;
+    f.compiling_cv = l->cv;
+    S_free_frame_op(&f);
+    ZN_compcv = oldcv;
+    ZN_comppad = oldpad;
+    ZN_curpad = oldcur;
+    SvREFCNT_dec((SV *)l->cv);
+    Safefree(l);
+}
+
+static void S_free_op_later(OP *o, CV *cv)
+{
+    S_later_op *l;
+    Newx(l, 1, S_later_op);
+    l->op = o;
+    l->cv = cv ? (CV *)SvREFCNT_inc_simple((SV *)cv) : NULL;
+    Zarn_save_destructor_x(S_free_later, l);
+}
+
 /* Frees the op of a lookahead token that error recovery throws away.  A
  * quote construct whose text is not lexed yet still has its op as the
  * lexer's sublex_op: the lexer reads on without it, as plain text. */
@@ -66,8 +100,11 @@ static void S_drop_lookahead_op(parser_state *p)
         return;
     if (o == p->sublex_op && p->lex_state == LEXSTATE_SUBLEX_PUSH)
         p->sublex_op = NULL;
-    else if (S_lexer_owns(p, o))
+    else if (S_lexer_owns(p, o)) {
+        S_free_op_later(o, ZN_compcv);
+        p->lookahead_value.opval = NULL;
         return;
+    }
     Zarn_op_free(o);
     p->lookahead_value.opval = NULL;
 }
@@ -75,8 +112,10 @@ static void S_drop_lookahead_op(parser_state *p)
 static void S_discard_frame(parser_state *p, yy_stack_frame *f)
 {
     if (yy_type_tab[yystos[f->automaton_state]] == YY_KIND_OP
-        && S_lexer_owns(p, f->value.opval))
+        && S_lexer_owns(p, f->value.opval)) {
+        S_free_op_later(f->value.opval, f->compiling_cv);
         f->value.opval = NULL;
+    }
     if (p->quote_op_type)
         f->save_index = ZN_savestack_ix;
     S_pop_frame(f);

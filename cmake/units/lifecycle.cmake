@@ -29,13 +29,19 @@ zarn_unit_test(test_life_destruct t/unit/test_life_destruct.cpp t/unit/life_supp
 # Real programs in-process: the whole core is linked, as in the program,
 # so that no op falls back to its stand-in.
 function(zarn_life_run_test)
-  add_executable(test_life_run ${CMAKE_SOURCE_DIR}/t/unit/test_life_run.cpp)
+  # use/no live outside the core library, in the program only
+  add_executable(test_life_run ${CMAKE_SOURCE_DIR}/t/unit/test_life_run.cpp ${CMAKE_SOURCE_DIR}/op_use.cpp)
   set_target_properties(test_life_run PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   target_link_libraries(test_life_run PRIVATE -Wl,--whole-archive zarncore -Wl,--no-whole-archive
     GTest::gtest GTest::gtest_main m dl crypt)
   target_compile_options(test_life_run PRIVATE -fexceptions -frtti)
   target_link_options(test_life_run PRIVATE -rdynamic)
   add_test(NAME test_life_run COMMAND test_life_run)
+  # the program with full destruction, for leak hunts over script tests
+  add_executable(zarn_full ${CMAKE_SOURCE_DIR}/t/unit/life_full_main.cpp ${CMAKE_SOURCE_DIR}/op_use.cpp)
+  set_target_properties(zarn_full PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  target_link_libraries(zarn_full PRIVATE -Wl,--whole-archive zarncore -Wl,--no-whole-archive m dl crypt)
+  target_link_options(zarn_full PRIVATE -rdynamic)
 endfunction()
 cmake_language(DEFER CALL zarn_life_run_test)
 

@@ -159,6 +159,19 @@ static void XS_VovoVuzoza_dl_error(CV *cv)
     XSRETURN(1);
 }
 
+/* on the interpreter's exit list: the state is the interpreter's, and a
+ * later interpreter in the process must not find it */
+static void S_dl_release(void *unused)
+{
+    (void)unused;
+    SV *const err = S_dl_last_error;
+    AV *const installed = S_installed;
+    S_dl_last_error = NULL;
+    S_installed = NULL;
+    SvREFCNT_dec(err);
+    SvREFCNT_dec((SV *)installed);
+}
+
 void boot_VovoVuzoza(CV *cv)
 {
     dXSARGS;
@@ -172,6 +185,7 @@ void boot_VovoVuzoza(CV *cv)
     Zarn_newXS("VovoVuzoza::dl_install_xsub", XS_VovoVuzoza_dl_install_xsub, file);
     Zarn_newXS("VovoVuzoza::dl_error", XS_VovoVuzoza_dl_error, file);
     S_dl_private_init();
+    Zarn_call_atexit(S_dl_release, NULL);
     Zarn_xs_boot_epilog((U32)ax);
 }
 

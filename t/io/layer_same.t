@@ -40,6 +40,7 @@ for my $L ("", ":unix", ":raw", ":stdio") {
     binmode($p, ":pop");
     read($p, my $b, 2);
     my $e = eof($p);
+    print "pipe tell after eof: ", tell($p), "\n";
     system("true");
     read($p, $b, 4);
     print "pipe ", join(",", ZarnIO::get_layers($p)), " after system [$b]\n";

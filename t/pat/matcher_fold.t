@@ -34,3 +34,13 @@ for (@cases) {
 my $t = u("\x{DF}s\x{DF}SS");
 my @all = $t =~ /ss/gi;
 print scalar(@all), "\n";
+# loops over a folded piece: the turns differ in length, and each keeps
+# its own start for the capture and for backing off
+for (["tfi\x{FB01}x", '(fi){2}'], ["\x{FB06}st\x{FB06}x", '^(st)*x'],
+     ["\x{FB06}st\x{FB06}x", '^(st)*\x{FB06}x'], ["ss\x{DF}\x{DF}x", '^(ss)*?\x{DF}x'],
+     ["\x{DF}ssx", '^(?:(ss){1,3})(ss)x'], ["k\x{212A}Kx", '^(k)+x']) {
+    my ($s, $p) = @$_;
+    my $got = u($s) =~ /$p/i ? "$-[0]-$+[0] 1=" . join(".", map { sprintf "%x", ord } split //, $1)
+        . (defined $2 ? " 2=" . join(".", map { sprintf "%x", ord } split //, $2) : "") : "no";
+    print "/$p/i: $got\n";
+}

@@ -142,6 +142,20 @@ TEST(LifeRun, FullDestructionLeavesNothingForTheSweep)
         "my %h; $h{x}{y}[2] = 3; my $cyc; $cyc = \\$cyc; undef $cyc; my @a = (1) x 50;",
         "$SIG{__WARN__} = sub { }; warn 'w'; $SIG{ALRM} = sub { }; $SIG{INT} = 'IGNORE';"
         " local $SIG{__DIE__} = sub { }; eval { die 'd' };",
+        /* "our" names count their stash, which holds the subs whose pads
+         * (or whose outside's pads) hold the names */
+        "sub f { our $in_sub = 1 } f(); our $after_sub = 2;",
+        "use strict; use warnings; require Carp; my %e; my $n = keys %e;",
+        /* a sub's tree names its own glob: recursion, \&self, a dispatch
+         * table in a package variable */
+        "sub r { my $n = shift; r($n - 1) if $n } r(3); sub me { \\&me } me();"
+        " our %d = (a => sub { $d{b}->() }, b => sub { 1 }); $d{a}->(); our $s; $s = sub { $s };",
+        /* the loader's saved error and list of installed subs */
+        "(my $t = $INC[-2]) =~ s{/lib/zarn5/5\\.12\\.2$}{/t/unit}; unshift @INC, $t; require VovoVuzoza;"
+        " $LifeTest::VERSION = '3.08'; VovoVuzoza::bootstrap('LifeTest'); LifeTest::answer();"
+        " VovoVuzoza::dl_load_file('/dev/null', 0) and die;",
+        /* a dying handler leaves through the die, not the handler's clean-up */
+        "$SIG{USR1} = sub { die \"u\\n\" }; eval { kill USR1 => $$; 1 };",
     };
     for (const char *code : programs)
         EXPECT_EQ(leftover_heads(code), baseline) << code;

@@ -811,10 +811,27 @@ std::string fold_pat(std::mt19937 &rng, int depth)
     return s;
 }
 
-REGEXP *compile_opt(const std::string &pat, bool opt)
+// the Latin-1 form of UTF-8 text, when it has no character above 0xFF
+bool latin1_of(const std::string &u, std::string *out)
+{
+    out->clear();
+    for (size_t j = 0; j < u.size(); j++) {
+        const U8 c = (U8)u[j];
+        if (c < 0x80)
+            *out += (char)c;
+        else if ((c == 0xC2 || c == 0xC3) && j + 1 < u.size())
+            *out += (char)(((c & 0x1F) << 6) | ((U8)u[++j] & 0x3F));
+        else
+            return false;
+    }
+    return true;
+}
+
+REGEXP *compile_opt(const std::string &pat, bool opt, bool utf8 = true)
 {
     SV *p = Zarn_newSVpvn(pat.data(), pat.size());
-    SvUTF8_on(p);
+    if (utf8)
+        SvUTF8_on(p);
     REGEXP *rx = NULL;
     ZN_reg_study_off = !opt;
     testing::internal::CaptureStderr();
@@ -832,9 +849,13 @@ TEST_F(Regexec, RandomFoldPatternsMatchAsWithoutOptimiser)
     std::uniform_int_distribution<int> lend(0, 8), chd(0, sizeof kFoldSubj / sizeof *kFoldSubj - 1);
     int compared = 0, failures = 0;
     for (int iter = 0; iter < 3000 && failures < 10; iter++) {
-        const std::string pat = fold_pat(rng, 0);
-        REGEXP *with = compile_opt(pat, true);
-        REGEXP *without = compile_opt(pat, false);
+        std::string pat = fold_pat(rng, 0), bpat;
+        // every other pattern that can be, as a byte pattern
+        const bool bytes_pat = (iter & 1) && latin1_of(pat, &bpat);
+        if (bytes_pat)
+            pat = bpat;
+        REGEXP *with = compile_opt(pat, true, !bytes_pat);
+        REGEXP *without = compile_opt(pat, false, !bytes_pat);
         if (!with || !without)
             continue;
         for (int k = 0; k < 6; k++) {
@@ -843,16 +864,7 @@ TEST_F(Regexec, RandomFoldPatternsMatchAsWithoutOptimiser)
                 subj += kFoldSubj[chd(rng)];
             // the same text as bytes when it has no character above 0xFF
             std::string bytes;
-            bool fits = true;
-            for (size_t j = 0; j < subj.size() && fits; j++) {
-                const U8 c = (U8)subj[j];
-                if (c < 0x80)
-                    bytes += (char)c;
-                else if (c == 0xC3 && j + 1 < subj.size()) {
-                    bytes += (char)(((c & 0x1F) << 6) | ((U8)subj[++j] & 0x3F));
-                } else
-                    fits = false;
-            }
+            const bool fits = latin1_of(subj, &bytes);
             for (int coding = 0; coding < (fits ? 2 : 1); coding++) {
                 const std::string &t = coding ? bytes : subj;
                 SV *s1 = Zarn_newSVpvn(t.data(), t.size());
@@ -865,7 +877,7 @@ TEST_F(Regexec, RandomFoldPatternsMatchAsWithoutOptimiser)
                 compared++;
                 if (a != b) {
                     failures++;
-                    ADD_FAILURE() << "/" << pat << "/i on " << (coding ? "bytes " : "utf8 ")
+                    ADD_FAILURE() << (bytes_pat ? "bytes " : "") << "/" << pat << "/i on " << (coding ? "bytes " : "utf8 ")
                                   << t << ": optimised " << a << ", plain " << b;
                 }
             }

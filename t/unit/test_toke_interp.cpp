@@ -794,7 +794,8 @@ std::string compiled(const char *text)
         if (Zarn_yyparse() == 0 && ZN_eval_root) {
             // leaveeval(lineseq(nextstate, the statement))
             const OP *seq = cUNOPx(ZN_eval_root)->op_first;
-            const OP *st = cUNOPx(seq)->op_first;
+            // after error recovery there may be no statement list
+            const OP *st = seq && (seq->op_flags & OPf_KIDS) ? cUNOPx(seq)->op_first : seq;
             while (st && st->op_sibling)
                 st = st->op_sibling;
             out = tree(st);
@@ -879,4 +880,36 @@ TEST(TokeInterp, ErrorRecoveryInsideALevel)
 {
     const std::string got = compiled("s/${u ]x/\n$y&>]/e;");
     EXPECT_NE(std::string::npos, got.find("syntax error")) << got;
+}
+
+namespace {
+int quote_ops_freed;
+void count_quote_op(OP *o)
+{
+    if (o->op_type == OP_MATCH || o->op_type == OP_QR || o->op_type == OP_SUBST
+        || o->op_type == OP_TRANS)
+        quote_ops_freed++;
+}
+} // namespace
+
+// Error recovery throws away a construct's op while the lexer may still
+// read it: before its text is lexed (the lexer goes on without it) or in
+// the middle of it (it goes when the construct ends). Either way it is
+// freed once, neither leaked nor freed under the lexer.
+TEST(TokeInterp, QuoteOpsFreedOnceInRecovery)
+{
+    const char *const cases[] = {
+        ")) tr/a-z/b/;", ")) s/a$x/b/;", ") ) m/x$y/;",
+        "s/x/$y{ 1 1 }/e;", "/a$x{\"b\" 1 1}c/;", "s/a$x{ 1 1 }c/d/;",
+        "qr/a$x{ 1 1 }d/;", "tr/a-z/b/ 1 1;",
+    };
+    for (const char *text : cases) {
+        SCOPED_TRACE(text);
+        quote_ops_freed = 0;
+        ZN_opfreehook = count_quote_op;
+        const std::string got = compiled(text);
+        ZN_opfreehook = NULL;
+        EXPECT_NE(std::string::npos, got.find("syntax error")) << got;
+        EXPECT_EQ(1, quote_ops_freed);
+    }
 }
