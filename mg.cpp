@@ -224,7 +224,9 @@ static void S_mg_free_struct(SV *sv, MAGIC *mg)
     if (vtbl && vtbl->svt_free)
         vtbl->svt_free(sv, mg);
     if (mg->mg_ptr && mg->mg_type != ZARN_MAGIC_regex_global) {
-        if (mg->mg_len > 0 || mg->mg_type == ZARN_MAGIC_utf8)
+        /* a collation buffer is owned even when the transform is empty */
+        if (mg->mg_len > 0 || mg->mg_type == ZARN_MAGIC_utf8
+            || (mg->mg_type == ZARN_MAGIC_collxfrm && mg->mg_len == 0))
             Safefree(mg->mg_ptr);
         else if (mg->mg_len == HEf_SVKEY)
             SvREFCNT_dec((SV *)mg->mg_ptr);

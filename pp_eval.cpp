@@ -305,16 +305,21 @@ OP *Zarn_pp_entereval(void)
         S_save_lines(GvAV(CopFILEGV(&ZN_compiling)), ZN_parser->line_buffer);
 
     OP *const next_on_fail = ZN_op->op_next;
+    /* without the debugger the source's glob never stays; dropping it
+     * through the save stack also covers a compile that dies */
+    const bool never_kept = !(ZN_zarndb & (0x402 | 0x800 | 0x1000));
+    if (never_kept)
+        SAVEDELETE(ZN_defstash, Zarn_savepvn(tmpbuf, (I32)len), len);
     if (S_doeval(gimme, NULL, runcv, seq)) {
         const bool keep = (ZN_breakable_sub_gen != was) ? (ZN_zarndb & 0x402) != 0
                                                         : (ZN_zarndb & 0x800) != 0;
-        if (!keep)
+        if (!keep && !never_kept)
             SAVEDELETE(ZN_defstash, Zarn_savepvn(tmpbuf, (I32)len), len);
         return CATCH_GET ? S_docatch(ZN_eval_start) : ZN_eval_start;
     }
     const bool keep = (ZN_breakable_sub_gen != was) ? (ZN_zarndb & 0x402) != 0
                                                     : (ZN_zarndb & 0x1000) != 0;
-    if (!keep)
+    if (!keep && !never_kept)
         (void)Zarn_hv_delete(ZN_defstash, tmpbuf, (I32)len, G_DISCARD);
     return next_on_fail;
 }

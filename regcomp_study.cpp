@@ -1032,6 +1032,43 @@ static bool S_scan_loop_text(study_ctx *c, sub_scan *ss, regnode *scan, regnode 
     return true;
 }
 
+/* The text every word of a trie of plain literals starts with: the
+ * states from the start that accept no word and have one way on.  In the
+ * pattern's coding; its length in characters. */
+static I32 S_trie_prefix(study_ctx *c, const reg_trie_data *t, char *buf, I32 *bytesp)
+{
+    U8 byid[256];
+    memset(byid, 0, sizeof byid);
+    for (int cp = 0; cp < 256; cp++)
+        if (t->charmap[cp] && t->charmap[cp] <= 255)
+            byid[t->charmap[cp]] = (U8)cp;
+    I32 chars = 0, bytes = 0;
+    U32 s = t->startstate;
+    while (chars < 127 && s && s < t->statecount && !t->states[s].wordnum) {
+        U32 only = 0, id = 0, ways = 0;
+        for (U32 k = 1; k <= t->uniquecharcount && ways < 2; k++) {
+            const U32 to = ZN_TRIE_NEXT(t, s, k);
+            if (to) {
+                only = to;
+                id = k;
+                ways++;
+            }
+        }
+        if (ways != 1 || id > 255)
+            break;
+        const U8 ch = byid[id];
+        if (c->st->utf8 && ch >= 0x80) {
+            buf[bytes++] = (char)(0xC0 | (ch >> 6));
+            buf[bytes++] = (char)(0x80 | (ch & 0x3F));
+        } else
+            buf[bytes++] = (char)ch;
+        chars++;
+        s = only;
+    }
+    *bytesp = bytes;
+    return chars;
+}
+
 /* Walks the sequence from scan, collecting literal runs; every other
  * construct closes the run and adds its length. */
 static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
@@ -1057,6 +1094,38 @@ static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
             if (S_scan_loop_text(c, ss, scan, next))
                 break;
             goto construct;
+        case RN_TRIE: case RN_TRIEC: {
+            /* a trie that starts the program: its words' common start is
+             * text every match begins with (the rest varies).  Further in,
+             * the alternation has closed the run before its words. */
+            const reg_trie_data *const t = Zarn_reg_trie_of(c->st->rxi, scan);
+            char pre[256];
+            I32 pbytes = 0;
+            const I32 pchars = t && scan->flags == RN_EXACT && !ss->open && ss->pos_min == 0
+                && ss->pos_delta == 0 ? S_trie_prefix(c, t, pre, &pbytes) : 0;
+            if (pchars == 0)
+                goto construct;
+            I32 d;
+            const I32 l = S_len(c, scan, next, &d, 1);
+            if (c->bail || l < pchars)
+                goto construct;
+            if (!ss->open) {
+                ss->open = true;
+                ss->run.min = ss->pos_min;
+                ss->run.max = S_add(ss->pos_min, ss->pos_delta);
+                ss->run.bytes = ss->run.chars = 0;
+            }
+            ss->run.pv = (char *)Zarn_safesysrealloc(ss->run.pv, ss->run.bytes + pbytes + 1);
+            memcpy(ss->run.pv + ss->run.bytes, pre, pbytes);
+            ss->run.bytes += pbytes;
+            ss->run.chars += pchars;
+            ss->pos_min = S_add(ss->pos_min, pchars);
+            ss->run.end_pos = ss->pos_min;
+            S_run_commit(ss);
+            ss->pos_min = S_add(ss->pos_min, l - pchars);
+            ss->pos_delta = S_add(ss->pos_delta, d);
+            break;
+        }
         case RN_BRANCH: case RN_BRANCHJ:
             if (!next || OP(next) != op) {
                 next = op == RN_BRANCH ? scan + 1 : scan + 2;

@@ -473,6 +473,9 @@ S_reginclass(const regexp *prog, const regnode *n, const U8 *p, STRLEN *lenp, bo
 /* ------------------------------------------------------------------ */
 /* simple-node repetition                                              */
 
+static bool S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const char *e,
+                      bool sutf8, char **endp);
+
 I32
 S_regrepeat(const regexp *prog, const regnode *p, I32 max)
 {
@@ -488,6 +491,41 @@ S_regrepeat(const regexp *prog, const regnode *p, I32 max)
         max = 2147483647;
     else if (max < loceol - scan)
         loceol = scan + max;
+
+    if ((op == RN_EXACT || op == RN_EXACTF || op == RN_EXACTFL)
+        && (do_utf8 || (rs->reg_flags & REGF_UTF8))
+        && ((U8)*RXN_STRING(p) >= 0x80 || RXN_STR_LEN(p) != 1)) {
+        /* a character that is not one ASCII byte in both texts (a byte
+         * pattern's Latin-1 letter in a UTF-8 subject, or the reverse):
+         * compare by characters, one subject character per turn, so that
+         * backing off by characters stays right */
+        const bool putf8 = (rs->reg_flags & REGF_UTF8) != 0;
+        const char *const pt = RXN_STRING(p);
+        const STRLEN plen = RXN_STR_LEN(p);
+        STRLEN pl = 1;
+        const UV pc = putf8 ? S_decode(pt, pt + plen, &pl) : (U8)*pt;
+        loceol = rs->regeol;
+        while (hardcount < max && scan < loceol) {
+            STRLEN sl = 1;
+            const UV sc = do_utf8 ? S_decode(scan, loceol, &sl) : (U8)*scan;
+            if (!sl)
+                break;
+            if (op == RN_EXACT) {
+                if (sc != pc)
+                    break;
+            } else {
+                char *e = NULL;
+                if (op == RN_EXACTFL)
+                    rs->reg_flags |= REGF_TAINTED;
+                if (!S_fold_eq(pt, plen, putf8, scan, loceol, do_utf8, &e) || e != scan + sl)
+                    break;
+            }
+            scan += sl;
+            hardcount++;
+        }
+        rs->reginput = scan;
+        return hardcount;
+    }
 
     switch (op) {
     case RN_REG_ANY:

@@ -589,6 +589,22 @@ extern SV *ZN_utf8_totitle __attribute__((weak));
 extern SV *ZN_utf8_tolower __attribute__((weak));
 extern SV *ZN_utf8_tofold __attribute__((weak));
 
+/* other areas' state that full destruction releases, weak for the same
+ * reason: the handle engine's in-place editing and stat globs, the last
+ * studied scalar, the float format buffer, the locale names */
+extern SV *ZN_lastscream;
+extern char *ZN_efloatbuf;
+extern STRLEN ZN_efloatsize;
+#pragma weak ZN_argvout_stack
+#pragma weak ZN_argvoutgv
+#pragma weak ZN_statgv
+#pragma weak ZN_lastscream
+#pragma weak ZN_efloatbuf
+#pragma weak ZN_efloatsize
+#pragma weak ZN_collation_name
+#pragma weak ZN_numeric_name
+#pragma weak ZN_numeric_radix_sv
+
 static SV **const S_utf8_caches[] = {
     &ZN_utf8_alnum, &ZN_utf8_idstart, &ZN_utf8_idcont, &ZN_utf8_alpha, &ZN_utf8_ascii,
     &ZN_utf8_space, &ZN_utf8_zarn_space, &ZN_utf8_zarn_word, &ZN_utf8_digit,
@@ -845,6 +861,40 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
     SvREFCNT_dec(ZN_bodytarget);
     ZN_bodytarget = NULL;
     ZN_formtarget = NULL;
+    if (&ZN_argvout_stack) {
+        SvREFCNT_dec((SV *)ZN_argvout_stack);
+        ZN_argvout_stack = NULL;
+    }
+    if (&ZN_argvoutgv)
+        ZN_argvoutgv = NULL;
+    if (&ZN_statgv)
+        ZN_statgv = NULL;
+    if (&ZN_lastscream) {
+        SvREFCNT_dec(ZN_lastscream);
+        ZN_lastscream = NULL;
+    }
+    if (&ZN_efloatbuf) {
+        Safefree(ZN_efloatbuf);
+        ZN_efloatbuf = NULL;
+        if (&ZN_efloatsize)
+            ZN_efloatsize = 0;
+    }
+    if (&ZN_collation_name) {
+        Safefree(ZN_collation_name);
+        ZN_collation_name = NULL;
+    }
+    if (&ZN_numeric_name) {
+        Safefree(ZN_numeric_name);
+        ZN_numeric_name = NULL;
+    }
+    if (&ZN_numeric_radix_sv) {
+        SvREFCNT_dec(ZN_numeric_radix_sv);
+        ZN_numeric_radix_sv = NULL;
+    }
+    ZN_DBgv = ZN_DBline = ZN_DBsub = NULL;
+    ZN_DBsingle = ZN_DBtrace = ZN_DBsignal = NULL;
+    ZN_DBcv = NULL;
+    ZN_dbargs = NULL;
     for (SV **const cache : S_utf8_caches) {
         if (cache && *cache) {
             SV *const sv = *cache;

@@ -1002,7 +1002,8 @@ static void S_parse_body(char **env, XSINIT_t xsinit)
     const char *cddir = NULL;
     bool suidscript = FALSE;
     ZarnIO *rsfp = NULL;
-    SV *linestr_sv = Zarn_newSV_type(SVt_PVIV);
+    /* mortal: a switch or environment error croaks before the lexer takes it */
+    SV *linestr_sv = Zarn_sv_2mortal(Zarn_newSV_type(SVt_PVIV));
     bool add_read_e_script = FALSE;
     const char *s;
 
@@ -1184,7 +1185,6 @@ switch_end:
     }
 
     Zarn_lex_start(linestr_sv, rsfp, TRUE);
-    SvREFCNT_dec(linestr_sv);
     ZN_subname = Zarn_newSVpvn("main", 4);
     if (add_read_e_script)
         Zarn_filter_add(read_e_script, NULL);

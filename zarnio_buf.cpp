@@ -532,6 +532,12 @@ ZarnIOPending_read(ZarnIO *f, void *vbuf, Size_t count)
 {
     SSize_t avail = Zarn_ZarnIO_get_cnt(f);
     SSize_t got = 0;
+    if (avail <= 0) {
+        /* nothing held (a copy made by dup): reading here again would
+         * never end */
+        (void)S_pending_leave(f);
+        return Zarn_ZarnIO_read(f, vbuf, count);
+    }
     if ((SSize_t)count < avail)
         avail = count;
     if (avail > 0)
@@ -555,6 +561,17 @@ ZarnIOPending_seek(ZarnIO *f, Off_t offset, int whence)
     }
     (void)S_pending_leave(f);
     return Zarn_ZarnIO_seek(f, offset, whence);
+}
+
+/* The held bytes belong to the old handle's reader: the copy starts with
+ * the layers below them. */
+static ZarnIO *
+ZarnIOPending_dup(ZarnIO *f, ZarnIO *o, ZarnIOCloneParams *param, int flags)
+{
+    f = ZarnIOBase_dup(f, o, param, flags);
+    if (f && ZarnIOValid(f) && (*f)->funcs == &ZarnIO_pending)
+        (void)S_pending_leave(f);
+    return f;
 }
 
 /* Without a position below (a pipe) there is none here either, however
@@ -621,7 +638,7 @@ ZarnIOLayerFuncs ZarnIO_pending = {
     ZarnIOBase_binmode,
     NULL,                       /* getarg */
     ZarnIOBase_fileno,
-    ZarnIOBuf_dup,
+    ZarnIOPending_dup,
     ZarnIOPending_read,
     ZarnIOBuf_unread,
     ZarnIOPending_write,

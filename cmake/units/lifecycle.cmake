@@ -42,6 +42,9 @@ function(zarn_life_run_test)
   set_target_properties(zarn_full PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   target_link_libraries(zarn_full PRIVATE -Wl,--whole-archive zarncore -Wl,--no-whole-archive m dl crypt)
   target_link_options(zarn_full PRIVATE -rdynamic)
+  add_test(NAME life/full_destruction
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/t/life/full_destruction.py
+            $<TARGET_FILE:zarn_full> ${CMAKE_SOURCE_DIR}/t/life)
 endfunction()
 cmake_language(DEFER CALL zarn_life_run_test)
 

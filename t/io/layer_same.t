@@ -45,6 +45,18 @@ for my $L ("", ":unix", ":raw", ":stdio") {
     read($p, $b, 4);
     print "pipe ", join(",", ZarnIO::get_layers($p)), " after system [$b]\n";
     close $p;
+    # a copy of a handle holding bytes starts below them: they stay the
+    # original's, and the copy reads on from the shared descriptor
+    open($p, "-|", "printf", "abcdef") or die "pipe: $!";
+    binmode($p, ":pop");
+    read($p, $b, 2);
+    $e = eof($p);
+    open(my $d, "<&", $p) or die "dup: $!";
+    read($d, my $c, 2);
+    read($p, $b, 4);
+    print "dup ", join(",", ZarnIO::get_layers($d)), " reads [$c], the original [$b]\n";
+    close $d;
+    close $p;
     # AF_UNIX, SOCK_STREAM
     socketpair(my $x, my $y, 1, 1, 0) or die "socketpair: $!";
     binmode($x, ":pop");

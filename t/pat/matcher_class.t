@@ -14,3 +14,9 @@ print "bytes [\\w]x: ", ($b =~ /[\w]x/ ? "$-[0]" : "no"), "\n";
 # and a class with nothing beyond its bitmap stays a bitmap test
 my $g = "\x{3B1}\x{3B2}abc"; 
 print "greek [a-c]+: ", ($g =~ /[a-c]+/ ? "$-[0]-$+[0]" : "no"), "\n";
+# a byte pattern's Latin-1 letter repeated (the loops the optimiser makes
+# count characters, and the letter is two bytes in a UTF-8 subject)
+my $e = "\xC9\xE9\xE9x"; utf8::upgrade($e);
+for my $p ('(\xE9)+', '^(\xE9)+x', '(\xE9)+?x', '(\xE9){2}', '^(?i:(\xE9)+)x', '(\xE9\xE9)+', '(\x{E9})*x') {
+    print "$p: ", ($e =~ /$p/ ? "$-[0]-$+[0] [$1]" : "no"), "\n";
+}

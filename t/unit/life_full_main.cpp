@@ -1,7 +1,7 @@
 /* life_full_main.cpp: the interpreter program with full destruction (level
  * 2), so that test runs report leaked heads and unbalanced stacks.  The
  * live heads found just before the final sweep are counted and reported:
- * the symbol table's release should have freed them. */
+ * the symbol table's release should have freed them (ZARN_FULL_REPORT). */
 #include "zarn.h"
 
 extern "C" void xs_init_full(void)
@@ -76,7 +76,17 @@ int main(int argc, char **argv, char **env)
     status = zarn_destruct(z);
     zarn_free(z);
     Zarn_sys_term();
-    if (getenv("ZARN_FULL_REPORT"))
+    /* "1" reports on standard error; anything else names a file to append
+     * to, which children started by the program share */
+    const char *const report = getenv("ZARN_FULL_REPORT");
+    if (report && !strcmp(report, "1"))
         fprintf(stderr, "live before sweep: %ld\n", g_live);
+    else if (report && *report) {
+        FILE *const f = fopen(report, "a");
+        if (f) {
+            fprintf(f, "live before sweep: %ld\n", g_live);
+            fclose(f);
+        }
+    }
     exit(status);
 }

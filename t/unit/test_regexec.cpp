@@ -794,20 +794,33 @@ const char *const kFoldSubj[] = {
     "\xCF\x83", "\xCE\xA3", "\xCF\x82", "a", "\xEF\xAC\x86", "t", "x",
 };
 
-std::string fold_pat(std::mt19937 &rng, int depth)
+// Latin-1 and wider characters against classes, properties and
+// boundaries, whose answers differ between byte and Unicode semantics
+const char *const kWideAtoms[] = {
+    "\\w", "\\W", "\\s", "\\d", "\\b", "\\B", "[\\w]", "[^\\w]", "[[:alpha:]]",
+    "[[:^alpha:]]", "[\\p{L}]", "\\p{Lu}", "\\P{L}", "[a-z\xC3\xA9]", "[^a]", ".", "\xC3\xA9",
+    "\xCE\xB1", "x", "(?:x|\xC3\xA9)", "[\\x{100}-\\x{3FF}]", "\\h", "\\R", "\\X", "$",
+    "^", "(?m:^)", "(?m:$)", "\\z", "\\Z", "(?s:.)", "\\v", "\\N{U+E9}",
+};
+const char *const kWideSubj[] = {
+    "x", "X", "\xC3\xA9", "\xC3\x89", "\xC2\xA0", "\xC3\x97", "\xCE\xB1", "\xCE\x91", " ",
+    "5", "\xD9\xA3", "\xCC\x81", "\r", "\n", "\xC2\x85", "_",
+};
+
+std::string rand_pat(std::mt19937 &rng, int depth, const char *const *atoms, int natoms)
 {
     static const char *quant[] = {"", "", "", "*", "+", "?", "{2}", "*?"};
     std::uniform_int_distribution<int> n(1, 4), q(0, 7), alt(0, 5), pick(0, 99);
     std::string s;
     for (int i = n(rng); i > 0; i--) {
         if (depth < 2 && pick(rng) < 12)
-            s += "(" + fold_pat(rng, depth + 1) + ")";
+            s += "(" + rand_pat(rng, depth + 1, atoms, natoms) + ")";
         else
-            s += kFoldAtoms[pick(rng) % (sizeof kFoldAtoms / sizeof *kFoldAtoms)];
+            s += atoms[pick(rng) % natoms];
         s += quant[q(rng)];
     }
     if (alt(rng) == 0)
-        s += "|" + fold_pat(rng, depth + 1);
+        s += "|" + rand_pat(rng, depth + 1, atoms, natoms);
     return s;
 }
 
@@ -827,7 +840,7 @@ bool latin1_of(const std::string &u, std::string *out)
     return true;
 }
 
-REGEXP *compile_opt(const std::string &pat, bool opt, bool utf8 = true)
+REGEXP *compile_opt(const std::string &pat, bool opt, bool utf8, U32 flags)
 {
     SV *p = Zarn_newSVpvn(pat.data(), pat.size());
     if (utf8)
@@ -835,7 +848,7 @@ REGEXP *compile_opt(const std::string &pat, bool opt, bool utf8 = true)
     REGEXP *rx = NULL;
     ZN_reg_study_off = !opt;
     testing::internal::CaptureStderr();
-    zn_catch([&] { rx = Zarn_pregcomp(p, I); });
+    zn_catch([&] { rx = Zarn_pregcomp(p, flags); });
     testing::internal::GetCapturedStderr();
     ZN_reg_study_off = 0;
     if (rx)
@@ -843,28 +856,39 @@ REGEXP *compile_opt(const std::string &pat, bool opt, bool utf8 = true)
     return rx;
 }
 
-TEST_F(Regexec, RandomFoldPatternsMatchAsWithoutOptimiser)
+// patterns from atoms, each compiled with and without the optimiser, on
+// random subjects from subj, in UTF-8 and (where it fits) as bytes;
+// returns the number of comparisons
+int compare_random(unsigned seed, int iters, const char *const *atoms, int natoms,
+                   const char *const *subjs, int nsubj, U32 flags)
 {
-    std::mt19937 rng(221226);
-    std::uniform_int_distribution<int> lend(0, 8), chd(0, sizeof kFoldSubj / sizeof *kFoldSubj - 1);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> lend(0, 8), chd(0, nsubj - 1);
     int compared = 0, failures = 0;
-    for (int iter = 0; iter < 3000 && failures < 10; iter++) {
-        std::string pat = fold_pat(rng, 0), bpat;
+    for (int iter = 0; iter < iters && failures < 10; iter++) {
+        std::string pat = rand_pat(rng, 0, atoms, natoms), bpat;
         // every other pattern that can be, as a byte pattern
         const bool bytes_pat = (iter & 1) && latin1_of(pat, &bpat);
         if (bytes_pat)
             pat = bpat;
-        REGEXP *with = compile_opt(pat, true, !bytes_pat);
-        REGEXP *without = compile_opt(pat, false, !bytes_pat);
+        REGEXP *with = compile_opt(pat, true, !bytes_pat, flags);
+        REGEXP *without = compile_opt(pat, false, !bytes_pat, flags);
         if (!with || !without)
             continue;
         for (int k = 0; k < 6; k++) {
             std::string subj;
             for (int n = lend(rng); n > 0; n--)
-                subj += kFoldSubj[chd(rng)];
+                subj += subjs[chd(rng)];
             // the same text as bytes when it has no character above 0xFF
             std::string bytes;
             const bool fits = latin1_of(subj, &bytes);
+            // ASCII pattern and subject match the same in either coding
+            // (a Latin-1 letter of a byte pattern folds by Unicode rules
+            // only against a UTF-8 subject)
+            bool ascii = fits && bytes == subj;
+            for (size_t j = 0; j < pat.size() && ascii; j++)
+                ascii = (U8)pat[j] < 0x80;
+            std::string first;
             for (int coding = 0; coding < (fits ? 2 : 1); coding++) {
                 const std::string &t = coding ? bytes : subj;
                 SV *s1 = Zarn_newSVpvn(t.data(), t.size());
@@ -877,13 +901,34 @@ TEST_F(Regexec, RandomFoldPatternsMatchAsWithoutOptimiser)
                 compared++;
                 if (a != b) {
                     failures++;
-                    ADD_FAILURE() << (bytes_pat ? "bytes " : "") << "/" << pat << "/i on " << (coding ? "bytes " : "utf8 ")
+                    ADD_FAILURE() << (bytes_pat ? "bytes " : "") << "/" << pat << "/ (flags "
+                                  << flags << ") on " << (coding ? "bytes " : "utf8 ")
                                   << t << ": optimised " << a << ", plain " << b;
                 }
+                if (ascii && coding && a != first) {
+                    failures++;
+                    ADD_FAILURE() << (bytes_pat ? "bytes " : "") << "/" << pat << "/ (flags "
+                                  << flags << ") on " << t << ": UTF-8 " << first << ", bytes " << a;
+                }
+                first = a;
             }
         }
     }
-    EXPECT_GT(compared, 10000);
+    return compared;
+}
+
+TEST_F(Regexec, RandomFoldPatternsMatchAsWithoutOptimiser)
+{
+    EXPECT_GT(compare_random(221226, 3000, kFoldAtoms, sizeof kFoldAtoms / sizeof *kFoldAtoms,
+                             kFoldSubj, sizeof kFoldSubj / sizeof *kFoldSubj, I), 10000);
+}
+
+TEST_F(Regexec, RandomWidePatternsMatchAsWithoutOptimiser)
+{
+    const int na = sizeof kWideAtoms / sizeof *kWideAtoms;
+    const int ns = sizeof kWideSubj / sizeof *kWideSubj;
+    EXPECT_GT(compare_random(221227, 1500, kWideAtoms, na, kWideSubj, ns, 0), 5000);
+    EXPECT_GT(compare_random(221228, 1500, kWideAtoms, na, kWideSubj, ns, I), 5000);
 }
 
 }  // namespace

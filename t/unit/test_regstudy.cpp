@@ -144,6 +144,9 @@ TEST_F(StudyTest, LengthsAndSubstrings)
         {"x.{0,3}longer", 7, "x", 0, "longer", 1, 4},
         {"(?i)abc", 3, "", 0, "", 0, 0},                 // folded text is not a substring
         {"foo|bar", 3, "", 0, "", 0, 0},
+        {"foo|foobar", 3, "foo", 0, "", 0, 0},          // a trie's common start
+        {"(?:http|https):", 5, "http", 0, "", 0, 0},
+        {"x(?:foo|foobar)y", 5, "x", 0, "y", 4, 7},     // not at the start: closed before
         {"a(??{1})b", 0, "", 0, "", 0, 0},               // code: nothing is claimed
         {"a(*COMMIT)b", 0, "", 0, "", 0, 0},             // verbs need every start tried
     };
