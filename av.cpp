@@ -6,6 +6,7 @@
  * front is reused by unshift and extend.
  */
 #include "zarn.h"
+#include "av_isa.h"
 
 /* Neighbours reached under their own names (call-in interface, list
  * assignment state). */
@@ -404,6 +405,38 @@ extern "C" void Zarn_av_undef(AV *av)
 
     if (SvRMAGICAL(av))
         Zarn_mg_clear((SV *)av);
+}
+
+/* Each element of an @ISA array counts a reference to the array through its
+ * element magic, so a glob or a local letting go of the array would leave
+ * the loop behind.  When the reference being dropped is the last one from
+ * outside, the elements let go first; an array still held elsewhere keeps
+ * its element magic. */
+extern "C" void Zarn_av_release_isa(AV *av)
+{
+    if (!av)
+        return;
+    if (SvTYPE(av) == SVt_PVAV && SvSMAGICAL(av) && SvMAGIC(av)
+        && SvMAGIC(av)->mg_type == ZARN_MAGIC_isa && AvREAL(av) && AvARRAY(av)) {
+        U32 own = 0;
+        for (I32 i = 0; i <= AvFILLp(av); i++) {
+            SV *const e = AvARRAY(av)[i];
+            if (!e || !SvMAGICAL(e))
+                continue;
+            const MAGIC *const mg = Zarn_mg_find(e, ZARN_MAGIC_isaelem);
+            if (mg && mg->mg_obj == (SV *)av && (mg->mg_flags & MGf_REFCOUNTED))
+                own++;
+        }
+        if (own && SvREFCNT(av) == own + 1) {
+            for (I32 i = 0; i <= AvFILLp(av); i++) {
+                SV *const e = AvARRAY(av)[i];
+                const MAGIC *const mg = e && SvMAGICAL(e) ? Zarn_mg_find(e, ZARN_MAGIC_isaelem) : NULL;
+                if (mg && mg->mg_obj == (SV *)av)
+                    (void)Zarn_sv_unmagic(e, ZARN_MAGIC_isaelem);
+            }
+        }
+    }
+    SvREFCNT_dec((SV *)av);
 }
 
 extern "C" void Zarn_av_create_and_push(AV **avp, SV *val)

@@ -215,6 +215,21 @@ static OP **S_peep_branch(peep_frame *f)
     }
 }
 
+/* An eval's program belongs to nobody until its compile returns: a croak
+ * in the walk frees it on the way out. */
+struct S_unowned_root {
+    OP *root;
+    bool done;
+};
+
+static void S_free_unowned_root(void *p)
+{
+    S_unowned_root *const g = (S_unowned_root *)p;
+    if (!g->done)
+        Zarn_op_free(g->root);
+    Safefree(g);
+}
+
 void Zarn_peep(OP *o)
 {
     OP *oldop = NULL;
@@ -222,12 +237,19 @@ void Zarn_peep(OP *o)
     peep_frame *stack = local;
     I32 depth = 0, max = 32;
     U8 kind = PEEP_LOGOP;
+    S_unowned_root *guard = NULL;
 
     if (!o || o->op_opt)
         return;
     ENTER;
     SAVEOP();
     SAVEVPTR(ZN_curcop);
+    if (ZN_in_eval && ZN_eval_root && o == ZN_eval_start) {
+        Newx(guard, 1, S_unowned_root);
+        guard->root = ZN_eval_root;
+        guard->done = false;
+        SAVEDESTRUCTOR_X(S_free_unowned_root, guard);
+    }
     for (;;) {
     for (; o; o = o->op_next) {
     again:
@@ -599,6 +621,8 @@ void Zarn_peep(OP *o)
             o = o->op_next;
         }
     }
+    if (guard)
+        guard->done = true;
     LEAVE;
 }
 

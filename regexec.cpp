@@ -107,6 +107,17 @@ bool
 Zarn_reg_fold_fixup(REGEXP *rx, bool subject_utf8)
 {
     regexp *const prog = ReANY(rx);
+    const U32 mx_bits = INTF_MX_FOLD_KNOWN | INTF_MX_FOLD_VARIES | INTF_MX_FOLD_SHARP_S;
+    regexp *const mother = prog->mother_re ? ReANY(prog->mother_re) : NULL;
+    if (!(prog->intflags & INTF_MX_FOLD_KNOWN) && mother
+        && (mother->intflags & INTF_MX_FOLD_KNOWN)) {
+        /* a pattern object's copy for one match: the original knows */
+        prog->intflags |= mother->intflags & mx_bits;
+        if (mother->intflags & INTF_MX_FOLD_VARIES) {
+            prog->minlen = mother->minlen;
+            prog->minlenret = mother->minlenret;
+        }
+    }
     if (!(prog->intflags & INTF_MX_FOLD_KNOWN)) {
         prog->intflags |= INTF_MX_FOLD_KNOWN;
         const reg_program *const pr = prog->pprivate;
@@ -146,6 +157,14 @@ Zarn_reg_fold_fixup(REGEXP *rx, bool subject_utf8)
             /* the substitution writes in place when the replacement is
              * no longer than this: it must not overrun a short match */
             prog->minlenret = (prog->minlenret + 2) / 3;
+        }
+        if (mother && !(mother->intflags & INTF_MX_FOLD_KNOWN)) {
+            /* later copies take it from the original without a walk */
+            mother->intflags |= prog->intflags & mx_bits;
+            if (varies) {
+                mother->minlen = (mother->minlen + 2) / 3;
+                mother->minlenret = (mother->minlenret + 2) / 3;
+            }
         }
     }
     /* two byte texts fold ASCII only: lengths stay exact */

@@ -6,6 +6,7 @@
  * space reserved on it is addressed by offset because it moves as it grows.
  */
 #include "zarn.h"
+#include "av_isa.h"
 
 static_assert(sizeof(ANY) == 4, "a save stack word is 32 bits");
 
@@ -792,7 +793,7 @@ Zarn_leave_scope(I32 base)
         case SAVEt_AV: {
             AV *const av = (AV *)SSPOPPTR;
             GV *const gv = (GV *)SSPOPPTR;
-            SvREFCNT_dec(GvAV(gv));
+            Zarn_av_release_isa(GvAV(gv));
             GvAV(gv) = av;
             if (SvMAGICAL(av)) {
                 ZN_localizing = 2;

@@ -3,6 +3,7 @@
  * glob paths of assignment.
  */
 #include "zarn.h"
+#include "av_isa.h"
 #include "magic_neighbours.h"
 
 I8 ZN_utf8cache = 1;
@@ -883,7 +884,10 @@ void Zarn_sv_glob_assign_ref(SV *dstr, SV *sstr)
         if (GvSTASH(dstr))
             Zarn_mro_isa_changed_in(GvSTASH(dstr));
     }
-    SvREFCNT_dec(dref);
+    if (stype == SVt_PVAV)
+        Zarn_av_release_isa((AV *)dref);
+    else
+        SvREFCNT_dec(dref);
     S_taint_from(dstr, sstr);
 }
 

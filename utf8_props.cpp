@@ -345,19 +345,38 @@ S_UNI(xdigit)
 /* The special-casing hash is looked up for every character mapped, so the
  * glob that holds it is kept (counted) once found; the hash itself is
  * still read from the glob each time. */
+static struct { const char *name; GV *gv; } S_special_seen[] = {
+    {"utf8::ToSpecUpper", NULL}, {"utf8::ToSpecTitle", NULL},
+    {"utf8::ToSpecLower", NULL}, {"utf8::ToSpecFold", NULL},
+};
+
+/* the counted globs go with the interpreter, so that a later one never
+ * sees them */
+static void S_special_release(void *unused)
+{
+    (void)unused;
+    for (size_t i = 0; i < sizeof S_special_seen / sizeof S_special_seen[0]; i++) {
+        GV *const gv = S_special_seen[i].gv;
+        S_special_seen[i].gv = NULL;
+        SvREFCNT_dec((SV *)gv);
+    }
+}
+
 static HV *S_special_hv(const char *name)
 {
-    static struct { const char *name; GV *gv; } seen[] = {
-        {"utf8::ToSpecUpper", NULL}, {"utf8::ToSpecTitle", NULL},
-        {"utf8::ToSpecLower", NULL}, {"utf8::ToSpecFold", NULL},
-    };
-    for (size_t i = 0; i < sizeof seen / sizeof seen[0]; i++) {
+    auto *const seen = S_special_seen;
+    for (size_t i = 0; i < sizeof S_special_seen / sizeof S_special_seen[0]; i++) {
         if (strcmp(seen[i].name, name) != 0)
             continue;
         if (!seen[i].gv) {
             GV *const gv = Zarn_gv_fetchpv(name, 0, SVt_PVHV);
             if (!gv)
                 return NULL;
+            bool registered = false;
+            for (size_t j = 0; j < sizeof S_special_seen / sizeof S_special_seen[0]; j++)
+                registered = registered || S_special_seen[j].gv;
+            if (!registered)
+                Zarn_call_atexit(S_special_release, NULL);
             seen[i].gv = (GV *)SvREFCNT_inc((SV *)gv);
         }
         return isGV_with_GP(seen[i].gv) ? GvHV(seen[i].gv) : NULL;

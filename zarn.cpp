@@ -643,6 +643,11 @@ static void S_drop_pad_ourstashes(CV *cv)
     }
 }
 
+static bool S_is_code(const CV *cv)
+{
+    return SvTYPE(cv) == SVt_PVCV || SvTYPE(cv) == SVt_PVFM;
+}
+
 static void S_collect_code_ref(SV *sv, AV *subs)
 {
     if (!sv || !SvROK(sv) || SvMAGICAL(sv))
@@ -654,7 +659,26 @@ static void S_collect_code_ref(SV *sv, AV *subs)
     }
 }
 
-static void S_drop_ourstashes(HV *stash, int depth, AV *subs)
+/* Each element of an @ISA carries magic counting the array itself, so the
+ * array and its elements keep each other; the counts are given back (the
+ * elements go with the array, nothing runs their magic any more). */
+static void S_loosen_isa(AV *isa)
+{
+    if (!SvRMAGICAL(isa) || !AvARRAY(isa))
+        return;
+    for (I32 i = 0; i <= AvFILLp(isa); i++) {
+        SV *const elem = AvARRAY(isa)[i];
+        MAGIC *const mg = elem && SvMAGICAL(elem) ? Zarn_mg_find(elem, ZARN_MAGIC_isaelem) : NULL;
+        if (mg && (mg->mg_flags & MGf_REFCOUNTED) && mg->mg_obj == (SV *)isa) {
+            mg->mg_flags &= ~MGf_REFCOUNTED;
+            SvREFCNT_dec((SV *)isa);
+        }
+    }
+}
+
+/* gives back the our-name counts of the stash's subs and collects the subs
+ * whose bodies are to be freed; nested stashes too */
+static void S_loosen_stash(HV *stash, int depth, AV *subs)
 {
     if (!stash || !HvARRAY(stash) || depth > 100)
         return;
@@ -667,9 +691,10 @@ static void S_drop_ourstashes(HV *stash, int depth, AV *subs)
              * as the outside of the subs it defined */
             for (int n = 0, k = 0; k < 2; k++) {
                 CV *c = k ? GvFORM(gv) : GvCV(gv);
-                if (c && SvTYPE(c) >= SVt_PVCV && !CvISXSUB(c) && CvROOT(c) && !CvDEPTH(c))
+                if (c && S_is_code(c) && !CvISXSUB(c) && CvROOT(c) && !CvDEPTH(c))
                     Zarn_av_push(subs, SvREFCNT_inc((SV *)c));
-                for (; c && SvTYPE(c) >= SVt_PVCV && n < 100; c = CvOUTSIDE(c), n++)
+                /* a weak outside may point at a freed head: check the type */
+                for (; c && S_is_code(c) && n < 100; c = CvOUTSIDE(c), n++)
                     S_drop_pad_ourstashes(c);
             }
             /* anonymous subs kept in package variables: a dispatch table's
@@ -683,9 +708,11 @@ static void S_drop_ourstashes(HV *stash, int depth, AV *subs)
                     for (HE *e = HvARRAY(GvHV(gv))[j]; e; e = HeNEXT(e))
                         S_collect_code_ref(HeVAL(e), subs);
             const I32 klen = HeKLEN(he);
+            if (klen == 3 && memEQ(HeKEY(he), "ISA", 3) && GvAV(gv))
+                S_loosen_isa(GvAV(gv));
             if (klen > 2 && HeKEY(he)[klen - 1] == ':' && HeKEY(he)[klen - 2] == ':'
                 && GvHV(gv) && GvHV(gv) != stash && HvNAME_get(GvHV(gv)))
-                S_drop_ourstashes(GvHV(gv), depth + 1, subs);
+                S_loosen_stash(GvHV(gv), depth + 1, subs);
         }
     }
 }
@@ -914,7 +941,7 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
     {
         HV *const hv = ZN_defstash;
         AV *const subs = Zarn_newAV();
-        S_drop_ourstashes(hv, 0, subs);
+        S_loosen_stash(hv, 0, subs);
         S_free_sub_bodies(subs);
         SvREFCNT_dec((SV *)subs);
         /* main::main:: is the main stash itself; without breaking that

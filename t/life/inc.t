@@ -22,4 +22,10 @@ system('cp', $^X, "$dir/bin/zarn") == 0 or die "cp failed";
 my $moved = `$dir/bin/zarn $show`;
 $moved =~ s/\Q$dir\E/DIR/g;
 print $moved;
+# and loads its modules from there: the library tree linked in beside it
+mkdir "$dir/lib"; mkdir "$dir/lib/zarn5";
+symlink($std[3], "$dir/lib/zarn5/5.12.2") or die "symlink: $!";
+my $loaded = `$dir/bin/zarn -e 'require strict; print \$INC{"strict.zm"}, "\n"'`;
+$loaded =~ s/\Q$dir\E/DIR/g;
+print "strict from $loaded";
 system('rm', '-rf', $dir);

@@ -10,6 +10,9 @@ my @cases = (
     ['a+bc', 'aaabc'], ['a+bc', 'abac'], ['(?:abc){3}', 'abcabcab abcabcabc'], ['ab{2}c', 'abc abbc'],
     ['x(?:ab)+?y', 'xab xababy'], ['(?:ab){2,}c', 'ababa ababababc'], ['a{2,3}bcd', 'abcd aaaabcd'],
     ['x(a)+y', 'xy xaay'], ['(?:a\d)+z', 'a1a2z'], ['^(?:ab)+$', 'ababab'], ['(?:ab)+$', 'abab ab'],
+    # the common start of an alternation that starts the pattern
+    ['foo|foobar', 'fo xfoobar'], ['(?:http|https):', 'http https:'], ['^(?:ab|abc)d', 'abcd'],
+    ['(?:abc|ab|abba)$', 'abb abba'], ['x(?:foo|foobar)y', 'xfooy'],
     ['(?:\x{e9}b){2}', "x\x{e9}b\x{e9}b"], ['q(?:\x{263a}){2,}r', "q\x{263a}r q\x{263a}\x{263a}\x{263a}r"],
 );
 binmode STDOUT, ':utf8';

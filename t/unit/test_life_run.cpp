@@ -4,7 +4,6 @@
  * Each case runs in a child of its own: one interpreter per process. */
 #include <gtest/gtest.h>
 #include "zarn.h"
-#include <algorithm>
 #include <string>
 #include <dirent.h>
 #include <sys/wait.h>
@@ -120,13 +119,11 @@ std::string leftover_heads(const char *code)
 }  // namespace
 
 /* Releasing the main stash must free the symbol table; what is still
- * alive afterwards was kept by a count nobody gives back.  The empty
- * program sets the baseline: @IO::File::ISA, whose elements' magic holds
- * the array itself. */
+ * alive afterwards was kept by a count nobody gives back. */
 TEST(LifeRun, FullDestructionLeavesNothingForTheSweep)
 {
     const std::string baseline = leftover_heads("1");
-    EXPECT_EQ(std::count(baseline.begin(), baseline.end(), '\n'), 4) << baseline;
+    EXPECT_EQ(baseline, "");
     static const char *const programs[] = {
         "my $x = 1; our @a = (1, 2); our %h = (a => 1); $a[7] = \\%h;",
         "sub f { return $_[0] + 1 } f(2); my $c = sub { my $y = shift; sub { $y } }; $c->(3)->();",
@@ -156,6 +153,8 @@ TEST(LifeRun, FullDestructionLeavesNothingForTheSweep)
         " VovoVuzoza::dl_load_file('/dev/null', 0) and die;",
         /* a dying handler leaves through the die, not the handler's clean-up */
         "$SIG{USR1} = sub { die \"u\\n\" }; eval { kill USR1 => $$; 1 };",
+        /* @ISA elements' magic counts the array */
+        "package A; sub f { 1 } package B; our @ISA = ('A'); package main; B->f; push @B::ISA, 'C';",
     };
     for (const char *code : programs)
         EXPECT_EQ(leftover_heads(code), baseline) << code;
@@ -250,6 +249,21 @@ TEST(LifeRun, CallInOnLanguageSubs)
         line("args", call("args", G_SCALAR, {"a", "b"}));
         line("noargs", call("args", G_SCALAR | G_NOARGS));
         line("method", call("meth", G_SCALAR, {"x"}, new_object("Cls")));
+        {
+            /* call_sv itself with G_METHOD: the value is the method's name */
+            SV *const obj = new_object("Cls");
+            dSP;
+            PUSHMARK(SP);
+            XPUSHs(obj);
+            XPUSHs(Zarn_sv_2mortal(Zarn_newSVpv("y", 0)));
+            PUTBACK;
+            const I32 n = Zarn_call_sv(Zarn_sv_2mortal(Zarn_newSVpv("meth", 0)),
+                                       G_METHOD | G_SCALAR | G_NODEBUG);
+            SPAGAIN;
+            line("call_sv method", std::to_string(n) + ":" + str_of(sp[0]));
+            sp -= n;
+            PUTBACK;
+        }
 
         line("eval scalar", with_err(call("dies", G_SCALAR | G_EVAL)));
         line("eval list", with_err(call("dies", G_ARRAY | G_EVAL)));
@@ -303,6 +317,7 @@ TEST(LifeRun, CallInOnLanguageSubs)
               "args=1:2:a,b\n"
               "noargs=1:0:\n"
               "method=1:meth Cls x\n"
+              "call_sv method=1:meth Cls y\n"
               "eval scalar=1:undef $@=boom\n\n"
               "eval list=0: $@=boom\n\n"
               "eval ok clears=1:2 $@=\n"

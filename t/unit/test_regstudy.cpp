@@ -280,6 +280,19 @@ TEST_F(StudyTest, TrieShapes)
     EXPECT_EQ(count_nodes(rx, RN_BRANCH), 3);
     Zarn_pregfree(rx);
 
+    // a negative ${^RE_TRIE_MAXBUF} makes no tries; 0 still does
+    SV *const maxbuf = Zarn_get_sv("\022E_TRIE_MAXBUF", GV_ADD);
+    Zarn_sv_setiv(maxbuf, -1);
+    rx = compile("foo|bar");
+    EXPECT_EQ(first_trie(rx), nullptr);
+    EXPECT_EQ(count_nodes(rx, RN_BRANCH), 2);
+    Zarn_pregfree(rx);
+    Zarn_sv_setiv(maxbuf, 0);
+    rx = compile("foo|bar");
+    EXPECT_NE(first_trie(rx), nullptr);
+    Zarn_pregfree(rx);
+    Zarn_sv_setiv(maxbuf, 65536);
+
     // a trie of equal-length words keeps a look-behind fixed
     rx = compile("(?<=ab|cd)x");
     ASSERT_NE(rx, nullptr);
@@ -422,7 +435,8 @@ std::string gen_atom(std::mt19937 &rng, int depth, int &groups)
     case 24:
         return groups ? "\\1" : "b";
     case 25:
-        return "(?:ab|ba|a|abc|bb)";
+        // the second shares its start: the trie's common text
+        return d(rng) & 1 ? "(?:ab|ba|a|abc|bb)" : "(?:abc|ab|abba)";
     case 26:
         return d(rng) & 1 ? "(?:cab|ca|b|c)" : "(?:ab\\w|ba+|a[bc]|c|ab)";
     default:
