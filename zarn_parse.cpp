@@ -99,6 +99,11 @@ static void S_incpush(const char *dir, STRLEN len, U32 flags)
 
     if (!dir || !*dir)
         return;
+    /* the directories are trusted (taint applies only when running set-id,
+     * below), but a taint flag left set by reading $^X or the environment
+     * would taint every copy made here */
+    const bool was_tainted = ZN_tainted;
+    ZN_tainted = FALSE;
     if (!len)
         len = strlen(dir);
     if (using_sub_dirs)
@@ -116,6 +121,7 @@ static void S_incpush(const char *dir, STRLEN len, U32 flags)
         STRLEN plen;
         /* $^X may carry taint magic: take its string, not its flags */
         char *prefix = Zarn_sv_pvn_force(prefix_sv, &plen);
+        ZN_tainted = FALSE;     /* set again by reading $^X's taint */
         char exe[4096];
         const ssize_t exelen = (prefix && *prefix == '/')
             ? -1 : readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -177,6 +183,7 @@ static void S_incpush(const char *dir, STRLEN len, U32 flags)
     }
     if (!push_basedir)
         SvREFCNT_dec(libdir);
+    ZN_tainted = was_tainted;
 }
 
 static void S_incpush_use_sep(const char *p, STRLEN len, U32 flags)
