@@ -111,7 +111,10 @@ void Zarn_gv_name_set(GV *gv, const char *name, U32 len, U32 flags)
         Zarn_croak("panic: gv name too long (%lu)", (unsigned long)len);
     if (!(flags & GV_ADD) && GvNAME_HEK(gv))
         Zarn_unshare_hek(GvNAME_HEK(gv));
-    GvNAME_HEK(gv) = Zarn_share_hek(name, (I32)len, 0);
+    /* the shared-string table is keyed by the hash: it must be the real one */
+    U32 hash;
+    ZARN_HASH(hash, name, len);
+    GvNAME_HEK(gv) = Zarn_share_hek(name, (I32)len, hash);
 }
 
 /* ------------------------------------------------------------------ */
