@@ -486,7 +486,7 @@ OP *Zarn_mod(OP *o, I32 type)
             S_set_arybase(SvIV(cSVOPx(ZN_eval_start)->op_sv));
             ZN_eval_start = NULL;
         } else if (!type) {
-            Zarn_save_pushi32ptr((I32)S_cur_arybase(), NULL, SAVEt_COP_ARYBASE);
+            Zarn_save_pushi32ptr((I32)S_cur_arybase(), (void *)&ZN_compiling, SAVEt_COP_ARYBASE);
             S_set_arybase(0);
         } else if (type == OP_REFGEN) {
             goto nomod;
