@@ -78,13 +78,16 @@ static char *S_empty_line_buffer(void)
 
 /* The text the switches put before the program: the debugger, -M/-m,
  * -E, and the loop of -n/-p with -l, -a and -F. */
+extern "C" bool ZN_zarndb_from_switch;     /* set by -d:Mod */
+
 static char *S_build_preamble(void)
 {
     SV *const lb = PARSER->line_buffer;
     PARSER->preamble_done = TRUE;
     Zarn_sv_setpvn(lb, "", 0);
     if (ZN_zarndb) {
-        const char *const pdb = getenv("ZARN5DB");
+        const char *const pdb =
+            (!ZN_tainting || ZN_zarndb_from_switch) ? getenv("ZARN5DB") : NULL;
         if (pdb) {
             Zarn_sv_catpv(lb, pdb);
             sv_catpvs(lb, ";");

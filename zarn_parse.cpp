@@ -65,6 +65,12 @@ static void S_forbid_setid(char flag, bool suidscript)
         Zarn_croak("No %s allowed with (suid) fdscript", message);
 }
 
+/* ZARN5DB names the debugger's code; an inherited value is program text
+ * from outside, which taint mode does not run (only what -d:Mod set) */
+extern "C" {
+bool ZN_zarndb_from_switch;
+}
+
 static void S_set_caret_X(void)
 {
     GV *const tmpgv = Zarn_gv_fetchpvn_flags("\030", 1, GV_ADD | GV_NOTQUAL, SVt_PV);
@@ -448,6 +454,7 @@ const char *Zarn_moreswitches(const char *s)
             }
             s = end;
             Zarn_my_setenv("ZARN5DB", SvPV_nolen(sv));
+            ZN_zarndb_from_switch = TRUE;
             SvREFCNT_dec(sv);
         }
         if (!ZN_zarndb) {
