@@ -396,7 +396,9 @@ GV *Zarn_gv_fetchpvn_flags(const char *nambeg, STRLEN full_len, I32 flags, I32 s
     const I32 no_init = flags & (GV_NOADD_NOINIT | GV_NOINIT);
     const I32 no_expand = flags & GV_NOEXPAND;
     const I32 add = flags & ~GV_NOADD_MASK;
-    const bool is_utf8 = (flags & SVf_UTF8) != 0;
+    /* names are keyed by their bytes: a stash or glob made from a name
+     * without the UTF-8 flag must meet the same name with it */
+    const bool is_utf8 = false;
     bool faking_it;
 
     if (flags & GV_NOTQUAL) {
