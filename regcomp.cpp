@@ -8,6 +8,7 @@
 #define ZARN_REGCOMP_INTERNAL
 #include "zarn.h"
 #include "regcomp_study.h"
+#include "regexec.h"
 
 #include <string.h>
 #include <stdio.h>
@@ -3292,6 +3293,9 @@ redo_first_pass:
     Zarn_reg_make_tries(st);
     S_study_least(st, r);
     Zarn_reg_study_opt(st, r);
+    /* folding literals can match fewer characters than they hold: the
+     * lengths must say so before a substitution trusts them */
+    (void)Zarn_reg_fold_fixup(rx, FALSE);
 
     r->minlenret = r->minlen;
     if (st->seen & SEEN_GPOS)

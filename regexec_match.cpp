@@ -858,27 +858,30 @@ S_next_char_hint(regnode *text, bool curlym, bool utf8_pat, I32 *c1, I32 *c2)
 
 /* case-insensitive comparison of two texts, each in its own coding;
  * on success *endp is where the subject text ends */
-/* whether the full fold of c begins with an ASCII character; worked out
- * one block of 256 at a time, the first time a block is asked about */
-static bool
-S_fold_starts_ascii(UV c)
+/* the first code point of the full case fold of c; worked out one block
+ * of 256 code points at a time, the first time a block is asked about,
+ * and kept for the life of the process */
+static UV
+S_fold_first(UV c)
 {
-    static U8 known[0x110000 / 256 / 8];
-    static U8 bits[0x110000 / 8];
+    static U32 *blocks[0x110000 >> 8];
     if (c >= 0x110000)
-        return FALSE;
-    const UV blk = c >> 8;
-    if (!(known[blk >> 3] & (1 << (blk & 7)))) {
-        for (UV u = blk << 8; u < ((blk + 1) << 8); u++) {
+        return c;
+    U32 *b = blocks[c >> 8];
+    if (!b) {
+        b = (U32 *)Zarn_safesysmalloc(256 * sizeof(U32));
+        for (UV u = 0; u < 256; u++) {
+            const UV cp = ((c >> 8) << 8) | u;
             U8 fb[UTF8_MAXBYTES * 3 + 1];
             STRLEN fl = 0;
-            (void)Zarn_to_uni_fold(u, fb, &fl);
-            if (fl && fb[0] < 0x80)
-                bits[u >> 3] |= (U8)(1 << (u & 7));
+            (void)Zarn_to_uni_fold(cp, fb, &fl);
+            STRLEN l = 0;
+            const UV f = fl ? Zarn_utf8n_to_uvuni(fb, fl, &l, 0x69) : cp;
+            b[u] = (U32)(l ? f : cp);
         }
-        known[blk >> 3] |= (U8)(1 << (blk & 7));
+        blocks[c >> 8] = b;
     }
-    return (bits[c >> 3] & (1 << (c & 7))) != 0;
+    return b[c & 255];
 }
 
 static bool
@@ -901,12 +904,15 @@ S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const char *e
     }
     if (s >= e)
         return FALSE;
-    /* an ASCII pattern character only meets the few others whose fold
-     * begins with ASCII (long s, Kelvin sign, ligatures) */
-    if ((U8)*pat < 0x80 && sutf8) {
-        STRLEN l = 0;
-        const UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(e - s), &l, 0x69);
-        if (l && !S_fold_starts_ascii(c))
+    {
+        /* equal folds begin with the same code point: most candidates
+         * fail here without folding the whole texts */
+        STRLEN pl = 1, sl = 1;
+        const UV pc = putf8 && (U8)*pat >= 0x80
+            ? Zarn_utf8n_to_uvuni((const U8 *)pat, (STRLEN)(pe - pat), &pl, 0x69) : (U8)*pat;
+        const UV sc = sutf8 && (U8)*s >= 0x80
+            ? Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(e - s), &sl, 0x69) : (U8)*s;
+        if (pl && sl && S_fold_first(pc) != S_fold_first(sc))
             return FALSE;
     }
     char *se = (char *)e;
@@ -1567,6 +1573,11 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             if (n > LASTPAREN || rs->regoffs[n].start == -1 || rs->regoffs[n].end == -1)
                 sayNO;
             const I32 gs = rs->regoffs[n].start, ge = rs->regoffs[n].end;
+            /* a group re-entered inside itself can hold a start past its
+             * end (the end restored from an earlier turn): not a text to
+             * compare, and stepping by it would move backwards */
+            if (ge < gs)
+                sayNO;
             if (gs == ge)
                 break;
             char *g = rs->bostr + gs;

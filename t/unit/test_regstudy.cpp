@@ -142,7 +142,9 @@ TEST_F(StudyTest, LengthsAndSubstrings)
         {"ab(?=c)cd\\b", 4, "abcd", 0, "", 0, 0},        // nor do zero-width nodes
         {"[xy]foo", 4, "foo", 1, "", 0, 0},
         {"x.{0,3}longer", 7, "x", 0, "longer", 1, 4},
-        {"(?i)abc", 3, "", 0, "", 0, 0},                 // folded text is not a substring
+        // folded text is not a substring, and one subject character can
+        // fold to three ("\xEF\xAC\x83" against "ffi"): a third of its length
+        {"(?i)abc", 1, "", 0, "", 0, 0},
         {"foo|bar", 3, "", 0, "", 0, 0},
         {"foo|foobar", 3, "foo", 0, "", 0, 0},          // a trie's common start
         {"(?:http|https):", 5, "http", 0, "", 0, 0},
