@@ -1054,6 +1054,12 @@ ZarnIOPop_pushed(ZarnIO *f, const char *mode, SV *arg, ZarnIOLayerFuncs *tab)
     if (!ZarnIOValid(f))
         return -1;
     (void)Zarn_ZarnIO_flush(f);
+    if (!ZarnIOValid(ZarnIONext(f))) {
+        /* popping the last layer empties the handle: close it, or its
+         * descriptor would be left without an owner */
+        (void)Zarn_ZarnIO_close(f);
+        return 0;
+    }
     ZarnIO_pop(f);
     return 0;
 }

@@ -126,8 +126,13 @@ ZarnIOUnix_pushed(ZarnIO *f, const char *mode, SV *arg, ZarnIOLayerFuncs *tab)
         int saved = errno;
         (void)Zarn_ZarnIO_flush(n);
         int fd = Zarn_ZarnIO_fileno(n);
-        if (fd >= 0)
+        if (fd >= 0) {
             ZarnIOUnix_setfd(f, fd, mode ? ZarnIOUnix_oflags(mode) : -1);
+            /* Taken over, not shared: a close releases only the top
+             * layer's count and pops the rest, so a second count here
+             * would keep the descriptor open for ever. */
+            (void)ZarnIOUnix_refcnt_dec(fd);
+        }
         errno = saved;
     }
     (*f)->flags |= ZARNIO_FLAG_OPEN;

@@ -80,3 +80,37 @@ for my $v ("", ":unix", ":stdio", ":crlf", ":raw,bad", ":zarnio:utf8") {
     my $out = `$^X -e 'open(my \$h, "<", "/dev/null") or die; print join(",", ZarnIO::get_layers(\$h)), " / ", join(",", ZarnIO::get_layers(STDIN))' 2>&1`;
     print "ZARNIO='$v': $out\n";
 }
+
+# :unix pushed on an open handle takes its descriptor over: closing the
+# handle, or popping the layer first, leaves no descriptor behind
+{
+    open(my $probe, "<", $f) or die;
+    my $free = fileno($probe);
+    close $probe;
+    for (1 .. 3) {
+        open(my $h, "<", $f) or die;
+        binmode($h, ":unix");
+        my $l = <$h>;
+        close $h;
+    }
+    open(my $h, "<", $f) or die;
+    binmode($h, ":unix");
+    binmode($h, ":pop");
+    print "after :unix and :pop: ", stack($h), " reads ", length(scalar <$h>), "\n";
+    close $h;
+    open($h, "<", $f) or die;
+    open(my $d, "<&=", $h) or die;
+    binmode($d, ":unix");
+    close $d;
+    print "a shared descriptor stays open: ", length(scalar <$h>), "\n";
+    close $h;
+    # popping the last layer closes the handle
+    for my $m ("<:unix:pop", "<:raw:pop", "<:stdio:pop:pop") {
+        my $p;
+        open($p, $m, $f);
+        print "$m: ", stack($p), " reads ", (defined(scalar <$p>) ? "a line" : "nothing"), "\n";
+        close $p;
+    }
+    open($probe, "<", $f) or die;
+    print "descriptors left behind: ", fileno($probe) - $free, "\n";
+}
