@@ -3,6 +3,7 @@
  * the magic that special names get when their glob is created.
  */
 #include "zarn.h"
+#include "av_isa.h"
 #include "magic_neighbours.h"
 
 HV *ZN_defstash;
@@ -91,7 +92,7 @@ void Zarn_gp_free(GV *gv)
     if (gp->gp_file_hek)
         Zarn_unshare_hek(gp->gp_file_hek);
     SvREFCNT_dec(gp->gp_sv);
-    SvREFCNT_dec(gp->gp_av);
+    Zarn_av_release_isa(gp->gp_av);
     if (gp->gp_hv) {
         const char *name = HvNAME_get(gp->gp_hv);
         if (name && ZN_stashcache)

@@ -303,7 +303,7 @@ void Zarn_sighandler(int sig, siginfo_t *sip, void *uap)
     OP *const myop = ZN_op;
     U32 flags = 0;
     CV *cv = NULL;
-    SV *sv;
+    SV *sv = NULL;
 
     if (ZN_savestack_ix + 15 <= ZN_savestack_max)
         flags |= 1;

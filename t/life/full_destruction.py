@@ -6,8 +6,8 @@ usage: full_destruction.py ZARN_FULL DIR
 ZARN_FULL is the interpreter built to tear everything down at exit and to
 report the heads still alive just before its final sweep.  Each DIR/*.t
 must give its expected standard output, end by exit (not a signal), print
-no leak or balance warning, and leave no more heads for the sweep than an
-empty program does (the @ISA array of IO::File and its three elements).
+no leak or balance warning, and leave no head for the sweep: releasing the
+symbol table must have freed everything.
 """
 import glob, os, re, subprocess, sys, tempfile
 

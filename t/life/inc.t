@@ -28,4 +28,10 @@ symlink($std[3], "$dir/lib/zarn5/5.12.2") or die "symlink: $!";
 my $loaded = `$dir/bin/zarn -e 'require strict; print \$INC{"strict.zm"}, "\n"'`;
 $loaded =~ s/\Q$dir\E/DIR/g;
 print "strict from $loaded";
+# started through a link elsewhere, it still finds the tree it lives in
+mkdir "$dir/elsewhere";
+symlink("$dir/bin/zarn", "$dir/elsewhere/zarn") or die "symlink: $!";
+my $linked = `$dir/elsewhere/zarn -e 'print \$INC[0], "\n"'`;
+$linked =~ s/\Q$dir\E/DIR/g;
+print "through a link: $linked";
 system('rm', '-rf', $dir);

@@ -1,7 +1,7 @@
 /* life_full_main.cpp: the interpreter program with full destruction (level
  * 2), so that test runs report leaked heads and unbalanced stacks.  The
  * live heads found just before the final sweep are counted and reported:
- * the symbol table's release should have freed them (ZARN_FULL_REPORT). */
+ * the symbol table's release should have freed them all (ZARN_FULL_REPORT). */
 #include "zarn.h"
 
 extern "C" void xs_init_full(void)
