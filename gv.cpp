@@ -52,7 +52,9 @@ GP *Zarn_newGP(GV *const gv)
     }
     if (!file)
         file = "";
-    gp->gp_file_hek = Zarn_share_hek(file, (I32)len, 0);
+    U32 file_hash;
+    ZARN_HASH(file_hash, file, len);
+    gp->gp_file_hek = Zarn_share_hek(file, (I32)len, file_hash);
     gp->gp_egv = gv;
     gp->gp_refcnt = 1;
     return gp;
