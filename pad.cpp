@@ -226,8 +226,9 @@ PADOFFSET Zarn_pad_add_anon(SV *sv, I32 op_type)
     Zarn_av_store(ZN_comppad, (I32)ix, sv);
     ZN_curpad = AvARRAY(ZN_comppad);
     SvPADMY_on(sv);
-    /* parent and child never hold references to each other at once */
-    if (SvTYPE(sv) == SVt_PVCV && CvOUTSIDE((CV *)sv)) {
+    /* parent and child never hold references to each other at once: a
+     * format in a sub is kept here too */
+    if ((SvTYPE(sv) == SVt_PVCV || SvTYPE(sv) == SVt_PVFM) && CvOUTSIDE((CV *)sv)) {
         CV *const outside = CvOUTSIDE((CV *)sv);
         CvFLAGS((CV *)sv) |= CVf_WEAKOUTSIDE;
         SvREFCNT_dec((SV *)outside);

@@ -149,6 +149,9 @@ static bool S_doeval(I32 gimme, OP **startop, CV *outside, U32 seq)
     SAVEFREESV(ZN_unitcheckav);
 
     ZN_eval_root = NULL;
+    /* the start of an earlier eval's program is freed with it: a compile
+     * must not see it */
+    ZN_eval_start = NULL;
     ZN_curcop = &ZN_compiling;
     if (CopHINTS_get(&ZN_compiling) & 0x10) {
         /* the new code starts with the array base 0 */

@@ -273,9 +273,9 @@ static void S_do_oddball(HV *hash, SV **relem, SV **firstrelem)
     SV *const tmpstr = Zarn_newSV(0);
     HE *const didstore = (HE *)Zarn_hv_common(hash, *relem, NULL, 0, 0, HV_ACT_STORE, tmpstr, 0);
     if (SvMAGICAL(hash)) {
-        S_setmagic_now(tmpstr);
         if (!didstore)
             Zarn_sv_2mortal(tmpstr);
+        S_setmagic_now(tmpstr);
     }
     ZN_tainted = FALSE;
 }
@@ -367,9 +367,10 @@ OP *Zarn_pp_aassign(void)
                 *relem++ = nsv;
                 SV **const didstore = Zarn_av_store(ary, i++, nsv);
                 if (magic) {
-                    S_setmagic_now(nsv);
+                    /* not the container's: temporary before a dying STORE */
                     if (!didstore)
                         Zarn_sv_2mortal(nsv);
+                    S_setmagic_now(nsv);
                 }
                 ZN_tainted = FALSE;
             }
@@ -395,9 +396,10 @@ OP *Zarn_pp_aassign(void)
                 HE *const didstore = (HE *)Zarn_hv_common(hash, key, NULL, 0, 0, HV_ACT_STORE,
                                                           tmpstr, 0);
                 if (hash_magic) {
-                    S_setmagic_now(tmpstr);
+                    /* not the container's: temporary before a dying STORE */
                     if (!didstore)
                         Zarn_sv_2mortal(tmpstr);
+                    S_setmagic_now(tmpstr);
                 }
                 ZN_tainted = FALSE;
             }

@@ -600,6 +600,11 @@ OP *Zarn_pp_sort(void)
             if (SvREADONLY(av))
                 Zarn_croak("Modification of a read-only value attempted");
             SvREADONLY_on(av);
+            /* a dying comparison must not leave the array read-only; the
+             * count keeps it alive for the restore */
+            SvREFCNT_inc_simple_void_NN((SV *)av);
+            SAVEFREESV((SV *)av);
+            SAVESETSVFLAGS((SV *)av, SVf_READONLY, 0);
             p1 = p2 = AvARRAY(av);
             sorting_av = 1;
         }
@@ -669,6 +674,8 @@ OP *Zarn_pp_sort(void)
             const bool oldcatch = CATCH_GET;
             SAVETMPS;
             SAVEOP();
+            /* restored by a dying comparison's unwinding too */
+            SAVEBOOL(CATCH_GET);
             CATCH_SET(TRUE);
             PUSHSTACKi(ZARNSI_SORT);
             if (!hasargs && !is_xsub) {
@@ -753,20 +760,25 @@ OP *Zarn_pp_sort(void)
     } else if (av && !sorting_av) {
         /* a magical array: the sorted copies go back into it */
         SV **const base = ORIGMARK + 1;
-        SV **copies = (SV **)Zarn_safesysmalloc((size_t)(max ? max : 1) * sizeof(SV *));
-        for (I32 i = 0; i < max; i++)
-            copies[i] = Zarn_newSVsv(p1[i]);
+        /* the copies wait in a temporary array, so that a dying CLEAR or
+         * STORE loses none of them; each leaves it just before its store */
+        AV *const hold = (AV *)Zarn_sv_2mortal((SV *)Zarn_newAV());
+        Zarn_av_extend(hold, max);
+        for (I32 i = 0; i < max; i++) {
+            AvARRAY(hold)[i] = Zarn_newSVsv(p1[i]);
+            AvFILLp(hold) = i;
+        }
         Zarn_av_clear(av);
         Zarn_av_extend(av, max);
         for (I32 i = 0; i < max; i++) {
-            SV *const sv = copies[i];
+            SV *const sv = AvARRAY(hold)[i];
+            AvARRAY(hold)[i] = NULL;
             SV **const didstore = Zarn_av_store(av, i, sv);
-            if (SvSMAGICAL(sv))
-                Zarn_mg_set(sv);
             if (!didstore)
                 Zarn_sv_2mortal(sv);
+            if (SvSMAGICAL(sv))
+                Zarn_mg_set(sv);
         }
-        Zarn_safesysfree(copies);
         (void)base;
     }
     LEAVE;
