@@ -537,20 +537,41 @@ S_do_clean_objs(SV *ref)
     }
 }
 
+/* Releases the objects a named glob holds.  The glob itself stays: its
+ * stash still counts it, and dropping the glob here freed it under the
+ * stash, which freed it a second time later.  Standard error and the
+ * selected handle keep their handles for the messages still to come. */
 static void
 S_do_clean_named_objs(SV *sv)
 {
-    GV *gv = (GV *)sv;
+    GV *const gv = (GV *)sv;
     if (!GvGP(gv))
         return;
-    if ((GvSV(gv) && SvOBJECT(GvSV(gv)))
-        || (GvAV(gv) && SvOBJECT(GvAV(gv)))
-        || (GvHV(gv) && SvOBJECT(GvHV(gv)))
-        || (GvIOp(gv) && SvOBJECT(GvIOp(gv)))
-        || (GvCV(gv) && SvOBJECT(GvCV(gv)))) {
-        SvFLAGS(sv) |= SVf_BREAK;
-        SvREFCNT_dec(sv);
+    SvREFCNT_inc_simple_void_NN(sv);    /* a DESTROY may drop the glob */
+    SV *obj;
+    if ((obj = GvSV(gv)) && SvOBJECT(obj)) {
+        GvSV(gv) = NULL;
+        SvREFCNT_dec(obj);
     }
+    if (GvGP(gv) && (obj = (SV *)GvAV(gv)) && SvOBJECT(obj)) {
+        GvAV(gv) = NULL;
+        SvREFCNT_dec(obj);
+    }
+    if (GvGP(gv) && (obj = (SV *)GvHV(gv)) && SvOBJECT(obj)) {
+        GvHV(gv) = NULL;
+        SvREFCNT_dec(obj);
+    }
+    if (GvGP(gv) && (obj = (SV *)GvCV(gv)) && SvOBJECT(obj)) {
+        GvCV(gv) = NULL;
+        GvCVGEN(gv) = 0;
+        SvREFCNT_dec(obj);
+    }
+    if (GvGP(gv) && gv != ZN_stderrgv && gv != ZN_defoutgv && (obj = (SV *)GvIOp(gv))
+        && SvOBJECT(obj)) {
+        GvIOp(gv) = NULL;
+        SvREFCNT_dec(obj);
+    }
+    SvREFCNT_dec(sv);
 }
 
 static void

@@ -15,9 +15,8 @@ BASELINE = 0
 # known leaks outside this area, by test: the UTF-16 source reader keeps one
 # scalar (bad_scripts.t runs a UTF-16 script)
 ALLOWED = {"bad_scripts.t": BASELINE + 1}
-# the object sweep frees the standard handles' globs under their stash once
-# any object is left in a package variable (global_destruction.t keeps one)
-TOLERATED = {"global_destruction.t": ("Attempt to free",)}
+# texts a test may print besides its expected output, by test
+TOLERATED = {}
 BAD = ("Scalars leaked", "Unbalanced", "Attempt to free", "panic")
 
 def main():

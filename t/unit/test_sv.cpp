@@ -575,7 +575,8 @@ TEST_F(Sv, CleanObjsDropsReferencesToObjects)
         SvOBJECT_on(obj);
         SV *ref = Zarn_newRV_noinc(obj);
         SV *plain = Zarn_newRV_noinc(Zarn_newSV(0));
-        // a glob whose scalar is an object is given up, marked BREAK
+        // a glob whose scalar is an object loses the object, not itself:
+        // its stash still counts it
         GV *gv = zn_new_glob();
         SvREFCNT_inc(gv);
         SV *gobj = Zarn_newSV_type(SVt_PVMG);
@@ -583,7 +584,7 @@ TEST_F(Sv, CleanObjsDropsReferencesToObjects)
         SvOBJECT_on(gobj);
         GvGP(gv)->gp_sv = gobj;
         Zarn_sv_clean_objs();
-        if (!(SvFLAGS(gv) & SVf_BREAK) || SvREFCNT(gv) != 1)
+        if (SvREFCNT(gv) != 2 || GvSV(gv) || (SvFLAGS(gobj) & SVTYPEMASK) != 0xFF)
             exit(13);
         if (SvROK(ref) || SvRV(ref))
             exit(10);
