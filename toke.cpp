@@ -1032,7 +1032,8 @@ char *Zarn_force_version(char *s, int guessing)
             version = val.opval;
             SV *ver = version ? cSVOPx(version)->op_sv : NULL;
             if (ver && SvPOK(ver) && !SvIOK(ver) && !SvNOK(ver)) {
-                Zarn_sv_upgrade(ver, SVt_PVNV);
+                if (SvTYPE(ver) < SVt_PVNV)     /* a v-string is already past it */
+                    Zarn_sv_upgrade(ver, SVt_PVNV);
                 SvNV_set(ver, Zarn_str_to_version(ver));
                 SvNOK_on(ver);      /* marks it as a version */
                 SvNOKp_on(ver);
