@@ -591,6 +591,7 @@ OP *Zarn_ck_grep(OP *o)
 {
     const I32 type = o->op_type == OP_GREPSTART ? OP_GREPWHILE : OP_MAPWHILE;
     LOGOP *gwop = NULL;
+    OP *block_last = NULL;
 
     o->op_ppaddr = ZN_ppaddr[OP_GREPSTART];
     if (o->op_flags & OPf_STACKED) {
@@ -605,6 +606,7 @@ OP *Zarn_ck_grep(OP *o)
         if (!gwop)
             Zarn_croak_no_mem();
         kid->op_next = (OP *)gwop;
+        block_last = kid;
         o->op_flags &= ~OPf_STACKED;
     }
     OP *kid = cLISTOPx(o)->op_first->op_sibling;
@@ -613,8 +615,14 @@ OP *Zarn_ck_grep(OP *o)
     else
         Zarn_scalar(kid);
     o = Zarn_ck_fun(o);
-    if (Zarn_parser_error_count())
-        return o;   /* the loop op, if any, stays unused: nothing runs */
+    if (Zarn_parser_error_count()) {
+        /* nothing runs: the loop op is not needed */
+        if (gwop) {
+            block_last->op_next = NULL;
+            free(gwop);
+        }
+        return o;
+    }
     kid = cLISTOPx(o)->op_first->op_sibling;
     if (kid->op_type != OP_NULL)
         Zarn_croak("panic: ck_grep");

@@ -990,6 +990,19 @@ static bool S_word_byte(U8 c)
     return isALNUM(c) || c >= 0x80;
 }
 
+struct S_pending_op {
+    OP *o;
+    bool done;
+};
+
+static void S_free_pending_op(void *p)
+{
+    S_pending_op *const g = (S_pending_op *)p;
+    if (!g->done)
+        Zarn_op_free(g->o);
+    Safefree(g);
+}
+
 OP *Zarn_localize(OP *o, I32 lex)
 {
     parser_state *const p = ZN_parser;
@@ -1015,10 +1028,21 @@ OP *Zarn_localize(OP *o, I32 lex)
                                                             : "my")
                             : "local");
     }
-    if (lex)
+    if (lex) {
         o = Zarn_my_attrs(o, NULL);
-    else
+    } else {
+        /* a refused operand ("Can't localize lexical variable") is ours to
+         * free; the walk changes the tree in place, so the root stays.  No
+         * scope of its own: `local $[` saves the array base until the
+         * enclosing block ends. */
+        S_pending_op *g;
+        Newx(g, 1, S_pending_op);
+        g->o = o;
+        g->done = false;
+        SAVEDESTRUCTOR_X(S_free_pending_op, g);
         o = Zarn_mod(o, 0);
+        g->done = true;
+    }
     if (p) {
         p->declarator = 0;
         p->declared_class = NULL;

@@ -378,8 +378,10 @@ OP *Zarn_newLOOPOP(I32 flags, I32 debuggable, OP *expr, OP *block)
                       && (block->op_type == OP_ENTERSUB || block->op_type == OP_NULL);
 
     if (expr) {
-        if (once && expr->op_type == OP_CONST && !SvTRUE(cSVOPx(expr)->op_sv))
+        if (once && expr->op_type == OP_CONST && !SvTRUE(cSVOPx(expr)->op_sv)) {
+            Zarn_op_free(expr);
             return block;   /* do {} while 0 runs once */
+        }
         expr = S_implicit_defined(expr);
     }
 
@@ -484,7 +486,15 @@ OP *Zarn_newFOROP(I32 flags, char *label, U32 forline, OP *sv, OP *expr, OP *blo
                 && SvPVX(namesv)[0] == '$' && SvPVX(namesv)[1] == '_')
                 iterpflags |= OPpITER_DEF;
         } else {
-            Zarn_croak("Can't use %s for loop variable", ZN_op_desc[sv->op_type]);
+            /* the loop would have owned its parts */
+            const char *const desc = ZN_op_desc[sv->op_type];
+            Zarn_op_free(sv);
+            Zarn_op_free(expr);
+            Zarn_op_free(block);
+            Zarn_op_free(cont);
+            if (label)
+                SAVEFREEPV(label);
+            Zarn_croak("Can't use %s for loop variable", desc);
         }
     } else {
         const PADOFFSET offset = Zarn_pad_findmy("$_", 2, 0);

@@ -92,6 +92,41 @@ static bool S_is_match_var(const char *name)
     return *name && strchr("&`'123456789+-\016\022", *name) != NULL;
 }
 
+struct S_pending_ops {
+    OP *ops[3];
+    bool done;
+};
+
+static void S_free_pending_ops(void *p)
+{
+    S_pending_ops *const g = (S_pending_ops *)p;
+    if (!g->done)
+        for (int i = 0; i < 3; i++)
+            Zarn_op_free(g->ops[i]);
+    Safefree(g);
+}
+
+/* Opens a scope whose unwinding frees the ops unless S_release_ops
+ * closes it first. */
+static S_pending_ops *S_hold_ops(OP *a, OP *b, OP *c)
+{
+    S_pending_ops *g;
+    Newx(g, 1, S_pending_ops);
+    g->ops[0] = a;
+    g->ops[1] = b;
+    g->ops[2] = c;
+    g->done = false;
+    ENTER;
+    SAVEDESTRUCTOR_X(S_free_pending_ops, g);
+    return g;
+}
+
+static void S_release_ops(S_pending_ops *g)
+{
+    g->done = true;
+    LEAVE;
+}
+
 OP *Zarn_pmruntime(OP *o, OP *expr, bool isreg)
 {
     OP *repl = NULL;
@@ -137,7 +172,11 @@ OP *Zarn_pmruntime(OP *o, OP *expr, bool isreg)
             /* under use bytes the pattern is its bytes */
             pat = Zarn_sv_2mortal(Zarn_newSVpvn(SvPVX(pat), SvCUR(pat)));
         }
+        /* the pattern op and its operands are ours until the compile
+         * returns: a croak in it must not lose them */
+        S_pending_ops *const guard = S_hold_ops(o, expr, repl);
         pm->op_pmpattern = Zarn_pregcomp(pat, pm_flags);
+        S_release_ops(guard);
         Zarn_op_free(expr);
     } else {
         const bool wrap = (pm->op_pmflags & PMf_KEEP) || !(ZN_hints & HINT_RE_EVAL);

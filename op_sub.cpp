@@ -461,6 +461,22 @@ static void S_finish(I32 floor)
     Zarn_leave_scope(floor);
 }
 
+struct S_pending_body {
+    OP *block;
+    CV *cv;
+    bool done;
+};
+
+static void S_free_pending_body(void *p)
+{
+    S_pending_body *const g = (S_pending_body *)p;
+    if (!g->done) {
+        Zarn_op_free(g->block);     /* its targets are in the sub's pad */
+        SvREFCNT_dec((SV *)g->cv);
+    }
+    Safefree(g);
+}
+
 CV *Zarn_newATTRSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block)
 {
     CV *cv = NULL;
@@ -612,7 +628,18 @@ CV *Zarn_newATTRSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block)
     }
     if (attrs) {
         HV *const stash = name && GvSTASH(CvGV(cv)) ? GvSTASH(CvGV(cv)) : ZN_curstash;
+        /* a refused attribute croaks: the body, and an anonymous sub that
+         * nothing holds yet, go with the unwinding */
+        S_pending_body *g;
+        Newx(g, 1, S_pending_body);
+        g->block = block;
+        g->cv = name ? NULL : cv;
+        g->done = false;
+        ENTER;
+        SAVEDESTRUCTOR_X(S_free_pending_body, g);
         Zarn_apply_attrs(stash, (SV *)cv, attrs, FALSE);
+        g->done = true;
+        LEAVE;
     }
     if (ps)
         Zarn_sv_setpvn((SV *)cv, ps, ps_len);
@@ -716,6 +743,9 @@ OP *Zarn_newANONSUB(I32 floor, OP *proto, OP *block)
 
 void Zarn_newMYSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block)
 {
+    /* freed after the ops, whose targets are in its pad */
+    if (ZN_compcv)
+        SAVEFREESV((SV *)ZN_compcv);
     if (o)
         SAVEFREEOP(o);
     if (proto)

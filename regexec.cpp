@@ -266,6 +266,22 @@ S_regtry(regmatch_info *ri, char **startpos)
     return 0;
 }
 
+/* the node kinds the optimiser may leave as the start class that one
+ * call of the repetition decides; classes and literals have their own
+ * scans, and "any character" kinds rule nothing out */
+static bool S_node_start_class(U8 op)
+{
+    switch (op) {
+    case RN_ALNUM: case RN_ALNUML: case RN_NALNUM: case RN_NALNUML:
+    case RN_SPACE: case RN_SPACEL: case RN_NSPACE: case RN_NSPACEL:
+    case RN_DIGIT: case RN_NDIGIT: case RN_VERTWS: case RN_NVERTWS:
+    case RN_HORIZWS: case RN_NHORIZWS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 /* ------------------------------------------------------------------ */
 /* the exec operation                                                  */
 
@@ -478,6 +494,36 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
                 if (S_regtry(&reginfo, &t))
                     goto got_it;
                 s = t > s ? t : utf8 ? s + UTF8SKIP(s) : s + 1;
+                if (s > strend)
+                    break;
+            }
+            goto phooey;
+        }
+        if (cls && cls >= pbeg && cls <= pbeg + pr->proglen && S_node_start_class(RXN_OP(cls))) {
+            /* a single-character node every match starts with: test it
+             * with the matcher's own repetition, so the scan takes what
+             * the node takes */
+            const bool skip = (prog->intflags & INTF_SKIP) != 0;
+            for (;;) {
+                while (s <= strend && s < rs->regeol) {
+                    rs->reginput = s;
+                    if (S_regrepeat(prog, cls, 1))
+                        break;
+                    s += utf8 ? UTF8SKIP(s) : 1;
+                }
+                if (s > strend || s >= rs->regeol)
+                    break;
+                char *t = s;
+                if (S_regtry(&reginfo, &t))
+                    goto got_it;
+                if (skip && t == s) {
+                    /* a run of the loop's character: its later positions
+                     * fail as the first did */
+                    rs->reginput = s;
+                    I32 n = S_regrepeat(prog, cls, RXN_REG_INFTY);
+                    s = utf8 ? S_reghop3(s, n, rs->regeol) : s + n;
+                } else
+                    s = t + (utf8 && t < rs->regeol ? UTF8SKIP(t) : 1);
                 if (s > strend)
                     break;
             }

@@ -69,6 +69,8 @@ static char *S_hop(char *s, I32 n, const char *lim, bool utf8)
     return S_reghop3(s, n, lim);
 }
 
+/* memmem, not the prepared Boyer-Moore table: the library's search is
+ * about twice as fast on long subjects */
 static char *S_find(char *from, char *to, SV *little)
 {
     const STRLEN l = SvCUR(little);
@@ -77,6 +79,59 @@ static char *S_find(char *from, char *to, SV *little)
     if (l == 0)
         return from;
     return (char *)memmem(from, (size_t)(to - from), SvPVX(little), l);
+}
+
+/* The usefulness of a check substring.  A prepared (searchable) scalar
+ * keeps it in its own slot; any other keeps what has been spent of the
+ * starting 100 in its integer slot, which a fresh body holds as zero. */
+static I32 S_useful(SV *sv)
+{
+    if (SvTYPE(sv) >= SVt_PVGV && (SvFLAGS(sv) & SVpbm_VALID))
+        return BmUSEFUL(sv);
+    if (SvTYPE(sv) < SVt_PVMG)
+        return 100;
+    return 100 - ((XPVMG *)SvANY(sv))->xiv_u.xivu_i32;
+}
+
+static void S_useful_add(SV *sv, I32 n)
+{
+    if (!sv || sv == &ZN_sv_undef)
+        return;
+    if (SvTYPE(sv) >= SVt_PVGV && (SvFLAGS(sv) & SVpbm_VALID)) {
+        BmUSEFUL(sv) += n;
+        return;
+    }
+    if (SvTYPE(sv) < SVt_PVMG)
+        Zarn_sv_upgrade(sv, SVt_PVMG);
+    ((XPVMG *)SvANY(sv))->xiv_u.xivu_i32 -= n;
+}
+
+/* a floating check substring that keeps letting the match start where
+ * the search does only costs time: drop it and the floating entry */
+static void S_drop_check(regexp *prog)
+{
+    struct reg_substrs *const sb = prog->substrs;
+    SvREFCNT_dec(sb->data[1].substr);
+    SvREFCNT_dec(sb->data[1].utf8_substr);
+    sb->data[1].substr = sb->data[1].utf8_substr = NULL;
+    sb->data[2].substr = sb->data[2].utf8_substr = NULL;
+    prog->extflags &= ~(RXf_USE_INTUIT_NOML | RXf_USE_INTUIT_ML);
+}
+
+/* which entry the check substring is: 0 anchored, 1 floating, -1 other */
+static int S_check_which(regexp *prog, SV *check)
+{
+    struct reg_substrs *const sb = prog->substrs;
+    for (int i = 0; i < 2; i++)
+        if (check == sb->data[i].substr || check == sb->data[i].utf8_substr)
+            return i;
+    return -1;
+}
+
+static I32 S_chars(SV *sv, bool utf8)
+{
+    return utf8 ? (I32)Zarn_utf8_length((U8 *)SvPVX(sv), (U8 *)SvPVX(sv) + SvCUR(sv))
+                : (I32)SvCUR(sv);
 }
 
 extern "C" char *
@@ -124,41 +179,105 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
     if (at_start && sv && !SvROK(sv) && strpos != strbeg)
         return NULL;
 
+    /* the other substring is verified too when both are known in this
+     * coding and their offsets count forwards from the start */
+    const int which = S_check_which(prog, check);
+    SV *const anch = S_sub_form(prog, 0, utf8);
+    SV *const flt = S_sub_form(prog, 1, utf8);
+    const I32 a_off = prog->substrs->data[0].min_offset;
+    const I32 f_min = prog->substrs->data[1].min_offset;
+    const I32 f_max = prog->substrs->data[1].max_offset;
+    const bool other = which >= 0 && anch && flt && !(prog->extflags & RXf_INTUIT_TAIL)
+        && a_off >= 0 && f_min >= 0 && f_max >= f_min;
+
     char *s = strpos;
+    char *t;
     for (;;) {
         char *const from = S_hop(s, min_off, strend, utf8);
         char *const found = S_find(from, strend, check);
         if (!found)
-            return NULL;
+            goto fail_reward;
         if (at_start) {
             if (min_off == max_off && found != from)
-                return NULL;
-            return strpos;
+                goto fail_reward;
+            t = strpos;
+            goto at_start_ok;
         }
         /* the earliest start that puts the substring in reach */
-        char *t = s;
+        t = s;
         if (max_off != LEN_INF) {
             char *const back = S_hop(found, -max_off, s, utf8);
             if (back > t)
                 t = back;
         }
-        if (!ml_anch)
-            return t;
+        if (!ml_anch) {
+            if (!other)
+                goto decided;
+            if (anch == &ZN_sv_undef || flt == &ZN_sv_undef)
+                goto fail_reward;
+            if (which == 1) {
+                /* found is the first floating text a start from t on can
+                 * use; the anchored text must stand at its offset from a
+                 * start that this occurrence still allows */
+                char *const hi = S_hop(found, -f_min, strbeg, utf8);
+                char *const p = S_find(S_hop(t, a_off, strend, utf8), strend, anch);
+                if (!p)
+                    goto fail_reward;
+                char *const st = S_hop(p, -a_off, strbeg, utf8);
+                if (st <= hi) {
+                    t = st > t ? st : t;
+                    goto decided;
+                }
+                s = st;
+            } else {
+                /* the start is fixed by the anchored text: the floating
+                 * one must lie in its window from there */
+                char *const p = S_find(S_hop(t, f_min, strend, utf8), strend, flt);
+                if (!p)
+                    goto fail_reward;
+                if (f_max == LEN_INF || p <= S_hop(t, f_max, strend, utf8))
+                    goto decided;
+                char *const st = S_hop(p, -f_max, strbeg, utf8);
+                char *const next = S_hop(t, 1, strend, utf8);
+                s = st > next ? st : next;
+            }
+            if (s >= strend)
+                goto fail_reward;
+            continue;
+        }
         /* the match begins a line; a leading implicit .* may also begin
          * where the search does */
         if (t != strbeg && t[-1] != '\n'
             && !(t == strpos && (prog->intflags & INTF_IMPLICIT))) {
             char *const nl = (char *)memchr(t, '\n', strend - t);
             if (!nl)
-                return NULL;
+                goto fail_reward;
             t = nl + 1;
         }
         if (S_hop(t, min_off, strend, utf8) <= found)
-            return t;
+            goto decided;
         s = t;
         if (s >= strend)
-            return NULL;
+            goto fail_reward;
     }
+
+decided:
+    if (t != strpos) {
+        S_useful_add(check, 1);
+        return t;
+    }
+at_start_ok:
+    /* letting the match start where the search does rules nothing out */
+    if (!(prog->intflags & INTF_NAUGHTY)) {
+        S_useful_add(check, -1);
+        if (which == 1 && S_useful(check) < 0)
+            S_drop_check(prog);
+    }
+    return t;
+
+fail_reward:
+    S_useful_add(check, 5);
+    return NULL;
 }
 
 /* ------------------------------------------------------------------ */

@@ -648,14 +648,75 @@ static bool S_is_code(const CV *cv)
     return SvTYPE(cv) == SVt_PVCV || SvTYPE(cv) == SVt_PVFM;
 }
 
-static void S_collect_code_ref(SV *sv, AV *subs)
+static void S_loosen_pad_code(CV *cv, AV *subs, AV *seen);
+
+static bool S_seen(const CV *cv, AV *seen)
+{
+    for (I32 k = 0; k <= AvFILLp(seen); k++)
+        if (AvARRAY(seen)[k] == (const SV *)cv)
+            return true;
+    return false;
+}
+
+/* true the first time: the code value is then held in SEEN */
+static bool S_first_visit(CV *cv, AV *seen)
+{
+    if (S_seen(cv, seen))
+        return false;
+    Zarn_av_push(seen, SvREFCNT_inc((SV *)cv));
+    return true;
+}
+
+/* the outside chain too: a required file's code value lives on as the
+ * outside of the subs it defined; a weak outside may point at a freed head
+ * (hence the type check), and a code value seen before had its chain done */
+static void S_loosen_chain(CV *c, AV *subs, AV *seen)
+{
+    for (int n = 0; c && S_is_code(c) && n < 100 && S_first_visit(c, seen); c = CvOUTSIDE(c), n++) {
+        S_drop_pad_ourstashes(c);
+        S_loosen_pad_code(c, subs, seen);
+    }
+}
+
+static void S_collect_code_ref(SV *sv, AV *subs, AV *seen)
 {
     if (!sv || !SvROK(sv) || SvMAGICAL(sv))
         return;
     CV *const cv = (CV *)SvRV(sv);
     if (SvTYPE(cv) == SVt_PVCV && !CvISXSUB(cv) && CvROOT(cv) && !CvDEPTH(cv)) {
         Zarn_av_push(subs, SvREFCNT_inc((SV *)cv));
-        S_drop_pad_ourstashes(cv);
+        S_loosen_chain(cv, subs, seen);
+    }
+}
+
+/* Anonymous subs live in the pads of the code that made them (the
+ * prototype in the creating op's slot, a clone in a lexical): their "our"
+ * names count the stash and their trees count the globs they name, just
+ * as a named sub's do; nested ones too */
+static void S_loosen_pad_code(CV *cv, AV *subs, AV *seen)
+{
+    AV *const padlist = CvPADLIST(cv);
+    if (!padlist || SvIS_FREED(padlist) || SvTYPE(padlist) != SVt_PVAV)
+        return;
+    for (I32 d = 1; d <= AvFILLp(padlist); d++) {
+        AV *const pad = (AV *)AvARRAY(padlist)[d];
+        if (!pad || SvIS_FREED(pad) || SvTYPE(pad) != SVt_PVAV || !AvARRAY(pad))
+            continue;
+        for (I32 ix = AvFILLp(pad); ix > 0; ix--) {
+            SV *sv = AvARRAY(pad)[ix];
+            if (!sv || SvIS_FREED(sv))
+                continue;
+            if (SvROK(sv) && !SvMAGICAL(sv))
+                sv = SvRV(sv);
+            if (SvTYPE(sv) != SVt_PVCV && SvTYPE(sv) != SVt_PVFM)
+                continue;
+            CV *const sub = (CV *)sv;
+            if (CvISXSUB(sub) || S_seen(sub, seen))
+                continue;
+            if (CvROOT(sub) && !CvDEPTH(sub))
+                Zarn_av_push(subs, SvREFCNT_inc(sv));
+            S_loosen_chain(sub, subs, seen);
+        }
     }
 }
 
@@ -678,7 +739,7 @@ static void S_loosen_isa(AV *isa)
 
 /* gives back the our-name counts of the stash's subs and collects the subs
  * whose bodies are to be freed; nested stashes too */
-static void S_loosen_stash(HV *stash, int depth, AV *subs)
+static void S_loosen_stash(HV *stash, int depth, AV *subs, AV *seen)
 {
     if (!stash || !HvARRAY(stash) || depth > 100)
         return;
@@ -687,32 +748,28 @@ static void S_loosen_stash(HV *stash, int depth, AV *subs)
             GV *const gv = (GV *)HeVAL(he);
             if (!gv || SvTYPE(gv) != SVt_PVGV || !isGV_with_GP(gv) || !GvGP(gv))
                 continue;
-            /* the outside chain too: a required file's code value lives on
-             * as the outside of the subs it defined */
-            for (int n = 0, k = 0; k < 2; k++) {
+            for (int k = 0; k < 2; k++) {
                 CV *c = k ? GvFORM(gv) : GvCV(gv);
                 if (c && S_is_code(c) && !CvISXSUB(c) && CvROOT(c) && !CvDEPTH(c))
                     Zarn_av_push(subs, SvREFCNT_inc((SV *)c));
-                /* a weak outside may point at a freed head: check the type */
-                for (; c && S_is_code(c) && n < 100; c = CvOUTSIDE(c), n++)
-                    S_drop_pad_ourstashes(c);
+                S_loosen_chain(c, subs, seen);
             }
             /* anonymous subs kept in package variables: a dispatch table's
              * subs name the table, a recursive closure names itself */
-            S_collect_code_ref(GvSV(gv), subs);
+            S_collect_code_ref(GvSV(gv), subs, seen);
             if (GvAV(gv) && !SvMAGICAL(GvAV(gv)))
                 for (I32 j = 0; j <= AvFILLp(GvAV(gv)); j++)
-                    S_collect_code_ref(AvARRAY(GvAV(gv))[j], subs);
+                    S_collect_code_ref(AvARRAY(GvAV(gv))[j], subs, seen);
             if (GvHV(gv) && !SvMAGICAL(GvHV(gv)) && !HvNAME_get(GvHV(gv)) && HvARRAY(GvHV(gv)))
                 for (U32 j = 0; j <= HvMAX(GvHV(gv)); j++)
                     for (HE *e = HvARRAY(GvHV(gv))[j]; e; e = HeNEXT(e))
-                        S_collect_code_ref(HeVAL(e), subs);
+                        S_collect_code_ref(HeVAL(e), subs, seen);
             const I32 klen = HeKLEN(he);
             if (klen == 3 && memEQ(HeKEY(he), "ISA", 3) && GvAV(gv))
                 S_loosen_isa(GvAV(gv));
             if (klen > 2 && HeKEY(he)[klen - 1] == ':' && HeKEY(he)[klen - 2] == ':'
                 && GvHV(gv) && GvHV(gv) != stash && HvNAME_get(GvHV(gv)))
-                S_loosen_stash(GvHV(gv), depth + 1, subs);
+                S_loosen_stash(GvHV(gv), depth + 1, subs, seen);
         }
     }
 }
@@ -941,9 +998,11 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
     {
         HV *const hv = ZN_defstash;
         AV *const subs = Zarn_newAV();
-        S_loosen_stash(hv, 0, subs);
+        AV *const seen = Zarn_newAV();
+        S_loosen_stash(hv, 0, subs, seen);
         S_free_sub_bodies(subs);
         SvREFCNT_dec((SV *)subs);
+        SvREFCNT_dec((SV *)seen);
         /* main::main:: is the main stash itself; without breaking that
          * cycle the release would free nothing and leave the whole symbol
          * table to the final sweep */

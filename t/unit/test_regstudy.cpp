@@ -373,7 +373,12 @@ TEST_F(StudyTest, PrecheckSkipsImpossibleStarts)
         {"needle", 0, "hay needle hay", 0, 4},
         {"needle", 0, "hay needle hay", 5, -1},
         {"[xy]needle", 0, "hay xneedle", 0, 4},           // fixed one character in
-        {"a.{0,3}tail", 0, "a.........x..tail", 0, 9},    // floating, at most 3 before
+        {"a.{0,3}tail", 0, "a.........x..tail", 0, -1},   // no "a" in reach of "tail"
+        {"a.{0,3}tail", 0, "a......a..tail", 0, 7},       // the second "a" is
+        {"a.{0,3}tail", 0, "a..tail", 0, 0},
+        {"abc.{1,2}xyz", 0, "abc123xyz abc12xyz", 0, 10},  // "xyz" too far, then near
+        {"abc.{1,2}xyz", 0, "abc123xyz abc", 0, -1},
+        {"x\\d+ab", 0, "ab x1", 0, -1},                 // both found, not in order
         {"\\d+tail", 0, "12345tail", 0, 0},               // unbounded: the start stays
         {"^zzz", RXf_PMf_MULTILINE, "x zzz\nab\nzzz", 0, -2},
         {"^zzz", RXf_PMf_MULTILINE, "x zzz\nab zzz", 0, -1},
@@ -393,6 +398,40 @@ TEST_F(StudyTest, PrecheckSkipsImpossibleStarts)
         char *got = ReANY(rx)->engine->intuit(rx, sv, beg + r.from, beg + subj.size(), 0, NULL);
         const int want = r.want == -2 ? (int)subj.rfind("zzz") : r.want;
         EXPECT_EQ(got ? (int)(got - beg) : -1, want) << r.pat << " on " << r.subj;
+        SvREFCNT_dec(sv);
+        Zarn_pregfree(rx);
+    }
+}
+
+TEST_F(StudyTest, UselessFloatingCheckIsDropped)
+{
+    struct Row {
+        const char *pat;
+        const char *subj;
+        bool dropped;
+    } rows[] = {
+        {"\\d+tail", "1tail", true},      // floating: always lets the start stand
+        {"needle", "needle", false},       // anchored: kept however often it fails to help
+        {"\\d{1,2}tail", "   1tail", false},  // moves the start on each time
+    };
+    for (auto &r : rows) {
+        REGEXP *rx = compile(r.pat);
+        ASSERT_NE(rx, nullptr);
+        regexp *prog = ReANY(rx);
+        SV *sv = Zarn_newSVpvn(r.subj, strlen(r.subj));
+        char *beg = SvPVX(sv);
+        ZN_reg_state.bostr = beg;
+        for (int i = 0; i < 150; i++)
+            (void)prog->engine->intuit(rx, sv, beg, beg + SvCUR(sv), 0, NULL);
+        const bool gone = !prog->substrs->data[2].substr && !prog->substrs->data[2].utf8_substr;
+        EXPECT_EQ(gone, r.dropped) << r.pat << " on " << r.subj;
+        EXPECT_EQ(gone, !(prog->extflags & (RXf_USE_INTUIT_NOML | RXf_USE_INTUIT_ML))) << r.pat;
+        if (gone)
+            EXPECT_EQ(substr_of(rx, 1), "");
+        // the matches stay the same with or without the check
+        Matched m = run(rx, std::string(r.subj) + " 22tail");
+        EXPECT_TRUE(m.ok);
+        EXPECT_EQ(run(rx, "tail 1 tai").ok, false);
         SvREFCNT_dec(sv);
         Zarn_pregfree(rx);
     }
