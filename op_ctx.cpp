@@ -8,10 +8,13 @@
 #include "zarn.h"
 #include "op_int.h"
 #include "keywords.h"
+#include "op_arybase.h"
 
 ZN_START_EXTERN_C
 
 void Zarn_no_bareword_allowed(const OP *o);
+
+OP *ZN_arybase_rhs;
 
 #define PARSE_FAILED (Zarn_parser_error_count() != 0)
 
@@ -482,15 +485,16 @@ OP *Zarn_mod(OP *o, I32 type)
         if (!(o->op_private & OPpCONST_ARYBASE))
             goto nomod;
         localize = 0;
-        if (ZN_eval_start && ZN_eval_start->op_type == OP_CONST) {
-            S_set_arybase(SvIV(cSVOPx(ZN_eval_start)->op_sv));
-            ZN_eval_start = NULL;
+        if (ZN_arybase_rhs && ZN_arybase_rhs->op_type == OP_CONST) {
+            S_set_arybase(SvIV(cSVOPx(ZN_arybase_rhs)->op_sv));
+            ZN_arybase_rhs = NULL;
         } else if (!type) {
             Zarn_save_pushi32ptr((I32)S_cur_arybase(), (void *)&ZN_compiling, SAVEt_COP_ARYBASE);
             S_set_arybase(0);
         } else if (type == OP_REFGEN) {
             goto nomod;
         } else {
+            ZN_arybase_rhs = NULL;
             Zarn_croak("That use of $[ is unsupported");
         }
         break;
@@ -957,8 +961,10 @@ OP *Zarn_newDEFSVOP(void)
 void Zarn_newPROG(OP *o)
 {
     if (ZN_in_eval) {
-        if (ZN_eval_root)
+        if (ZN_eval_root) {
+            Zarn_op_free(o);    /* a second program is dropped: it is ours */
             return;
+        }
         ZN_eval_root = Zarn_newUNOP(OP_LEAVEEVAL,
                                     (ZN_in_eval & EVAL_KEEPERR) ? OPf_SPECIAL : 0, o);
         ZN_eval_start = Zarn_linklist(ZN_eval_root);

@@ -7,6 +7,7 @@
  */
 #include "zarn.h"
 #include "op_int.h"
+#include "op_arybase.h"
 
 ZN_START_EXTERN_C
 
@@ -461,6 +462,21 @@ OP *Zarn_newWHILEOP(I32 flags, I32 debuggable, LOOP *loop, I32 whileline, OP *ex
     return o;
 }
 
+struct S_pending_pair {
+    OP *a, *b;
+    bool done;
+};
+
+static void S_free_pending_pair(void *p)
+{
+    S_pending_pair *const g = (S_pending_pair *)p;
+    if (!g->done) {
+        Zarn_op_free(g->a);
+        Zarn_op_free(g->b);
+    }
+    Safefree(g);
+}
+
 OP *Zarn_newFOROP(I32 flags, char *label, U32 forline, OP *sv, OP *expr, OP *block,
                   OP *cont)
 {
@@ -761,10 +777,10 @@ OP *Zarn_newASSIGNOP(I32 flags, OP *left, I32 optype, OP *right)
 
     if (S_is_list_assignment(left)) {
         ZN_modcount = 0;
-        ZN_eval_start = (left && left->op_type == OP_CONST) ? right : NULL;
+        ZN_arybase_rhs = (left && left->op_type == OP_CONST) ? right : NULL;
         left = Zarn_mod(left, OP_AASSIGN);
-        if (ZN_eval_start) {
-            ZN_eval_start = NULL;
+        if (ZN_arybase_rhs) {
+            ZN_arybase_rhs = NULL;
         } else if (left && left->op_type == OP_CONST) {
             /* the array base was set from the constant */
             Zarn_op_free(left);
@@ -855,11 +871,29 @@ OP *Zarn_newASSIGNOP(I32 flags, OP *left, I32 optype, OP *right)
         return Zarn_newBINOP(OP_NULL, flags, Zarn_mod(Zarn_scalar(left), OP_SASSIGN),
                              Zarn_scalar(right));
     }
-    ZN_eval_start = right;
-    o = Zarn_newBINOP(OP_SASSIGN, flags, Zarn_scalar(right),
-                      Zarn_mod(Zarn_scalar(left), OP_SASSIGN));
-    if (ZN_eval_start) {
-        ZN_eval_start = NULL;
+    /* only `$[` itself reads the value, so only it is handed one: a value
+     * left behind by a croak could be read by a later `local $[` */
+    const bool arybase =
+        left && left->op_type == OP_CONST && (left->op_private & OPpCONST_ARYBASE);
+    ZN_arybase_rhs = arybase ? right : NULL;
+    S_pending_pair *g = NULL;
+    if (arybase) {
+        /* `$[ = EXPR` croaks unless EXPR is a constant */
+        Newx(g, 1, S_pending_pair);
+        g->a = left;
+        g->b = right;
+        g->done = false;
+        ENTER;
+        SAVEDESTRUCTOR_X(S_free_pending_pair, g);
+    }
+    OP *const lhs = Zarn_mod(Zarn_scalar(left), OP_SASSIGN);
+    if (g) {
+        g->done = true;
+        LEAVE;
+    }
+    o = Zarn_newBINOP(OP_SASSIGN, flags, Zarn_scalar(right), lhs);
+    if (!arybase || ZN_arybase_rhs) {
+        ZN_arybase_rhs = NULL;
     } else {
         Zarn_ck_warner_d(packWARN(WARN_DEPRECATED), "Use of assignment to $[ is deprecated");
         Zarn_op_free(o);

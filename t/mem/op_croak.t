@@ -1,0 +1,62 @@
+# A construct whose building croaks must free the ops it was handed: the
+# pattern op of a pattern that does not compile, a map block that fails to
+# parse, the condition of do {} while 0, the body of a sub with a refused
+# attribute, an unimplemented lexical sub, a refused local.
+no warnings;
+
+sub pages {
+    open my $f, '<', '/proc/self/statm' or die "statm: $!";
+    my @f = split ' ', scalar <$f>;
+    close $f;
+    return $f[1];
+}
+
+# Under the address sanitizer freed memory stays in its quarantine, so the
+# process size says nothing there; its leak check at exit judges instead.
+my $sanitized = do {
+    open my $m, '<', '/proc/self/maps' or die "maps: $!";
+    grep /libasan/, <$m>;
+};
+
+my @cases = (
+    [ 'unmatched paren',      'm/(/; 1' ],
+    [ 'bad class range',      '/[z-a]/; 1' ],
+    [ 'substitution',         'my ($s, $t); $s =~ s/(/$t.$t/e; 1' ],
+    [ 'map block',            'no warnings; my @y; my @x = map { s/a/b/r } @y; 1' ],
+    [ 'grep block',           'my @y; my @x = grep { ) } @y; 1' ],
+    [ 'do while 0',           'do { 1 } while 0; 1' ],
+    [ 'do until 1',           'do { 1 } until 1; 1' ],
+    [ 'named sub attribute',  'sub bad :Nope { my $v = 1; $v } 1' ],
+    [ 'anon sub attribute',   'my $c = sub :Nope { my $v = 1; $v }; 1' ],
+    [ 'lexical sub',          'my sub lex { my $v = 1; sub { $v } } 1' ],
+    [ 'local lexical',        'my $lx; local $lx; 1' ],
+    [ 'local lexical list',   'my $lx; local ($main::g, $lx); 1' ],
+);
+for my $c (@cases) {
+    my ($name, $code) = @$c;
+    eval $code for 1 .. 300;
+    my ($err) = split /\n/, $@;
+    $err =~ s/ at \(eval \d+\) line \d+.*$//;
+    my $before = pages();
+    eval $code for 1 .. 10000;
+    my $grown = $sanitized ? 0 : pages() - $before;
+    print "$name: $err: ", ($grown < 16 ? "ok" : "grew by $grown pages"), "\n";
+}
+
+# what survived the croaks still works
+print "match after failures: ", ("a(b" =~ /\(/ ? "ok" : "not ok"), "\n";
+my @d = map { $_ * 2 } 1 .. 3;
+print "map after failures: @d\n";
+my $n = 0;
+do { $n++ } while 0;
+print "do-while-0 runs once: $n\n";
+
+# `$[` takes its value from the assignment being built, never from the
+# program of an eval that ran while compiling
+my @a = (10, 20, 30);
+eval q{ BEGIN { eval "1" } local $[ = 1; print "base 1 after nested eval: $a[1]\n"; 1 }
+    or print "error: $@";
+eval q{ BEGIN { eval "1" } local $[; print "base 0 after nested eval: $a[0]\n"; 1 }
+    or print "error: $@";
+eval q{ $[ = $x; 1 } or print "refused: ", $@ =~ /^(That use of \$\[ is unsupported)/, "\n";
+eval q{ local $[; print "base 0 after a refused one: $a[0]\n"; 1 } or print "error: $@";
