@@ -267,8 +267,9 @@ S_regtry(regmatch_info *ri, char **startpos)
 }
 
 /* the node kinds the optimiser may leave as the start class that one
- * call of the repetition decides; classes and literals have their own
- * scans, and "any character" kinds rule nothing out */
+ * call of the repetition (or the boundary test) decides; classes and
+ * literals have their own scans, and "any character" kinds rule nothing
+ * out */
 static bool S_node_start_class(U8 op)
 {
     switch (op) {
@@ -276,6 +277,7 @@ static bool S_node_start_class(U8 op)
     case RN_SPACE: case RN_SPACEL: case RN_NSPACE: case RN_NSPACEL:
     case RN_DIGIT: case RN_NDIGIT: case RN_VERTWS: case RN_NVERTWS:
     case RN_HORIZWS: case RN_NHORIZWS:
+    case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
         return true;
     default:
         return false;
@@ -500,18 +502,31 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             goto phooey;
         }
         if (cls && cls >= pbeg && cls <= pbeg + pr->proglen && S_node_start_class(RXN_OP(cls))) {
+            const U8 cop = RXN_OP(cls);
+            const bool bound = cop == RN_BOUND || cop == RN_BOUNDL || cop == RN_NBOUND
+                || cop == RN_NBOUNDL;
             /* a single-character node every match starts with: test it
              * with the matcher's own repetition, so the scan takes what
              * the node takes */
-            const bool skip = (prog->intflags & INTF_SKIP) != 0;
+            const bool skip = (prog->intflags & INTF_SKIP) && !bound;
             for (;;) {
-                while (s <= strend && s < rs->regeol) {
-                    rs->reginput = s;
-                    if (S_regrepeat(prog, cls, 1))
+                /* a boundary can also stand at the very end */
+                while (s <= strend && (s < rs->regeol || (bound && s == rs->regeol))) {
+                    if (bound) {
+                        if (S_bound_at(s, cop))
+                            break;
+                    } else {
+                        rs->reginput = s;
+                        if (S_regrepeat(prog, cls, 1))
+                            break;
+                    }
+                    if (s == rs->regeol) {
+                        s++;
                         break;
+                    }
                     s += utf8 ? UTF8SKIP(s) : 1;
                 }
-                if (s > strend || s >= rs->regeol)
+                if (s > strend || s > rs->regeol || (!bound && s == rs->regeol))
                     break;
                 char *t = s;
                 if (S_regtry(&reginfo, &t))

@@ -12,6 +12,7 @@ void S_restore_pos(regexp *prog);
 char *S_reghop3(char *s, I32 off, const char *lim);
 char *S_reghopmaybe3(char *s, I32 off, const char *lim);
 I32 S_regrepeat(const regexp *prog, const regnode *p, I32 max);
+bool S_bound_at(const char *s, U8 op);
 bool S_reginclass(const regexp *prog, const regnode *n, const U8 *p,
                   STRLEN *lenp, bool do_utf8);
 I32 S_regcppush(I32 parenfloor);

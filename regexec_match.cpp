@@ -470,6 +470,44 @@ S_reginclass(const regexp *prog, const regnode *n, const U8 *p, STRLEN *lenp, bo
     return (flags & ANYOF_FL_INVERT) ? !match : match;
 }
 
+/* whether a word-boundary node holds at s: the BOUND test of the main
+ * loop, for the start-class scan */
+bool
+S_bound_at(const char *s, U8 op)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    const bool loc = op == RN_BOUNDL || op == RN_NBOUNDL;
+    bool wprev, wcur;
+    if (loc)
+        rs->reg_flags |= REGF_TAINTED;
+    if (rs->reg_match_utf8) {
+        UV pc = '\n', cc = '\n';
+        STRLEN l;
+        if (s != rs->bostr)
+            pc = S_decode(S_reghop3((char *)s, -1, rs->bostr), rs->regeol, &l);
+        if (s < rs->regeol)
+            cc = S_decode(s, rs->regeol, &l);
+        if (loc) {
+            wprev = pc < 256 ? S_locale_word((int)pc) : S_rx_isword_cp(pc);
+            wcur = cc < 256 ? S_locale_word((int)cc) : S_rx_isword_cp(cc);
+        } else {
+            wprev = S_rx_isword_cp(pc);
+            wcur = S_rx_isword_cp(cc);
+        }
+    } else {
+        const int pc = s == rs->bostr ? '\n' : (U8)s[-1];
+        const int cc = (U8)*s;   /* as the main loop reads it, the end's NUL included */
+        if (loc) {
+            wprev = S_locale_word(pc);
+            wcur = S_locale_word(cc);
+        } else {
+            wprev = isALNUM(pc);
+            wcur = isALNUM(cc);
+        }
+    }
+    return (op == RN_BOUND || op == RN_BOUNDL) ? wprev != wcur : wprev == wcur;
+}
+
 /* ------------------------------------------------------------------ */
 /* simple-node repetition                                              */
 
