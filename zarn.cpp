@@ -648,29 +648,27 @@ static bool S_is_code(const CV *cv)
     return SvTYPE(cv) == SVt_PVCV || SvTYPE(cv) == SVt_PVFM;
 }
 
-static void S_loosen_pad_code(CV *cv, AV *subs, AV *seen);
+static void S_loosen_pad_code(CV *cv, AV *subs, HV *seen);
 
-static bool S_seen(const CV *cv, AV *seen)
+/* SEEN is keyed by the code value's address (a program may hold many) */
+static bool S_seen(const CV *cv, HV *seen)
 {
-    for (I32 k = 0; k <= AvFILLp(seen); k++)
-        if (AvARRAY(seen)[k] == (const SV *)cv)
-            return true;
-    return false;
+    return Zarn_hv_exists(seen, (const char *)&cv, (I32)sizeof cv);
 }
 
 /* true the first time: the code value is then held in SEEN */
-static bool S_first_visit(CV *cv, AV *seen)
+static bool S_first_visit(CV *cv, HV *seen)
 {
     if (S_seen(cv, seen))
         return false;
-    Zarn_av_push(seen, SvREFCNT_inc((SV *)cv));
+    Zarn_hv_store(seen, (const char *)&cv, (I32)sizeof cv, SvREFCNT_inc((SV *)cv), 0);
     return true;
 }
 
 /* the outside chain too: a required file's code value lives on as the
  * outside of the subs it defined; a weak outside may point at a freed head
  * (hence the type check), and a code value seen before had its chain done */
-static void S_loosen_chain(CV *c, AV *subs, AV *seen)
+static void S_loosen_chain(CV *c, AV *subs, HV *seen)
 {
     for (int n = 0; c && S_is_code(c) && n < 100 && S_first_visit(c, seen); c = CvOUTSIDE(c), n++) {
         S_drop_pad_ourstashes(c);
@@ -678,7 +676,7 @@ static void S_loosen_chain(CV *c, AV *subs, AV *seen)
     }
 }
 
-static void S_collect_code_ref(SV *sv, AV *subs, AV *seen)
+static void S_collect_code_ref(SV *sv, AV *subs, HV *seen)
 {
     if (!sv || !SvROK(sv) || SvMAGICAL(sv))
         return;
@@ -693,7 +691,7 @@ static void S_collect_code_ref(SV *sv, AV *subs, AV *seen)
  * prototype in the creating op's slot, a clone in a lexical): their "our"
  * names count the stash and their trees count the globs they name, just
  * as a named sub's do; nested ones too */
-static void S_loosen_pad_code(CV *cv, AV *subs, AV *seen)
+static void S_loosen_pad_code(CV *cv, AV *subs, HV *seen)
 {
     AV *const padlist = CvPADLIST(cv);
     if (!padlist || SvIS_FREED(padlist) || SvTYPE(padlist) != SVt_PVAV)
@@ -739,7 +737,7 @@ static void S_loosen_isa(AV *isa)
 
 /* gives back the our-name counts of the stash's subs and collects the subs
  * whose bodies are to be freed; nested stashes too */
-static void S_loosen_stash(HV *stash, int depth, AV *subs, AV *seen)
+static void S_loosen_stash(HV *stash, int depth, AV *subs, HV *seen)
 {
     if (!stash || !HvARRAY(stash) || depth > 100)
         return;
@@ -998,7 +996,7 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
     {
         HV *const hv = ZN_defstash;
         AV *const subs = Zarn_newAV();
-        AV *const seen = Zarn_newAV();
+        HV *const seen = Zarn_newHV();
         S_loosen_stash(hv, 0, subs, seen);
         S_free_sub_bodies(subs);
         SvREFCNT_dec((SV *)subs);
