@@ -1170,8 +1170,9 @@ extern "C" SV *
 Zarn_sv_mortalcopy(SV *oldsv)
 {
     SV *sv = S_new_SV();
-    Zarn_sv_setsv_flags(sv, oldsv, SV_GMAGIC | SV_SHARE_KEYS | SV_SHARE_OTHER);
+    /* a temporary first: the copy runs get magic, which may die */
     S_push_tmp(sv);
+    Zarn_sv_setsv_flags(sv, oldsv, SV_GMAGIC | SV_SHARE_KEYS | SV_SHARE_OTHER);
     return sv;
 }
 

@@ -160,13 +160,13 @@ SV *Zarn_swash_init(const char *pkg, const char *name, SV *listsv, I32 minbits, 
     Zarn_save_re_context();
     if (!stash || !Zarn_gv_fetchmeth(stash, "SWASHNEW", 8, -1)) {
         ENTER;
-        SV *const errsv_save = Zarn_newSVsv(GvSVn(ZN_errgv));
+        /* a temporary: loading or calling may die past the release */
+        SV *const errsv_save = Zarn_sv_2mortal(Zarn_newSVsv(GvSVn(ZN_errgv)));
         SAVEBOOL(ZN_tainted);
         ZN_tainted = FALSE;
         Zarn_load_module(ZARN_LOADMOD_NOIMPORT, Zarn_newSVpvn(pkg, pkg_len), NULL);
         if (!SvTRUE(GvSVn(ZN_errgv)))
             Zarn_sv_setsv(GvSVn(ZN_errgv), errsv_save);
-        SvREFCNT_dec(errsv_save);
         LEAVE;
     }
     {
@@ -180,7 +180,8 @@ SV *Zarn_swash_init(const char *pkg, const char *name, SV *listsv, I32 minbits, 
         mXPUSHs(Zarn_newSViv(minbits));
         mXPUSHs(Zarn_newSViv(none));
         PUTBACK;
-        SV *const errsv_save = Zarn_newSVsv(GvSVn(ZN_errgv));
+        /* a temporary: loading or calling may die past the release */
+        SV *const errsv_save = Zarn_sv_2mortal(Zarn_newSVsv(GvSVn(ZN_errgv)));
         if (Zarn_call_method("SWASHNEW", G_SCALAR)) {
             SPAGAIN;
             retval = Zarn_newSVsv(*sp);
@@ -189,7 +190,6 @@ SV *Zarn_swash_init(const char *pkg, const char *name, SV *listsv, I32 minbits, 
         }
         if (!SvTRUE(GvSVn(ZN_errgv)))
             Zarn_sv_setsv(GvSVn(ZN_errgv), errsv_save);
-        SvREFCNT_dec(errsv_save);
     }
     LEAVE;
     POPSTACK;
