@@ -713,6 +713,14 @@ char *Zarn_filter_gets(SV *sv, STRLEN append)
 
 /* status of the last read in PAGE; undecoded UTF-16 in TOP_GV; byte order
  * in LINES (1 little-endian); decoded text in the entry's own string */
+/* The filter's buffer of raw UTF-16 goes once its input has ended. */
+static void S_utf16_release(SV *filter)
+{
+    SV *const utf16 = (SV *)IoTOP_GV(filter);
+    IoTOP_GV(filter) = NULL;
+    SvREFCNT_dec(utf16);
+}
+
 static I32 S_utf16_textfilter(int idx, SV *sv, int maxlen)
 {
     SV *filter = AvARRAY(PARSER->source_filters)[idx];
@@ -730,8 +738,10 @@ static I32 S_utf16_textfilter(int idx, SV *sv, int maxlen)
             nl = (const char *)memchr(SvPVX(filter), '\n', have);
         if (nl || IoPAGE(filter) == 0) {
             STRLEN linelen = nl ? (STRLEN)(nl + 1 - SvPVX(filter)) : have;
-            if (!nl)
+            if (!nl) {
                 IoPAGE(filter) = 0;
+                S_utf16_release(filter);
+            }
             if (!SvPOK(sv))
                 Zarn_sv_setpvn(sv, "", 0);
             Zarn_sv_catpvn_flags(sv, SvPVX(filter), linelen, 0);
@@ -750,8 +760,10 @@ static I32 S_utf16_textfilter(int idx, SV *sv, int maxlen)
             }
             I32 status = Zarn_filter_read(idx + 1, utf16, (int)(160 + (ulen & 1)));
             IoPAGE(filter) = status;
-            if (status < 0)
+            if (status < 0) {
+                S_utf16_release(filter);
                 return status;
+            }
             if (status == 0)
                 break;
         }

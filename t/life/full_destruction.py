@@ -12,9 +12,8 @@ symbol table must have freed everything.
 import glob, os, re, subprocess, sys, tempfile
 
 BASELINE = 0
-# known leaks outside this area, by test: the UTF-16 source reader keeps one
-# scalar (bad_scripts.t runs a UTF-16 script)
-ALLOWED = {"bad_scripts.t": BASELINE + 1}
+# heads a test may leave beyond the baseline, by test
+ALLOWED = {}
 # texts a test may print besides its expected output, by test
 TOLERATED = {}
 BAD = ("Scalars leaked", "Unbalanced", "Attempt to free", "panic")
