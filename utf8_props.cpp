@@ -160,8 +160,10 @@ SV *Zarn_swash_init(const char *pkg, const char *name, SV *listsv, I32 minbits, 
     Zarn_save_re_context();
     if (!stash || !Zarn_gv_fetchmeth(stash, "SWASHNEW", 8, -1)) {
         ENTER;
-        /* a temporary: loading or calling may die past the release */
-        SV *const errsv_save = Zarn_sv_2mortal(Zarn_newSVsv(GvSVn(ZN_errgv)));
+        /* freed by the scope: loading or calling may die past a release,
+         * and the sub's statements free temporaries */
+        SV *const errsv_save = Zarn_newSVsv(GvSVn(ZN_errgv));
+        SAVEFREESV(errsv_save);
         SAVEBOOL(ZN_tainted);
         ZN_tainted = FALSE;
         Zarn_load_module(ZARN_LOADMOD_NOIMPORT, Zarn_newSVpvn(pkg, pkg_len), NULL);
@@ -180,8 +182,10 @@ SV *Zarn_swash_init(const char *pkg, const char *name, SV *listsv, I32 minbits, 
         mXPUSHs(Zarn_newSViv(minbits));
         mXPUSHs(Zarn_newSViv(none));
         PUTBACK;
-        /* a temporary: loading or calling may die past the release */
-        SV *const errsv_save = Zarn_sv_2mortal(Zarn_newSVsv(GvSVn(ZN_errgv)));
+        /* freed by the scope: loading or calling may die past a release,
+         * and the sub's statements free temporaries */
+        SV *const errsv_save = Zarn_newSVsv(GvSVn(ZN_errgv));
+        SAVEFREESV(errsv_save);
         if (Zarn_call_method("SWASHNEW", G_SCALAR)) {
             SPAGAIN;
             retval = Zarn_newSVsv(*sp);
