@@ -128,6 +128,33 @@ static int S_check_which(regexp *prog, SV *check)
     return -1;
 }
 
+/* the end a text's occurrence may reach when shift characters of the
+ * pattern must follow it */
+static char *S_end_room(char *strend, I32 shift, char *strbeg, bool utf8)
+{
+    if (shift <= 0)
+        return strend;
+    if (!utf8)
+        return strend - strbeg < shift ? strbeg : strend - shift;
+    return S_reghop3(strend, -shift, strbeg);
+}
+
+/* With the start fixed at t: does the text that is not the check stand
+ * where the pattern puts it?  which is the check's entry. */
+static bool S_other_at(int which, char *t, SV *anch, I32 a_off, char *anch_end, SV *flt,
+                       I32 f_min, I32 f_max, char *flt_end, char *strend, bool utf8)
+{
+    if (anch == &ZN_sv_undef || flt == &ZN_sv_undef)
+        return false;
+    if (which == 1) {
+        char *const p = S_hop(t, a_off, strend, utf8);
+        const STRLEN l = SvCUR(anch);
+        return p <= anch_end && (STRLEN)(anch_end - p) >= l && memcmp(p, SvPVX(anch), l) == 0;
+    }
+    char *const p = S_find(S_hop(t, f_min, strend, utf8), flt_end, flt);
+    return p && (f_max == LEN_INF || p <= S_hop(t, f_max, strend, utf8));
+}
+
 static I32 S_chars(SV *sv, bool utf8)
 {
     return utf8 ? (I32)Zarn_utf8_length((U8 *)SvPVX(sv), (U8 *)SvPVX(sv) + SvCUR(sv))
@@ -190,15 +217,35 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
     const bool other = which >= 0 && anch && flt && !(prog->extflags & RXf_INTUIT_TAIL)
         && a_off >= 0 && f_min >= 0 && f_max >= f_min;
 
+    /* the optimiser's start class (a node inside the program is the
+     * driver's to scan) */
+    const regnode *cls = prog->pprivate->regstclass;
+    {
+        const regnode *const pbeg = RXi_PROGRAM(prog->pprivate);
+        if (cls && ((cls >= pbeg && cls <= pbeg + prog->pprivate->proglen)
+                    || RXN_OP(cls) != RN_ANYOF))
+            cls = NULL;
+    }
+
+    /* what follows each text in the pattern must still fit after it */
+    char *const check_end = S_end_room(strend, d->end_shift, strbeg, utf8);
+    char *const anch_end = S_end_room(strend, prog->substrs->data[0].end_shift, strbeg, utf8);
+    char *const flt_end = S_end_room(strend, prog->substrs->data[1].end_shift, strbeg, utf8);
+
     char *s = strpos;
     char *t;
     for (;;) {
         char *const from = S_hop(s, min_off, strend, utf8);
-        char *const found = S_find(from, strend, check);
+        char *const found = S_find(from, check_end, check);
         if (!found)
             goto fail_reward;
         if (at_start) {
             if (min_off == max_off && found != from)
+                goto fail_reward;
+            if (max_off != LEN_INF && found > S_hop(strpos, max_off, strend, utf8))
+                goto fail_reward;
+            if (other && !S_other_at(which, strpos, anch, a_off, anch_end, flt, f_min, f_max,
+                                     flt_end, strend, utf8))
                 goto fail_reward;
             t = strpos;
             goto at_start_ok;
@@ -212,7 +259,7 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
         }
         if (!ml_anch) {
             if (!other)
-                goto decided;
+                goto placed;
             if (anch == &ZN_sv_undef || flt == &ZN_sv_undef)
                 goto fail_reward;
             if (which == 1) {
@@ -220,23 +267,23 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
                  * use; the anchored text must stand at its offset from a
                  * start that this occurrence still allows */
                 char *const hi = S_hop(found, -f_min, strbeg, utf8);
-                char *const p = S_find(S_hop(t, a_off, strend, utf8), strend, anch);
+                char *const p = S_find(S_hop(t, a_off, strend, utf8), anch_end, anch);
                 if (!p)
                     goto fail_reward;
                 char *const st = S_hop(p, -a_off, strbeg, utf8);
                 if (st <= hi) {
                     t = st > t ? st : t;
-                    goto decided;
+                    goto placed;
                 }
                 s = st;
             } else {
                 /* the start is fixed by the anchored text: the floating
                  * one must lie in its window from there */
-                char *const p = S_find(S_hop(t, f_min, strend, utf8), strend, flt);
+                char *const p = S_find(S_hop(t, f_min, strend, utf8), flt_end, flt);
                 if (!p)
                     goto fail_reward;
                 if (f_max == LEN_INF || p <= S_hop(t, f_max, strend, utf8))
-                    goto decided;
+                    goto placed;
                 char *const st = S_hop(p, -f_max, strbeg, utf8);
                 char *const next = S_hop(t, 1, strend, utf8);
                 s = st > next ? st : next;
@@ -244,6 +291,23 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
             if (s >= strend)
                 goto fail_reward;
             continue;
+        placed:
+            if (cls) {
+                /* starts from t up to the last one this occurrence of the
+                 * check text allows: the first the class takes */
+                char *const last = S_hop(found, -min_off, strbeg, utf8);
+                char *const c = Zarn_re_find_byclass(cls, t, S_hop(last, 1, strend, utf8), utf8);
+                if (c && c <= last) {
+                    t = c;
+                    goto decided;
+                }
+                /* none: a later start needs a later occurrence */
+                s = S_hop(last, 1, strend, utf8);
+                if (s >= strend)
+                    goto fail_reward;
+                continue;
+            }
+            goto decided;
         }
         /* the match begins a line; a leading implicit .* may also begin
          * where the search does */
@@ -254,8 +318,13 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
                 goto fail_reward;
             t = nl + 1;
         }
-        if (S_hop(t, min_off, strend, utf8) <= found)
-            goto decided;
+        if (S_hop(t, min_off, strend, utf8) <= found) {
+            if (!other || S_other_at(which, t, anch, a_off, anch_end, flt, f_min, f_max,
+                                     flt_end, strend, utf8))
+                goto decided;
+            /* this line start lacks the other text: try later ones */
+            t = S_hop(t, 1, strend, utf8);
+        }
         s = t;
         if (s >= strend)
             goto fail_reward;

@@ -385,6 +385,26 @@ TEST_F(StudyTest, PrecheckSkipsImpossibleStarts)
         {"^zzz", 0, "zzz", 0, 0},
         {"^zzz", 0, "azzz", 1, -1},                       // not at the start
         {".*zzz", 0, "ab\nxzzz", 1, 1},                   // implicit .* starts anywhere
+        // the start class within the window the check text allows
+        {"[xy]\\d*tail", 0, "ab 12tail x3tail", 0, 10},   // none before the first "tail"
+        {"[xy].{0,2}tail", 0, "a..tail y.tail", 0, 8},      // window of the second
+        {"[xy].{0,2}tail", 0, "a..tail", 0, -1},
+        {"[xy].{0,2}tail", 0, "x..tail", 0, 0},
+        {"[xy]ab.{0,3}cd", 0, "zab.cd yab..cd", 0, 7},     // both texts, then the class
+        // what follows the text in the pattern must still fit in the subject
+        {"needle\\d{3}", 0, "xneedle12", 0, -1},
+        {"needle\\d{3}", 0, "xneedle123", 0, 1},
+        {"a.{0,3}tail\\d\\d", 0, "xa.tail1", 0, -1},
+        {"ab.{0,9}cd\\d{2}", 0, "ab...cd1", 0, -1},       // the other text too near the end
+        {"ab.{0,9}cd\\d{2}", 0, "ab...cd12", 0, 0},
+        // a start or line-start pattern: the other text must stand in its place too
+        {"^abc.{0,3}xyz", 0, "abc.....xyz", 0, -1},
+        {"^abc.{0,3}xyz", 0, "abc...xyz", 0, 0},
+        {"^ab.{0,3}tails", 0, "xb.tails", 0, -1},
+        {"^ab.{0,3}tails", 0, "ab.....tails", 0, -1},   // the check text out of reach
+        {"^abc.{0,3}xyz", RXf_PMf_MULTILINE, "abc.....xyz\nabc.xyz", 0, 12},
+        {"^ab.{0,3}tails", RXf_PMf_MULTILINE, "xab.tails\nab.tails", 0, 10},
+        {"^ab.{0,3}tails", RXf_PMf_MULTILINE, "xab.tails\nab", 0, -1},
     };
     for (auto &r : rows) {
         std::string subj;
@@ -517,7 +537,9 @@ std::string gen_pat(std::mt19937 &rng, int depth, int &groups)
 
 TEST_F(StudyTest, RandomPatternsMatchAsWithoutOptimiser)
 {
-    std::mt19937 rng(20261221);
+    // ZARN_RX_SEED runs another sequence by hand
+    const char *const seed = getenv("ZARN_RX_SEED");
+    std::mt19937 rng(seed ? (unsigned)strtoul(seed, NULL, 10) : 20261221u);
     std::uniform_int_distribution<int> flagd(0, 3), lend(0, 14), chd(0, 5), longd(0, 9);
     static const char alphabet[] = "abcabA\n";
     const U32 flagset[] = {0, RXf_PMf_FOLD, RXf_PMf_MULTILINE, RXf_PMf_SINGLELINE};
