@@ -419,11 +419,27 @@ extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
     regnode **bodies = NULL;
     I32 bodies_cap = 0;
 
+    /* alternations inside an alternative of another: a trie there skipped
+     * the enclosing alternation's own ending and lost matches
+     * ((?:(a)a|(?:b|c))cc missed "bcc"), so they keep their branches */
+    U8 *inside = NULL;
+    Newxz(inside, st->size + 2, U8);
+    SAVEFREEPV(inside);
+
     for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += S_node_units(p)) {
         if (OP(p) != RN_BRANCH || later[p - prog])
             continue;
         regnode *nb = Zarn_regnext(p);
         if (!nb || OP(nb) != RN_BRANCH)
+            continue;
+        const bool nested = inside[p - prog] != 0;
+        for (regnode *b = p; b && OP(b) == RN_BRANCH; b = Zarn_regnext(b)) {
+            regnode *const to = Zarn_regnext(b);
+            regnode *const stop_at = to && to > b ? to : end;
+            for (regnode *q = b + 1; q < stop_at && q < end; q++)
+                inside[q - prog] = 1;
+        }
+        if (nested)
             continue;
         /* the chain, and what follows it */
         I32 nalts = 0;
