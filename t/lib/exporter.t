@@ -19,14 +19,14 @@ package B; use Mod qw(:nums !two);  print "tag minus: ", defined(&B::one) + defi
 package C; use Mod qw(/^t/);        print "pattern: ", join(",", grep { defined &{"C::$_"} } qw(one two three)), "\n";
 package D; use Mod qw($scalar @list); our ($scalar, @list); print "vars: $scalar @list\n";
 package main;
-for my $spec (['nothere'], [':nope'], ['risky']) {
+for my $args (['nothere'], [':nope'], ['risky']) {
     my @w;
     local $SIG{__WARN__} = sub { push @w, @_ };
     local $ENV{ALLOW} = 0;
-    eval { Mod->import(@$spec); 1 } and print "no error for @$spec\n";
+    eval { Mod->import(@$args); 1 } and print "no error for @$args\n";
     (my $e = $@) =~ s/ at .*//s;
     s/ at \S+ line \d+\.$//m for @w;
-    print "@$spec: ", join("", @w), "  $e\n";
+    print "@$args: ", join("", @w), "  $e\n";
 }
 BEGIN { $ENV{ALLOW} = 1 }
 package E; use Mod qw(risky); print "allowed: ", risky(), "\n";

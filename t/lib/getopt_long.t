@@ -1,4 +1,4 @@
-# Getopt::Long: specifications, destinations, configuration, errors
+# Getopt::Long: option definitions, destinations, configuration, errors
 use strict;
 use warnings;
 use Getopt::Long qw(GetOptions GetOptionsFromArray);
@@ -11,15 +11,15 @@ sub dump_val {
     return $v;
 }
 
-# Runs one case in hash mode: configuration, specs, command line.
+# Runs one case in hash mode: configuration, definitions, command line.
 sub run {
-    my ($config, $specs, $line) = @_;
+    my ($config, $defs, $line) = @_;
     my @argv = split ' ', $line;
     my %opt;
     my @warn;
     local $SIG{__WARN__} = sub { push @warn, @_ };
     my $saved = Getopt::Long::Configure(@$config);
-    my $ok = GetOptionsFromArray(\@argv, \%opt, @$specs);
+    my $ok = GetOptionsFromArray(\@argv, \%opt, @$defs);
     Getopt::Long::Configure($saved);
     chomp @warn;
     printf "%-34s => %s %s argv=[%s]%s\n", $line, $ok ? "ok" : "FAIL", dump_val(\%opt),
@@ -87,8 +87,8 @@ for my $c (
 }
 my $r = eval { Getopt::Long::Configure('no_such_thing'); 1 };
 print "bad config: ", $r ? "accepted\n" : $@;
-$r = eval { GetOptionsFromArray([], 'bad spec=') ; 1 };
-print "bad spec: ", $r ? "accepted\n" : $@;
+$r = eval { GetOptionsFromArray([], 'bad name=') ; 1 };
+print "bad definition: ", $r ? "accepted\n" : $@;
 
 print "-- destinations\n";
 {

@@ -21,23 +21,23 @@ for my $c (
     ["ab:c", ""],
     ["", "-a"],
 ) {
-    my ($spec, $line) = @$c;
+    my ($letters, $line) = @$c;
     local @ARGV = split ' ', $line;
     my %o;
     my @w;
     local $SIG{__WARN__} = sub { push @w, @_ };
-    my $ok = getopts($spec, \%o);
+    my $ok = getopts($letters, \%o);
     chomp @w;
-    printf "getopts %-5s %-16s => %s %s ARGV=[%s]%s\n", "'$spec'", $line, $ok ? "ok" : "FAIL",
+    printf "getopts %-5s %-16s => %s %s ARGV=[%s]%s\n", "'$letters'", $line, $ok ? "ok" : "FAIL",
         show(\%o), "@ARGV", @w ? " warn=" . join("; ", @w) : "";
 }
 
 for my $c (["oD", "-o out -Dx -v -ab rest"], ["oD", "-vDdef -- -o"], ["", "-xyz"]) {
-    my ($spec, $line) = @$c;
+    my ($letters, $line) = @$c;
     local @ARGV = split ' ', $line;
     my %o;
-    my $r = getopt($spec, \%o);
-    printf "getopt '%s' %s => %s ARGV=[%s]\n", $spec, $line, show(\%o), "@ARGV";
+    my $r = getopt($letters, \%o);
+    printf "getopt '%s' %s => %s ARGV=[%s]\n", $letters, $line, show(\%o), "@ARGV";
 }
 
 our ($opt_q, $opt_f);
@@ -59,7 +59,7 @@ our $VERSION = '3.1';
 }
 {
     no warnings 'once';
-    *main::HELP_MESSAGE = sub { my ($fh, $pkg, $v, $spec) = @_; print $fh "own help: $pkg $v $spec\n" };
+    *main::HELP_MESSAGE = sub { my ($fh, $pkg, $v, $letters) = @_; print $fh "own help: $pkg $v $letters\n" };
 }
 $Getopt::Std::STANDARD_HELP_VERSION = 1;
 @ARGV = qw(-a --help);

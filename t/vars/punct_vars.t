@@ -1,5 +1,5 @@
 # Interpreter-state variables: reads, writes and what they reach.
-print "0: ", ($0 eq 'specials.t' ? "ok" : "not ok $0"), "\n";
+print "0: ", ($0 eq 'punct_vars.t' ? "ok" : "not ok $0"), "\n";
 $0 = "renamed";
 print "0 set: $0\n";
 # the new name reaches the process's argument area where the system shows it

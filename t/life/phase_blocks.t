@@ -1,4 +1,4 @@
-# Special blocks run in their phases' orders: BEGIN as parsed, UNITCHECK
+# Phase blocks run in their phases' orders: BEGIN as parsed, UNITCHECK
 # and CHECK last-defined first, INIT as defined, END last-defined first.
 print "main\n";
 BEGIN { print "begin 1\n" }
