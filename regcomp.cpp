@@ -377,7 +377,7 @@ static void S_regtail(RS, regnode *p, regnode *val)
 
 /* ---- data slots ---- */
 
-static U32 S_add_data(RS, U32 n, const char *s)
+extern "C" U32 Zarn_reg_add_data(RS, U32 n, const char *s)
 {
     reg_program *const ri = st->rxi;
     const U32 count = ri->data ? ri->data->count : 0;
@@ -670,7 +670,7 @@ static regnode *S_regverb(RS, I32 *flagp, char *after_open)
                 SV *const sv = Zarn_newSVpvn(start_arg, arg_len);
                 if (UTF)
                     SvUTF8_on(sv);
-                ARG_SET(ret, S_add_data(st, 1, "S"));
+                ARG_SET(ret, Zarn_reg_add_data(st, 1, "S"));
                 st->rxi->data->data[ARG(ret)] = sv;
                 ret->flags = 0;
             } else
@@ -713,7 +713,7 @@ static U32 S_name_slot(RS, SV *sv_dat)
 {
     if (SIZE_ONLY)
         return 0;
-    const U32 n = S_add_data(st, 1, "S");
+    const U32 n = Zarn_reg_add_data(st, 1, "S");
     st->rxi->data->data[n] = SvREFCNT_inc(sv_dat);
     return n;
 }
@@ -890,7 +890,7 @@ static regnode *S_regeval(RS, I32 *flagp, bool logical)
     } else {
         /* the fourth slot maps the block's captured lexicals back to the
          * enclosing code's pad */
-        n = S_add_data(st, 4, "nopu");
+        n = Zarn_reg_add_data(st, 4, "nopu");
         /* without a main stash and an error glob there is no op-tree
          * compiler to hand the code to (a bare engine); the block then
          * never matches */
@@ -2791,7 +2791,7 @@ static regnode *S_regclass(RS, U32 depth)
         Zarn_av_push(av, Zarn_newSV(0));
         Zarn_av_push(av, unicode_alternate ? (SV *)unicode_alternate : Zarn_newSV(0));
         SV *const rv = Zarn_newRV_noinc((SV *)av);
-        const U32 n = S_add_data(st, 1, "s");
+        const U32 n = Zarn_reg_add_data(st, 1, "s");
         st->rxi->data->data[n] = rv;
         ARG_SET(ret, n);
     }
@@ -2837,7 +2837,7 @@ extern "C" SV *Zarn_regclass_swash(const REGEXP *prog, const regnode *node, bool
 /* ---- the least study the matcher relies on ---- */
 
 /* Units of one node (head included). */
-static I32 S_node_units(const regnode *p)
+extern "C" I32 Zarn_reg_node_units(const regnode *p)
 {
     const U8 op = OP(p);
     if (op >= RN_REGNODE_MAX)
@@ -2968,7 +2968,7 @@ static void S_warn_zero_len_loop(RS, regnode *loop)
     if (max > 10922 || (min == 0 && max == 1 && OP(body) != RN_EVAL))
         return;
     for (regnode *q = body; q && q != next && OP(q) != RN_WHILEM && OP(q) != RN_END;
-         q += S_node_units(q))
+         q += Zarn_reg_node_units(q))
         if (OP(q) == RN_OPEN)
             return;
     if (S_fixed_len(st, body, next, 0) == 0)
@@ -2988,7 +2988,7 @@ static void S_study_least(RS, regexp *r)
 
     /* linear walk over every node: look-behind distances, WHILEM tags,
      * GOSUB positions */
-    for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += S_node_units(p)) {
+    for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += Zarn_reg_node_units(p)) {
         while (notag_depth && p >= notag_end[notag_depth - 1])
             notag_depth--;
         const U8 op = OP(p);

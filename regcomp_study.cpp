@@ -17,34 +17,6 @@ int ZN_reg_study_off;
 
 #define LEN_INF 0x7fffffff
 
-static U32 S_study_add_data(reg_compile_state *st, U32 n, const char *s)
-{
-    reg_program *const ri = st->rxi;
-    const U32 count = ri->data ? ri->data->count : 0;
-    reg_data_slots *d = ri->data;
-    const size_t sz = offsetof(reg_data_slots, data) + sizeof(void *) * (count + n);
-    d = (reg_data_slots *)Zarn_safesysrealloc(d, sz);
-    d->what = (U8 *)Zarn_safesysrealloc(count ? d->what : NULL, count + n);
-    d->count = count + n;
-    memcpy(d->what + count, s, n);
-    for (U32 i = 0; i < n; i++)
-        d->data[count + i] = NULL;
-    ri->data = d;
-    return count;
-}
-
-static I32 S_node_units(const regnode *p)
-{
-    const U8 op = OP(p);
-    if (op >= RN_REGNODE_MAX)
-        return 1;
-    if (ZN_regkind[op] == RN_EXACT)
-        return 1 + (I32)STR_UNITS(STR_LEN(p));
-    if (op == RN_ANYOF)
-        return 1 + ((p->flags & ANYOF_FL_LARGE) ? ANYOF_CLASS_SKIP_UNITS : ANYOF_SKIP_UNITS);
-    return 1 + ZN_regarglen[op];
-}
-
 static bool S_is_simple(U8 op)
 {
     if (op == 0 || op >= RN_REGNODE_MAX)
@@ -313,7 +285,7 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
     Safefree(trans);
     Safefree(base);
 
-    const U32 slot = S_study_add_data(st, 1, "t");
+    const U32 slot = Zarn_reg_add_data(st, 1, "t");
     st->rxi->data->data[slot] = trie;
 
     /* the node; the run's branches and literals are never reached again,
@@ -326,7 +298,7 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
         for (I32 w = 0; w < nwords; w++) {
             regnode *const b = bodies[w] - 1;          /* its branch */
             regnode *const e = ZN_regkind[OP(bodies[w])] == RN_EXACT
-                ? bodies[w] + S_node_units(bodies[w]) : bodies[w];
+                ? bodies[w] + Zarn_reg_node_units(bodies[w]) : bodies[w];
             S_fill_dead(b > convert + nunits ? b : convert + nunits, e);
         }
     }
@@ -426,7 +398,7 @@ extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
     Newxz(inside, st->size + 2, U8);
     SAVEFREEPV(inside);
 
-    for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += S_node_units(p)) {
+    for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += Zarn_reg_node_units(p)) {
         if (OP(p) != RN_BRANCH || later[p - prog])
             continue;
         regnode *nb = Zarn_regnext(p);
@@ -481,7 +453,7 @@ extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
                 /* the words' nodes end the region nothing reaches any more */
                 regnode *const lastw = bodies[count - 1];
                 regnode *const dead_end = S_skip_tails(lastw) == tail ? lastw
-                                          : lastw + S_node_units(lastw);
+                                          : lastw + Zarn_reg_node_units(lastw);
                 if (first == p && !after) {
                     /* the whole alternation becomes the trie */
                     if (S_build_trie(st, bodies, count, optype, first, tail, dead_end)
@@ -1201,7 +1173,7 @@ static void S_convert_loops(study_ctx *c)
     regnode *outer_end[64];
     int outer_depth = 0;
     bool outer_lost = false;
-    for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += S_node_units(p)) {
+    for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += Zarn_reg_node_units(p)) {
         while (outer_depth && p >= outer_end[outer_depth - 1])
             outer_depth--;
         if (OP(p) != RN_CURLYX)
@@ -1224,7 +1196,7 @@ static void S_convert_loops(study_ctx *c)
         regnode *open = NULL, *close = NULL;
         int groups = 0;
         bool ok = true;
-        for (regnode *q = p + 2; q < w && ok; q += S_node_units(q)) {
+        for (regnode *q = p + 2; q < w && ok; q += Zarn_reg_node_units(q)) {
             const U8 op = OP(q);
             if (op == RN_OPEN) {
                 groups++;
@@ -1298,7 +1270,7 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
             cl->type = RN_ANYOF;
             cl->flags = fs.wide ? ANYOF_FL_UNICODE_ALL : 0;
             memcpy(cl->bitmap, fs.bits, 32);
-            const U32 n = S_study_add_data(st, 1, "f");
+            const U32 n = Zarn_reg_add_data(st, 1, "f");
             st->rxi->data->data[n] = cl;
             stclass = (regnode *)cl;
         }

@@ -54,6 +54,10 @@ void Zarn_reg_make_tries(reg_compile_state *st);
 /* minlen, the anchored and floating substrings, the check substring and
  * the start class, from the finished program. */
 void Zarn_reg_study_opt(reg_compile_state *st, regexp *r);
+/* Units of one program node, head included. */
+I32 Zarn_reg_node_units(const regnode *p);
+/* Appends n data slots of the kinds in s; returns the first one's index. */
+U32 Zarn_reg_add_data(reg_compile_state *st, U32 n, const char *s);
 /* The trie record of a TRIE or TRIEC node. */
 const reg_trie_data *Zarn_reg_trie_of(const reg_program *ri, const regnode *node);
 

@@ -144,7 +144,7 @@ Zarn_reg_fold_fixup(REGEXP *rx, bool subject_utf8)
                 if (!t || t->charmap[0xDF])
                     sharp_s = true;
             }
-            p += S_node_units(p);
+            p += Zarn_reg_node_units(p);
         }
         if (sharp_s)
             prog->intflags |= INTF_MX_FOLD_SHARP_S;

@@ -17,8 +17,6 @@ bool S_reginclass(const regexp *prog, const regnode *n, const U8 *p,
                   STRLEN *lenp, bool do_utf8);
 I32 S_regcppush(I32 parenfloor);
 char *S_regcppop(const regexp *rex);
-/* units of one program node, head included */
-I32 S_node_units(const regnode *p);
 
 /* character tests shared by the single-position nodes and repetition */
 bool S_rx_isword_cp(UV c);

@@ -963,17 +963,6 @@ S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const char *e
 /* ------------------------------------------------------------------ */
 /* the matcher                                                         */
 
-I32
-S_node_units(const regnode *p)
-{
-    const U8 op = RXN_OP(p);
-    if (op == RN_EXACT || op == RN_EXACTF || op == RN_EXACTFL)
-        return 1 + (I32)((RXN_STR_LEN(p) + sizeof(regnode) - 1) / sizeof(regnode));
-    if (op == RN_ANYOF)
-        return 1 + ((p->flags & ANYOF_FL_LARGE) ? ANYOF_CLASS_SKIP_UNITS : ANYOF_SKIP_UNITS);
-    return 1 + ZN_regarglen[op];
-}
-
 /* whether a loop body from p up to end holds nodes whose case folding
  * can match subject texts of different lengths */
 static bool
@@ -987,7 +976,7 @@ S_body_folds(const regnode *p, const regnode *end)
             || ((op == RN_TRIE || op == RN_TRIEC) && RXN_FLAGS(p) != RN_EXACT)
             || (op == RN_ANYOF && (p->flags & ANYOF_FL_FOLD)))
             return TRUE;
-        p += S_node_units(p);
+        p += Zarn_reg_node_units(p);
     }
     return FALSE;
 }

@@ -78,8 +78,6 @@ static char *S_empty_line_buffer(void)
 
 /* The text the switches put before the program: the debugger, -M/-m,
  * -E, and the loop of -n/-p with -l, -a and -F. */
-extern "C" bool ZN_zarndb_from_switch;     /* set by -d:Mod */
-
 static char *S_build_preamble(void)
 {
     SV *const lb = PARSER->line_buffer;

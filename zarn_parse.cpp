@@ -67,9 +67,7 @@ static void S_forbid_setid(char flag, bool suidscript)
 
 /* ZARN5DB names the debugger's code; an inherited value is program text
  * from outside, which taint mode does not run (only what -d:Mod set) */
-extern "C" {
 bool ZN_zarndb_from_switch;
-}
 
 static void S_set_caret_X(void)
 {

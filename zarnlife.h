@@ -208,6 +208,8 @@ extern signed char ZN_zarn_destruct_level;
 /* called by a full destruction (level 2 or more) just before the final
  * sweep, when every head still alive is one that nothing released */
 extern void (*ZN_destruct_presweep)(void);
+/* ZARN5DB was set by -d:Mod in this process (not inherited) */
+extern bool ZN_zarndb_from_switch;
 
 /* warns about a handle used the wrong way; op -1: read on output-only,
  * -2: write on input-only */

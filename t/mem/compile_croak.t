@@ -4,19 +4,8 @@
 package Dog; our %FIELDS = (name => 1);
 package main;
 
-sub pages {
-    open my $f, '<', '/proc/self/statm' or die "statm: $!";
-    my @f = split ' ', scalar <$f>;
-    close $f;
-    return $f[1];
-}
-
-# Under the address sanitizer freed memory stays in its quarantine, so the
-# process size says nothing there; its leak check at exit judges instead.
-my $sanitized = do {
-    open my $m, '<', '/proc/self/maps' or die "maps: $!";
-    grep /libasan/, <$m>;
-};
+require "./growth.pl";
+my $sanitized = sanitized();
 
 my @cases = (
     [ 'dying BEGIN',         'BEGIN { die "stop\n" }' ],

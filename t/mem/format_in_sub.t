@@ -3,16 +3,8 @@
 # of the sub leaks both.
 no warnings;
 
-sub pages {
-    open my $f, '<', '/proc/self/statm' or die "statm: $!";
-    my @f = split ' ', scalar <$f>;
-    close $f;
-    return $f[1];
-}
-my $sanitized = do {
-    open my $m, '<', '/proc/self/maps' or die "maps: $!";
-    grep /libasan/, <$m>;
-};
+require "./growth.pl";
+my $sanitized = sanitized();
 
 my $code = "sub fs { my \$v = shift;\nformat FS =\n\@<<<< \@<<<<\n\$v, 'x'\n.\n\$~ = 'FS'; write; }\n1;\n";
 eval $code or die $@ for 1 .. 300;

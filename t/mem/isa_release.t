@@ -6,16 +6,8 @@ package Baz; sub who { "Baz" }
 package Quux; sub who { "Quux" }
 package main;
 
-sub pages {
-    open my $f, '<', '/proc/self/statm' or die "statm: $!";
-    my @f = split ' ', scalar <$f>;
-    close $f;
-    return $f[1];
-}
-my $sanitized = do {
-    open my $m, '<', '/proc/self/maps' or die "maps: $!";
-    grep /libasan/, <$m>;
-};
+require "./growth.pl";
+my $sanitized = sanitized();
 
 sub grows {
     my ($name, $code) = @_;

@@ -15,16 +15,8 @@ sub STORE    { die "store\n" if $main::die; $_[0]{$_[1]} = $_[2] }
 sub CLEAR    { %{$_[0]} = () }
 package main;
 
-sub pages {
-    open my $f, '<', '/proc/self/statm' or die "statm: $!";
-    my @f = split ' ', scalar <$f>;
-    close $f;
-    return $f[1];
-}
-my $sanitized = do {
-    open my $m, '<', '/proc/self/maps' or die "maps: $!";
-    grep /libasan/, <$m>;
-};
+require "./growth.pl";
+my $sanitized = sanitized();
 
 our @pkg = (3, 1, 2);
 my @lex = (3, 1, 2);

@@ -10,29 +10,6 @@
 
 namespace {
 
-/* runs fn with standard error sent to a file; returns what was written */
-template <class F> std::string capture_stderr(F fn)
-{
-    fflush(stderr);
-    char path[] = "/tmp/life_errXXXXXX";
-    const int fd = mkstemp(path);
-    const int saved = dup(2);
-    dup2(fd, 2);
-    fn();
-    Zarn_ZarnIO_flush(NULL);
-    dup2(saved, 2);
-    close(saved);
-    std::string out;
-    char buf[4096];
-    lseek(fd, 0, SEEK_SET);
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, (size_t)n);
-    close(fd);
-    unlink(path);
-    return out;
-}
-
 std::string g_log;
 
 /* runs fn under an eval record; returns $@ */
@@ -153,7 +130,7 @@ TEST(CallSv, KeepErrAppendsACleanupError)
     Zarn_sv_setpv(GvSVn(ZN_errgv), "earlier");
     SV *first;
     ZN_dowarn = 1;
-    const std::string err = capture_stderr([&] { call("dies", G_SCALAR | G_EVAL | G_KEEPERR, &first); });
+    const std::string err = life_capture_stderr([&] { call("dies", G_SCALAR | G_EVAL | G_KEEPERR, &first); });
     EXPECT_EQ(life_errsv().rfind("earlier\t(in cleanup) boom", 0), 0u) << life_errsv();
     ZN_dowarn = 0;
     EXPECT_NE(err.find("(in cleanup) boom"), std::string::npos) << err;
@@ -200,7 +177,7 @@ TEST(SpecialBlocks, EndRunsLastDefinedFirstAndTooLateInit)
     OP dummy{};
     ZN_main_start = &dummy;
     ZN_dowarn = 1;
-    const std::string err = capture_stderr([] { Zarn_newXS("Pkg::INIT", xs_log_a, "test_life"); });
+    const std::string err = life_capture_stderr([] { Zarn_newXS("Pkg::INIT", xs_log_a, "test_life"); });
     ZN_main_start = nullptr;
     ZN_dowarn = 0;
     EXPECT_NE(err.find("Too late to run INIT block"), std::string::npos) << err;

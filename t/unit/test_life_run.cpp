@@ -4,6 +4,7 @@
  * Each case runs in a child of its own: one interpreter per process. */
 #include <gtest/gtest.h>
 #include "zarn.h"
+#include "life_support.h"
 #include <string>
 #include <dirent.h>
 #include <sys/wait.h>
@@ -349,32 +350,6 @@ TEST(LifeRun, EvalPvCroaksOnError)
     EXPECT_EQ(status, 255);
 }
 
-namespace {
-
-/* runs fn with standard error sent to a file; returns what was written */
-template <class F> std::string stderr_of(F fn)
-{
-    char path[] = "/tmp/life_run_errXXXXXX";
-    const int fd = mkstemp(path);
-    const int saved = dup(2);
-    dup2(fd, 2);
-    fn();
-    Zarn_ZarnIO_flush(NULL);
-    dup2(saved, 2);
-    close(saved);
-    std::string out;
-    char buf[4096];
-    lseek(fd, 0, SEEK_SET);
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, (size_t)n);
-    close(fd);
-    unlink(path);
-    return out;
-}
-
-}  // namespace
-
 /* The misused-handle warning in the forms a script cannot reach: no
  * name, and an operation with no description. */
 TEST(LifeRun, ReportEvilFhWithoutName)
@@ -386,7 +361,7 @@ TEST(LifeRun, ReportEvilFhWithoutName)
         IO *const io = GvIOn(gv);
         DIR *const dir = opendir("/");
         IoDIRP(io) = dir;
-        g_out += stderr_of([&] {
+        g_out += life_capture_stderr([&] {
             Zarn_report_evil_fh(gv, io, OP_PRINT);   /* named, on a dirhandle */
             Zarn_report_evil_fh(NULL, NULL, OP_PRINT);
             Zarn_report_evil_fh(NULL, NULL, -1);

@@ -60,27 +60,6 @@ template <class F> std::string trapping(F fn)
     return life_errsv();
 }
 
-template <class F> std::string capture_stderr(F fn)
-{
-    char path[] = "/tmp/life_sigXXXXXX";
-    const int fd = mkstemp(path);
-    const int saved = dup(2);
-    dup2(fd, 2);
-    fn();
-    Zarn_ZarnIO_flush(NULL);
-    dup2(saved, 2);
-    close(saved);
-    std::string out;
-    char buf[1024];
-    lseek(fd, 0, SEEK_SET);
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, (size_t)n);
-    close(fd);
-    unlink(path);
-    return out;
-}
-
 }  // namespace
 
 TEST(SigTable, NamesAndNumbersComeFromThisPlatform)
@@ -114,7 +93,7 @@ TEST(SigMagic, StoresAndDispositions)
 
     EXPECT_EQ(trapping([] { sig_store("__FOO__", str("handler")); }).rfind("No such hook: __FOO__", 0), 0u);
     ZN_dowarn = 1;
-    const std::string warned = capture_stderr([] { sig_store("FOO", str("handler")); });
+    const std::string warned = life_capture_stderr([] { sig_store("FOO", str("handler")); });
     ZN_dowarn = 0;
     EXPECT_EQ(warned.rfind("No such signal: SIGFOO", 0), 0u) << warned;
 
