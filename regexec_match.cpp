@@ -808,10 +808,46 @@ S_push_slab(void)
     return SLAB_FIRST(s);
 }
 
+/* References the matcher holds on called patterns while a call is open.
+ * They live here rather than only in the backtracking states, so a die
+ * out of a call still gives them back (through the guard below). */
+static REGEXP **S_held;
+static I32 S_held_n, S_held_max;
+
 static void
-S_clear_backtrack_stack(void *unused)
+S_hold_owned(REGEXP *rx)
 {
-    (void)unused;
+    if (S_held_n == S_held_max) {
+        S_held_max = S_held_max ? S_held_max * 2 : 16;
+        Renew(S_held, S_held_max, REGEXP *);
+    }
+    S_held[S_held_n++] = rx;
+}
+
+static void
+S_hold_rx(REGEXP *rx)
+{
+    SvREFCNT_inc_simple_void((SV *)rx);
+    S_hold_owned(rx);
+}
+
+static void
+S_release_rx(REGEXP *rx)
+{
+    for (I32 i = S_held_n - 1; i >= 0; i--)
+        if (S_held[i] == rx) {
+            S_held[i] = S_held[--S_held_n];
+            break;
+        }
+    SvREFCNT_dec((SV *)rx);
+}
+
+static void
+S_clear_backtrack_stack(void *mark)
+{
+    /* what an abandoned match still held: a die left its calls open */
+    while (S_held_n > (I32)(IV)mark)
+        SvREFCNT_dec((SV *)S_held[--S_held_n]);
     regmatch_slab *s = ZN_regmatch_slab ? ZN_regmatch_slab->next : NULL;
     if (!s)
         return;
@@ -1026,6 +1062,52 @@ extern int (*ZN_runops)(void);
 extern PMOP *ZN_curpm;
 CV *Zarn_find_runcv(U32 *db_seqp);
 
+/* The running match's state while one of its code blocks runs.  A block
+ * that dies leaves through the save stack, so the kept state is handed
+ * back (and the inner match's arrays freed) by a destructor there. */
+struct code_keep {
+    struct reg_state state;
+    JMPENV *env;
+    bool oldcatch;
+    bool running;
+};
+
+static void
+S_code_keep_restore(struct code_keep *k)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    if (rs->reg_start_tmp != k->state.reg_start_tmp)
+        Safefree(rs->reg_start_tmp);
+    if (rs->reg_poscache != k->state.reg_poscache)
+        Safefree(rs->reg_poscache);
+    if (rs->reg_curpm != k->state.reg_curpm)
+        Safefree(rs->reg_curpm);
+    *rs = k->state;
+    if (ZN_top_env == k->env)
+        k->env->je_mustcatch = k->oldcatch;
+}
+
+/* one record kept for the next block: most blocks run one at a time */
+static struct code_keep *S_spare_keep;
+
+static void
+S_code_keep_drop(struct code_keep *k)
+{
+    if (S_spare_keep)
+        Safefree(k);
+    else
+        S_spare_keep = k;
+}
+
+static void
+S_code_keep_unwind(void *p)
+{
+    struct code_keep *const k = (struct code_keep *)p;
+    if (k->running)
+        S_code_keep_restore(k);
+    S_code_keep_drop(k);
+}
+
 /* Runs one code block of the running pattern at the current position and
  * gives its value (undef when it left nothing). */
 static SV *
@@ -1039,13 +1121,30 @@ S_run_code_block(OP *start, PAD *pad, char *locinput)
     PAD *const ocomppad = ZN_comppad;
     SV **const ocurpad = ZN_curpad;
     PMOP *const ocurpm = ZN_curpm;
-    REGEXP *const ocurpat = rs->reg_curpm ? rs->reg_curpm->op_pmpattern : NULL;
     /* a match run by the block works on its own state and arrays; the
      * block's own saves stay on the save stack (they are undone on
-     * backtracking), so the state is kept here rather than there */
-    const struct reg_state keep = *rs;
+     * backtracking), so the state is kept beside them rather than as one
+     * of them, and only given back there when the block dies */
+    struct code_keep *keep = S_spare_keep;
+    if (keep)
+        S_spare_keep = NULL;
+    else
+        Newx(keep, 1, struct code_keep);
+    keep->state = *rs;
+    keep->running = true;
+    /* an eval inside the block must catch its own dies: the matcher's
+     * frames below cannot be resumed from the outer run loop */
+    keep->env = ZN_top_env;
+    keep->oldcatch = CATCH_GET;
+    CATCH_SET(TRUE);
+    const I32 ss_before = ZN_savestack_ix;
+    SAVEDESTRUCTOR_X(S_code_keep_unwind, keep);
+    const I32 ss_after = ZN_savestack_ix;
     rs->reg_start_tmpl = 0;
     rs->reg_start_tmp = NULL;
+    /* a match with code inside the block makes its own current-match
+     * op: this one must go on naming the running pattern for $1 */
+    rs->reg_curpm = NULL;
     rs->reg_poscache_size = 0;
     rs->reg_poscache = NULL;
     rs->reg_maxiter = 0;
@@ -1062,14 +1161,13 @@ S_run_code_block(OP *start, PAD *pad, char *locinput)
         ret = *ZN_stack_sp;
         ZN_stack_sp = osp;
     }
-    if (rs->reg_start_tmp != keep.reg_start_tmp)
-        Safefree(rs->reg_start_tmp);
-    if (rs->reg_poscache != keep.reg_poscache)
-        Safefree(rs->reg_poscache);
-    *rs = keep;
-    /* a match with code inside the block borrowed the private op */
-    if (rs->reg_curpm)
-        rs->reg_curpm->op_pmpattern = ocurpat;
+    S_code_keep_restore(keep);
+    if (ZN_savestack_ix == ss_after) {
+        /* the block left no saves above the guard: drop it */
+        ZN_savestack_ix = ss_before;
+        S_code_keep_drop(keep);
+    } else
+        keep->running = false;
     ZN_curpm = ocurpm;
     ZN_op = oop;
     ZN_comppad = ocomppad;
@@ -1210,7 +1308,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         ZN_regmatch_state = SLAB_FIRST(s);
     }
     const I32 orig_savestack_ix = ZN_savestack_ix;
-    SAVEDESTRUCTOR_X(S_clear_backtrack_stack, NULL);
+    SAVEDESTRUCTOR_X(S_clear_backtrack_stack, (void *)(IV)S_held_n);
     SAVEVPTR(ZN_regmatch_slab);
     SAVEVPTR(ZN_regmatch_state);
 
@@ -1657,7 +1755,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 st->u.eval.prev_rx = cur_rx;
                 st->u.eval.prev_curlyx = cur_curlyx;
                 SWITCH_RX(ce->u.eval.prev_rx);
-                SvREFCNT_inc_simple_void((SV *)cur_rx);
+                S_hold_rx(cur_rx);
                 cur_curlyx = ce->u.eval.prev_curlyx;
                 st->u.eval.savepoint = S_regcppush(0);
                 rs->reglastparen = &rex->lastparen;
@@ -2526,6 +2624,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 re = Zarn_pregcomp(pat, 0);
                 rs->regsize = osize;
             }
+            S_hold_owned(re);
             regexp *const pr = ReANY(re);
             pr->extflags &= ~RXf_COPY_DONE;
             pr->subbeg = rex->subbeg;
@@ -2563,7 +2662,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             } else
                 call_start = RXi_PROGRAM(rex->pprivate) + 1;
             call_rx = cur_rx;
-            SvREFCNT_inc_simple_void((SV *)cur_rx);
+            S_hold_rx(cur_rx);
             st->u.eval.close_paren = called;
         }
         enter_call: {
@@ -2599,7 +2698,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         case RN_EVAL_AB:
             rs->reg_flags ^= st->u.eval.toggle_flags;
             utf8_pat = (rs->reg_flags & REGF_UTF8) != 0;
-            SvREFCNT_dec((SV *)cur_rx);
+            S_release_rx(cur_rx);
             SWITCH_RX(st->u.eval.prev_rx);
             LEAVE_SCOPE(st->u.eval.savepoint);
             cur_eval_state = st->u.eval.prev_eval;
@@ -2614,7 +2713,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         case RN_EVAL_AB_fail:
             rs->reg_flags ^= st->u.eval.toggle_flags;
             utf8_pat = (rs->reg_flags & REGF_UTF8) != 0;
-            SvREFCNT_dec((SV *)cur_rx);
+            S_release_rx(cur_rx);
             SWITCH_RX(st->u.eval.prev_rx);
             rs->reglastparen = &rex->lastparen;
             rs->reglastcloseparen = &rex->lastcloseparen;
