@@ -94,6 +94,8 @@ void Zarn_parser_free(const struct yy_parser *cparser)
             Zarn_ZarnIO_close(parser->source_handle);
     }
     SvREFCNT_dec((SV *)parser->source_filters);
+    /* a constant scan that croaked part way */
+    SvREFCNT_dec(parser->const_in_progress);
     /* forced tokens not yet handed out still own their ops */
     for (I32 i = 0; i < parser->forced_count && i < ZN_FORCED_MAX; i++) {
         I32 t = parser->forced_types[i];

@@ -109,6 +109,7 @@ struct yy_parser {
     I32 forced_types[ZN_FORCED_MAX];
     I32 forced_count;
     COP *outer_curcop;
+    SV *const_in_progress;      /* the text a constant scan is building */
     char tokenbuf[ZN_TOKENBUF_SIZE];
 };
 typedef struct yy_parser parser_state;

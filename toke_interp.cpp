@@ -324,6 +324,8 @@ char *Zarn_scan_const(char *start)
     /* room for the rest of the text: a body even when nothing is left */
     SV *sv = Zarn_newSV((STRLEN)(send > start ? send - start : 0) + 1);
     SvPOK_only(sv);
+    /* the parser frees it if a range check or an escape croaks */
+    p->const_in_progress = sv;
     char *d = SvPVX(sv);
     bool has_utf8 = false;
     bool this_utf8 = S_source_is_utf8();
@@ -682,6 +684,7 @@ char *Zarn_scan_const(char *start)
     if (SvLEN(sv) - SvCUR(sv) > 5)
         SvPV_renew(sv, SvCUR(sv) + 1);
 
+    p->const_in_progress = NULL;
     if (s == start) {
         SvREFCNT_dec(sv);
         return s;
