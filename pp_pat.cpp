@@ -23,6 +23,12 @@ SV *ZN_lastscream = NULL;
 I32 *ZN_screamfirst = NULL;
 I32 *ZN_screamnext = NULL;
 I32 ZN_maxscream = -1;
+/* how often each byte stands in the studied string: a search walks the
+ * places of one byte, which only pays when that byte is rare there */
+I32 ZN_screamcount[256];
+/* the buffer and length the tables were built from */
+static const char *S_scream_pv;
+static STRLEN S_scream_len;
 
 #define EXEC_COPY_SUBJECT 0x01
 #define EXEC_INTUIT_DONE  0x02
@@ -47,6 +53,17 @@ static bool S_utf8_meaning_differs(REGEXP *old, SV *pat, const char *t, STRLEN l
 }
 
 #define S_RX(pm) ((pm)->op_pmpattern)
+
+/* Whether the study tables still describe sv.  Changes clear the studied
+ * mark through the pos() magic's set hook or by resetting the value's
+ * flags; a value whose buffer or length moved since, one read through get
+ * magic, or one now in UTF-8 is not trusted even with the mark: a stale
+ * table would hide real matches. */
+static bool S_studied(SV *sv)
+{
+    return sv == ZN_lastscream && SvSCREAM(sv) && !SvGMAGICAL(sv) && !SvUTF8(sv)
+        && SvPVX_const(sv) == S_scream_pv && SvCUR(sv) == S_scream_len;
+}
 
 static char *S_exec_intuit(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags)
 {
@@ -170,7 +187,7 @@ OP *Zarn_pp_match(void)
     if ((!global && RX_NPARENS(rx)) || SvTEMP(TARG) || ZN_sawampersand
         || (RX_EXTFLAGS(rx) & (RXf_EVAL_SEEN | RXf_PMf_KEEPCOPY)))
         r_flags |= EXEC_COPY_SUBJECT;
-    if (SvSCREAM(TARG))
+    if (S_studied(TARG))
         r_flags |= EXEC_STUDIED;
 
 play_it_again:
@@ -499,7 +516,7 @@ OP *Zarn_pp_study(void)
     dSP;
     SV *const sv = POPs;
     STRLEN len;
-    if (sv == ZN_lastscream && SvSCREAM(sv)) {
+    if (S_studied(sv)) {
         XPUSHs(&ZN_sv_yes);
         RETURN;
     }
@@ -535,15 +552,20 @@ OP *Zarn_pp_study(void)
     }
     if (!ZN_screamfirst || !ZN_screamnext)
         Zarn_die("do_study: out of memory");
-    for (int c = 0; c < 256; c++)
+    for (int c = 0; c < 256; c++) {
         ZN_screamfirst[c] = -1;
+        ZN_screamcount[c] = 0;
+    }
     for (I32 pos = (I32)len - 1; pos >= 0; pos--) {
         const U8 ch = (U8)s[pos];
+        ZN_screamcount[ch]++;
         ZN_screamnext[pos] = ZN_screamfirst[ch] >= 0 ? ZN_screamfirst[ch] - pos : -pos;
         ZN_screamfirst[ch] = pos;
     }
     SvFLAGS(sv) |= SVp_SCREAM;
     (void)S_mglob_add(sv);
+    S_scream_pv = SvPVX_const(sv);
+    S_scream_len = len;
     XPUSHs(&ZN_sv_yes);
     RETURN;
 }
@@ -702,7 +724,7 @@ force_it:
     r_flags = (RX_NPARENS(rx) || SvTEMP(TARG) || ZN_sawampersand
                || (RX_EXTFLAGS(rx) & (RXf_EVAL_SEEN | RXf_PMf_KEEPCOPY)))
                   ? EXEC_COPY_SUBJECT : 0;
-    if (SvSCREAM(TARG))
+    if (S_studied(TARG))
         r_flags |= EXEC_STUDIED;
 
     orig = m = s;

@@ -1502,10 +1502,10 @@ static regnode *S_regbranch(RS, I32 *flagp, I32 first, U32 depth)
         c++;
     }
     if (!chain) {
+        /* an empty alternative is its branch's body: linking the branch
+         * to it would end the chain of branches there */
         latest = S_reg_node(st, RN_NOTHING);
-        if (ret)
-            S_regtail(st, ret, latest);
-        else
+        if (!ret)
             ret = latest;
     }
     if (c == 1)
@@ -3035,7 +3035,7 @@ static void S_study_least(RS, regexp *r)
     /* anchoring, from the first significant node */
     if (!(st->seen & SEEN_TOP_LEVEL_BRANCHES)) {
         regnode *first = prog + 1;
-        bool sawplus = false, sawopen = false;
+        bool sawplus = false, sawopen = false, sawlook = false;
         for (;;) {
             regnode *const fnext = Zarn_regnext(first);
             const U8 op = OP(first);
@@ -3044,8 +3044,12 @@ static void S_study_least(RS, regexp *r)
                 first = first + 2;
             } else if (op == RN_BRANCH && (!fnext || OP(fnext) != RN_BRANCH))
                 first = first + 1;
-            else if (op == RN_IFMATCH && first->flags == 0)
+            else if (op == RN_IFMATCH && first->flags == 0) {
+                /* a run skipped after a failure would also skip the
+                 * starts where the look-ahead holds anew */
+                sawlook = true;
                 first = first + 2;
+            }
             else if (op == RN_PLUS) {
                 sawplus = true;
                 first = first + 1;
@@ -3064,7 +3068,8 @@ static void S_study_least(RS, regexp *r)
             if (k == RN_EXACT) {
                 if (op != RN_EXACT)
                     st->rxi->regstclass = first;
-            } else if (memchr(ZN_simple, op, sizeof ZN_simple - 1) || k == RN_BOUND || k == RN_NBOUND) {
+            } else if (memchr(ZN_simple, op, sizeof ZN_simple - 1) || k == RN_BOUND || k == RN_NBOUND
+                       || op == RN_LNBREAK) {
                 st->rxi->regstclass = first;
             } else if (k == RN_BOL) {
                 r->extflags |= op == RN_MBOL ? RXf_ANCH_MBOL : op == RN_SBOL ? RXf_ANCH_SBOL : RXf_ANCH_BOL;
@@ -3085,7 +3090,7 @@ static void S_study_least(RS, regexp *r)
             }
             break;
         }
-        if (sawplus && (!sawopen || !st->sawback) && !(st->seen & SEEN_EVAL))
+        if (sawplus && !sawlook && (!sawopen || !st->sawback) && !(st->seen & SEEN_EVAL))
             r->intflags |= INTF_SKIP;
         if (st->rxi->regstclass && (OP(st->rxi->regstclass) == RN_REG_ANY || OP(st->rxi->regstclass) == RN_SANY))
             st->rxi->regstclass = NULL;
@@ -3555,8 +3560,11 @@ static reg_program *S_bind_code(const reg_program *ri)
             (void)OpREFCNT_inc((OP *)v);
             break;
         case 't': case 'T':
+            /* both records start with their count; a start class of a
+             * leading trie lives in its "T" record, so the copy's
+             * regstclass stays good while the record is shared */
             if (v)
-                ++*(U32 *)v;   /* both records start with their count */
+                ++*(U32 *)v;
             break;
         default:
             break;

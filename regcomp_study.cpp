@@ -27,9 +27,11 @@ static bool S_is_simple(U8 op)
     return false;
 }
 
+/* past the nodes that only lead on: the ends of groups, and the long
+ * jumps of the alternatives of a large program */
 static regnode *S_skip_tails(regnode *p)
 {
-    while (p && OP(p) == RN_TAIL)
+    while (p && (OP(p) == RN_TAIL || OP(p) == RN_LONGJMP))
         p = Zarn_regnext(p);
     return p;
 }
@@ -45,14 +47,15 @@ extern "C" const reg_trie_data *Zarn_reg_trie_of(const reg_program *ri, const re
 /* ------------------------------------------------------------------ */
 /* tries                                                               */
 
-/* The code points of a literal word; false when it holds one the trie
- * does not take (above 255, or beyond ASCII under a fold). */
+/* The characters a trie reads for a literal word: its code points, each
+ * replaced by its full case fold under a fold.  False when the trie
+ * cannot take it: a byte pattern folds beyond ASCII only against a UTF-8
+ * subject, and one character map cannot serve both kinds of subject. */
 static bool S_word_chars(const reg_compile_state *st, const regnode *body, UV *out, I32 *n)
 {
-    if (ZN_regkind[OP(body)] != RN_EXACT) {
-        *n = 0;
+    *n = 0;
+    if (ZN_regkind[OP(body)] != RN_EXACT)
         return true;
-    }
     const U8 *s = (const U8 *)STRING(body);
     const U8 *const e = s + STR_LEN(body);
     const bool fold = OP(body) == RN_EXACTF;
@@ -66,24 +69,29 @@ static bool S_word_chars(const reg_compile_state *st, const regnode *body, UV *o
                 return false;
         } else
             c = *s;
-        if (c > 255 || (fold && c > 127))
-            return false;
-        if (fold && c >= 'A' && c <= 'Z')
-            c += 32;
-        out[k++] = c;
         s += l;
+        if (!fold || c < 128) {
+            out[k++] = fold && c >= 'A' && c <= 'Z' ? c + 32 : c;
+            continue;
+        }
+        if (!st->utf8)
+            return false;
+        U8 fb[UTF8_MAXBYTES * 3 + 1];
+        STRLEN fl = 0;
+        (void)Zarn_to_uni_fold(c, fb, &fl);
+        for (const U8 *f = fb; f < fb + fl;) {
+            STRLEN fk = 1;
+            const UV fc = *f >= 0x80 ? Zarn_utf8n_to_uvuni(f, (STRLEN)(fb + fl - f), &fk, 0) : *f;
+            if (!fk)
+                return false;
+            out[k++] = fc;
+            f += fk;
+        }
     }
     *n = k;
     return true;
 }
 
-struct trie_word {
-    regnode *body;
-};
-
-/* Builds the trie of the words, rewrites convert into its node and makes
- * the units up to dead_end unreachable filler.  False leaves the program
- * as it was. */
 /* Where word w's alternative goes on after its literal; tail when it
  * ends there. */
 static regnode *S_word_cont(regnode *body, regnode *tail)
@@ -102,10 +110,38 @@ static void S_fill_dead(regnode *from, regnode *to)
     }
 }
 
-static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8 optype,
-                         regnode *convert, regnode *tail, regnode *dead_end)
+static void S_bit_set(U8 *bitmap, UV c, bool fold)
 {
-    UV *chars = NULL;
+    bitmap[c >> 3] |= (U8)(1 << (c & 7));
+    if (fold && c >= 'a' && c <= 'z')
+        bitmap[(c - 32) >> 3] |= (U8)(1 << ((c - 32) & 7));
+}
+
+/* Builds the trie of the words and rewrites convert into its node (after
+ * the words' common start as a literal, when they have one); the units
+ * up to dead_end become unreachable filler.  False leaves the program as
+ * it was. */
+/* Points from on to to; where its own offset cannot hold the distance, a
+ * long jump put at spare (in units nothing reaches) bridges it.  The
+ * units used at spare. */
+static I32 S_link_far(regnode *from, regnode *to, regnode *spare)
+{
+    if (to - from <= 65535) {
+        from->next_off = (U16)(to - from);
+        return 0;
+    }
+    spare->type = RN_LONGJMP;
+    spare->flags = 0;
+    spare->next_off = 0;
+    ARG_SET(spare, to - spare);
+    from->next_off = (U16)(spare - from);
+    return 2;
+}
+
+static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8 optype,
+                         regnode *convert, regnode *tail, regnode *close, regnode *dead_end,
+                         I32 head)
+{
     I32 total = 0;
     regnode *jumper = NULL;      /* the first continuation inside the run */
     for (I32 w = 0; w < nwords; w++) {
@@ -114,47 +150,91 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
         if (cont != tail && (!jumper || cont < jumper))
             jumper = cont;
     }
-    if (tail - convert > 65535 || dead_end - convert < 2 || (jumper && jumper - convert < 2))
+    /* beyond the reach of a node's offset the trie goes on through a long
+     * jump; the words' own continuations must stay within it */
+    const bool far = close - convert > 65535;
+    if (dead_end - convert < 2 || (jumper && (far || jumper - convert < 2))
+        || (far && dead_end - convert < 80))
         return false;
+    const bool fold = optype == RN_EXACTF;
 
-    const U32 maxstates = (U32)total + 2;
+    /* every word's characters first: a fold may load tables, which can
+     * die, and nothing else here can */
+    UV *chars;
+    I32 *woff;
+    Newx(chars, (size_t)total * 3 + 1, UV);
+    SAVEFREEPV(chars);
+    Newx(woff, nwords + 1, I32);
+    SAVEFREEPV(woff);
+    I32 nchars = 0;
+    for (I32 w = 0; w < nwords; w++) {
+        I32 n = 0;
+        woff[w] = nchars;
+        if (!S_word_chars(st, bodies[w], chars + nchars, &n))
+            return false;
+        nchars += n;
+    }
+    woff[nwords] = nchars;
+
+    const U32 maxstates = (U32)nchars + 2;
     U16 charmap[256];
     memset(charmap, 0, sizeof charmap);
-    U16 uniq = 0;
+    U32 uniq = 0;
     U8 bitmap[32];
     memset(bitmap, 0, sizeof bitmap);
-    bool start_accepts = false;
 
     U32 *child, *sib, *edge;
     U16 *wordnum, *nextword;
     U32 *wordlen;
-    Newxz(chars, total + 1, UV);
+    UV *idcp;                    /* the character of each id */
+    reg_trie_wide *wide = NULL;  /* sorted by code point */
+    U32 nwide = 0;
     Newxz(child, maxstates + 1, U32);
     Newxz(sib, maxstates + 1, U32);
     Newxz(edge, maxstates + 1, U32);
     Newxz(wordnum, maxstates + 1, U16);
     Newxz(nextword, nwords + 2, U16);
     Newxz(wordlen, nwords + 2, U32);
+    Newxz(idcp, nchars + 2, UV);
     U32 nstates = 2;  /* state 1 is the root; 0 is unused */
     U32 minlen = LEN_INF, maxlen = 0;
     bool have_nextword = false;
 
     for (I32 w = 0; w < nwords; w++) {
-        I32 n = 0;
-        (void)S_word_chars(st, bodies[w], chars, &n);
+        const UV *const wc = chars + woff[w];
+        const I32 n = woff[w + 1] - woff[w];
         U32 s = 1;
         for (I32 i = 0; i < n; i++) {
-            const UV c = chars[i];
-            if (!charmap[c]) {
-                charmap[c] = ++uniq;
-                if (optype == RN_EXACTF && c >= 'a' && c <= 'z')
-                    charmap[c - 32] = uniq;
-            }
-            const U32 id = charmap[c];
-            if (i == 0) {
-                bitmap[c >> 3] |= (U8)(1 << (c & 7));
-                if (optype == RN_EXACTF && c >= 'a' && c <= 'z')
-                    bitmap[(c - 32) >> 3] |= (U8)(1 << ((c - 32) & 7));
+            const UV c = wc[i];
+            U32 id;
+            if (c < 256) {
+                if (!charmap[c]) {
+                    charmap[c] = (U16)++uniq;
+                    idcp[uniq] = c;
+                    if (fold && c >= 'a' && c <= 'z')
+                        charmap[c - 32] = (U16)uniq;
+                }
+                id = charmap[c];
+                if (i == 0)
+                    S_bit_set(bitmap, c, fold);
+            } else {
+                U32 lo = 0, hi = nwide;
+                while (lo < hi) {
+                    const U32 mid = (lo + hi) / 2;
+                    if (wide[mid].cp < c)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                if (lo == nwide || wide[lo].cp != c) {
+                    Renew(wide, nwide + 1, reg_trie_wide);
+                    memmove(wide + lo + 1, wide + lo, sizeof(reg_trie_wide) * (nwide - lo));
+                    wide[lo].cp = (U32)c;
+                    wide[lo].id = ++uniq;
+                    idcp[uniq] = c;
+                    nwide++;
+                }
+                id = wide[lo].id;
             }
             U32 t = child[s];
             while (t && edge[t] != id)
@@ -169,8 +249,6 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
         }
         const U16 wn = (U16)(w + 1);
         wordlen[wn] = (U32)n;
-        if (n == 0)
-            start_accepts = true;
         if ((U32)n < minlen)
             minlen = (U32)n;
         if ((U32)n > maxlen)
@@ -184,6 +262,54 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
             nextword[k] = wn;
             have_nextword = true;
         }
+    }
+    if (uniq > 65535) {
+        Safefree(child); Safefree(sib); Safefree(edge); Safefree(wordnum);
+        Safefree(nextword); Safefree(wordlen); Safefree(idcp); Safefree(wide);
+        return false;
+    }
+
+    /* the words' common start: the states from the root that accept no
+     * word and have one way on become a literal before the trie.  Not
+     * where the words go on past the trie, and not for the full folds of
+     * a UTF-8 pattern, whose subject characters may span the cut. */
+    U32 start = 1;
+    I32 plen = 0, pbytes = 0;
+    char pre[256];
+    if (!jumper && !nwide && !(fold && st->utf8)) {
+        U32 path[256];
+        path[0] = 1;
+        while (plen < 127 && !wordnum[start] && child[start] && !sib[child[start]]) {
+            start = child[start];
+            path[++plen] = start;
+        }
+        /* a folded "s" or "f" may be the first half of a subject
+         * character's fold (sharp s, the ligatures): cut before it */
+        while (fold && plen > 0 && (idcp[edge[path[plen]]] == 's' || idcp[edge[path[plen]]] == 'f'))
+            start = path[--plen];
+        for (I32 i = 1; i <= plen; i++) {
+            const UV c = idcp[edge[path[i]]];
+            if (st->utf8 && c >= 0x80) {
+                pre[pbytes++] = (char)(0xC0 | (c >> 6));
+                pre[pbytes++] = (char)(0x80 | (c & 0x3F));
+            } else
+                pre[pbytes++] = (char)c;
+        }
+        /* the literal and the trie node must fit where the words were */
+        if (plen && convert + 1 + (I32)STR_UNITS(pbytes) + (maxlen > (U32)plen ? 2 : 0) > dead_end) {
+            plen = pbytes = 0;
+            start = 1;
+        }
+    }
+    const bool start_accepts = wordnum[start] != 0;
+    if (plen) {
+        minlen -= plen;
+        maxlen -= plen;
+        for (I32 w = 1; w <= nwords; w++)
+            wordlen[w] -= plen;
+        memset(bitmap, 0, sizeof bitmap);
+        for (U32 t = child[start]; t; t = sib[t])
+            S_bit_set(bitmap, idcp[edge[t]], fold);
     }
 
     /* compress: rows of several transitions are laid side by side; a
@@ -229,7 +355,8 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
     }
     const U32 lasttrans = tp + 1;
 
-    /* one block: record, states, transitions, word lengths, chain, bitmap */
+    /* one block: record, states, transitions, word lengths, chain,
+     * bitmap, jumps, wide characters */
     size_t sz = sizeof(reg_trie_data);
     const size_t off_states = sz;
     sz += sizeof(reg_trie_state) * nstates;
@@ -237,12 +364,14 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
     sz += sizeof(reg_trie_trans) * lasttrans;
     const size_t off_wordlen = sz;
     sz += sizeof(U32) * (nwords + 1);
+    const size_t off_wide = sz;
+    sz += sizeof(reg_trie_wide) * nwide;
     const size_t off_next = sz;
     sz += have_nextword ? sizeof(U16) * (nwords + 1) : 0;
-    const size_t off_bitmap = sz;
-    sz += 32;
     const size_t off_jump = sz;
     sz += jumper ? sizeof(U16) * (nwords + 1) : 0;
+    const size_t off_bitmap = sz;
+    sz += 32;
     char *blk = (char *)Zarn_safesyscalloc(1, sz);
     reg_trie_data *const trie = (reg_trie_data *)blk;
     trie->refcount = 1;
@@ -254,6 +383,10 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
     trie->nextword = have_nextword ? (U16 *)(blk + off_next) : NULL;
     trie->bitmap = (U8 *)(blk + off_bitmap);
     trie->jump = jumper ? (U16 *)(blk + off_jump) : NULL;
+    trie->wide = nwide ? (reg_trie_wide *)(blk + off_wide) : NULL;
+    trie->widecount = nwide;
+    if (nwide)
+        memcpy(trie->wide, wide, sizeof(reg_trie_wide) * nwide);
     if (jumper)
         for (I32 w = 0; w < nwords; w++) {
             regnode *const cont = S_word_cont(bodies[w], tail);
@@ -268,47 +401,175 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
     if (have_nextword)
         memcpy(trie->nextword, nextword, sizeof(U16) * (nwords + 1));
     memcpy(trie->bitmap, bitmap, 32);
-    trie->uniquecharcount = uniq;
-    trie->startstate = 1;
+    trie->uniquecharcount = (U16)uniq;
+    trie->startstate = start;
     trie->minlen = minlen == (U32)LEN_INF ? 0 : minlen;
     trie->maxlen = maxlen;
     trie->statecount = nstates;
     trie->wordcount = (U32)nwords;
 
-    Safefree(chars);
     Safefree(child);
     Safefree(sib);
     Safefree(edge);
     Safefree(wordnum);
     Safefree(nextword);
     Safefree(wordlen);
+    Safefree(idcp);
+    Safefree(wide);
     Safefree(trans);
     Safefree(base);
 
     const U32 slot = Zarn_reg_add_data(st, 1, "t");
     st->rxi->data->data[slot] = trie;
 
+    /* the common start, of the words' own kind, in the first units */
+    regnode *node = convert;
+    if (plen) {
+        regnode *const lit = convert;
+        node = convert + 1 + STR_UNITS(pbytes);
+        memset((char *)lit, 0, sizeof(regnode) * (node - lit));
+        lit->type = optype;
+        STR_LEN(lit) = (U8)pbytes;
+        memcpy(STRING(lit), pre, pbytes);
+        if (!trie->maxlen) {
+            /* nothing left to read: the words were all the literal */
+            S_fill_dead(node + S_link_far(lit, close, node), dead_end);
+            return true;
+        }
+        lit->next_off = (U16)(node - lit);
+    }
+
     /* the node; the run's branches and literals are never reached again,
      * while the continuations of the words stay where they are */
-    const bool wide = !start_accepts && (jumper ? jumper : dead_end) - convert >= 10;
-    const I32 nunits = wide ? 10 : 2;
+    const bool wide_node = !start_accepts && (jumper ? jumper : dead_end) - node >= (far ? 12 : 10);
+    const I32 nunits = wide_node ? 10 : 2;
     if (!jumper)
-        S_fill_dead(convert + nunits, dead_end);
+        S_fill_dead(node + nunits, dead_end);
     else {
         for (I32 w = 0; w < nwords; w++) {
-            regnode *const b = bodies[w] - 1;          /* its branch */
+            regnode *const b = bodies[w] - head;       /* its branch */
             regnode *const e = ZN_regkind[OP(bodies[w])] == RN_EXACT
                 ? bodies[w] + Zarn_reg_node_units(bodies[w]) : bodies[w];
-            S_fill_dead(b > convert + nunits ? b : convert + nunits, e);
+            S_fill_dead(b > node + nunits ? b : node + nunits, e);
         }
     }
-    convert->type = wide ? RN_TRIEC : RN_TRIE;
-    convert->flags = optype;
-    convert->next_off = (U16)(tail - convert);
-    ARG_SET(convert, slot);
-    if (wide)
-        memcpy((char *)(convert + 2), bitmap, 32);
+    node->type = wide_node ? RN_TRIEC : RN_TRIE;
+    node->flags = optype;
+    (void)S_link_far(node, close, node + nunits);
+    ARG_SET(node, slot);
+    if (wide_node)
+        memcpy((char *)(node + 2), bitmap, 32);
     return true;
+}
+
+/* The fail links of a trie that begins the program, for the scan that
+ * looks for all its words at once: each state's longest proper suffix
+ * that is also a state, and the longest word ending at it.  The block
+ * also holds the start-class node. */
+static reg_ac_data *S_make_trie_failtable(reg_compile_state *st, const regnode *tnode,
+                                          const reg_trie_data *t)
+{
+    const U32 n = t->statecount;
+    const U32 uniq = t->uniquecharcount;
+    size_t sz = sizeof(reg_ac_data);
+    const size_t off_fail = sz;
+    sz += sizeof(U32) * n;
+    const size_t off_depth = sz;
+    sz += sizeof(U32) * n;
+    const size_t off_states = sz;
+    sz += sizeof(reg_trie_state) * n;
+    char *const blk = (char *)Zarn_safesyscalloc(1, sz);
+    reg_ac_data *const ac = (reg_ac_data *)blk;
+    ac->refcount = 1;
+    ac->trie = ARG(tnode);
+    ac->fail = (U32 *)(blk + off_fail);
+    ac->depth = (U32 *)(blk + off_depth);
+    ac->states = (reg_trie_state *)(blk + off_states);
+    ac->utf8_pat = st->utf8;
+    memcpy(ac->states, t->states, sizeof(reg_trie_state) * n);
+
+    /* each state's parent and character, from the transitions; then
+     * breadth first, so that a fail link always leads to a state whose
+     * own link is known */
+    U32 *parent, *cid, *first, *next, *queue;
+    Newxz(parent, n, U32);
+    Newxz(cid, n, U32);
+    Newxz(first, n, U32);
+    Newxz(next, n, U32);
+    Newxz(queue, n, U32);
+    for (U32 i = 0; i + 1 < t->lasttrans; i++) {
+        const U32 to = t->trans[i].next, from = t->trans[i].check;
+        if (!to || !from || from >= n || to >= n)
+            continue;
+        const U32 c = i + 1 + uniq - t->states[from].base;
+        if (ZN_TRIE_NEXT(t, from, c) != to)
+            continue;
+        parent[to] = from;
+        cid[to] = c;
+        next[to] = first[from];
+        first[from] = to;
+    }
+    U32 qh = 0, qt = 0;
+    ac->fail[1] = 1;
+    queue[qt++] = 1;
+    while (qh < qt) {
+        const U32 s = queue[qh++];
+        for (U32 to = first[s]; to; to = next[to]) {
+            U32 f = 1;
+            if (s != 1) {
+                for (f = ac->fail[s];; f = ac->fail[f]) {
+                    const U32 nx = ZN_TRIE_NEXT(t, f, cid[to]);
+                    if (nx) {
+                        f = nx;
+                        break;
+                    }
+                    if (f == 1)
+                        break;
+                }
+            }
+            ac->fail[to] = f;
+            ac->depth[to] = ac->depth[s] + 1;
+            if (!ac->states[to].wordnum)
+                ac->states[to].wordnum = ac->states[f].wordnum;
+            queue[qt++] = to;
+        }
+    }
+    /* a failure at the root leaves the automaton */
+    ac->fail[0] = ac->fail[1] = 0;
+    Safefree(parent);
+    Safefree(cid);
+    Safefree(first);
+    Safefree(next);
+    Safefree(queue);
+
+    const I32 units = OP(tnode) == RN_TRIEC ? 10 : 2;
+    memcpy(ac->node, tnode, sizeof(regnode) * units);
+    ac->node[0].type = OP(tnode) == RN_TRIEC ? RN_AHOCORASICKC : RN_AHOCORASICK;
+    const U32 slot = Zarn_reg_add_data(st, 1, "T");
+    st->rxi->data->data[slot] = ac;
+    ARG_SET(ac->node, slot);
+    return ac;
+}
+
+extern "C" regnode *Zarn_reg_trie_stclass(reg_compile_state *st, regexp *r)
+{
+    if (r->extflags & RXf_ANCH)
+        return NULL;
+    /* a text at the start finds the candidates faster */
+    const reg_substrs *const sb = r->substrs;
+    if (sb && (sb->data[0].substr || sb->data[0].utf8_substr) && sb->data[0].min_offset == 0)
+        return NULL;
+    regnode *p = RXi_PROGRAM(st->rxi) + 1;
+    while (p && OP(p) == RN_OPEN)
+        p = Zarn_regnext(p);
+    if (!p || (OP(p) != RN_TRIE && OP(p) != RN_TRIEC))
+        return NULL;
+    const reg_trie_data *const t = Zarn_reg_trie_of(st->rxi, p);
+    /* the scan reads the words from their first character; a word that
+     * may be empty starts everywhere */
+    if (!t || t->startstate != 1 || t->minlen == 0 || t->maxlen > ZN_TRIE_WORD_MAX)
+        return NULL;
+    return S_make_trie_failtable(st, p, t)->node;
 }
 
 /* ZARN_RE_TEST lets the pattern tests run with the optimiser off
@@ -387,44 +648,36 @@ extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
     U8 *later = NULL;     /* branches reached from an earlier one */
     Newxz(later, st->size + 2, U8);
     SAVEFREEPV(later);
-    UV scratch[256];
+    UV scratch[ZN_TRIE_WORD_MAX];
     regnode **bodies = NULL;
     I32 bodies_cap = 0;
 
-    /* alternations inside an alternative of another: a trie there skipped
-     * the enclosing alternation's own ending and lost matches
-     * ((?:(a)a|(?:b|c))cc missed "bcc"), so they keep their branches */
-    U8 *inside = NULL;
-    Newxz(inside, st->size + 2, U8);
-    SAVEFREEPV(inside);
-
     for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += Zarn_reg_node_units(p)) {
-        if (OP(p) != RN_BRANCH || later[p - prog])
+        /* a large program's alternatives are BRANCHJ nodes with a head
+         * of two units */
+        const U8 bop = OP(p);
+        if ((bop != RN_BRANCH && bop != RN_BRANCHJ) || later[p - prog])
             continue;
+        const I32 head = bop == RN_BRANCHJ ? 2 : 1;
         regnode *nb = Zarn_regnext(p);
-        if (!nb || OP(nb) != RN_BRANCH)
-            continue;
-        const bool nested = inside[p - prog] != 0;
-        for (regnode *b = p; b && OP(b) == RN_BRANCH; b = Zarn_regnext(b)) {
-            regnode *const to = Zarn_regnext(b);
-            regnode *const stop_at = to && to > b ? to : end;
-            for (regnode *q = b + 1; q < stop_at && q < end; q++)
-                inside[q - prog] = 1;
-        }
-        if (nested)
+        if (!nb || OP(nb) != bop)
             continue;
         /* the chain, and what follows it */
         I32 nalts = 0;
         regnode *last = p;
-        for (regnode *b = p; b && OP(b) == RN_BRANCH; b = Zarn_regnext(b)) {
+        for (regnode *b = p; b && OP(b) == bop; b = Zarn_regnext(b)) {
             later[b - prog] = 1;
             last = b;
             nalts++;
         }
-        /* an empty last alternative is its branch's own next node */
+        /* an empty last alternative may be its branch's own next node */
         regnode *after_last = Zarn_regnext(last);
-        if (after_last == last + 1 && OP(after_last) == RN_NOTHING)
+        if (after_last == last + head && OP(after_last) == RN_NOTHING)
             after_last = Zarn_regnext(after_last);
+        /* the trie goes on at the alternation's own end: past its TAIL
+         * may lie the end of an enclosing alternation, where the study of
+         * that one stops */
+        regnode *const close = after_last;
         regnode *const tail = S_skip_tails(after_last);
         if (!tail || nalts > 65535)
             continue;
@@ -434,21 +687,21 @@ extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
         }
         /* runs of literal alternatives of one kind */
         regnode *b = p;
-        while (b && OP(b) == RN_BRANCH) {
-            U8 optype = OP(b + 1);
+        while (b && OP(b) == bop) {
+            U8 optype = OP(b + head);
             if (optype == RN_NOTHING || (optype != RN_EXACT && optype != RN_EXACTF)
-                || !S_trie_word_ok(st, b + 1, tail, optype, scratch)) {
+                || !S_trie_word_ok(st, b + head, tail, optype, scratch)) {
                 b = Zarn_regnext(b);
                 continue;
             }
             regnode *const first = b;
             I32 count = 0;
             regnode *r = b;
-            while (r && OP(r) == RN_BRANCH && S_trie_word_ok(st, r + 1, tail, optype, scratch)) {
-                bodies[count++] = r + 1;
+            while (r && OP(r) == bop && S_trie_word_ok(st, r + head, tail, optype, scratch)) {
+                bodies[count++] = r + head;
                 r = Zarn_regnext(r);
             }
-            regnode *const after = (r && OP(r) == RN_BRANCH) ? r : NULL;
+            regnode *const after = (r && OP(r) == bop) ? r : NULL;
             if (count >= 2) {
                 /* the words' nodes end the region nothing reaches any more */
                 regnode *const lastw = bodies[count - 1];
@@ -456,15 +709,21 @@ extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
                                           : lastw + Zarn_reg_node_units(lastw);
                 if (first == p && !after) {
                     /* the whole alternation becomes the trie */
-                    if (S_build_trie(st, bodies, count, optype, first, tail, dead_end)
+                    if (S_build_trie(st, bodies, count, optype, first, tail, close, dead_end, head)
                         && first == prog + 1 && OP(tail) == RN_END)
                         st->seen &= ~SEEN_TOP_LEVEL_BRANCHES;
                 } else {
                     /* the run's first branch holds the trie and then goes
                      * on to the alternative after the run */
-                    const I32 d = (I32)((after ? after : tail) - first);
-                    if (d <= 65535 && S_build_trie(st, bodies, count, optype, first + 1, tail, dead_end))
-                        first->next_off = (U16)d;
+                    const I32 d = (I32)((after ? after : close) - first);
+                    if ((bop == RN_BRANCHJ || d <= 65535)
+                        && S_build_trie(st, bodies, count, optype, first + head, tail, close,
+                                        dead_end, head)) {
+                        if (bop == RN_BRANCHJ)
+                            ARG_SET(first, d);
+                        else
+                            first->next_off = (U16)d;
+                    }
                 }
             }
             b = after;
@@ -662,12 +921,17 @@ done:
     return min;
 }
 
-/* ---- start class: code points below 256 as a bitmap, plus whether a
- * character above 255 may start a match ---- */
+/* ---- start class: code points below 256 as a bitmap, whether a
+ * character above 255 may start a match, the locale classes that may, and
+ * the one program node every start must satisfy when a single node
+ * decides (the driver tests it exactly and skips its runs) ---- */
 
 struct first_set {
     U8 bits[32];
-    bool wide;
+    bool wide;           /* above 255; in a UTF-8 subject, anything from 128 */
+    U8 cls;              /* locale classes 0-5 (\w \W \s \S \d \D) */
+    const regnode *node;
+    int nodes;           /* contributions; the node only counts when alone */
 };
 
 static void S_fs_set(first_set *f, UV c)
@@ -688,10 +952,128 @@ static void S_fs_high(first_set *f)
     f->wide = true;
 }
 
+/* a contribution that is not a node the driver can test by itself */
+static void S_fs_opaque(first_set *f)
+{
+    f->nodes += 2;
+}
+
+static bool S_fs_testable(const regnode *p)
+{
+    switch (OP(p)) {
+    case RN_ANYOF: case RN_LNBREAK:
+    case RN_ALNUM: case RN_ALNUML: case RN_NALNUM: case RN_NALNUML:
+    case RN_SPACE: case RN_SPACEL: case RN_NSPACE: case RN_NSPACEL:
+    case RN_DIGIT: case RN_DIGITL: case RN_NDIGIT: case RN_NDIGITL:
+    case RN_VERTWS: case RN_NVERTWS: case RN_HORIZWS: case RN_NHORIZWS:
+        return true;
+    case RN_EXACTF: case RN_EXACTFL:
+        return STR_LEN(p) > 0;
+    default:
+        return false;
+    }
+}
+
+static void S_fs_or(first_set *f, const first_set *g)
+{
+    for (int i = 0; i < 32; i++)
+        f->bits[i] |= g->bits[i];
+    f->wide |= g->wide;
+    f->cls |= g->cls;
+    if (!f->nodes)
+        f->node = g->node;
+    f->nodes += g->nodes;
+}
+
+static bool S_fs_is_all(const first_set *f)
+{
+    for (int k = 0; k < 6; k += 2)
+        if ((f->cls >> k & 3) == 3)
+            return true;
+    if (!f->wide)
+        return false;
+    for (int i = 0; i < 32; i++)
+        if (f->bits[i] != 0xff)
+            return false;
+    return true;
+}
+
+/* a node that decides alone stays; failing one, the look-ahead's */
+static void S_fs_and_node(first_set *f, const first_set *la)
+{
+    if (f->nodes != 1 && la->nodes == 1) {
+        f->node = la->node;
+        f->nodes = 1;
+    }
+}
+
+/* f narrowed by what a look-ahead lets start (la): never less than the
+ * characters both allow */
+static void S_fs_and(first_set *f, const first_set *la)
+{
+    if (S_fs_is_all(la))
+        return;
+    if (S_fs_is_all(f) || f->cls) {
+        /* a locale class cannot be intersected at compile time: the
+         * look-ahead's set stands for both */
+        if (la->cls && !S_fs_is_all(f))
+            return;
+        memcpy(f->bits, la->bits, 32);
+        f->wide = la->wide;
+        f->cls = la->cls;
+        S_fs_and_node(f, la);
+        return;
+    }
+    if (la->cls)
+        return;
+    U8 high[16];
+    /* in a UTF-8 subject the wide side takes every character from 128 on:
+     * what the other takes there is what both take */
+    memcpy(high, (f->wide ? la : f)->bits + 16, 16);
+    for (int i = 0; i < 32; i++)
+        f->bits[i] &= la->bits[i];
+    if (f->wide != la->wide) {
+        memcpy(f->bits + 16, high, 16);
+        f->wide = false;
+    }
+    S_fs_and_node(f, la);
+}
+
+/* the first code point of c's full case fold; Latin-1 from a table made
+ * once, since every folding literal asks about all of it */
+static UV S_fs_fold_first(UV c)
+{
+    static UV latin1[256];
+    static bool ready;
+    if (c < 256 && !ready) {
+        for (UV u = 0; u < 256; u++) {
+            U8 fb[UTF8_MAXBYTES * 3 + 1];
+            STRLEN fl = 0, l = 0;
+            (void)Zarn_to_uni_fold(u, fb, &fl);
+            const UV f = fl ? Zarn_utf8n_to_uvuni(fb, fl, &l, 0x69) : u;
+            latin1[u] = l ? f : u;
+        }
+        ready = true;
+    }
+    if (c < 256)
+        return latin1[c];
+    U8 fb[UTF8_MAXBYTES * 3 + 1];
+    STRLEN fl = 0, l = 0;
+    (void)Zarn_to_uni_fold(c, fb, &fl);
+    const UV f = fl ? Zarn_utf8n_to_uvuni(fb, fl, &l, 0x69) : c;
+    return l ? f : c;
+}
+
 /* Characters the single-character node p can match. */
 static void S_fs_node(study_ctx *c, const regnode *p, first_set *f)
 {
     const U8 op = OP(p);
+    if (S_fs_testable(p)) {
+        if (!f->nodes)
+            f->node = p;
+        f->nodes++;
+    } else
+        S_fs_opaque(f);
     switch (op) {
     case RN_EXACT: case RN_EXACTF: case RN_EXACTFL: {
         const U8 *s = (const U8 *)STRING(p);
@@ -709,25 +1091,31 @@ static void S_fs_node(study_ctx *c, const regnode *p, first_set *f)
             }
         }
         if (op == RN_EXACTFL) {
+            /* the locale's case pairs are known at match time only */
             S_fs_all(f);
+            return;
+        }
+        if (op == RN_EXACTF) {
+            /* under full folding a match starts with a character whose
+             * fold begins as the literal's does (sharp s and "ss", the
+             * Kelvin sign and "k"); bytes fold in ASCII only, a subset */
+            const UV f0 = S_fs_fold_first(ch);
+            for (UV u = 0; u < 256; u++)
+                if (u == ch || S_fs_fold_first(u) == f0)
+                    S_fs_set(f, u);
+            f->wide = true;
             return;
         }
         if (ch > 255)
             f->wide = true;
         else
             S_fs_set(f, ch);
-        if (op == RN_EXACTF) {
-            if (ch < 128 && isALPHA((int)ch))
-                S_fs_set(f, ch ^ 0x20);
-            /* folds reach across Latin-1 and beyond */
-            S_fs_high(f);
-        }
         return;
     }
     case RN_ANYOF: {
         /* properties and folds are resolved at run time, even below 128 */
         if (p->flags & (ANYOF_FL_LOCALE | ANYOF_FL_CLASS | ANYOF_FL_INVERT | ANYOF_FL_FOLD
-                        | ANYOF_FL_UNICODE | ANYOF_FL_UNICODE_ALL)) {
+                        | ANYOF_FL_UNICODE)) {
             S_fs_all(f);
             return;
         }
@@ -743,50 +1131,56 @@ static void S_fs_node(study_ctx *c, const regnode *p, first_set *f)
                 S_fs_set(f, ch);
         f->wide = true;
         return;
-    case RN_ALNUM:
-        for (UV ch = 0; ch < 128; ch++)
-            if (isALNUM((int)ch))
-                S_fs_set(f, ch);
-        S_fs_high(f);
-        return;
-    case RN_DIGIT:
-        for (UV ch = '0'; ch <= '9'; ch++)
-            S_fs_set(f, ch);
-        f->wide = true;
-        return;
-    case RN_SPACE:
-        S_fs_set(f, ' '); S_fs_set(f, '\t'); S_fs_set(f, '\n'); S_fs_set(f, '\r');
-        S_fs_set(f, '\f'); S_fs_set(f, 11);
-        S_fs_high(f);
-        return;
-    case RN_NALNUM:
-        for (UV ch = 0; ch < 128; ch++)
-            if (!isALNUM((int)ch))
-                S_fs_set(f, ch);
-        S_fs_high(f);
-        return;
-    case RN_NDIGIT:
+    /* the byte forms as the matcher reads a byte subject (ASCII tables);
+     * a UTF-8 subject takes anything from 128 on */
+    case RN_ALNUM: case RN_NALNUM:
         for (UV ch = 0; ch < 256; ch++)
-            if (ch < '0' || ch > '9')
+            if ((ch < 128 && isALNUM((int)ch)) == (op == RN_ALNUM))
                 S_fs_set(f, ch);
         f->wide = true;
         return;
-    case RN_NSPACE:
-        for (UV ch = 0; ch < 128; ch++)
-            if (!(ch == ' ' || (ch >= 9 && ch <= 13)))
+    case RN_DIGIT: case RN_NDIGIT:
+        for (UV ch = 0; ch < 256; ch++)
+            if ((ch >= '0' && ch <= '9') == (op == RN_DIGIT))
                 S_fs_set(f, ch);
-        S_fs_high(f);
+        f->wide = true;
         return;
-    case RN_VERTWS:
+    case RN_SPACE: case RN_NSPACE:
+        for (UV ch = 0; ch < 256; ch++)
+            if ((ch < 128 && isSPACE((int)ch)) == (op == RN_SPACE))
+                S_fs_set(f, ch);
+        f->wide = true;
+        return;
+    /* the locale's classes: tested at match time by class number */
+    case RN_ALNUML: f->cls |= 1 << ANYOF_ALNUM; f->wide = true; return;
+    case RN_NALNUML: f->cls |= 1 << ANYOF_NALNUM; f->wide = true; return;
+    case RN_SPACEL: f->cls |= 1 << ANYOF_SPACE; f->wide = true; return;
+    case RN_NSPACEL: f->cls |= 1 << ANYOF_NSPACE; f->wide = true; return;
+    case RN_DIGITL: f->cls |= 1 << ANYOF_DIGIT; f->wide = true; return;
+    case RN_NDIGITL: f->cls |= 1 << ANYOF_NDIGIT; f->wide = true; return;
+    case RN_VERTWS: case RN_LNBREAK: case RN_NVERTWS: {
+        /* byte forms: 0x0A-0x0D and NEL; the rest only in UTF-8 */
+        first_set v;
+        memset(&v, 0, sizeof v);
         for (UV ch = 10; ch <= 13; ch++)
-            S_fs_set(f, ch);
-        S_fs_high(f);
+            S_fs_set(&v, ch);
+        S_fs_set(&v, 0x85);
+        for (int i = 0; i < 32; i++)
+            f->bits[i] |= op == RN_NVERTWS ? (U8)~v.bits[i] : v.bits[i];
+        f->wide = true;
         return;
-    case RN_HORIZWS:
-        S_fs_set(f, '\t');
-        S_fs_set(f, ' ');
-        S_fs_high(f);
+    }
+    case RN_HORIZWS: case RN_NHORIZWS: {
+        first_set h;
+        memset(&h, 0, sizeof h);
+        S_fs_set(&h, '\t');
+        S_fs_set(&h, ' ');
+        S_fs_set(&h, 0xA0);
+        for (int i = 0; i < 32; i++)
+            f->bits[i] |= op == RN_NHORIZWS ? (U8)~h.bits[i] : h.bits[i];
+        f->wide = true;
         return;
+    }
     default:
         S_fs_all(f);
         return;
@@ -800,12 +1194,14 @@ static bool S_first(study_ctx *c, regnode *scan, regnode *stop, first_set *f, in
 {
     if (depth > 300) {
         S_fs_all(f);
+        S_fs_opaque(f);
         return false;
     }
     while (scan && scan != stop) {
         if (--c->budget < 0) {
             c->bail = true;
             S_fs_all(f);
+            S_fs_opaque(f);
             return false;
         }
         const U8 op = OP(scan);
@@ -832,12 +1228,15 @@ static bool S_first(study_ctx *c, regnode *scan, regnode *stop, first_set *f, in
         }
         case RN_TRIE: case RN_TRIEC: {
             const reg_trie_data *const t = Zarn_reg_trie_of(c->st->rxi, scan);
+            S_fs_opaque(f);
             if (!t) {
                 S_fs_all(f);
                 return false;
             }
             for (int i = 0; i < 32; i++)
                 f->bits[i] |= t->bitmap[i];
+            /* words may begin above 255, where the bitmap says nothing */
+            f->wide = true;
             if (scan->flags == RN_EXACTF)
                 S_fs_high(f);
             if (t->minlen > 0)
@@ -861,11 +1260,39 @@ static bool S_first(study_ctx *c, regnode *scan, regnode *stop, first_set *f, in
                 return false;
             break;
         case RN_LNBREAK:
-            for (UV ch = 10; ch <= 13; ch++)
-                S_fs_set(f, ch);
-            S_fs_high(f);
+            S_fs_node(c, scan, f);
             return false;
-        case RN_IFMATCH: case RN_UNLESSM:
+        case RN_DIGITL: case RN_NDIGITL:
+            S_fs_node(c, scan, f);
+            return false;
+        case RN_FOLDCHAR: {
+            /* the character itself, or the text of its fold */
+            const UV ch = ARG(scan);
+            const UV f0 = S_fs_fold_first(ch);
+            for (UV u = 0; u < 256; u++)
+                if (u == ch || S_fs_fold_first(u) == f0)
+                    S_fs_set(f, u);
+            f->wide = true;
+            S_fs_opaque(f);
+            return false;
+        }
+        case RN_IFMATCH:
+            if (scan->flags == 0 && next) {
+                /* a look-ahead: the match starts with a character both
+                 * it and the rest allow */
+                first_set la, rest;
+                memset(&la, 0, sizeof la);
+                if (S_first(c, scan + 2, NULL, &la, depth + 1))
+                    break;
+                memset(&rest, 0, sizeof rest);
+                const bool empty = S_first(c, next, stop, &rest, depth + 1);
+                if (!empty)
+                    S_fs_and(&rest, &la);
+                S_fs_or(f, &rest);
+                return empty;
+            }
+            break;
+        case RN_UNLESSM:
         case RN_OPEN: case RN_CLOSE: case RN_NOTHING: case RN_TAIL: case RN_OPTIMIZED:
         case RN_BOL: case RN_MBOL: case RN_SBOL: case RN_EOS: case RN_EOL: case RN_MEOL:
         case RN_SEOL: case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
@@ -879,6 +1306,7 @@ static bool S_first(study_ctx *c, regnode *scan, regnode *stop, first_set *f, in
             }
             /* anything may start here, and it may be empty */
             S_fs_all(f);
+            S_fs_opaque(f);
             return true;
         }
         scan = next;
@@ -893,11 +1321,13 @@ struct lit_buf {
     I32 bytes, chars;
     I32 min, max;        /* offsets of its start in characters */
     I32 end_pos;         /* least position of its end */
+    U8 tail;             /* an end of line follows: 1 $ or \Z, 2 $ under /m */
 };
 
 struct sub_scan {
     lit_buf run, fixed, flt;
     bool open;
+    U8 eol;              /* the open run stands before an end of line */
     I32 pos_min, pos_delta;
 };
 
@@ -905,14 +1335,18 @@ static void S_run_commit(sub_scan *ss)
 {
     if (ss->open && ss->run.chars > 0) {
         lit_buf *const into = ss->run.min == ss->run.max ? &ss->fixed : &ss->flt;
-        if (ss->run.chars > into->chars) {
+        /* of two as long, the one before an end of line narrows more */
+        if (ss->run.chars > into->chars
+            || (ss->run.chars == into->chars && ss->eol && !into->tail)) {
             Safefree(into->pv);
             *into = ss->run;
+            into->tail = ss->eol;
             into->pv = (char *)Zarn_safesysmalloc(ss->run.bytes + 1);
             memcpy(into->pv, ss->run.pv, ss->run.bytes);
         }
     }
     ss->open = false;
+    ss->eol = 0;
     ss->run.bytes = ss->run.chars = 0;
 }
 
@@ -925,6 +1359,7 @@ static void S_run_add(study_ctx *c, sub_scan *ss, regnode *p)
         ss->run.max = S_add(ss->pos_min, ss->pos_delta);
         ss->run.bytes = ss->run.chars = 0;
     }
+    ss->eol = 0;
     ss->run.pv = (char *)Zarn_safesysrealloc(ss->run.pv, ss->run.bytes + STR_LEN(p) + 1);
     memcpy(ss->run.pv + ss->run.bytes, STRING(p), STR_LEN(p));
     ss->run.bytes += STR_LEN(p);
@@ -997,6 +1432,7 @@ static bool S_scan_loop_text(study_ctx *c, sub_scan *ss, regnode *scan, regnode 
         ss->run.max = S_add(ss->pos_min, ss->pos_delta);
         ss->run.bytes = ss->run.chars = 0;
     }
+    ss->eol = 0;
     ss->run.pv = (char *)Zarn_safesysrealloc(ss->run.pv, ss->run.bytes + t.bytes * min + 1);
     for (I32 i = 0; i < min; i++) {
         memcpy(ss->run.pv + ss->run.bytes, t.pv, t.bytes);
@@ -1025,11 +1461,13 @@ static bool S_scan_loop_text(study_ctx *c, sub_scan *ss, regnode *scan, regnode 
  * pattern's coding; its length in characters. */
 static I32 S_trie_prefix(study_ctx *c, const reg_trie_data *t, char *buf, I32 *bytesp)
 {
-    U8 byid[256];
-    memset(byid, 0, sizeof byid);
+    /* ids of characters above 255 have no byte: the text ends there */
+    I16 byid[256];
+    for (int k = 0; k < 256; k++)
+        byid[k] = -1;
     for (int cp = 0; cp < 256; cp++)
         if (t->charmap[cp] && t->charmap[cp] <= 255)
-            byid[t->charmap[cp]] = (U8)cp;
+            byid[t->charmap[cp]] = (I16)cp;
     I32 chars = 0, bytes = 0;
     U32 s = t->startstate;
     while (chars < 127 && s && s < t->statecount && !t->states[s].wordnum) {
@@ -1042,9 +1480,9 @@ static I32 S_trie_prefix(study_ctx *c, const reg_trie_data *t, char *buf, I32 *b
                 ways++;
             }
         }
-        if (ways != 1 || id > 255)
+        if (ways != 1 || id > 255 || byid[id] < 0)
             break;
-        const U8 ch = byid[id];
+        const U8 ch = (U8)byid[id];
         if (c->st->utf8 && ch >= 0x80) {
             buf[bytes++] = (char)(0xC0 | (ch >> 6));
             buf[bytes++] = (char)(0x80 | (ch & 0x3F));
@@ -1070,9 +1508,15 @@ static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
         case RN_EXACT:
             S_run_add(c, ss, scan);
             break;
+        case RN_EOS: case RN_EOL: case RN_SEOL: case RN_MEOL:
+            /* the run must end where a line does (more text after the
+             * assertion joins it and takes the mark away again) */
+            if (ss->open)
+                ss->eol = op == RN_MEOL ? 2 : 1;
+            break;
         case RN_OPEN: case RN_CLOSE: case RN_NOTHING: case RN_TAIL: case RN_OPTIMIZED:
-        case RN_BOL: case RN_MBOL: case RN_SBOL: case RN_EOS: case RN_EOL: case RN_MEOL:
-        case RN_SEOL: case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
+        case RN_BOL: case RN_MBOL: case RN_SBOL:
+        case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
         case RN_GPOS: case RN_KEEPS: case RN_LONGJMP: case RN_IFMATCH: case RN_UNLESSM:
         case RN_PRUNE: case RN_MARKPOINT: case RN_SKIP: case RN_COMMIT: case RN_CUTGROUP:
         case RN_OPFAIL: case RN_MINMOD:
@@ -1103,6 +1547,7 @@ static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
                 ss->run.max = S_add(ss->pos_min, ss->pos_delta);
                 ss->run.bytes = ss->run.chars = 0;
             }
+            ss->eol = 0;
             ss->run.pv = (char *)Zarn_safesysrealloc(ss->run.pv, ss->run.bytes + pbytes + 1);
             memcpy(ss->run.pv + ss->run.bytes, pre, pbytes);
             ss->run.bytes += pbytes;
@@ -1138,12 +1583,18 @@ static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
     S_run_commit(ss);
 }
 
-/* A substring value in the pattern's coding. */
-static SV *S_sub_sv(reg_compile_state *st, const lit_buf *b)
+/* A substring value in the pattern's coding, prepared for searching.
+ * One that must stand before an end of line gets the tail mark (and a
+ * newline the searches may also find missing at the subject's end); a
+ * line end under /m only when the whole pattern searches by lines, since
+ * the searches pick their mode from the pattern's flags. */
+static SV *S_sub_sv(reg_compile_state *st, const lit_buf *b, bool multiline)
 {
     SV *const sv = Zarn_newSVpvn(b->pv, b->bytes);
     if (st->utf8)
         SvUTF8_on(sv);
+    const bool tail = b->tail == 1 || (b->tail == 2 && multiline);
+    Zarn_fbm_compile(sv, tail ? 15 : 0);
     return sv;
 }
 
@@ -1255,25 +1706,40 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
     if (c.bail)
         return;
 
-    /* the start class, when it rules anything out */
+    /* the start class, when it rules anything out: a copy of the
+     * characters for the scans (its argument names the node that alone
+     * decides, if one does), or that node itself */
     first_set fs;
     memset(&fs, 0, sizeof fs);
     const bool empty = S_first(&c, prog + 1, NULL, &fs, 0);
     regnode *stclass = NULL;
     if (!c.bail && !empty) {
-        bool all = fs.wide;
-        for (int i = 0; i < 32 && all; i++)
-            all = fs.bits[i] == 0xff;
-        if (!all) {
+        const regnode *const node = fs.nodes == 1 ? fs.node : NULL;
+        if (node && Zarn_reg_stnode_byte_exact(node)) {
+            /* no more than the node takes: in a byte subject the copy
+             * then decides alone */
+            first_set nf;
+            memset(&nf, 0, sizeof nf);
+            S_fs_node(&c, node, &nf);
+            for (int i = 0; i < 32; i++)
+                fs.bits[i] &= nf.bits[i];
+        }
+        if (!S_fs_is_all(&fs)) {
             regnode_charclass_class *cl;
             Newxz(cl, 1, regnode_charclass_class);
             cl->type = RN_ANYOF;
             cl->flags = fs.wide ? ANYOF_FL_UNICODE_ALL : 0;
+            if (fs.cls) {
+                cl->flags |= ANYOF_FL_LOCALE | ANYOF_FL_CLASS;
+                cl->classflags[0] = (char)fs.cls;
+            }
             memcpy(cl->bitmap, fs.bits, 32);
+            cl->arg1 = node ? (U32)(node - prog) : 0;
             const U32 n = Zarn_reg_add_data(st, 1, "f");
             st->rxi->data->data[n] = cl;
             stclass = (regnode *)cl;
-        }
+        } else if (node)
+            stclass = (regnode *)node;
     }
     c.bail = false;
     c.budget = 200000;
@@ -1297,7 +1763,7 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
     if (!sb)
         goto out;
     if (ss.fixed.chars) {
-        SV *const sv = S_sub_sv(st, &ss.fixed);
+        SV *const sv = S_sub_sv(st, &ss.fixed, (r->extflags & RXf_PMf_MULTILINE) != 0);
         if (st->utf8)
             sb->data[0].utf8_substr = sv;
         else
@@ -1307,7 +1773,7 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
     }
     /* a floating string no longer than the fixed one adds little */
     if (ss.flt.chars && ss.flt.chars > ss.fixed.chars / 2) {
-        SV *const sv = S_sub_sv(st, &ss.flt);
+        SV *const sv = S_sub_sv(st, &ss.flt, (r->extflags & RXf_PMf_MULTILINE) != 0);
         if (st->utf8)
             sb->data[1].utf8_substr = sv;
         else
@@ -1324,6 +1790,9 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
             sb->data[2] = sb->data[which];
             if (!(r->extflags & RXf_ANCH_GPOS))
                 r->extflags |= RXf_USE_INTUIT_NOML | RXf_USE_INTUIT_ML;
+            SV *const ck = sb->data[2].substr ? sb->data[2].substr : sb->data[2].utf8_substr;
+            if (SvTAIL(ck))
+                r->extflags |= RXf_INTUIT_TAIL;
         }
         /* a pattern that is its literal (after at most a start anchor):
          * finding the text is the match.  Byte patterns only: the callers
@@ -1337,12 +1806,17 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
             while (q && OP(q) == RN_EXACT)
                 q = Zarn_regnext(q);
             if (q && OP(q) == RN_END) {
-                Zarn_fbm_compile(sb->data[0].substr, 0);
                 r->extflags |= RXf_CHECK_ALL;
                 if (r->extflags & (RXf_ANCH_SBOL | RXf_ANCH_GPOS))
                     r->extflags |= RXf_NOSCAN;
             }
         }
+    }
+    /* a leading trie looks for all its words at once */
+    if (st->rxi->regstclass) {
+        regnode *const ac = Zarn_reg_trie_stclass(st, r);
+        if (ac)
+            st->rxi->regstclass = ac;
     }
 out:
     Safefree(ss.fixed.pv);

@@ -60,6 +60,9 @@ S_reghopmaybe3(char *s, I32 off, const char *lim)
     return off ? NULL : s;
 }
 
+static char *S_last_place(regmatch_info *ri, SV *f, char *s, char *send, bool multiline,
+                          U32 flags);
+
 #define HOP3c(p, n, lim) (ZN_reg_state.reg_match_utf8 ? S_reghop3((char *)(p), (n), (lim)) \
                           : (char *)(p) + (n))
 
@@ -72,9 +75,7 @@ S_to_utf8_substr(regexp *prog)
     for (int i = 1; i >= 0; i--) {
         struct reg_substr_datum *d = &prog->substrs->data[i];
         if (d->substr && !d->utf8_substr) {
-            /* the byte form may carry a search table: copy its text only */
-            SV *sv = Zarn_newSVpvn(SvPVX(d->substr), SvCUR(d->substr));
-            Zarn_sv_utf8_upgrade_flags_grow(sv, 2, 0);
+            SV *sv = S_sub_convert(d->substr, true);
             d->utf8_substr = sv;
             if (prog->substrs->data[2].substr == d->substr)
                 prog->substrs->data[2].utf8_substr = sv;
@@ -88,11 +89,7 @@ S_to_byte_substr(regexp *prog)
     for (int i = 1; i >= 0; i--) {
         struct reg_substr_datum *d = &prog->substrs->data[i];
         if (d->utf8_substr && !d->substr) {
-            SV *sv = Zarn_newSVsv(d->utf8_substr);
-            if (!Zarn_sv_utf8_downgrade(sv, TRUE)) {
-                SvREFCNT_dec(sv);
-                sv = &ZN_sv_undef;
-            }
+            SV *sv = S_sub_convert(d->utf8_substr, false);
             d->substr = sv;
             if (prog->substrs->data[2].utf8_substr == d->utf8_substr)
                 prog->substrs->data[2].substr = sv;
@@ -266,18 +263,18 @@ S_regtry(regmatch_info *ri, char **startpos)
     return 0;
 }
 
-/* the node kinds the optimiser may leave as the start class that one
- * call of the repetition (or the boundary test) decides; classes and
- * literals have their own scans, and "any character" kinds rule nothing
- * out */
+/* the node kinds that can stand as the start class by themselves: the
+ * class scan tests each as the matcher does (REG_ANY and SANY rule
+ * nothing out) */
 static bool S_node_start_class(U8 op)
 {
     switch (op) {
     case RN_ALNUM: case RN_ALNUML: case RN_NALNUM: case RN_NALNUML:
     case RN_SPACE: case RN_SPACEL: case RN_NSPACE: case RN_NSPACEL:
-    case RN_DIGIT: case RN_NDIGIT: case RN_VERTWS: case RN_NVERTWS:
-    case RN_HORIZWS: case RN_NHORIZWS:
+    case RN_DIGIT: case RN_DIGITL: case RN_NDIGIT: case RN_NDIGITL:
+    case RN_VERTWS: case RN_NVERTWS: case RN_HORIZWS: case RN_NHORIZWS: case RN_LNBREAK:
     case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
+    case RN_ANYOF: case RN_EXACTF: case RN_EXACTFL: case RN_CANY:
         return true;
     default:
         return false;
@@ -463,8 +460,7 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             goto phooey;
         }
     }
-    /* plain scan: the start-class scan arrives with the optimiser and
-     * until then every position is tried */
+    /* no start can lie closer to the end than the least match length */
     if (prog->minlen > 0) {
         dontbother = prog->minlen - 1;
         if (utf8)
@@ -473,11 +469,19 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             strend -= dontbother;
     }
     {
-        /* the optimiser's start class: only where a match can begin */
+        /* the start class: a copy of the characters a match can begin
+         * with (whose argument may name the one node that decides), or
+         * that program node itself; starts are only tried where both
+         * allow */
         const regnode *cls = pr->regstclass;
         const regnode *const pbeg = RXi_PROGRAM(pr);
+        const bool in_prog = cls && cls >= pbeg && cls <= pbeg + pr->proglen;
+        const regnode *copy = NULL, *node = NULL;
         regnode_charclass_class widened;
-        if (cls && (cls < pbeg || cls > pbeg + pr->proglen) && RXN_OP(cls) == RN_ANYOF) {
+        if (cls && !in_prog && RXN_OP(cls) == RN_ANYOF) {
+            copy = cls;
+            if (RXN_ARG(cls) && RXN_ARG(cls) < pr->proglen)
+                node = pbeg + RXN_ARG(cls);
             /* a byte pattern's sharp s begins "ss" in a UTF-8 subject: a
              * class that can start with it must take s too */
             const U8 *const bm = (const U8 *)((const regnode_charclass *)cls)->bitmap;
@@ -486,63 +490,91 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
                 memcpy(&widened, cls, sizeof widened);
                 widened.bitmap['s' >> 3] |= (char)(1 << ('s' & 7));
                 widened.bitmap['S' >> 3] |= (char)(1 << ('S' & 7));
-                cls = (const regnode *)&widened;
+                copy = (const regnode *)&widened;
             }
+        } else if (in_prog && S_node_start_class(RXN_OP(cls)))
+            node = cls;
+        if (cls && !in_prog
+            && (RXN_OP(cls) == RN_AHOCORASICK || RXN_OP(cls) == RN_AHOCORASICKC)) {
+            /* a leading trie: the leftmost start of any of its words */
             for (;;) {
-                s = Zarn_re_find_byclass(cls, s, rs->regeol, utf8);
+                s = Zarn_reg_ac_next(pr, cls, s, rs->regeol, utf8);
                 if (!s || s > strend)
                     break;
                 char *t = s;
                 if (S_regtry(&reginfo, &t))
                     goto got_it;
-                s = t > s ? t : utf8 ? s + UTF8SKIP(s) : s + 1;
+                s = t + (!utf8 || t >= rs->regeol ? 1 : UTF8SKIP(t));
                 if (s > strend)
                     break;
             }
             goto phooey;
         }
-        if (cls && cls >= pbeg && cls <= pbeg + pr->proglen && S_node_start_class(RXN_OP(cls))) {
-            const U8 cop = RXN_OP(cls);
-            const bool bound = cop == RN_BOUND || cop == RN_BOUNDL || cop == RN_NBOUND
-                || cop == RN_NBOUNDL;
-            /* a single-character node every match starts with: test it
-             * with the matcher's own repetition, so the scan takes what
-             * the node takes */
-            const bool skip = (prog->intflags & INTF_SKIP) && !bound;
+        if (node && (RXN_OP(node) == RN_EXACTF || RXN_OP(node) == RN_EXACTFL))
+            copy = NULL;    /* the literal's own scan tests its first character */
+        if (copy || node) {
+            const U8 nop = node ? RXN_OP(node) : 0;
+            const bool bound = nop == RN_BOUND || nop == RN_BOUNDL || nop == RN_NBOUND
+                || nop == RN_NBOUNDL;
+            /* \C starts anywhere, also inside a character */
+            const bool bytes = !utf8 || nop == RN_CANY;
+            /* after a failed attempt at the head of a run of the loop's
+             * character, its later positions fail as the first did */
+            const bool skip = node && !bound && (prog->intflags & INTF_SKIP);
+            const bool check = node && copy && (utf8 || !Zarn_reg_stnode_byte_exact(node));
             for (;;) {
-                /* a boundary can also stand at the very end */
-                while (s <= strend && (s < rs->regeol || (bound && s == rs->regeol))) {
-                    if (bound) {
-                        if (S_bound_at(s, cop))
-                            break;
-                    } else {
-                        rs->reginput = s;
-                        if (S_regrepeat(prog, cls, 1))
-                            break;
-                    }
-                    if (s == rs->regeol) {
-                        s++;
+                if (copy) {
+                    s = Zarn_re_find_byclass(copy, s, rs->regeol, utf8);
+                    if (!s || s > strend)
                         break;
+                    if (check && !Zarn_re_find_node(prog, node, s, s, utf8)) {
+                        s += bytes ? 1 : UTF8SKIP(s);
+                        continue;
                     }
-                    s += utf8 ? UTF8SKIP(s) : 1;
+                } else {
+                    s = Zarn_re_find_node(prog, node, s, strend, utf8);
+                    if (!s)
+                        break;
                 }
-                if (s > strend || s > rs->regeol || (!bound && s == rs->regeol))
-                    break;
                 char *t = s;
                 if (S_regtry(&reginfo, &t))
                     goto got_it;
                 if (skip && t == s) {
-                    /* a run of the loop's character: its later positions
-                     * fail as the first did */
                     rs->reginput = s;
-                    I32 n = S_regrepeat(prog, cls, RXN_REG_INFTY);
-                    s = utf8 ? S_reghop3(s, n, rs->regeol) : s + n;
+                    const I32 n = S_regrepeat(prog, node, RXN_REG_INFTY);
+                    s = !n ? s + (bytes ? 1 : UTF8SKIP(s))
+                        : bytes ? s + n : S_reghop3(s, n, rs->regeol);
                 } else
-                    s = t + (utf8 && t < rs->regeol ? UTF8SKIP(t) : 1);
+                    /* a failed attempt may have moved t to its cutpoint;
+                     * the next one starts just after it */
+                    s = t + (bytes || t >= rs->regeol ? 1 : UTF8SKIP(t));
                 if (s > strend)
                     break;
             }
             goto phooey;
+        }
+    }
+    {
+        /* a floating text every match holds: no match starts after its
+         * last place less its least offset */
+        struct reg_substrs *const sb = fold_varies ? NULL : prog->substrs;
+        if (sb && (sb->data[1].substr || sb->data[1].utf8_substr)
+            && sb->data[1].min_offset >= 0) {
+            if (utf8 && !sb->data[1].utf8_substr)
+                S_to_utf8_substr(prog);
+            else if (!utf8 && !sb->data[1].substr)
+                S_to_byte_substr(prog);
+            SV *const f = utf8 ? sb->data[1].utf8_substr : sb->data[1].substr;
+            if (!f || f == &ZN_sv_undef)
+                goto phooey;
+            char *const last = S_last_place(&reginfo, f, s, rs->regeol, multiline, flags);
+            if (!last)
+                goto phooey;
+            char *const lim = HOP3c(last, -sb->data[1].min_offset, strbeg);
+            if (lim < strend)
+                strend = lim;
+            if (s > strend)
+                goto phooey;
         }
     }
     if (!utf8) {
@@ -636,6 +668,29 @@ Zarn_pregexec(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
                               NULL, nosave ? 0 : EXEC_COPY_SUBJECT);
 }
 
+/* The last place in [s, send] where the must-have text f can stand,
+ * or null.  A tail text at the very end may lack its newline; without
+ * /m it can stand nowhere else. */
+static char *
+S_last_place(regmatch_info *ri, SV *f, char *s, char *send, bool multiline, U32 flags)
+{
+    const STRLEN l = SvCUR(f);
+    const char *const pv = SvPVX(f);
+    if (l == 0)
+        return send;
+    if (SvTAIL(f)) {
+        if ((STRLEN)(send - s) >= l - 1 && memcmp(send - (l - 1), pv, l - 1) == 0)
+            return send - (l - 1);
+        if (!multiline)
+            return (STRLEN)(send - s) >= l && memcmp(send - l, pv, l) == 0 ? send - l : NULL;
+    }
+    if (S_studied_ok(flags, ri->subject, ZN_reg_state.bostr, send, f, multiline))
+        return S_scream_search(ri->subject, ZN_reg_state.bostr, send, s, send, f, NULL, true);
+    if ((STRLEN)(send - s) < l)
+        return NULL;
+    return Zarn_rninstr(s, send, pv, pv + l);
+}
+
 /* the must-substring scan: only starts near an occurrence of the
  * substring every match contains are tried */
 I32
@@ -663,8 +718,10 @@ S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
     }
     if (!must || must == &ZN_sv_undef)
         return 0;
-    tail = (SvCUR(must) && SvPVX(must)[SvCUR(must) - 1] == '\n'
-            && (prog->extflags & RXf_INTUIT_TAIL));
+    tail = SvTAIL(must) != 0;
+    const bool studied = S_studied_ok(flags, ri->subject, strbeg, strend, must, multiline);
+    I32 iter = -1;
+    char *walked = NULL;
     I32 mlen = utf8 ? (I32)Zarn_utf8_length((U8 *)SvPVX(must), (U8 *)SvPVX(must) + SvCUR(must))
                     : (I32)SvCUR(must);
     char *last = back_min < 0 ? strend
@@ -674,15 +731,21 @@ S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
         char *from = HOP3c(s, back_min, back_min < 0 ? strbeg : strend);
         char *found = NULL;
         const I32 ml = (I32)SvCUR(must);
-        if (ml == 0)
+        if (from < strbeg)
+            from = strbeg;
+        if (studied) {
+            /* the table walk goes on only while the search moves forward */
+            if (!walked || from <= walked)
+                iter = -1;
+            found = walked = S_scream_search(ri->subject, strbeg, strend, from, strend, must,
+                                             &iter, false);
+        } else if (ml == 0)
             found = from;
-        else {
-            if (from <= strend)
-                found = (char *)memmem(from, (size_t)(strend - from), SvPVX(must), (size_t)ml);
-            if (!found && tail && ml > 1 && strend - from >= ml - 1
-                && memcmp(strend - (ml - 1), SvPVX(must), ml - 1) == 0)
-                found = strend - (ml - 1);
-        }
+        else if (tail)
+            /* the text must end a line (or, without /m, the subject) */
+            found = S_tail_find(from, strend, must, multiline);
+        else if (from <= strend)
+            found = (char *)memmem(from, (size_t)(strend - from), SvPVX(must), (size_t)ml);
         if (!found)
             return 0;
         s = found;
@@ -701,8 +764,6 @@ S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
             s = t >= s ? t : s;
             s = utf8 ? s + UTF8SKIP(s) : s + 1;
         }
-        (void)flags;
-        (void)multiline;
     }
     return 0;
 }

@@ -154,6 +154,7 @@ struct regmatch_state {
         } ifmatch;
         struct {
             U32 paren;
+            U32 lastparen;      /* groups above it are undone on backing off */
             I32 savepoint;
             I32 c1, c2;
             char *maxpos;

@@ -10,8 +10,35 @@
 #include "regexec_int.h"
 #include "regcomp_study.h"
 #include <string.h>
+#include <ctype.h>
 
 #define LEN_INF 0x7fffffff
+
+extern "C" I32 *ZN_screamfirst;
+extern "C" I32 ZN_screamcount[256];
+
+/* A substring in the other coding: the text (without the newline a tail
+ * mark appends), converted, and prepared as the original was.
+ * ZN_sv_undef when it has no byte form. */
+SV *S_sub_convert(SV *from, bool to_utf8)
+{
+    STRLEN len = SvCUR(from);
+    if (SvTAIL(from) && len)
+        len--;
+    SV *const sv = Zarn_newSVpvn(SvPVX(from), len);
+    if (to_utf8)
+        Zarn_sv_utf8_upgrade_flags_grow(sv, 2, 0);
+    else {
+        SvUTF8_on(sv);
+        if (!Zarn_sv_utf8_downgrade(sv, TRUE)) {
+            SvREFCNT_dec(sv);
+            return &ZN_sv_undef;
+        }
+    }
+    if (SvVALID(from))
+        Zarn_fbm_compile(sv, BmFLAGS(from));
+    return sv;
+}
 
 /* The substring of entry i in the subject's coding; null when it has
  * none, ZN_sv_undef when it cannot occur in such a subject. */
@@ -19,23 +46,54 @@ static SV *S_sub_form(regexp *prog, int i, bool utf8)
 {
     struct reg_substr_datum *const d = &prog->substrs->data[i];
     if (utf8) {
-        if (!d->utf8_substr && d->substr) {
-            /* the byte form may carry a search table: copy its text only */
-            SV *const sv = Zarn_newSVpvn(SvPVX(d->substr), SvCUR(d->substr));
-            Zarn_sv_utf8_upgrade_flags_grow(sv, 2, 0);
-            d->utf8_substr = sv;
-        }
+        if (!d->utf8_substr && d->substr)
+            d->utf8_substr = S_sub_convert(d->substr, true);
         return d->utf8_substr;
     }
-    if (!d->substr && d->utf8_substr) {
-        SV *sv = Zarn_newSVsv(d->utf8_substr);
-        if (!Zarn_sv_utf8_downgrade(sv, TRUE)) {
-            SvREFCNT_dec(sv);
-            sv = &ZN_sv_undef;
-        }
-        d->substr = sv;
-    }
+    if (!d->substr && d->utf8_substr)
+        d->substr = S_sub_convert(d->utf8_substr, false);
     return d->substr;
+}
+
+/* Whether the caller's study tables can stand in for searching little in
+ * the subject [strbeg, strend) of sv.  The caller vouches that the tables
+ * are sv's; this only refuses what they cannot describe, and a long
+ * subject where the text's rarest byte is common (walking its places is
+ * slower than reading the text).  A tail text without /m is only
+ * compared at the end, which no table beats. */
+bool S_studied_ok(U32 flags, SV *sv, const char *strbeg, const char *strend, SV *little,
+                  bool ml)
+{
+    if (!((flags & EXEC_STUDIED) && sv && SvSCREAM(sv) && !SvUTF8(sv)
+          && !ZN_reg_state.reg_match_utf8 && (STRLEN)(strend - strbeg) == SvCUR(sv)
+          && little && little != &ZN_sv_undef && SvVALID(little) && !SvUTF8(little)
+          && SvCUR(little) > 0 && (ml || !SvTAIL(little))))
+        return false;
+    const I32 len = (I32)(strend - strbeg);
+    return len < 256 || ZN_screamcount[BmRARE(little)] <= len / 32;
+}
+
+/* little within [from, to] by the study tables (last: its last place
+ * there).  The tables count in the scalar's own buffer; the subject may be
+ * a copy of it, so the place found is moved onto strbeg.  iter carries
+ * the table walk on between searches whose windows only move forward. */
+char *S_scream_search(SV *sv, char *strbeg, char *strend, char *from, char *to, SV *little,
+                      I32 *iter, bool last)
+{
+    I32 local = -1;
+    if (!iter)
+        iter = &local;
+    if (from < strbeg)
+        from = strbeg;
+    if (from > to)
+        return NULL;
+    char *const buf = SvPVX(sv);
+    char *p = Zarn_screaminstr(sv, little, (I32)(from - strbeg), (I32)(strend - to), iter,
+                               last ? 1 : 0);
+    if (!p)
+        return NULL;
+    p = strbeg + (p - buf);
+    return p < from || p > to ? NULL : p;
 }
 
 /* the check entry copies one of the other two; both get the subject's
@@ -69,13 +127,36 @@ static char *S_hop(char *s, I32 n, const char *lim, bool utf8)
     return S_reghop3(s, n, lim);
 }
 
-/* memmem, not the prepared Boyer-Moore table: the library's search is
- * about twice as fast on long subjects */
-static char *S_find(char *from, char *to, SV *little)
+/* A tail text in [from, to]: with its newline anywhere when ml, or
+ * without it ending at to; without ml only at to.  memmem for the long
+ * search, as below. */
+char *S_tail_find(char *from, char *to, SV *little, bool ml)
 {
     const STRLEN l = SvCUR(little);
     if (from > to)
         return NULL;
+    if (ml && l > 0 && (STRLEN)(to - from) >= l) {
+        char *const p = (char *)memmem(from, (size_t)(to - from), SvPVX(little), l);
+        if (p)
+            return p;
+    }
+    if (!ml)
+        return Zarn_fbm_instr((unsigned char *)from, (unsigned char *)to, little, 0);
+    if (l == 0 || (STRLEN)(to - from) < l - 1)
+        return NULL;
+    return memcmp(to - (l - 1), SvPVX(little), l - 1) == 0 ? to - (l - 1) : NULL;
+}
+
+/* memmem, not the prepared Boyer-Moore table: the library's search is
+ * about twice as fast on long subjects.  A tail text may also stand at
+ * to without its newline, and without ml only at the end. */
+static char *S_find(char *from, char *to, SV *little, bool ml)
+{
+    const STRLEN l = SvCUR(little);
+    if (from > to)
+        return NULL;
+    if (SvTAIL(little))
+        return S_tail_find(from, to, little, ml);
     if (l == 0)
         return from;
     return (char *)memmem(from, (size_t)(to - from), SvPVX(little), l);
@@ -139,10 +220,32 @@ static char *S_end_room(char *strend, I32 shift, char *strbeg, bool utf8)
     return S_reghop3(strend, -shift, strbeg);
 }
 
+/* The last search for the text that is not the check: from where, and
+ * its first occurrence from there (null: none up to the window's end).
+ * A search from no earlier than that, and no later than the occurrence,
+ * has the same answer, so text already ruled out is not read again. */
+struct other_memo {
+    char *from;
+    char *found;
+    bool set;
+};
+
+static char *S_find_other(other_memo *m, char *from, char *to, SV *little)
+{
+    if (m->set && from >= m->from && (!m->found || from <= m->found))
+        return m->found;
+    char *const p = S_find(from, to, little, false);
+    m->from = from;
+    m->found = p;
+    m->set = true;
+    return p;
+}
+
 /* With the start fixed at t: does the text that is not the check stand
  * where the pattern puts it?  which is the check's entry. */
 static bool S_other_at(int which, char *t, SV *anch, I32 a_off, char *anch_end, SV *flt,
-                       I32 f_min, I32 f_max, char *flt_end, char *strend, bool utf8)
+                       I32 f_min, I32 f_max, char *flt_end, char *strend, bool utf8,
+                       other_memo *memo)
 {
     if (anch == &ZN_sv_undef || flt == &ZN_sv_undef)
         return false;
@@ -151,14 +254,25 @@ static bool S_other_at(int which, char *t, SV *anch, I32 a_off, char *anch_end, 
         const STRLEN l = SvCUR(anch);
         return p <= anch_end && (STRLEN)(anch_end - p) >= l && memcmp(p, SvPVX(anch), l) == 0;
     }
-    char *const p = S_find(S_hop(t, f_min, strend, utf8), flt_end, flt);
+    char *const p = S_find_other(memo, S_hop(t, f_min, strend, utf8), flt_end, flt);
     return p && (f_max == LEN_INF || p <= S_hop(t, f_max, strend, utf8));
 }
 
-static I32 S_chars(SV *sv, bool utf8)
+/* Does the check text stand at at?  A tail text must end the subject,
+ * with or without its newline; under /m its newline may end a line. */
+static bool S_text_at(const char *at, const char *strend, SV *check, bool ml)
 {
-    return utf8 ? (I32)Zarn_utf8_length((U8 *)SvPVX(sv), (U8 *)SvPVX(sv) + SvCUR(sv))
-                : (I32)SvCUR(sv);
+    const STRLEN l = SvCUR(check);
+    if (at > strend)
+        return false;
+    const STRLEN avail = (STRLEN)(strend - at);
+    if (!SvTAIL(check))
+        return avail >= l && memcmp(at, SvPVX(check), l) == 0;
+    if (avail + 1 == l)
+        return memcmp(at, SvPVX(check), l - 1) == 0;
+    if (avail < l || (!ml && avail > l))
+        return false;
+    return memcmp(at, SvPVX(check), l) == 0;
 }
 
 extern "C" char *
@@ -168,8 +282,6 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
     regexp *const prog = ReANY(rx);
     struct reg_state *const rs = &ZN_reg_state;
     const bool utf8 = sv && SvUTF8(sv);
-    (void)flags;
-    (void)data;
 
     if (utf8)
         prog->extflags |= RXf_MATCH_UTF8;
@@ -215,7 +327,9 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
     const I32 f_min = prog->substrs->data[1].min_offset;
     const I32 f_max = prog->substrs->data[1].max_offset;
     const bool other = which >= 0 && anch && flt && !(prog->extflags & RXf_INTUIT_TAIL)
+        && anch != &ZN_sv_undef && flt != &ZN_sv_undef && !SvTAIL(anch) && !SvTAIL(flt)
         && a_off >= 0 && f_min >= 0 && f_max >= f_min;
+    const bool ml = (prog->extflags & RXf_PMf_MULTILINE) != 0;
 
     /* the optimiser's start class (a node inside the program is the
      * driver's to scan) */
@@ -234,9 +348,44 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
 
     char *s = strpos;
     char *t;
+    other_memo memo = {NULL, NULL, false};
+    if (at_start && min_off == max_off && !(prog->extflags & RXf_CANY_SEEN)) {
+        /* the text's place is fixed: compare there, search nothing */
+        if (!S_text_at(S_hop(strpos, min_off, strend, utf8), strend, check, ml))
+            goto fail_reward;
+        if (other && !S_other_at(which, strpos, anch, a_off, anch_end, flt, f_min, f_max,
+                                 flt_end, strend, utf8, &memo))
+            goto fail_reward;
+        t = strpos;
+        goto at_start_ok;
+    }
+    {
+    /* with the study tables the search walks the places of the text's
+     * rarest byte; a walk goes on from its last find while the windows
+     * only move forward */
+    const bool studied = S_studied_ok(flags, sv, strbeg, strend, check, ml);
+    I32 local_iter = -1;
+    I32 *const iter = studied && data ? data->scream_pos : &local_iter;
+    char *walked = NULL;
+    if (studied) {
+        *iter = -1;
+        if (ZN_screamfirst[BmRARE(check)] < 0
+            && !(SvTAIL(check) && BmRARE(check) == '\n'
+                 && BmPREVIOUS(check) == SvCUR(check) - 1))
+            goto fail_reward;
+    }
     for (;;) {
         char *const from = S_hop(s, min_off, strend, utf8);
-        char *const found = S_find(from, check_end, check);
+        char *found;
+        if (studied) {
+            if (!walked || from <= walked)
+                *iter = -1;
+            found = S_scream_search(sv, strbeg, strend, from, check_end, check, iter, false);
+            walked = found;
+            if (data)
+                *data->scream_olds = found;
+        } else
+            found = S_find(from, check_end, check, ml);
         if (!found)
             goto fail_reward;
         if (at_start) {
@@ -245,7 +394,7 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
             if (max_off != LEN_INF && found > S_hop(strpos, max_off, strend, utf8))
                 goto fail_reward;
             if (other && !S_other_at(which, strpos, anch, a_off, anch_end, flt, f_min, f_max,
-                                     flt_end, strend, utf8))
+                                     flt_end, strend, utf8, &memo))
                 goto fail_reward;
             t = strpos;
             goto at_start_ok;
@@ -267,7 +416,7 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
                  * use; the anchored text must stand at its offset from a
                  * start that this occurrence still allows */
                 char *const hi = S_hop(found, -f_min, strbeg, utf8);
-                char *const p = S_find(S_hop(t, a_off, strend, utf8), anch_end, anch);
+                char *const p = S_find_other(&memo, S_hop(t, a_off, strend, utf8), anch_end, anch);
                 if (!p)
                     goto fail_reward;
                 char *const st = S_hop(p, -a_off, strbeg, utf8);
@@ -279,7 +428,7 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
             } else {
                 /* the start is fixed by the anchored text: the floating
                  * one must lie in its window from there */
-                char *const p = S_find(S_hop(t, f_min, strend, utf8), flt_end, flt);
+                char *const p = S_find_other(&memo, S_hop(t, f_min, strend, utf8), flt_end, flt);
                 if (!p)
                     goto fail_reward;
                 if (f_max == LEN_INF || p <= S_hop(t, f_max, strend, utf8))
@@ -301,10 +450,11 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
                     t = c;
                     goto decided;
                 }
-                /* none: a later start needs a later occurrence */
+                /* none: a later start needs a later occurrence; none at
+                 * the end is the class's finding, not the text's */
                 s = S_hop(last, 1, strend, utf8);
                 if (s >= strend)
-                    goto fail_reward;
+                    return NULL;
                 continue;
             }
             goto decided;
@@ -319,15 +469,18 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
             t = nl + 1;
         }
         if (S_hop(t, min_off, strend, utf8) <= found) {
-            if (!other || S_other_at(which, t, anch, a_off, anch_end, flt, f_min, f_max,
-                                     flt_end, strend, utf8))
+            /* a line start the other text and the start class allow;
+             * else try later ones */
+            if ((!other || S_other_at(which, t, anch, a_off, anch_end, flt, f_min, f_max,
+                                      flt_end, strend, utf8, &memo))
+                && (!cls || Zarn_re_find_byclass(cls, t, S_hop(t, 1, strend, utf8), utf8) == t))
                 goto decided;
-            /* this line start lacks the other text: try later ones */
             t = S_hop(t, 1, strend, utf8);
         }
         s = t;
         if (s >= strend)
             goto fail_reward;
+    }
     }
 
 decided:
@@ -342,6 +495,10 @@ at_start_ok:
         if (which == 1 && S_useful(check) < 0)
             S_drop_check(prog);
     }
+    /* a start fixed at the subject's start must also begin as the class
+     * says */
+    if (at_start && cls && Zarn_re_find_byclass(cls, t, S_hop(t, 1, strend, utf8), utf8) != t)
+        return NULL;
     return t;
 
 fail_reward:
@@ -352,12 +509,32 @@ fail_reward:
 /* ------------------------------------------------------------------ */
 /* the start-class scan                                                */
 
+/* the locale classes a start-class copy names by number (\w \W \s \S \d
+ * \D), as the matcher's locale nodes test a byte */
+static bool S_locale_classes(U8 cb, int c)
+{
+    const bool w = isalnum(c) || c == '_', sp = isspace(c) != 0, d = isdigit(c) != 0;
+    return ((cb & 1) && w) || ((cb & 2) && !w) || ((cb & 4) && sp) || ((cb & 8) && !sp)
+        || ((cb & 16) && d) || ((cb & 32) && !d);
+}
+
 extern "C" char *
 Zarn_re_find_byclass(const regnode *cls, char *s, char *strend, bool utf8)
 {
     const U8 *const bm = (const U8 *)((const regnode_charclass *)cls)->bitmap;
     const bool wide = (cls->flags & ANYOF_FL_UNICODE_ALL) != 0;
+    const U8 cb = (cls->flags & ANYOF_FL_CLASS) ? (U8)ANYOF_CLASS(cls)[0] : 0;
+    if (cb)
+        ZN_reg_state.reg_flags |= REGF_TAINTED;
     if (!utf8) {
+        if (cb) {
+            for (; s < strend; s++) {
+                const U8 c = (U8)*s;
+                if ((bm[c >> 3] & (1 << (c & 7))) || S_locale_classes(cb, c))
+                    return s;
+            }
+            return NULL;
+        }
         for (; s < strend; s++) {
             const U8 c = (U8)*s;
             if (bm[c >> 3] & (1 << (c & 7)))
@@ -368,18 +545,153 @@ Zarn_re_find_byclass(const regnode *cls, char *s, char *strend, bool utf8)
     while (s < strend) {
         const U8 b = (U8)*s;
         if (b < 0x80) {
-            if (bm[b >> 3] & (1 << (b & 7)))
+            if ((bm[b >> 3] & (1 << (b & 7))) || (cb && S_locale_classes(cb, b)))
                 return s;
             s++;
             continue;
         }
-        STRLEN l = 0;
-        const UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(strend - s), &l, 0x69);
         /* a class that reaches beyond Latin-1 may also take 0x80-0xFF in
          * a UTF-8 subject where its bitmap (byte semantics) does not */
-        if (c > 255 ? wide : (wide || (bm[c >> 3] & (1 << (c & 7))) != 0))
+        if (wide)
+            return s;
+        STRLEN l = 0;
+        const UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(strend - s), &l, 0x69);
+        if (c < 256 && (bm[c >> 3] & (1 << (c & 7))))
             return s;
         s += l ? l : UTF8SKIP(s);
     }
     return NULL;
+}
+
+/* The single program node that every match starts with, tested as the
+ * matcher tests it: the next start from s up to last (inclusive) where it
+ * holds, or null.  A boundary may stand at the subject's end; the other
+ * kinds need a character. */
+extern "C" char *
+Zarn_re_find_node(const regexp *prog, const regnode *n, char *s, char *last, bool utf8)
+{
+    struct reg_state *const rs = &ZN_reg_state;
+    char *const eol = rs->regeol;
+    const U8 op = RXN_OP(n);
+#define STEP(p) ((p) += utf8 ? UTF8SKIP(p) : 1)
+    switch (op) {
+    case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
+        for (; s <= last && s <= eol; STEP(s))
+            if (S_bound_at(s, op))
+                return s;
+        return NULL;
+    case RN_CANY:
+        /* any byte, also inside a character */
+        return s <= last && s < eol ? s : NULL;
+    case RN_EXACTF: case RN_EXACTFL: {
+        const char *const pat = RXN_STRING(n);
+        const I32 ln = RXN_STR_LEN(n);
+        const bool putf8 = (rs->reg_flags & REGF_UTF8) != 0;
+        if (op == RN_EXACTFL)
+            rs->reg_flags |= REGF_TAINTED;
+        if (!ln)
+            return s <= last && s <= eol ? s : NULL;
+        if (!utf8 && !putf8) {
+            /* two byte texts: the first byte or its fold partner, then
+             * the whole literal */
+            const U8 c1 = (U8)pat[0];
+            const U8 c2 = (op == RN_EXACTF ? ZN_fold : ZN_fold_locale)[c1];
+            for (; s <= last && s < eol; s++) {
+                const U8 b = (U8)*s;
+                if ((b == c1 || b == c2) && eol - s >= ln
+                    && (ln == 1 || !(op == RN_EXACTF ? Zarn_ibcmp(pat, s, ln)
+                                                     : Zarn_ibcmp_locale(pat, s, ln))))
+                    return s;
+            }
+            return NULL;
+        }
+        /* full folding: a character can match several (sharp s and "ss",
+         * ligatures, the Kelvin sign, final sigma), but equal folds begin
+         * with the same code point.  Past that first test the ASCII run of
+         * both texts is compared here; the full comparison beyond it costs
+         * as much as the attempt that makes it anyway. */
+        STRLEN pl = 1;
+        const UV pc = putf8 && (U8)pat[0] >= 0x80
+            ? Zarn_utf8n_to_uvuni((const U8 *)pat, (STRLEN)ln, &pl, 0x69) : (U8)pat[0];
+        const UV f0 = S_fold_first(pc);
+        for (; s <= last && s < eol; ) {
+            const U8 b = (U8)*s;
+            STRLEN l = 1;
+            UV f;
+            if (b < 0x80 || !utf8)
+                f = b < 0x80 ? (UV)toLOWER(b) : S_fold_first(b);
+            else {
+                const UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(eol - s), &l, 0x69);
+                if (!l)
+                    l = 1;
+                f = S_fold_first(c);
+            }
+            if (f == f0) {
+                const char *p = pat, *q = s;
+                const char *const pe = pat + ln;
+                while (p < pe && q < eol && (U8)*p < 0x80 && (U8)*q < 0x80
+                       && toLOWER(*p) == toLOWER(*q)) {
+                    p++;
+                    q++;
+                }
+                if (p == pe || (p < pe && q < eol && ((U8)*p >= 0x80 || (U8)*q >= 0x80)))
+                    return s;
+            }
+            s += l;
+        }
+        return NULL;
+    }
+    case RN_ANYOF: {
+        const U8 *const bm = RXN_ANYOF_BITMAP(n);
+        const U8 fl = RXN_FLAGS(n);
+        /* a /i class with the sharp s also takes "ss" in either case */
+        const bool ss = (bm[0xDF >> 3] & (1 << (0xDF & 7)))
+            && (fl & (ANYOF_FL_UNICODE | ANYOF_FL_FOLD | ANYOF_FL_INVERT))
+                == (ANYOF_FL_UNICODE | ANYOF_FL_FOLD);
+        for (; s <= last && s < eol; STEP(s)) {
+            bool in;
+            if (utf8) {
+                STRLEN len = (STRLEN)(eol - s);
+                in = S_reginclass(prog, n, (const U8 *)s, &len, TRUE);
+            } else if (!fl)
+                in = (bm[(U8)*s >> 3] & (1 << ((U8)*s & 7))) != 0;
+            else
+                in = S_reginclass(prog, n, (const U8 *)s, NULL, FALSE);
+            if (in || (ss && eol - s >= 2 && toLOWER(s[0]) == 's' && toLOWER(s[1]) == 's'))
+                return s;
+        }
+        return NULL;
+    }
+    case RN_ALNUM: case RN_NALNUM: case RN_DIGIT: case RN_NDIGIT:
+    case RN_SPACE: case RN_NSPACE:
+        if (!utf8) {
+            /* the byte tables, as the matcher reads a byte subject */
+            for (; s <= last && s < eol; s++) {
+                const int c = (U8)*s;
+                bool t;
+                switch (op) {
+                case RN_ALNUM: t = isALNUM(c); break;
+                case RN_NALNUM: t = !isALNUM(c); break;
+                case RN_DIGIT: t = isDIGIT(c); break;
+                case RN_NDIGIT: t = !isDIGIT(c); break;
+                case RN_SPACE: t = isSPACE(c); break;
+                default: t = !isSPACE(c); break;
+                }
+                if (t)
+                    return s;
+            }
+            return NULL;
+        }
+        /* fall through */
+    default:
+        /* the locale kinds and the line-break and white-space kinds: one
+         * step of the matcher's own repetition */
+        for (; s <= last && s < eol; STEP(s)) {
+            rs->reginput = s;
+            if (S_regrepeat(prog, n, 1))
+                return s;
+        }
+        return NULL;
+    }
+#undef STEP
 }

@@ -511,8 +511,7 @@ S_bound_at(const char *s, U8 op)
 /* ------------------------------------------------------------------ */
 /* simple-node repetition                                              */
 
-static bool S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const char *e,
-                      bool sutf8, char **endp);
+
 
 I32
 S_regrepeat(const regexp *prog, const regnode *p, I32 max)
@@ -842,6 +841,16 @@ S_release_rx(REGEXP *rx)
     SvREFCNT_dec((SV *)rx);
 }
 
+/* Backing off a choice undoes the groups closed after it was made: they
+ * belonged to the path that failed. */
+static void
+S_unwind_parens(struct reg_state *rs, U32 lastparen)
+{
+    for (U32 n = *rs->reglastparen; n > lastparen; n--)
+        rs->regoffs[n].end = -1;
+    *rs->reglastparen = lastparen;
+}
+
 static void
 S_clear_backtrack_stack(void *mark)
 {
@@ -935,7 +944,7 @@ S_next_char_hint(regnode *text, bool curlym, bool utf8_pat, I32 *c1, I32 *c2)
 /* the first code point of the full case fold of c; worked out one block
  * of 256 code points at a time, the first time a block is asked about,
  * and kept for the life of the process */
-static UV
+UV
 S_fold_first(UV c)
 {
     static U32 *blocks[0x110000 >> 8];
@@ -958,7 +967,7 @@ S_fold_first(UV c)
     return b[c & 255];
 }
 
-static bool
+bool
 S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const char *e,
           bool sutf8, char **endp)
 {
@@ -1026,6 +1035,8 @@ struct trie_bt {
     U32 nacc;
     U16 *words;
     char **ends;
+    U16 word1;          /* the only word, kept here rather than allocated */
+    char *end1;
 };
 static_assert(sizeof(trie_bt) <= sizeof(((regmatch_state *)0)->u), "trie record fits a state");
 
@@ -1851,7 +1862,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                     c = (U8)*p;
                 U32 ns;
                 if (!fold || (!do_utf8 && !utf8_pat))
-                    ns = ZN_TRIE_NEXT(t, ts, c < 256 ? t->charmap[c] : 0);
+                    ns = ZN_TRIE_NEXT(t, ts, Zarn_reg_trie_charid(t, c));
                 else if (c < 128) {
                     const UV f = (c >= 'A' && c <= 'Z') ? c + 32 : c;
                     ns = ZN_TRIE_NEXT(t, ts, t->charmap[f]);
@@ -1869,7 +1880,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                         STRLEN k = 1;
                         const UV f = S_decode(fp, fe, &k);
                         fp += k ? k : 1;
-                        ns = ZN_TRIE_NEXT(t, ns, f < 256 ? t->charmap[f] : 0);
+                        ns = ZN_TRIE_NEXT(t, ns, Zarn_reg_trie_charid(t, f));
                     }
                 }
                 if (!ns)
@@ -1879,7 +1890,10 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             }
             if (!nacc)
                 sayNO;
-            if (nacc == 1 && !uses_cutgroup) {
+            /* one word needs no choice point, unless groups closed
+             * after it must be reopened when the rest fails, as a failed
+             * alternative's are */
+            if (nacc == 1 && !uses_cutgroup && !rex->nparens) {
                 locinput = ae[0];
                 NEXTCHR();
                 if (t->jump && t->jump[aw[0]])
@@ -1887,7 +1901,12 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 break;
             }
             trie_bt *const tb = (trie_bt *)(void *)&st->u;
-            if (ae == le) {
+            if (nacc == 1) {
+                tb->word1 = aw[0];
+                tb->end1 = ae[0];
+                tb->words = &tb->word1;
+                tb->ends = &tb->end1;
+            } else if (ae == le) {
                 char *const buf = (char *)Zarn_safesysmalloc(nacc * (sizeof(U16) + sizeof(char *)));
                 SAVEFREEPV(buf);
                 tb->ends = (char **)buf;
@@ -2411,6 +2430,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         do_repeat:
             if (st->u.curly.min > st->u.curly.max)
                 sayNO;
+            st->u.curly.lastparen = LASTPAREN;
             S_next_char_hint(next, FALSE, utf8_pat, &st->u.curly.c1, &st->u.curly.c2);
             st->u.curly.after = next;
             rs->reginput = locinput;
@@ -2493,6 +2513,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             if (st->u.curly.paren && st->u.curly.count)
                 rs->regoffs[st->u.curly.paren].end = -1;
             LEAVE_SCOPE(st->u.curly.savepoint);
+            S_unwind_parens(rs, st->u.curly.lastparen);
             if (--st->u.curly.count < st->u.curly.min)
                 sayNO;
             locinput = HOPc(locinput, -1);
@@ -2547,6 +2568,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 rs->regoffs[st->u.curly.paren].end = -1;
             rs->reginput = locinput;
             LEAVE_SCOPE(st->u.curly.savepoint);
+            S_unwind_parens(rs, st->u.curly.lastparen);
             st->u.curly.oldloc = locinput;
             locinput += do_utf8 ? UTF8SKIP(locinput) : 1;
             st->u.curly.count++;
@@ -2556,6 +2578,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             if (st->u.curly.paren && st->u.curly.count)
                 rs->regoffs[st->u.curly.paren].end = -1;
             LEAVE_SCOPE(st->u.curly.savepoint);
+            S_unwind_parens(rs, st->u.curly.lastparen);
             rs->reginput = locinput;
             if (S_regrepeat(rex, st->u.curly.body, 1)) {
                 st->u.curly.count++;

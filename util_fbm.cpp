@@ -181,6 +181,20 @@ char *Zarn_fbm_instr(unsigned char *big, unsigned char *bigend, SV *littlestr, U
     return NULL;
 }
 
+/* A tail text without its newline, ending where the search window does
+ * (and starting inside it). */
+static char *S_scream_tail(SV *bigstr, SV *littlestr, I32 start_shift, I32 end_shift)
+{
+    if (!SvTAIL(littlestr))
+        return NULL;
+    const I32 k = (I32)SvCUR(littlestr) - 1;
+    const I32 at = (I32)SvCUR(bigstr) - end_shift - k;
+    if (at < start_shift || at < 0)
+        return NULL;
+    char *const p = SvPVX(bigstr) + at;
+    return k == 0 || memEQ(p, SvPVX(littlestr), k) ? p : NULL;
+}
+
 char *Zarn_screaminstr(SV *bigstr, SV *littlestr, I32 start_shift, I32 end_shift,
                        I32 *old_posp, I32 last)
 {
@@ -233,27 +247,16 @@ char *Zarn_screaminstr(SV *bigstr, SV *littlestr, I32 start_shift, I32 end_shift
             found = true;
         }
     } while ((pos += ZN_screamnext[pos]) != 0);
-    if (last && found)
-        return (char *)(big + *old_posp);
+    if (last && found) {
+        /* the text without its newline at the window's end comes later */
+        char *const t = S_scream_tail(bigstr, littlestr, start_shift, end_shift);
+        return t ? t : (char *)(big + *old_posp);
+    }
     goto check_tail;
 
 cant_find:
     if (!(BmRARE(littlestr) == '\n' && BmPREVIOUS(littlestr) == SvCUR(littlestr) - 1))
         return NULL;
 check_tail:
-    if (!SvTAIL(littlestr) || end_shift > 0)
-        return NULL;
-    {
-        /* the string without its newline at the very end */
-        const I32 k = (I32)(littleend - little);
-        big = (const U8 *)SvPVX(bigstr) + SvCUR(bigstr);
-        if (k == 0)
-            return (char *)big;
-        if ((I32)SvCUR(bigstr) < k)
-            return NULL;
-        big -= k;
-        if (*big == first && (k == 1 || memEQ(big + 1, little, k - 1)))
-            return (char *)big;
-    }
-    return NULL;
+    return S_scream_tail(bigstr, littlestr, start_shift, end_shift);
 }

@@ -26,5 +26,15 @@ def main():
                 if m:
                     n += len(m.group(2))
         print(n)
+    elif name == 'study':
+        # the searches of study.z (Python has no study)
+        text = open(os.path.join(d, 'big.txt')).read(20000000) + '\nQuux needle\n'
+        rare = len(sys.argv) < 4 or sys.argv[3] == 'rare'
+        pats = [re.compile(p) for p in (
+            ('Quux', r'\bQuux\b', r'Quux \w+$') if rare else ('needle\n', 'e needl'))]
+        n = 0
+        for _ in range(200 if rare else 20):
+            n += sum(1 for p in pats if p.search(text))
+        print(n)
 
 main()

@@ -164,7 +164,10 @@ TEST_F(RegcompTest, LongJumpsOnlyForHugePrograms)
             big += "|";
         big += std::string(120, 'a' + i % 26);
     }
+    // the parser's own layout: the optimiser would make a trie of it
+    ZN_reg_study_off = 1;
     REGEXP *rx = must(big);
+    ZN_reg_study_off = 0;
     ASSERT_NE(rx, nullptr);
     EXPECT_GE(ReANY(rx)->pprivate->proglen, 65536u);
     EXPECT_EQ(rt_find(rx, RN_BRANCH), nullptr);

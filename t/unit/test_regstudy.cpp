@@ -11,8 +11,10 @@
 #include "test_foundation_support.h"
 #include "regexec.h"
 #include "regcomp_study.h"
+#include "regexec_int.h"
 
 extern "C" char ZN_standin_croak_text[1024] __attribute__((weak));
+extern "C" OP *Zarn_pp_study(void);
 
 namespace {
 
@@ -54,17 +56,48 @@ REGEXP *compile(const std::string &pat, U32 flags = 0, bool utf8 = false, bool o
     return rx;
 }
 
-Matched run(REGEXP *rx, const std::string &subj, int from = 0, bool utf8 = false)
+// study's tables for sv, as the study operator builds them
+void study(SV *sv)
+{
+    static OP op;
+    OP *const was = ZN_op;
+    ZN_op = &op;
+    dSP;
+    XPUSHs(sv);
+    PUTBACK;
+    Zarn_pp_study();
+    SPAGAIN;
+    (void)POPs;
+    PUTBACK;
+    ZN_op = was;
+}
+
+Matched run(REGEXP *rx, const std::string &subj, int from = 0, bool utf8 = false,
+            bool studied = false)
 {
     Matched m;
     SV *s = Zarn_newSVpvn(subj.data(), subj.size());
     if (utf8)
         SvUTF8_on(s);
+    U32 flags = EXEC_COPY_SUBJECT;
+    if (studied && !subj.empty()) {
+        study(s);
+        flags |= EXEC_STUDIED;
+    }
     regexp *r = ReANY(rx);
     char *beg = SvPVX(s);
     I32 ok = 0;
     int rc = zn_catch([&] {
-        ok = r->engine->exec(rx, beg + from, beg + SvCUR(s), beg, 0, s, NULL, EXEC_COPY_SUBJECT);
+        ZN_reg_state.bostr = beg;
+        if (flags & EXEC_STUDIED) {
+            // as the match op does: the precheck first
+            char *const at = (r->extflags & (RXf_USE_INTUIT_NOML | RXf_USE_INTUIT_ML))
+                ? r->engine->intuit(rx, s, beg + from, beg + SvCUR(s), flags, NULL)
+                : beg + from;
+            ok = at && r->engine->exec(rx, at, beg + SvCUR(s), beg, 0, s, NULL,
+                                       flags | EXEC_INTUIT_DONE);
+        } else
+            ok = r->engine->exec(rx, beg + from, beg + SvCUR(s), beg, 0, s, NULL, flags);
     });
     EXPECT_EQ(rc, 0);
     m.ok = ok != 0;
@@ -128,7 +161,7 @@ TEST_F(StudyTest, LengthsAndSubstrings)
     } rows[] = {
         {"abc", 3, "abc", 0, "", 0, 0},
         {"x(?:ab)*y", 2, "x", 0, "y", 1, kInf},
-        {"a(?:bc|bd)e", 4, "a", 0, "", 0, 0},
+        {"a(?:bc|bd)e", 4, "ab", 0, "", 0, 0},         // the words' common start
         {"\\d+abc", 4, "", 0, "abc", 1, kInf},
         {"a{2,3}bcd", 5, "aa", 0, "abcd", 1, 2},        // the last copy floats on
         {"a+bc", 3, "a", 0, "abc", 0, kInf},
@@ -148,7 +181,7 @@ TEST_F(StudyTest, LengthsAndSubstrings)
         {"foo|bar", 3, "", 0, "", 0, 0},
         {"foo|foobar", 3, "foo", 0, "", 0, 0},          // a trie's common start
         {"(?:http|https):", 5, "http", 0, "", 0, 0},
-        {"x(?:foo|foobar)y", 5, "x", 0, "y", 4, 7},     // not at the start: closed before
+        {"x(?:foo|foobar)y", 5, "xfoo", 0, "", 0, 0},
         {"a(??{1})b", 0, "", 0, "", 0, 0},               // code: nothing is claimed
         {"a(*COMMIT)b", 0, "", 0, "", 0, 0},             // verbs need every start tried
     };
@@ -167,6 +200,44 @@ TEST_F(StudyTest, LengthsAndSubstrings)
         }
         const bool has_check = *r.fixed || *r.flt;
         EXPECT_EQ((re->extflags & RXf_USE_INTUIT_NOML) != 0, has_check) << r.pat;
+        Zarn_pregfree(rx);
+    }
+}
+
+// A text right before an end-of-line assertion is marked as a tail text
+// (stored with a newline the searches may find missing at the end).
+TEST_F(StudyTest, TextsBeforeALineEndAreTails)
+{
+    struct Row {
+        const char *pat;
+        U32 flags;
+        int which;          // entry holding the text: 0 anchored, 1 floating
+        const char *text;   // without the newline
+        bool tail;
+    } rows[] = {
+        {"foo$", 0, 0, "foo", true},
+        {"^foo\\Z", 0, 0, "foo", true},
+        {"foo\\z", 0, 0, "foo", true},
+        {"\\d+foo$", 0, 1, "foo", true},
+        {"foo$", RXf_PMf_MULTILINE, 0, "foo", true},
+        {"(?:ab)+$", 0, 1, "ab", true},             // the last copy of the loop
+        {"foo$\\n", RXf_PMf_MULTILINE, 0, "foo\n", false},  // text after it joins the run
+        {"foo$\\w", 0, 0, "foo", true},           // zero width: still before one
+        {"foo\\n?$", 0, 0, "foo", false},         // a loop stands between
+        {"foo(?:$|x)", 0, 0, "foo", false},
+        // under a line-wise group only: the searches run by the pattern's flags
+        {"x(?m:foo$)", 0, 0, "xfoo", false},
+    };
+    for (auto &r : rows) {
+        REGEXP *rx = compile(r.pat, r.flags);
+        ASSERT_NE(rx, nullptr) << r.pat;
+        regexp *re = ReANY(rx);
+        SV *sv = re->substrs->data[r.which].substr;
+        ASSERT_NE(sv, nullptr) << r.pat;
+        EXPECT_EQ(SvTAIL(sv) != 0, r.tail) << r.pat;
+        EXPECT_EQ(substr_of(rx, r.which), std::string(r.text) + (r.tail ? "\n" : "")) << r.pat;
+        SV *const check = re->substrs->data[2].substr;
+        EXPECT_EQ((re->extflags & RXf_INTUIT_TAIL) != 0, check && SvTAIL(check)) << r.pat;
         Zarn_pregfree(rx);
     }
 }
@@ -196,36 +267,125 @@ TEST_F(StudyTest, LiteralPatternsAreDecidedByTheirText)
     }
 }
 
+// the start class of a compiled pattern: a copy outside the program, or a
+// node of it; for a copy, the node its argument names (or null)
+const regnode *start_node(REGEXP *rx, bool *copy)
+{
+    const reg_program *ri = ReANY(rx)->pprivate;
+    const regnode *cls = ri->regstclass;
+    const regnode *prog = RXi_PROGRAM(ri);
+    *copy = cls && (cls < prog || cls > prog + ri->proglen);
+    if (!*copy)
+        return cls;
+    return ARG(cls) ? prog + ARG(cls) : nullptr;
+}
+
 TEST_F(StudyTest, StartClass)
 {
     struct Row {
         const char *pat;
+        U32 flags;
         const char *in, *out;   // characters the class must hold / must not
+        int node;               // the node that alone decides, or -1
     } rows[] = {
-        {"a*b", "ab", "c\n"},
-        {"x?.y", "xa.", "\n"},
-        {"[0-5]z", "05", "6az"},
-        {"(?:cat|dog)s", "cd", "ao"},
-        {"\\bq", "q", "r"},
-        {"(?=a)\\w", "a_Z", " "},
+        {"a*b", 0, "ab", "c\n", -1},
+        {"x?.y", 0, "xa.", "\n", -1},
+        {"x?\\d", 0, "x09", "a ", -1},
+        {"[0-5]z", 0, "05", "6az", RN_ANYOF},
+        {"x?(?:cat|dog)s", 0, "xcd", "ao", -1},   // a leading trie scans by its words
+        {"\\bq", 0, "q", "r", -1},
+        {"[^a]b", 0, "b\xe9", "a", RN_ANYOF},
+        {"\\d+x", 0, "09", "a", RN_DIGIT},
+        // in a byte subject the copy holds what the node takes, no more
+        {"\\w+", 0, "a_9", "\xe9 -", RN_ALNUM},
+        {"\\S+x", 0, "a\x0b\xe9", " \t\n", RN_NSPACE},
+        {"\\h+x", 0, " \t\xa0", "\n", RN_HORIZWS},
+        {"\\R", 0, "\n\r\x0b\x85", " a", RN_LNBREAK},
+        {"\\V", 0, "a ", "\n\r", RN_NVERTWS},
+        // a look-ahead narrows, a negative one does not
+        {"(?=a)\\w", 0, "a", "_Z ", RN_ALNUM},
+        {"(?=[ab])\\w+", 0, "ab", "c_", RN_ALNUM},
+        {"(?![ab])\\w", 0, "abc_", " ", RN_ALNUM},
+        {"(?=\\w)[ab]", 0, "ab", "c", RN_ANYOF},
+        // folding literals start with either case, also where a fold
+        // of several characters begins with the first (sharp s)
+        {"foo", RXf_PMf_FOLD, "fF", "oO", RN_EXACTF},
+        {"ss", RXf_PMf_FOLD, "sS\xdf", "t", RN_EXACTF},
+        {"\xdf" "x", RXf_PMf_FOLD, "sS\xdf", "x", -1},
+        {"x?foo", RXf_PMf_FOLD, "xXfF", "o", -1},
     };
     for (auto &r : rows) {
-        REGEXP *rx = compile(r.pat);
+        REGEXP *rx = compile(r.pat, r.flags);
         ASSERT_NE(rx, nullptr) << r.pat;
+        bool copy;
+        const regnode *node = start_node(rx, &copy);
         const regnode *cls = ReANY(rx)->pprivate->regstclass;
         ASSERT_NE(cls, nullptr) << r.pat;
+        ASSERT_TRUE(copy) << r.pat;
         ASSERT_EQ(OP(cls), RN_ANYOF) << r.pat;
         for (const char *c = r.in; *c; c++)
-            EXPECT_TRUE(ANYOF_BITMAP_TEST(cls, (U8)*c)) << r.pat << " " << *c;
+            EXPECT_TRUE(ANYOF_BITMAP_TEST(cls, (U8)*c)) << r.pat << " " << (int)(U8)*c;
         for (const char *c = r.out; *c; c++)
-            EXPECT_FALSE(ANYOF_BITMAP_TEST(cls, (U8)*c)) << r.pat << " " << (int)*c;
+            EXPECT_FALSE(ANYOF_BITMAP_TEST(cls, (U8)*c)) << r.pat << " " << (int)(U8)*c;
+        if (r.node < 0) {
+            EXPECT_EQ(node, nullptr) << r.pat;
+        } else {
+            EXPECT_NE(node, nullptr) << r.pat;
+            if (node)
+                EXPECT_EQ(OP(node), r.node) << r.pat;
+        }
         Zarn_pregfree(rx);
     }
     // a match that may be empty, or start anywhere, gets no class
-    for (const char *pat : {"a*", "x?.*", "(?s:.)y", "\\p{Greek}", "[^a]b"}) {
+    for (const char *pat : {"a*", "x?.*", "(?s:.)y", "x?(?s:.)y", "x?\\Cy", "(?=a)|b",
+                            "(?=a?)(?s:.)"}) {
         REGEXP *rx = compile(pat);
         ASSERT_NE(rx, nullptr) << pat;
         EXPECT_EQ(ReANY(rx)->pprivate->regstclass, nullptr) << pat;
+        Zarn_pregfree(rx);
+    }
+    // classes whose members only the class test knows, and folding
+    // literals under a locale, are the program's own node
+    struct Own {
+        const char *pat;
+        U32 flags;
+        int node;
+    } own[] = {
+        {"\\p{Greek}", 0, RN_ANYOF},
+        {"[\\x{df}\\x{100}]", RXf_PMf_FOLD, RN_ANYOF},
+        {"[^\\x{100}]x", 0, RN_ANYOF},
+        {"foo", RXf_PMf_FOLD | RXf_PMf_LOCALE, RN_EXACTFL},
+    };
+    for (auto &o : own) {
+        REGEXP *rx = compile(o.pat, o.flags);
+        ASSERT_NE(rx, nullptr) << o.pat;
+        bool copy;
+        const regnode *node = start_node(rx, &copy);
+        EXPECT_FALSE(copy) << o.pat;
+        ASSERT_NE(node, nullptr) << o.pat;
+        EXPECT_EQ(OP(node), o.node) << o.pat;
+        Zarn_pregfree(rx);
+    }
+    // under a locale the word class is named by number: what it holds is
+    // the locale's at match time
+    {
+        REGEXP *rx = compile("x?\\w", RXf_PMf_LOCALE);
+        ASSERT_NE(rx, nullptr);
+        bool copy;
+        const regnode *node = start_node(rx, &copy);
+        const regnode *cls = ReANY(rx)->pprivate->regstclass;
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(node, nullptr);
+        EXPECT_EQ(cls->flags & (ANYOF_FL_LOCALE | ANYOF_FL_CLASS), ANYOF_FL_LOCALE | ANYOF_FL_CLASS);
+        EXPECT_TRUE(ANYOF_CLASS_TEST(cls, ANYOF_ALNUM));
+        EXPECT_FALSE(ANYOF_CLASS_TEST(cls, ANYOF_NALNUM));
+        EXPECT_TRUE(ANYOF_BITMAP_TEST(cls, 'x'));
+        EXPECT_FALSE(ANYOF_BITMAP_TEST(cls, 'a'));
+        Zarn_pregfree(rx);
+        // a class and its complement hold everything
+        rx = compile("\\w|\\W", RXf_PMf_LOCALE);
+        ASSERT_NE(rx, nullptr);
+        EXPECT_EQ(ReANY(rx)->pprivate->regstclass, nullptr);
         Zarn_pregfree(rx);
     }
 }
@@ -244,11 +404,12 @@ TEST_F(StudyTest, TrieShapes)
     EXPECT_EQ(OP(RXi_PROGRAM(ReANY(rx)->pprivate) + 1), RN_TRIE);
     Zarn_pregfree(rx);
 
-    rx = compile("x|x");       // same text twice: the second word is chained
+    rx = compile("ab|cd|ab");  // same text twice: the later word is chained
     t = first_trie(rx);
     ASSERT_NE(t, nullptr);
     ASSERT_NE(t->nextword, nullptr);
-    EXPECT_EQ(t->nextword[1], 2);
+    EXPECT_EQ(t->nextword[1], 3);
+    EXPECT_EQ(t->nextword[3], 0);
     Zarn_pregfree(rx);
 
     rx = compile("foo|");      // the empty alternative makes the least length 0
@@ -302,6 +463,233 @@ TEST_F(StudyTest, TrieShapes)
     EXPECT_FALSE(run(rx, "zcex").ok);
     Zarn_pregfree(rx);
     EXPECT_EQ(compile("(?<=a|bc)x"), nullptr);
+}
+
+// the state the trie reaches from its start on text, 0 when it cannot
+U32 trie_walk(const reg_trie_data *t, const char *text)
+{
+    U32 s = t->startstate;
+    for (const char *p = text; *p && s; p++)
+        s = ZN_TRIE_NEXT(t, s, Zarn_reg_trie_charid(t, (U8)*p));
+    return s;
+}
+
+TEST_F(StudyTest, TrieCommonStartBecomesALiteral)
+{
+    // the words' common start is read by a literal before the trie, which
+    // starts at the state after it
+    REGEXP *rx = compile("foo|foobar");
+    regnode *p = RXi_PROGRAM(ReANY(rx)->pprivate) + 1;
+    ASSERT_EQ(OP(p), RN_EXACT);
+    EXPECT_EQ(std::string(STRING(p), STR_LEN(p)), "foo");
+    p = Zarn_regnext(p);
+    ASSERT_EQ(OP(p), RN_TRIE);     // the start accepts "foo": no first-byte test
+    const reg_trie_data *t = Zarn_reg_trie_of(ReANY(rx)->pprivate, p);
+    ASSERT_NE(t, nullptr);
+    EXPECT_GT(t->startstate, 1u);
+    EXPECT_EQ(t->states[t->startstate].wordnum, 1);
+    EXPECT_EQ(t->minlen, 0u);
+    EXPECT_EQ(t->maxlen, 3u);
+    EXPECT_EQ(t->states[trie_walk(t, "bar")].wordnum, 2);
+    EXPECT_EQ(t->bitmap['b' >> 3] & (1 << ('b' & 7)), 1 << ('b' & 7));
+    EXPECT_EQ(t->bitmap['f' >> 3] & (1 << ('f' & 7)), 0);
+    EXPECT_EQ(Zarn_regnext(p)->type, RN_END);
+    Zarn_pregfree(rx);
+
+    struct Row {
+        const char *pat;
+        U32 flags;
+        const char *lit;     // the literal first node, "" for none
+        int trie;            // the node after it: RN_TRIE, RN_TRIEC, or 0 for none
+    } rows[] = {
+        {"abc|abd|x", 0, "", RN_TRIE},             // no common start
+        {"xyz|xyz", 0, "xyz", 0},                  // nothing left after it
+        {"abcd|abce", 0, "abc", RN_TRIE},
+        {"quux|quuxy|quuz", 0, "quu", RN_TRIE},
+        {"(?i)ABx|aby", 0, "ab", RN_TRIE},
+        {"foo|", 0, "", RN_TRIE},                  // the empty word starts nothing
+        {"ab\\d|ac", 0, "", RN_TRIE},              // a word goes on: no split
+        // a folded "s" may be half of a sharp s in the subject
+        {"sa|sb", RXf_PMf_FOLD, "", RN_TRIE},
+        {"xsa|xsb", RXf_PMf_FOLD, "x", RN_TRIE},
+    };
+    for (auto &r : rows) {
+        rx = compile(r.pat, r.flags);
+        ASSERT_NE(rx, nullptr) << r.pat;
+        p = RXi_PROGRAM(ReANY(rx)->pprivate) + 1;
+        if (*r.lit) {
+            ASSERT_EQ(ZN_regkind[OP(p)], RN_EXACT) << r.pat;
+            EXPECT_EQ(std::string(STRING(p), STR_LEN(p)), r.lit) << r.pat;
+            p = Zarn_regnext(p);
+        }
+        if (r.trie) {
+            EXPECT_TRUE(OP(p) == RN_TRIE || OP(p) == RN_TRIEC) << r.pat;
+            const reg_trie_data *tt = Zarn_reg_trie_of(ReANY(rx)->pprivate, p);
+            ASSERT_NE(tt, nullptr) << r.pat;
+            EXPECT_EQ(tt->startstate > 1, *r.lit != 0) << r.pat;
+        } else
+            EXPECT_EQ(OP(p), RN_END) << r.pat;
+        Zarn_pregfree(rx);
+    }
+}
+
+TEST_F(StudyTest, TriesOfWideCharacters)
+{
+    // characters above 255 get their own ids, in UTF-8 folds too
+    REGEXP *rx = compile("\xd0\xb6|\xd1\x89|\xd1\x8e", 0, true);
+    const reg_trie_data *t = first_trie(rx);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->widecount, 3u);
+    EXPECT_NE(Zarn_reg_trie_charid(t, 0x436), 0u);
+    EXPECT_EQ(Zarn_reg_trie_charid(t, 0x437), 0u);
+    EXPECT_EQ(show(run(rx, "ab\xd1\x8e", 0, true)), "[2,4)");
+    Zarn_pregfree(rx);
+
+    rx = compile("(?i)\xd0\x96\xd0\xa3\xd0\x9a|stra\xc3\x9f" "e", 0, true);
+    t = first_trie(rx);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(Zarn_reg_trie_charid(t, 0x436), 0u);   // the fold's lower case
+    EXPECT_EQ(t->charmap[0xDF], 0);                  // sharp s is read as "ss"
+    EXPECT_EQ(show(run(rx, "x STRASSE", 0, true)), "[2,9)");
+    EXPECT_EQ(show(run(rx, "\xd0\xb6\xd1\x83\xd0\xba", 0, true)), "[0,6)");
+    Zarn_pregfree(rx);
+
+    // a byte pattern folds beyond ASCII by the subject's kind: no trie
+    rx = compile("(?i)\xe9t\xe9|abc");
+    EXPECT_EQ(first_trie(rx), nullptr);
+    Zarn_pregfree(rx);
+}
+
+TEST_F(StudyTest, LeadingTrieScansForItsWords)
+{
+    REGEXP *rx = compile("she|he|hers");
+    const reg_program *ri = ReANY(rx)->pprivate;
+    const regnode *cls = ri->regstclass;
+    ASSERT_NE(cls, nullptr);
+    ASSERT_TRUE(OP(cls) == RN_AHOCORASICK || OP(cls) == RN_AHOCORASICKC);
+    ASSERT_EQ(ri->data->what[ARG(cls)], 'T');
+    const reg_ac_data *ac = (const reg_ac_data *)ri->data->data[ARG(cls)];
+    const reg_trie_data *t = first_trie(rx);
+    ASSERT_EQ((const void *)ri->data->data[ac->trie], (const void *)t);
+    // "sh" fails over to "h"; "she" accepts its own word, "he" is in it
+    const U32 sh = trie_walk(t, "sh"), h = trie_walk(t, "h"), she = trie_walk(t, "she");
+    ASSERT_TRUE(sh && h && she);
+    EXPECT_EQ(ac->fail[sh], h);
+    EXPECT_EQ(ac->fail[she], trie_walk(t, "he"));
+    EXPECT_EQ(ac->states[she].wordnum, 1);
+    EXPECT_EQ(ac->depth[she], 3u);
+    // the leftmost start of any word, then one character after a failure
+    struct Row {
+        const char *subj;
+        int from, want;
+    } rows[] = {
+        {"ushers", 0, 1}, {"ushers", 2, 2}, {"ushers", 3, -1}, {"xxhxhe", 0, 4},
+        {"hershe", 1, 3}, {"", 0, -1}, {"h", 0, -1},
+    };
+    for (auto &r : rows) {
+        char *const s = (char *)r.subj;
+        char *const got = Zarn_reg_ac_next(ri, cls, s + r.from, s + strlen(s), false);
+        EXPECT_EQ(got ? (int)(got - s) : -1, r.want) << r.subj << " from " << r.from;
+    }
+    // a word that starts before another yet ends after it
+    Zarn_pregfree(rx);
+    rx = compile("abcd|bc|x");
+    {
+        char subj[] = "zabcd";
+        const reg_program *ri2 = ReANY(rx)->pprivate;
+        ASSERT_NE(ri2->regstclass, nullptr);
+        ASSERT_TRUE(OP(ri2->regstclass) == RN_AHOCORASICK || OP(ri2->regstclass) == RN_AHOCORASICKC);
+        EXPECT_EQ(Zarn_reg_ac_next(ri2, ri2->regstclass, subj, subj + 5, false), subj + 1);
+    }
+    Zarn_pregfree(rx);
+
+    // not where a text at the start, an anchor or an empty word decides
+    for (const char *pat : {"foo|foobar", "^(?:ab|cd)", "(?:ab|)x", "x(?:ab|cd)"}) {
+        rx = compile(pat);
+        ASSERT_NE(rx, nullptr) << pat;
+        cls = ReANY(rx)->pprivate->regstclass;
+        EXPECT_TRUE(!cls || (OP(cls) != RN_AHOCORASICK && OP(cls) != RN_AHOCORASICKC)) << pat;
+        Zarn_pregfree(rx);
+    }
+    // a group around the trie is no obstacle
+    rx = compile("(cat|dog)s");
+    cls = ReANY(rx)->pprivate->regstclass;
+    ASSERT_NE(cls, nullptr);
+    EXPECT_TRUE(OP(cls) == RN_AHOCORASICK || OP(cls) == RN_AHOCORASICKC);
+    EXPECT_EQ(show(run(rx, "a cat dogs", 0)), "[6,10) <dog>");
+    EXPECT_EQ(show(run(rx, "a cat dogs", 0, true)), "[6,10) <dog>");
+    Zarn_pregfree(rx);
+}
+
+TEST_F(StudyTest, RandomWordListsMatchAsWithoutOptimiser)
+{
+    // alternations of random words over a small alphabet (a character
+    // beyond Latin-1 among them), at the start and inside, folded or not;
+    // ZARN_RX_SEED runs another sequence by hand
+    const char *const seed = getenv("ZARN_RX_SEED");
+    std::mt19937 rng(seed ? (unsigned)strtoul(seed, NULL, 10) : 20261227u);
+    static const char *const chars[] = {"a", "b", "c", "A", "\xd0\xb6", "\xc3\xa9"};
+    std::uniform_int_distribution<int> nw(2, 7), wl(0, 4), ch(0, 5), form(0, 6), sl(0, 24);
+    for (int iter = 0; iter < 1500; iter++) {
+        std::string alt;
+        const int n = nw(rng);
+        for (int i = 0; i < n; i++) {
+            if (i)
+                alt += "|";
+            for (int k = wl(rng); k > 0; k--)
+                alt += chars[ch(rng) % 4 + (iter % 3 == 0 ? 2 : 0)];
+        }
+        static const char *const shapes[] = {"(?:%s)", "(%s)b", "x?(?:%s)c", "(?:%s)(?:%s)",
+                                             "(?:a|(?:%s))a", "(?i)(?:%s)b", "(?:c+|%s|b\\w)b"};
+        std::string pat = shapes[form(rng)];
+        for (size_t at; (at = pat.find("%s")) != std::string::npos;)
+            pat.replace(at, 2, alt);
+        const bool putf8 = pat.find('\xd0') != std::string::npos || pat.find('\xc3') != std::string::npos;
+        REGEXP *plain = compile(pat, 0, putf8, false);
+        REGEXP *opt = compile(pat, 0, putf8, true);
+        ASSERT_NE(plain, nullptr) << pat;
+        ASSERT_NE(opt, nullptr) << pat;
+        for (int k = 0; k < 4; k++) {
+            std::string subj;
+            for (int i = sl(rng); i > 0; i--)
+                subj += chars[ch(rng)];
+            const bool sutf8 = putf8 || k & 1;
+            for (int from : {0, 1}) {
+                if (from && (subj.empty() || (U8)subj[0] >= 0x80))
+                    continue;
+                EXPECT_EQ(show(run(plain, subj, from, sutf8)), show(run(opt, subj, from, sutf8)))
+                    << "/" << pat << "/ on \"" << subj << "\" from " << from
+                    << (sutf8 ? " as UTF-8" : "");
+            }
+        }
+        Zarn_pregfree(plain);
+        Zarn_pregfree(opt);
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST_F(StudyTest, LargeAlternationsBecomeTries)
+{
+    // so many words that the branches take long jumps (BRANCHJ): still a
+    // trie, reached past its words through a long jump where needed
+    std::string pat = "(?:";
+    for (int i = 1; i <= 20000; i++)
+        pat += (i > 1 ? "|w" : "w") + std::to_string(i * 7919 % 30011);
+    pat += "|\\d+q)z";
+    REGEXP *plain = compile(pat, 0, false, false);
+    REGEXP *opt = compile(pat, 0, false, true);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(opt, nullptr);
+    EXPECT_EQ(OP(RXi_PROGRAM(ReANY(plain)->pprivate) + 1), RN_BRANCHJ);
+    const reg_trie_data *t = first_trie(opt);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->wordcount, 20000u);
+    for (const char *s : {"x w7919z", "w7919 12qz", "w30010z", "w7919"})
+        EXPECT_EQ(show(run(plain, s)), show(run(opt, s))) << s;
+    EXPECT_EQ(show(run(opt, "x w7919z")), "[2,8)");
+    Zarn_pregfree(plain);
+    Zarn_pregfree(opt);
 }
 
 TEST_F(StudyTest, LoopsOfFixedWidthBecomeCheaper)
@@ -405,6 +793,26 @@ TEST_F(StudyTest, PrecheckSkipsImpossibleStarts)
         {"^abc.{0,3}xyz", RXf_PMf_MULTILINE, "abc.....xyz\nabc.xyz", 0, 12},
         {"^ab.{0,3}tails", RXf_PMf_MULTILINE, "xab.tails\nab.tails", 0, 10},
         {"^ab.{0,3}tails", RXf_PMf_MULTILINE, "xab.tails\nab", 0, -1},
+        // a tail text ends the subject, with or without its newline
+        {"foo$", 0, "foo\nfoo", 0, 4},
+        {"foo$", 0, "xfoo\n", 0, 1},
+        {"foo$", 0, "foo\nx", 0, -1},
+        {"foo$", 0, "foo\n\n", 0, -1},
+        {"foo$", RXf_PMf_MULTILINE, "xfoo\nb", 0, 1},   // or ends a line
+        {"\\d+foo$", 0, "1foo 2foo", 0, 0},
+        {"\\d+foo$", 0, "1foo 2fo", 0, -1},
+        {"^foo$", 0, "foo", 0, 0},                        // at a fixed place
+        {"^foo$", 0, "foo\n", 0, 0},
+        {"^foo$", 0, "foo\nfoo", 0, -1},
+        {"^foo$", 0, "foox", 0, -1},
+        {"\\Afoo$", RXf_PMf_MULTILINE, "foo\nbar", 0, 0},
+        {"\\Afoo$", RXf_PMf_MULTILINE, "foox\n", 0, -1},
+        {"^.foo$", 0, "xfoo\n", 0, 0},
+        {"^.foo$", 0, "xfoo\n\n", 0, -1},
+        // what must follow the tail text still has to fit
+        {"foo$.", RXf_PMf_SINGLELINE, "xfoo\n", 0, 1},
+        {"foo$.", RXf_PMf_SINGLELINE, "xfoo", 0, -1},
+        {"foo$.", RXf_PMf_MULTILINE | RXf_PMf_SINGLELINE, "xfoo\nfoo\n", 0, 1},
     };
     for (auto &r : rows) {
         std::string subj;
@@ -457,6 +865,42 @@ TEST_F(StudyTest, UselessFloatingCheckIsDropped)
     }
 }
 
+// The check text's score after one precheck: +5 when it proves there is
+// no match, +1 when it moves the start on, -1 when it lets the start stand.
+TEST_F(StudyTest, PrecheckScoresItsCheckText)
+{
+    struct Row {
+        const char *pat;
+        const char *subj;
+        I32 score;
+    } rows[] = {
+        {"needle", "xxneedle", 101},
+        {"needle", "needle", 99},
+        {"needle", "haystack", 105},
+        {"needle", "need", 100},          // shorter than any match: not searched
+        {"^needle", "needle", 99},
+        {"^needle", "xneedle", 105},
+        {"\\d+tail", "12tail", 99},
+        {"foo$", "foo\nfoo", 101},
+        {"foo$", "foo\nx", 105},
+        {"^ab.{0,3}tails", "ab.....tails", 105},
+    };
+    for (auto &r : rows) {
+        REGEXP *rx = compile(r.pat);
+        ASSERT_NE(rx, nullptr) << r.pat;
+        SV *sv = Zarn_newSVpvn(r.subj, strlen(r.subj));
+        char *beg = SvPVX(sv);
+        ZN_reg_state.bostr = beg;
+        (void)ReANY(rx)->engine->intuit(rx, sv, beg, beg + SvCUR(sv), 0, NULL);
+        SV *const check = ReANY(rx)->substrs->data[2].substr;
+        ASSERT_NE(check, nullptr) << r.pat;
+        ASSERT_TRUE(SvVALID(check)) << r.pat;
+        EXPECT_EQ(BmUSEFUL(check), r.score) << r.pat << " on " << r.subj;
+        SvREFCNT_dec(sv);
+        Zarn_pregfree(rx);
+    }
+}
+
 // random patterns over a small alphabet, each matched with and without the
 // optimiser from several start offsets of random subjects
 std::string gen_pat(std::mt19937 &rng, int depth, int &groups);
@@ -499,7 +943,8 @@ std::string gen_atom(std::mt19937 &rng, int depth, int &groups)
         // the second shares its start: the trie's common text
         return d(rng) & 1 ? "(?:ab|ba|a|abc|bb)" : "(?:abc|ab|abba)";
     case 26:
-        return d(rng) & 1 ? "(?:cab|ca|b|c)" : "(?:ab\\w|ba+|a[bc]|c|ab)";
+        // the second nests alternations of words inside alternatives
+        return d(rng) & 1 ? "(?:cab|ca|b|c)" : "(?:ab\\w|ba+|a(?:[bc]|bb|)|(?:c|ca)b|ab)";
     default:
         return "(?i:ab|B)";
     }
@@ -565,6 +1010,10 @@ TEST_F(StudyTest, RandomPatternsMatchAsWithoutOptimiser)
                 const Matched a = run(plain, subj, from), b = run(opt, subj, from);
                 EXPECT_EQ(show(a), show(b)) << "pattern /" << pat << "/ flags " << flags
                                             << " subject \"" << subj << "\" from " << from;
+                // the study tables only change the speed
+                const Matched c = run(opt, subj, from, false, true);
+                EXPECT_EQ(show(a), show(c)) << "studied /" << pat << "/ flags " << flags
+                                            << " subject \"" << subj << "\" from " << from;
                 compared++;
             }
             // the same characters as UTF-8 text
@@ -604,6 +1053,145 @@ TEST_F(StudyTest, WideSubjectsAndPatterns)
         Zarn_pregfree(plain);
         Zarn_pregfree(opt);
     }
+}
+
+// The scan of a start node by itself: a folding literal is compared in
+// full, also past the last start asked about; the /i sharp s of a class
+// takes "ss" in a byte subject; a locale class copy taints the match
+TEST_F(StudyTest, StartNodeScan)
+{
+    struct Row {
+        const char *pat;
+        U32 flags;
+        bool putf8;
+        const char *subj;
+        bool sutf8;
+        int last;     // last start to look at, from the subject's start
+        int found;    // -1: none
+    } rows[] = {
+        {"foo", RXf_PMf_FOLD, false, "xxFOO", false, 2, 2},
+        {"foo", RXf_PMf_FOLD, false, "xxFOx", false, 4, -1},
+        {"foo", RXf_PMf_FOLD, false, "fo", false, 1, -1},
+        {"ss", RXf_PMf_FOLD, false, "a\xc3\x9f", true, 1, 1},
+        {"ss", RXf_PMf_FOLD, false, "a\xdf", false, 1, -1},
+        {"k", RXf_PMf_FOLD, false, "a\xe2\x84\xaa", true, 1, 1},
+        {"\xcf\x83\xcf\x83", RXf_PMf_FOLD, true, "x\xce\xa3\xcf\x82", true, 1, 1},
+        {"\xef\xac\x81", RXf_PMf_FOLD, true, "aFi", false, 2, 1},
+        {"[\\x{df}\\x{100}]x", RXf_PMf_FOLD, false, "aSsx", false, 3, 1},
+        {"[\\x{df}\\x{100}]x", RXf_PMf_FOLD, false, "asx", false, 2, -1},
+        {"\\p{Lu}", 0, false, "ab\xce\xa3", true, 2, 2},
+    };
+    for (auto &r : rows) {
+        REGEXP *rx = compile(r.pat, r.flags, r.putf8);
+        ASSERT_NE(rx, nullptr) << r.pat;
+        bool copy;
+        const regnode *node = start_node(rx, &copy);
+        ASSERT_NE(node, nullptr) << r.pat;
+        char *beg = (char *)r.subj;
+        ZN_reg_state.bostr = beg;
+        ZN_reg_state.regeol = beg + strlen(r.subj);
+        ZN_reg_state.reg_match_utf8 = r.sutf8;
+        ZN_reg_state.reg_flags = SvUTF8((SV *)rx) ? REGF_UTF8 : 0;
+        char *p = NULL;
+        EXPECT_EQ(zn_catch([&] {
+            p = Zarn_re_find_node(ReANY(rx), node, beg, beg + r.last, r.sutf8);
+        }), 0);
+        EXPECT_EQ(p ? (int)(p - beg) : -1, r.found) << r.pat << " in " << r.subj;
+        Zarn_pregfree(rx);
+    }
+    REGEXP *rx = compile("x?\\w", RXf_PMf_LOCALE);
+    ASSERT_NE(rx, nullptr);
+    char subj[] = "-- a";
+    ZN_reg_state.reg_flags = 0;
+    EXPECT_EQ(Zarn_re_find_byclass(ReANY(rx)->pprivate->regstclass, subj, subj + 4, false),
+              subj + 3);
+    EXPECT_TRUE(ZN_reg_state.reg_flags & REGF_TAINTED);
+    Zarn_pregfree(rx);
+}
+
+// Start classes and start nodes against a program that tries every
+// position: folding literals (sharp s, long s, the Kelvin sign, sigmas,
+// ligatures), classes the class test decides, the white-space and
+// line-break kinds, look-aheads and a locale, over byte and UTF-8 texts
+TEST_F(StudyTest, StartClassesMissNoStart)
+{
+    const char *const seed = getenv("ZARN_RX_SEED");
+    std::mt19937 rng(seed ? (unsigned)strtoul(seed, NULL, 10) : 20261227u);
+    static const char *atoms[] = {
+        "a", "s", "ss", "S", "k", "fi", "x", "\\x{df}", "\\x{17f}", "\\x{212a}", "\\x{3c3}",
+        "\\x{3a3}", "\\x{3c2}", "\\x{fb01}", "\\x{e9}", "\\d", "\\w", "\\W", "\\s", "\\S",
+        "\\h", "\\H", "\\v", "\\V", "\\R", "[ab]", "[\\x{df}b]", "[^a]", "[s\\x{100}]",
+        "\\p{Lu}", "[[:alpha:]]", "[\\d\\s]", ".", "\\b", "\\B", "(?=[as])", "(?=\\w)",
+        "(?!a)", "(?i:s)", "(?i:ss)", "(?:ab|s)", "(?i:\\x{df}|k)"};
+    static const char *quant[] = {"", "", "", "+", "*", "?", "{2}", "+?"};
+    static const char *wide[] = {"a", "b", "s", "S", "k", "K", "f", "i", "x", " ", "1", "\n",
+                                 "\r", "\t", "\xc3\x9f", "\xc5\xbf", "\xe2\x84\xaa", "\xcf\x83",
+                                 "\xce\xa3", "\xcf\x82", "\xef\xac\x81", "\xc3\xa9",
+                                 "\xe2\x80\xa8", "\xc2\xa0", "\xe3\x80\x80", "\xce\xb1",
+                                 "\xd9\xa3", "\xc2\x85", "\x0b"};
+    static const char *bytes[] = {"a", "b", "s", "S", "k", "K", "f", "i", "x", " ", "1",
+                                  "\n", "\r", "\t", "\xdf", "\xe9", "\xa0", "\x85", "\xc9", "\x0b"};
+    const U32 flagset[] = {0, RXf_PMf_FOLD, RXf_PMf_LOCALE, RXf_PMf_FOLD | RXf_PMf_LOCALE};
+    std::uniform_int_distribution<int> atomd(0, sizeof atoms / sizeof *atoms - 1),
+        quantd(0, sizeof quant / sizeof *quant - 1), nd(1, 3), altd(0, 3), flagd(0, 3),
+        lend(0, 12), wided(0, sizeof wide / sizeof *wide - 1),
+        byted(0, sizeof bytes / sizeof *bytes - 1);
+    int compared = 0;
+    for (int iter = 0; iter < 2500; iter++) {
+        std::string pat;
+        for (int alt = altd(rng) == 0 ? 2 : 1; alt > 0; alt--) {
+            if (!pat.empty())
+                pat += "|";
+            for (int i = nd(rng); i > 0; i--) {
+                const std::string a = atoms[atomd(rng)];
+                pat += a;
+                if (a[0] != '\\' || (a[1] != 'b' && a[1] != 'B'))
+                    if (a.compare(0, 3, "(?=") && a.compare(0, 3, "(?!"))
+                        pat += quant[quantd(rng)];
+            }
+        }
+        const U32 flags = flagset[flagd(rng)];
+        REGEXP *ref = compile(pat, flags, false, false);
+        REGEXP *plain = compile(pat, flags, false, false);
+        REGEXP *opt = compile(pat, flags, false, true);
+        ASSERT_EQ(ref == nullptr, opt == nullptr) << pat;
+        if (!ref)
+            continue;
+        // the reference tries every position
+        ReANY(ref)->pprivate->regstclass = NULL;
+        ReANY(ref)->intflags &= ~INTF_SKIP;
+        for (int k = 0; k < 5; k++) {
+            const bool utf8 = k < 3;
+            std::string subj;
+            for (int i = lend(rng); i > 0; i--)
+                subj += utf8 ? wide[wided(rng)] : bytes[byted(rng)];
+            int from = 0;
+            for (int n = 0; n < 4 && from <= (int)subj.size(); n++) {
+                const Matched a = run(ref, subj, from, utf8);
+                const Matched b = run(plain, subj, from, utf8);
+                const Matched c = run(opt, subj, from, utf8);
+                EXPECT_EQ(show(a), show(b)) << "unstudied /" << pat << "/ flags " << flags
+                                            << (utf8 ? " utf8" : " bytes") << " \"" << subj
+                                            << "\" from " << from;
+                EXPECT_EQ(show(a), show(c)) << "studied /" << pat << "/ flags " << flags
+                                            << (utf8 ? " utf8" : " bytes") << " \"" << subj
+                                            << "\" from " << from;
+                compared++;
+                if (!a.ok)
+                    break;
+                // on from the match, as a global match goes
+                from = a.end > a.start ? a.end : a.end + 1;
+                while (utf8 && from < (int)subj.size() && ((U8)subj[from] & 0xC0) == 0x80)
+                    from++;
+            }
+        }
+        Zarn_pregfree(ref);
+        Zarn_pregfree(plain);
+        Zarn_pregfree(opt);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+/* regexec_trie.cpp: the start-position scan of a pattern that begins with
+ * a trie of literal words.
+ *
+ * One pass over the subject runs the trie with its fail links, so every
+ * word is looked for at every position at once; the result is the
+ * leftmost position where some word begins.  It may only ever skip
+ * positions at which no word begins.
+ */
+#include "zarn.h"
+#include "regexec.h"
+#include "regexec_int.h"
+#include "regcomp_study.h"
+#include <string.h>
+
+static UV
+S_ac_decode(const char *s, const char *e, STRLEN *len)
+{
+    const U8 b = *(const U8 *)s;
+    if (b < 0x80 || s >= e) {
+        *len = 1;
+        return b;
+    }
+    const UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(e - s), len, 0x69);
+    if (*len == 0)
+        *len = 1;
+    return c;
+}
+
+extern "C" char *
+Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *strend, bool utf8)
+{
+    const reg_ac_data *const ac = (const reg_ac_data *)ri->data->data[RXN_ARG(acn)];
+    const reg_trie_data *const t = (const reg_trie_data *)ri->data->data[ac->trie];
+    const bool fold = acn->flags != RN_EXACT;
+    /* bytes are the characters the trie holds: as they are, or with both
+     * cases in its character map */
+    const bool plain = !utf8 && (!fold || !ac->utf8_pat);
+    /* the first-character bitmap holds code points below 256; a folding
+     * scan of anything else folds first, so it has none */
+    const U8 *const bm = (!fold || plain) ? t->bitmap : NULL;
+    const U32 maxlen = t->maxlen;
+    /* a word may be three times as long as its folded subject text */
+    const STRLEN least = fold && !plain ? (t->minlen + 2) / 3 : t->minlen;
+    if ((STRLEN)(strend - s) < least)
+        return NULL;
+    char *const last_start = strend - least;
+    /* where each of the last maxlen characters read began */
+    char *points[ZN_TRIE_WORD_MAX];
+
+    while (s <= last_start) {
+        if (bm) {
+            if (!utf8) {
+                while (s <= last_start && !(bm[(U8)*s >> 3] & (1 << ((U8)*s & 7))))
+                    s++;
+            } else {
+                while (s <= last_start) {
+                    STRLEN l;
+                    const UV c = S_ac_decode(s, strend, &l);
+                    if (c > 255 || (bm[c >> 3] & (1 << (c & 7))))
+                        break;
+                    s += l;
+                }
+            }
+            if (s > last_start)
+                return NULL;
+        }
+        U32 state = 1, pp = 0;
+        char *leftmost = NULL;
+        char *uc = s;
+        /* the rest of a character's fold, fed before the next one */
+        U8 fb[UTF8_MAXBYTES * 3 + 1];
+        STRLEN fpos = 0, flen = 0;
+        char *fchar = NULL;
+        for (;;) {
+            const U16 w = ac->states[state].wordnum;
+            if (w) {
+                char *const at = points[(pp - t->wordlen[w]) % maxlen];
+                if (!leftmost || at < leftmost)
+                    leftmost = at;
+            }
+            if (leftmost) {
+                /* no word still being read began before it */
+                const U32 d = ac->depth[state];
+                char *const live = d ? points[(pp - d) % maxlen] : uc;
+                if (live >= leftmost)
+                    return leftmost;
+            } else if (state == 1 && fpos == flen) {
+                if (uc > last_start)
+                    return NULL;
+                if (bm && uc > s) {
+                    /* back at the root: skip ahead by the bitmap */
+                    s = uc;
+                    break;
+                }
+            }
+            if (uc >= strend && fpos == flen)
+                return leftmost;
+
+            UV c;
+            STRLEN len;
+            char *cstart = uc;
+            if (fpos < flen) {
+                STRLEN k;
+                c = S_ac_decode((const char *)fb + fpos, (const char *)fb + flen, &k);
+                fpos += k;
+                cstart = fchar;
+                len = 0;
+            } else {
+                const UV raw = utf8 ? S_ac_decode(uc, strend, &len) : (len = 1, (U8)*uc);
+                if (!fold || plain)
+                    c = raw;
+                else if (raw < 128)
+                    c = raw >= 'A' && raw <= 'Z' ? raw + 32 : raw;
+                else {
+                    (void)Zarn_to_uni_fold(raw, fb, &flen);
+                    STRLEN k;
+                    c = S_ac_decode((const char *)fb, (const char *)fb + flen, &k);
+                    fpos = k;
+                    fchar = uc;
+                }
+            }
+            const U32 id = Zarn_reg_trie_charid(t, c);
+            points[pp % maxlen] = cstart;
+            pp++;
+            for (;;) {
+                const U32 ns = ZN_TRIE_NEXT(t, state, id);
+                if (ns) {
+                    state = ns;
+                    break;
+                }
+                if (state == 1)
+                    break;
+                state = ac->fail[state];
+                if (!state) {
+                    state = 1;
+                    break;
+                }
+            }
+            uc += len;
+        }
+    }
+    return NULL;
+}
