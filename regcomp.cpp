@@ -3080,6 +3080,9 @@ static void S_study_least(RS, regexp *r)
                 first = first + 1;
                 continue;
             } else if (op == RN_STAR && ZN_regkind[OP(first + 1)] == RN_REG_ANY
+                       /* a look-ahead's .* consumes nothing: no line start
+                        * stands for the later starts */
+                       && !sawlook
                        && (!sawopen || !st->sawback) && !(r->extflags & RXf_ANCH)
                        && !(st->seen & SEEN_EVAL)) {
                 r->extflags |= OP(first + 1) == RN_REG_ANY ? RXf_ANCH_MBOL : RXf_ANCH_SBOL;

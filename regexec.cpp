@@ -510,18 +510,22 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             }
             goto phooey;
         }
-        if (node && (RXN_OP(node) == RN_EXACTF || RXN_OP(node) == RN_EXACTFL))
-            copy = NULL;    /* the literal's own scan tests its first character */
         if (copy || node) {
-            const U8 nop = node ? RXN_OP(node) : 0;
-            const bool bound = nop == RN_BOUND || nop == RN_BOUNDL || nop == RN_NBOUND
-                || nop == RN_NBOUNDL;
-            /* \C starts anywhere, also inside a character */
-            const bool bytes = !utf8 || nop == RN_CANY;
-            /* after a failed attempt at the head of a run of the loop's
-             * character, its later positions fail as the first did */
-            const bool skip = node && !bound && (prog->intflags & INTF_SKIP);
-            const bool check = node && copy && (utf8 || !Zarn_reg_stnode_byte_exact(node));
+            bool bound = false, bytes = !utf8, skip = false, check = false;
+            if (node) {
+                const U8 nop = RXN_OP(node);
+                if (nop == RN_EXACTF || nop == RN_EXACTFL)
+                    copy = NULL;    /* the literal's own scan tests its first character */
+                bound = nop == RN_BOUND || nop == RN_BOUNDL || nop == RN_NBOUND
+                    || nop == RN_NBOUNDL;
+                /* \C starts anywhere, also inside a character */
+                bytes = bytes || nop == RN_CANY;
+                /* after a failed attempt at the head of a run of the
+                 * loop's character, its later positions fail as the
+                 * first did */
+                skip = !bound && (prog->intflags & INTF_SKIP);
+                check = copy && (utf8 || !Zarn_reg_stnode_byte_exact(node));
+            }
             for (;;) {
                 if (copy) {
                     s = Zarn_re_find_byclass(copy, s, rs->regeol, utf8);

@@ -293,6 +293,7 @@ TEST_F(StudyTest, StartClass)
         {"x?\\d", 0, "x09", "a ", -1},
         {"[0-5]z", 0, "05", "6az", RN_ANYOF},
         {"x?(?:cat|dog)s", 0, "xcd", "ao", -1},   // a leading trie scans by its words
+        {"[ab]x|y", 0, "aby", "x", -1},
         {"\\bq", 0, "q", "r", -1},
         {"[^a]b", 0, "b\xe9", "a", RN_ANYOF},
         {"\\d+x", 0, "09", "a", RN_DIGIT},
