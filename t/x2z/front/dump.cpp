@@ -86,8 +86,10 @@ static void S_table(const char *title, HashTab *t)
         }
     qsort(lines, n, sizeof lines[0], S_cmp);
     printf("%s:", title);
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n; i++) {
         printf(" %s", lines[i]);
+        free(lines[i]);
+    }
     printf("\n");
 }
 
