@@ -9,6 +9,8 @@
  */
 #define ZARN_REGCOMP_INTERNAL
 #include "zarn.h"
+#include "regexec.h"
+#include "regexec_int.h"
 #include "regcomp_study.h"
 
 extern "C" {
@@ -117,10 +119,6 @@ static void S_bit_set(U8 *bitmap, UV c, bool fold)
         bitmap[(c - 32) >> 3] |= (U8)(1 << ((c - 32) & 7));
 }
 
-/* Builds the trie of the words and rewrites convert into its node (after
- * the words' common start as a literal, when they have one); the units
- * up to dead_end become unreachable filler.  False leaves the program as
- * it was. */
 /* Points from on to to; where its own offset cannot hold the distance, a
  * long jump put at spare (in units nothing reaches) bridges it.  The
  * units used at spare. */
@@ -138,6 +136,10 @@ static I32 S_link_far(regnode *from, regnode *to, regnode *spare)
     return 2;
 }
 
+/* Builds the trie of the words and rewrites convert into its node (after
+ * the words' common start as a literal, when they have one); the units
+ * up to dead_end become unreachable filler.  False leaves the program as
+ * it was. */
 static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8 optype,
                          regnode *convert, regnode *tail, regnode *close, regnode *dead_end,
                          I32 head)
@@ -488,11 +490,10 @@ static reg_ac_data *S_make_trie_failtable(reg_compile_state *st, const regnode *
     ac->utf8_pat = st->utf8;
     memcpy(ac->states, t->states, sizeof(reg_trie_state) * n);
 
-    /* each state's parent and character, from the transitions; then
-     * breadth first, so that a fail link always leads to a state whose
-     * own link is known */
-    U32 *parent, *cid, *first, *next, *queue;
-    Newxz(parent, n, U32);
+    /* each state's children and the character into each, from the
+     * transitions; then breadth first, so that a fail link always leads
+     * to a state whose own link is known */
+    U32 *cid, *first, *next, *queue;
     Newxz(cid, n, U32);
     Newxz(first, n, U32);
     Newxz(next, n, U32);
@@ -504,7 +505,6 @@ static reg_ac_data *S_make_trie_failtable(reg_compile_state *st, const regnode *
         const U32 c = i + 1 + uniq - t->states[from].base;
         if (ZN_TRIE_NEXT(t, from, c) != to)
             continue;
-        parent[to] = from;
         cid[to] = c;
         next[to] = first[from];
         first[from] = to;
@@ -536,7 +536,6 @@ static reg_ac_data *S_make_trie_failtable(reg_compile_state *st, const regnode *
     }
     /* a failure at the root leaves the automaton */
     ac->fail[0] = ac->fail[1] = 0;
-    Safefree(parent);
     Safefree(cid);
     Safefree(first);
     Safefree(next);
@@ -1039,29 +1038,15 @@ static void S_fs_and(first_set *f, const first_set *la)
     S_fs_and_node(f, la);
 }
 
-/* the first code point of c's full case fold; Latin-1 from a table made
- * once, since every folding literal asks about all of it */
-static UV S_fs_fold_first(UV c)
+/* The characters that ch folds together with: those whose full fold
+ * begins as ch's does, and any character above 255. */
+static void S_fs_fold(first_set *f, UV ch)
 {
-    static UV latin1[256];
-    static bool ready;
-    if (c < 256 && !ready) {
-        for (UV u = 0; u < 256; u++) {
-            U8 fb[UTF8_MAXBYTES * 3 + 1];
-            STRLEN fl = 0, l = 0;
-            (void)Zarn_to_uni_fold(u, fb, &fl);
-            const UV f = fl ? Zarn_utf8n_to_uvuni(fb, fl, &l, 0x69) : u;
-            latin1[u] = l ? f : u;
-        }
-        ready = true;
-    }
-    if (c < 256)
-        return latin1[c];
-    U8 fb[UTF8_MAXBYTES * 3 + 1];
-    STRLEN fl = 0, l = 0;
-    (void)Zarn_to_uni_fold(c, fb, &fl);
-    const UV f = fl ? Zarn_utf8n_to_uvuni(fb, fl, &l, 0x69) : c;
-    return l ? f : c;
+    const UV f0 = S_fold_first(ch);
+    for (UV u = 0; u < 256; u++)
+        if (u == ch || S_fold_first(u) == f0)
+            S_fs_set(f, u);
+    f->wide = true;
 }
 
 /* Characters the single-character node p can match. */
@@ -1099,11 +1084,7 @@ static void S_fs_node(study_ctx *c, const regnode *p, first_set *f)
             /* under full folding a match starts with a character whose
              * fold begins as the literal's does (sharp s and "ss", the
              * Kelvin sign and "k"); bytes fold in ASCII only, a subset */
-            const UV f0 = S_fs_fold_first(ch);
-            for (UV u = 0; u < 256; u++)
-                if (u == ch || S_fs_fold_first(u) == f0)
-                    S_fs_set(f, u);
-            f->wide = true;
+            S_fs_fold(f, ch);
             return;
         }
         if (ch > 255)
@@ -1259,20 +1240,12 @@ static bool S_first(study_ctx *c, regnode *scan, regnode *stop, first_set *f, in
             if (!S_first(c, scan + 2, next, f, depth + 1))
                 return false;
             break;
-        case RN_LNBREAK:
-            S_fs_node(c, scan, f);
-            return false;
-        case RN_DIGITL: case RN_NDIGITL:
+        case RN_LNBREAK: case RN_DIGITL: case RN_NDIGITL:
             S_fs_node(c, scan, f);
             return false;
         case RN_FOLDCHAR: {
             /* the character itself, or the text of its fold */
-            const UV ch = ARG(scan);
-            const UV f0 = S_fs_fold_first(ch);
-            for (UV u = 0; u < 256; u++)
-                if (u == ch || S_fs_fold_first(u) == f0)
-                    S_fs_set(f, u);
-            f->wide = true;
+            S_fs_fold(f, ARG(scan));
             S_fs_opaque(f);
             return false;
         }

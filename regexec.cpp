@@ -97,6 +97,18 @@ S_to_byte_substr(regexp *prog)
     }
 }
 
+/* entry i in the subject's coding, made now if need be */
+static SV *
+S_sub_in(regexp *prog, int i, bool utf8)
+{
+    struct reg_substr_datum *const d = &prog->substrs->data[i];
+    if (utf8 && !d->utf8_substr)
+        S_to_utf8_substr(prog);
+    else if (!utf8 && !d->substr)
+        S_to_byte_substr(prog);
+    return utf8 ? d->utf8_substr : d->substr;
+}
+
 /* ------------------------------------------------------------------ */
 /* folding literals against the study's lengths                        */
 
@@ -429,11 +441,7 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         const bool anch_sub = sb && (sb->data[0].substr || sb->data[0].utf8_substr);
         const bool float_sub = sb && (sb->data[1].substr || sb->data[1].utf8_substr);
         if (anch_sub && (prog->intflags & INTF_SKIP)) {
-            if (utf8 && !sb->data[0].utf8_substr)
-                S_to_utf8_substr(prog);
-            else if (!utf8 && !sb->data[0].substr)
-                S_to_byte_substr(prog);
-            SV *must = utf8 ? sb->data[0].utf8_substr : sb->data[0].substr;
+            SV *const must = S_sub_in(prog, 0, utf8);
             if (must == &ZN_sv_undef || !SvCUR(must))
                 goto phooey;
             const char ch = SvPVX(must)[0];
@@ -473,59 +481,62 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
          * with (whose argument may name the one node that decides), or
          * that program node itself; starts are only tried where both
          * allow */
-        const regnode *cls = pr->regstclass;
+        const regnode *const cls = pr->regstclass;
         const regnode *const pbeg = RXi_PROGRAM(pr);
-        const bool in_prog = cls && cls >= pbeg && cls <= pbeg + pr->proglen;
         const regnode *copy = NULL, *node = NULL;
+        bool bytes = !utf8, skip = false, check = false;
         regnode_charclass_class widened;
-        if (cls && !in_prog && RXN_OP(cls) == RN_ANYOF) {
-            copy = cls;
-            if (RXN_ARG(cls) && RXN_ARG(cls) < pr->proglen)
-                node = pbeg + RXN_ARG(cls);
-            /* a byte pattern's sharp s begins "ss" in a UTF-8 subject: a
-             * class that can start with it must take s too */
-            const U8 *const bm = (const U8 *)((const regnode_charclass *)cls)->bitmap;
-            if (fold_varies && (prog->intflags & INTF_MX_FOLD_SHARP_S) && !SvUTF8((SV *)rx)
-                && (bm[0xDF >> 3] & (1 << (0xDF & 7)))) {
-                memcpy(&widened, cls, sizeof widened);
-                widened.bitmap['s' >> 3] |= (char)(1 << ('s' & 7));
-                widened.bitmap['S' >> 3] |= (char)(1 << ('S' & 7));
-                copy = (const regnode *)&widened;
+        if (cls && (cls < pbeg || cls > pbeg + pr->proglen)) {
+            const U8 cop = RXN_OP(cls);
+            if (cop == RN_AHOCORASICK || cop == RN_AHOCORASICKC) {
+                /* a leading trie: the leftmost start of any of its words */
+                for (;;) {
+                    s = Zarn_reg_ac_next(pr, cls, s, rs->regeol, utf8);
+                    if (!s || s > strend)
+                        break;
+                    char *t = s;
+                    if (S_regtry(&reginfo, &t))
+                        goto got_it;
+                    s = t + (!utf8 || t >= rs->regeol ? 1 : UTF8SKIP(t));
+                    if (s > strend)
+                        break;
+                }
+                goto phooey;
             }
-        } else if (in_prog && S_node_start_class(RXN_OP(cls)))
+            if (cop == RN_ANYOF) {
+                copy = cls;
+                /* a byte pattern's sharp s begins "ss" in a UTF-8 subject:
+                 * a class that can start with it must take s too */
+                const U8 *const bm = (const U8 *)((const regnode_charclass *)cls)->bitmap;
+                if (fold_varies && (prog->intflags & INTF_MX_FOLD_SHARP_S) && !SvUTF8((SV *)rx)
+                    && (bm[0xDF >> 3] & (1 << (0xDF & 7)))) {
+                    memcpy(&widened, cls, sizeof widened);
+                    widened.bitmap['s' >> 3] |= (char)(1 << ('s' & 7));
+                    widened.bitmap['S' >> 3] |= (char)(1 << ('S' & 7));
+                    copy = (const regnode *)&widened;
+                }
+                if (RXN_ARG(cls) && RXN_ARG(cls) < pr->proglen) {
+                    node = pbeg + RXN_ARG(cls);
+                    const U8 nop = RXN_OP(node);
+                    if (nop == RN_EXACTF || nop == RN_EXACTFL)
+                        copy = NULL;    /* the literal's own scan tests its first character */
+                    else
+                        check = utf8 || !Zarn_reg_stnode_byte_exact(node);
+                    /* after a failed attempt at the head of a run of the
+                     * loop's character, its later positions fail as the
+                     * first did */
+                    skip = (prog->intflags & INTF_SKIP) != 0;
+                }
+            }
+        } else if (cls && S_node_start_class(RXN_OP(cls))) {
             node = cls;
-        if (cls && !in_prog
-            && (RXN_OP(cls) == RN_AHOCORASICK || RXN_OP(cls) == RN_AHOCORASICKC)) {
-            /* a leading trie: the leftmost start of any of its words */
-            for (;;) {
-                s = Zarn_reg_ac_next(pr, cls, s, rs->regeol, utf8);
-                if (!s || s > strend)
-                    break;
-                char *t = s;
-                if (S_regtry(&reginfo, &t))
-                    goto got_it;
-                s = t + (!utf8 || t >= rs->regeol ? 1 : UTF8SKIP(t));
-                if (s > strend)
-                    break;
-            }
-            goto phooey;
+            const U8 nop = RXN_OP(node);
+            const bool bound = nop == RN_BOUND || nop == RN_BOUNDL || nop == RN_NBOUND || nop == RN_NBOUNDL;
+            /* \C starts anywhere, also inside a character */
+            bytes = bytes || nop == RN_CANY;
+            skip = !bound && (prog->intflags & INTF_SKIP);
         }
         if (copy || node) {
-            bool bound = false, bytes = !utf8, skip = false, check = false;
-            if (node) {
-                const U8 nop = RXN_OP(node);
-                if (nop == RN_EXACTF || nop == RN_EXACTFL)
-                    copy = NULL;    /* the literal's own scan tests its first character */
-                bound = nop == RN_BOUND || nop == RN_BOUNDL || nop == RN_NBOUND
-                    || nop == RN_NBOUNDL;
-                /* \C starts anywhere, also inside a character */
-                bytes = bytes || nop == RN_CANY;
-                /* after a failed attempt at the head of a run of the
-                 * loop's character, its later positions fail as the
-                 * first did */
-                skip = !bound && (prog->intflags & INTF_SKIP);
-                check = copy && (utf8 || !Zarn_reg_stnode_byte_exact(node));
-            }
             for (;;) {
                 if (copy) {
                     s = Zarn_re_find_byclass(copy, s, rs->regeol, utf8);
@@ -564,11 +575,7 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         struct reg_substrs *const sb = fold_varies ? NULL : prog->substrs;
         if (sb && (sb->data[1].substr || sb->data[1].utf8_substr)
             && sb->data[1].min_offset >= 0) {
-            if (utf8 && !sb->data[1].utf8_substr)
-                S_to_utf8_substr(prog);
-            else if (!utf8 && !sb->data[1].substr)
-                S_to_byte_substr(prog);
-            SV *const f = utf8 ? sb->data[1].utf8_substr : sb->data[1].substr;
+            SV *const f = S_sub_in(prog, 1, utf8);
             if (!f || f == &ZN_sv_undef)
                 goto phooey;
             char *const last = S_last_place(&reginfo, f, s, rs->regeol, multiline, flags);
@@ -734,22 +741,12 @@ S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
     while (s <= last) {
         char *from = HOP3c(s, back_min, back_min < 0 ? strbeg : strend);
         char *found = NULL;
-        const I32 ml = (I32)SvCUR(must);
         if (from < strbeg)
             from = strbeg;
-        if (studied) {
-            /* the table walk goes on only while the search moves forward */
-            if (!walked || from <= walked)
-                iter = -1;
-            found = walked = S_scream_search(ri->subject, strbeg, strend, from, strend, must,
-                                             &iter, false);
-        } else if (ml == 0)
-            found = from;
-        else if (tail)
-            /* the text must end a line (or, without /m, the subject) */
-            found = S_tail_find(from, strend, must, multiline);
-        else if (from <= strend)
-            found = (char *)memmem(from, (size_t)(strend - from), SvPVX(must), (size_t)ml);
+        if (studied)
+            found = S_scream_walk(ri->subject, strbeg, strend, from, strend, must, &iter, &walked);
+        else
+            found = S_sub_find(from, strend, must, multiline);
         if (!found)
             return 0;
         s = found;

@@ -10,7 +10,6 @@
 #include "regexec_int.h"
 #include "regcomp_study.h"
 #include <string.h>
-#include <ctype.h>
 
 #define LEN_INF 0x7fffffff
 
@@ -42,17 +41,17 @@ SV *S_sub_convert(SV *from, bool to_utf8)
 
 /* The substring of entry i in the subject's coding; null when it has
  * none, ZN_sv_undef when it cannot occur in such a subject. */
-static SV *S_sub_form(regexp *prog, int i, bool utf8)
+static inline SV *S_sub_form(regexp *prog, int i, bool utf8)
 {
     struct reg_substr_datum *const d = &prog->substrs->data[i];
-    if (utf8) {
-        if (!d->utf8_substr && d->substr)
-            d->utf8_substr = S_sub_convert(d->substr, true);
-        return d->utf8_substr;
+    SV **const want = utf8 ? &d->utf8_substr : &d->substr;
+    /* asked on every call: the form is made once and kept */
+    if (!*want) {
+        SV *const from = utf8 ? d->substr : d->utf8_substr;
+        if (from)
+            *want = S_sub_convert(from, utf8);
     }
-    if (!d->substr && d->utf8_substr)
-        d->substr = S_sub_convert(d->utf8_substr, false);
-    return d->substr;
+    return *want;
 }
 
 /* Whether the caller's study tables can stand in for searching little in
@@ -61,10 +60,9 @@ static SV *S_sub_form(regexp *prog, int i, bool utf8)
  * subject where the text's rarest byte is common (walking its places is
  * slower than reading the text).  A tail text without /m is only
  * compared at the end, which no table beats. */
-bool S_studied_ok(U32 flags, SV *sv, const char *strbeg, const char *strend, SV *little,
-                  bool ml)
+bool S_studied_fits(SV *sv, const char *strbeg, const char *strend, SV *little, bool ml)
 {
-    if (!((flags & EXEC_STUDIED) && sv && SvSCREAM(sv) && !SvUTF8(sv)
+    if (!(sv && SvSCREAM(sv) && !SvUTF8(sv)
           && !ZN_reg_state.reg_match_utf8 && (STRLEN)(strend - strbeg) == SvCUR(sv)
           && little && little != &ZN_sv_undef && SvVALID(little) && !SvUTF8(little)
           && SvCUR(little) > 0 && (ml || !SvTAIL(little))))
@@ -129,7 +127,7 @@ static char *S_hop(char *s, I32 n, const char *lim, bool utf8)
 
 /* A tail text in [from, to]: with its newline anywhere when ml, or
  * without it ending at to; without ml only at to.  memmem for the long
- * search, as below. */
+ * search, as S_sub_find does. */
 char *S_tail_find(char *from, char *to, SV *little, bool ml)
 {
     const STRLEN l = SvCUR(little);
@@ -145,21 +143,6 @@ char *S_tail_find(char *from, char *to, SV *little, bool ml)
     if (l == 0 || (STRLEN)(to - from) < l - 1)
         return NULL;
     return memcmp(to - (l - 1), SvPVX(little), l - 1) == 0 ? to - (l - 1) : NULL;
-}
-
-/* memmem, not the prepared Boyer-Moore table: the library's search is
- * about twice as fast on long subjects.  A tail text may also stand at
- * to without its newline, and without ml only at the end. */
-static char *S_find(char *from, char *to, SV *little, bool ml)
-{
-    const STRLEN l = SvCUR(little);
-    if (from > to)
-        return NULL;
-    if (SvTAIL(little))
-        return S_tail_find(from, to, little, ml);
-    if (l == 0)
-        return from;
-    return (char *)memmem(from, (size_t)(to - from), SvPVX(little), l);
 }
 
 /* The usefulness of a check substring.  A prepared (searchable) scalar
@@ -234,7 +217,7 @@ static char *S_find_other(other_memo *m, char *from, char *to, SV *little)
 {
     if (m->set && from >= m->from && (!m->found || from <= m->found))
         return m->found;
-    char *const p = S_find(from, to, little, false);
+    char *const p = S_sub_find(from, to, little, false);
     m->from = from;
     m->found = p;
     m->set = true;
@@ -247,8 +230,6 @@ static bool S_other_at(int which, char *t, SV *anch, I32 a_off, char *anch_end, 
                        I32 f_min, I32 f_max, char *flt_end, char *strend, bool utf8,
                        other_memo *memo)
 {
-    if (anch == &ZN_sv_undef || flt == &ZN_sv_undef)
-        return false;
     if (which == 1) {
         char *const p = S_hop(t, a_off, strend, utf8);
         const STRLEN l = SvCUR(anch);
@@ -378,14 +359,11 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
         char *const from = S_hop(s, min_off, strend, utf8);
         char *found;
         if (studied) {
-            if (!walked || from <= walked)
-                *iter = -1;
-            found = S_scream_search(sv, strbeg, strend, from, check_end, check, iter, false);
-            walked = found;
+            found = S_scream_walk(sv, strbeg, strend, from, check_end, check, iter, &walked);
             if (data)
                 *data->scream_olds = found;
         } else
-            found = S_find(from, check_end, check, ml);
+            found = S_sub_find(from, check_end, check, ml);
         if (!found)
             goto fail_reward;
         if (at_start) {
@@ -409,8 +387,6 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
         if (!ml_anch) {
             if (!other)
                 goto placed;
-            if (anch == &ZN_sv_undef || flt == &ZN_sv_undef)
-                goto fail_reward;
             if (which == 1) {
                 /* found is the first floating text a start from t on can
                  * use; the anchored text must stand at its offset from a
@@ -509,28 +485,22 @@ fail_reward:
 /* ------------------------------------------------------------------ */
 /* the start-class scan                                                */
 
-/* the locale classes a start-class copy names by number (\w \W \s \S \d
- * \D), as the matcher's locale nodes test a byte */
-static bool S_locale_classes(U8 cb, int c)
-{
-    const bool w = isalnum(c) || c == '_', sp = isspace(c) != 0, d = isdigit(c) != 0;
-    return ((cb & 1) && w) || ((cb & 2) && !w) || ((cb & 4) && sp) || ((cb & 8) && !sp)
-        || ((cb & 16) && d) || ((cb & 32) && !d);
-}
-
 extern "C" char *
 Zarn_re_find_byclass(const regnode *cls, char *s, char *strend, bool utf8)
 {
     const U8 *const bm = (const U8 *)((const regnode_charclass *)cls)->bitmap;
     const bool wide = (cls->flags & ANYOF_FL_UNICODE_ALL) != 0;
-    const U8 cb = (cls->flags & ANYOF_FL_CLASS) ? (U8)ANYOF_CLASS(cls)[0] : 0;
+    /* the locale classes \w \W \s \S \d \D, tested as the class nodes
+     * test them */
+    const U8 *const cb = (cls->flags & ANYOF_FL_CLASS) && ANYOF_CLASS(cls)[0]
+        ? (const U8 *)ANYOF_CLASS(cls) : NULL;
     if (cb)
         ZN_reg_state.reg_flags |= REGF_TAINTED;
     if (!utf8) {
         if (cb) {
             for (; s < strend; s++) {
                 const U8 c = (U8)*s;
-                if ((bm[c >> 3] & (1 << (c & 7))) || S_locale_classes(cb, c))
+                if ((bm[c >> 3] & (1 << (c & 7))) || S_locale_class_bits(cb, c))
                     return s;
             }
             return NULL;
@@ -545,7 +515,7 @@ Zarn_re_find_byclass(const regnode *cls, char *s, char *strend, bool utf8)
     while (s < strend) {
         const U8 b = (U8)*s;
         if (b < 0x80) {
-            if ((bm[b >> 3] & (1 << (b & 7))) || (cb && S_locale_classes(cb, b)))
+            if ((bm[b >> 3] & (1 << (b & 7))) || (cb && S_locale_class_bits(cb, b)))
                 return s;
             s++;
             continue;
@@ -610,22 +580,12 @@ Zarn_re_find_node(const regexp *prog, const regnode *n, char *s, char *last, boo
          * with the same code point.  Past that first test the ASCII run of
          * both texts is compared here; the full comparison beyond it costs
          * as much as the attempt that makes it anyway. */
-        STRLEN pl = 1;
-        const UV pc = putf8 && (U8)pat[0] >= 0x80
-            ? Zarn_utf8n_to_uvuni((const U8 *)pat, (STRLEN)ln, &pl, 0x69) : (U8)pat[0];
-        const UV f0 = S_fold_first(pc);
+        STRLEN pl;
+        const UV f0 = S_fold_first(putf8 ? S_decode(pat, pat + ln, &pl) : (U8)pat[0]);
         for (; s <= last && s < eol; ) {
-            const U8 b = (U8)*s;
             STRLEN l = 1;
-            UV f;
-            if (b < 0x80 || !utf8)
-                f = b < 0x80 ? (UV)toLOWER(b) : S_fold_first(b);
-            else {
-                const UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(eol - s), &l, 0x69);
-                if (!l)
-                    l = 1;
-                f = S_fold_first(c);
-            }
+            const UV c = utf8 ? S_decode(s, eol, &l) : (U8)*s;
+            const UV f = c < 0x80 ? (UV)toLOWER(c) : S_fold_first(c);
             if (f == f0) {
                 const char *p = pat, *q = s;
                 const char *const pe = pat + ln;

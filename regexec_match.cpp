@@ -90,20 +90,6 @@ S_rx_fold_cp(UV c)
     return c;
 }
 
-static UV
-S_decode(const char *s, const char *e, STRLEN *len)
-{
-    const U8 b = *(const U8 *)s;
-    if (b < 0x80 || s >= e) {
-        *len = 1;
-        return b;
-    }
-    UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(e - s), len, 0x69);
-    if (*len == 0)
-        *len = 1;
-    return c;
-}
-
 static bool
 S_is_vertws(UV c)
 {
@@ -227,6 +213,44 @@ S_is_negated_class(U8 op)
 
 /* ------------------------------------------------------------------ */
 /* class membership                                                    */
+
+/* Whether byte ch is in one of the locale's classes that cb names: bit 2n
+ * for class n (\w \s \d [:alnum:] ...), bit 2n+1 for its complement. */
+bool
+S_locale_class_bits(const U8 *cb, int ch)
+{
+    for (int k = 0; k < 30; k++) {
+        if (!cb[k >> 3]) {
+            k |= 7;     /* none in this byte */
+            continue;
+        }
+        if (!(cb[k >> 3] & (1 << (k & 7))))
+            continue;
+        bool t;
+        switch (k >> 1) {
+        case 0: t = S_locale_word(ch); break;
+        case 1: t = isspace(ch) != 0; break;
+        case 2: t = isdigit(ch) != 0; break;
+        case 3: t = isalnum(ch) != 0; break;
+        case 4: t = isalpha(ch) != 0; break;
+        case 5: t = ch < 128; break;
+        case 6: t = iscntrl(ch) != 0; break;
+        case 7: t = isgraph(ch) != 0; break;
+        case 8: t = islower(ch) != 0; break;
+        case 9: t = isprint(ch) != 0; break;
+        case 10: t = ispunct(ch) != 0; break;
+        case 11: t = isupper(ch) != 0; break;
+        case 12: t = ch < 128 && isxdigit(ch); break;
+        case 13: t = (ch >= 9 && ch <= 13) || ch == 32; break;
+        default: t = ch == 9 || ch == 32; break;
+        }
+        if (k & 1)
+            t = !t;
+        if (t)
+            return TRUE;
+    }
+    return FALSE;
+}
 
 static bool
 S_class_def_member(const regexp *prog, const regnode *n, UV c, bool fold)
@@ -435,34 +459,8 @@ S_reginclass(const regexp *prog, const regnode *n, const U8 *p, STRLEN *lenp, bo
                 match = TRUE;
         }
         if (!match && (flags & ANYOF_FL_CLASS)) {
-            const U8 *cb = RXN_ANYOF_CLASSBITS(n);
-            const int ch = (int)c;
             ZN_reg_state.reg_flags |= REGF_TAINTED;
-            for (int k = 0; k < 30 && !match; k++) {
-                if (!(cb[k >> 3] & (1 << (k & 7))))
-                    continue;
-                bool t;
-                switch (k >> 1) {
-                case 0: t = S_locale_word(ch); break;
-                case 1: t = isspace(ch) != 0; break;
-                case 2: t = isdigit(ch) != 0; break;
-                case 3: t = isalnum(ch) != 0; break;
-                case 4: t = isalpha(ch) != 0; break;
-                case 5: t = ch < 128; break;
-                case 6: t = iscntrl(ch) != 0; break;
-                case 7: t = isgraph(ch) != 0; break;
-                case 8: t = islower(ch) != 0; break;
-                case 9: t = isprint(ch) != 0; break;
-                case 10: t = ispunct(ch) != 0; break;
-                case 11: t = isupper(ch) != 0; break;
-                case 12: t = ch < 128 && isxdigit(ch); break;
-                case 13: t = (ch >= 9 && ch <= 13) || ch == 32; break;
-                default: t = ch == 9 || ch == 32; break;
-                }
-                if (k & 1)
-                    t = !t;
-                match = t;
-            }
+            match = S_locale_class_bits(RXN_ANYOF_CLASSBITS(n), (int)c);
         }
         if (match && lenp && *lenp == 0)
             *lenp = len;
@@ -510,8 +508,6 @@ S_bound_at(const char *s, U8 op)
 
 /* ------------------------------------------------------------------ */
 /* simple-node repetition                                              */
-
-
 
 I32
 S_regrepeat(const regexp *prog, const regnode *p, I32 max)
@@ -939,8 +935,6 @@ S_next_char_hint(regnode *text, bool curlym, bool utf8_pat, I32 *c1, I32 *c2)
     *c1 = *c2 = (I32)c;
 }
 
-/* case-insensitive comparison of two texts, each in its own coding;
- * on success *endp is where the subject text ends */
 /* the first code point of the full case fold of c; worked out one block
  * of 256 code points at a time, the first time a block is asked about,
  * and kept for the life of the process */
@@ -967,6 +961,8 @@ S_fold_first(UV c)
     return b[c & 255];
 }
 
+/* case-insensitive comparison of two texts, each in its own coding;
+ * on success *endp is where the subject text ends */
 bool
 S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const char *e,
           bool sutf8, char **endp)

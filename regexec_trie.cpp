@@ -12,20 +12,6 @@
 #include "regcomp_study.h"
 #include <string.h>
 
-static UV
-S_ac_decode(const char *s, const char *e, STRLEN *len)
-{
-    const U8 b = *(const U8 *)s;
-    if (b < 0x80 || s >= e) {
-        *len = 1;
-        return b;
-    }
-    const UV c = Zarn_utf8n_to_uvuni((const U8 *)s, (STRLEN)(e - s), len, 0x69);
-    if (*len == 0)
-        *len = 1;
-    return c;
-}
-
 extern "C" char *
 Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *strend, bool utf8)
 {
@@ -55,7 +41,7 @@ Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *stren
             } else {
                 while (s <= last_start) {
                     STRLEN l;
-                    const UV c = S_ac_decode(s, strend, &l);
+                    const UV c = S_decode(s, strend, &l);
                     if (c > 255 || (bm[c >> 3] & (1 << (c & 7))))
                         break;
                     s += l;
@@ -101,12 +87,12 @@ Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *stren
             char *cstart = uc;
             if (fpos < flen) {
                 STRLEN k;
-                c = S_ac_decode((const char *)fb + fpos, (const char *)fb + flen, &k);
+                c = S_decode((const char *)fb + fpos, (const char *)fb + flen, &k);
                 fpos += k;
                 cstart = fchar;
                 len = 0;
             } else {
-                const UV raw = utf8 ? S_ac_decode(uc, strend, &len) : (len = 1, (U8)*uc);
+                const UV raw = utf8 ? S_decode(uc, strend, &len) : (len = 1, (U8)*uc);
                 if (!fold || plain)
                     c = raw;
                 else if (raw < 128)
@@ -114,7 +100,7 @@ Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *stren
                 else {
                     (void)Zarn_to_uni_fold(raw, fb, &flen);
                     STRLEN k;
-                    c = S_ac_decode((const char *)fb, (const char *)fb + flen, &k);
+                    c = S_decode((const char *)fb, (const char *)fb + flen, &k);
                     fpos = k;
                     fchar = uc;
                 }
