@@ -1690,11 +1690,13 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
         const regnode *const node = fs.nodes == 1 ? fs.node : NULL;
         if (node && Zarn_reg_stnode_byte_exact(node)) {
             /* no more than the node takes: in a byte subject the copy
-             * then decides alone */
+             * then decides alone.  From 128 on the node's byte forms say
+             * nothing of a UTF-8 subject (\w takes the sharp s there),
+             * and the copy serves both: those bits stay as they are */
             first_set nf;
             memset(&nf, 0, sizeof nf);
             S_fs_node(&c, node, &nf);
-            for (int i = 0; i < 32; i++)
+            for (int i = 0; i < (nf.wide ? 16 : 32); i++)
                 fs.bits[i] &= nf.bits[i];
         }
         if (!S_fs_is_all(&fs)) {
