@@ -16,6 +16,7 @@ I32 ZN_amagic_generation = 0;
 #define S_NSLOTS 69
 #define S_DESTROY_SLOT 68
 
+extern const char *const ZN_AMG_names[S_NSLOTS];
 const char *const ZN_AMG_names[S_NSLOTS] = {
     "()",
     "(${}", "(@{}", "(%{}", "(*{}", "(&{}",

@@ -53,6 +53,12 @@ void Zarn_do_op_dump(I32 level, ZarnIO *file, const OP *o);
 /* an op's dump sequence number, 0 for none */
 IV Zarn_op_sequence_num(const OP *o);
 
+/* op-tree dumps and the tracing run loop */
+void Zarn_op_dump(const OP *o);
+int Zarn_runops_debug(void);
+/* the -D flags */
+extern U32 ZN_debug;
+
 ZN_END_EXTERN_C
 
 #endif /* ZARN_DUMP_H */

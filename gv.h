@@ -132,6 +132,12 @@ void Zarn_sv_unglob(SV *sv);
 #define gv_fullname3(sv, gv, p)  Zarn_gv_fullname4(sv, gv, p, TRUE)
 #define gv_efullname3(sv, gv, p) Zarn_gv_efullname4(sv, gv, p, TRUE)
 
+/* overload tables: the method names by slot, and the generation that
+ * every change to an overloading package's methods bumps */
+extern const char *const ZN_AMG_names[];
+extern I32 ZN_amagic_generation;
+int Zarn_Gv_AMupdate(HV *stash, bool destructing);
+
 ZN_END_EXTERN_C
 
 #endif /* ZARN_GV_H */

@@ -316,6 +316,18 @@ static_assert(sizeof(PMOP) == 44, "pattern op record");
                                                : ZN_op_desc[(o)->op_type])
 #define OP_CLASS(o) OA_CLASS((o)->op_type)
 
+/* the op mask: a byte per op type, non-zero where compiling it is refused */
+extern char *ZN_op_mask;
+/* load a module as "use" or "require" would */
+#ifndef ZARN_LOADMOD_DENY
+#  define ZARN_LOADMOD_DENY       0x1
+#  define ZARN_LOADMOD_NOIMPORT   0x2
+#  define ZARN_LOADMOD_IMPORT_OPS 0x4
+#endif
+void Zarn_load_module(U32 flags, SV *name, SV *ver, ...);
+/* the constant value of a constant sub, or NULL */
+SV *Zarn_cv_const_sv(const CV *cv);
+
 ZN_END_EXTERN_C
 
 #endif /* ZARN_OP_H */

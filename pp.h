@@ -102,6 +102,11 @@ extern OP *ZN_sortcop;          /* first op of the comparison, or the native sub
 extern GV *ZN_firstgv, *ZN_secondgv;
 extern HV *ZN_sortstash;
 
+/* the pattern op of the last successful match in scope */
+extern PMOP *ZN_curpm;
+/* srand has been called, explicitly or by the first rand */
+extern bool ZN_srand_called;
+
 ZN_END_EXTERN_C
 
 #endif /* ZARN_PP_H */

@@ -912,7 +912,7 @@ OP *Zarn_pp_exit(void)
 /* the tree searched by the previous step of a goto's frame walk */
 ZN_WEAK OP *ZN_lastgotoprobe;
 /* the -D flags; bit 30 lets the debugger hook recurse */
-ZN_WEAK I32 ZN_debug;
+ZN_WEAK U32 ZN_debug;
 
 OP *Zarn_pp_wantarray(void)
 {

@@ -136,6 +136,41 @@ CV *Zarn_newCONSTSUB(HV *stash, const char *name, SV *sv)
     return cv;
 }
 
+CV *Zarn_newXS_alias(const char *name, XSUBADDR_t subaddr, const char *filename,
+                     const char *proto, I32 ix)
+{
+    CV *const cv = proto ? Zarn_newXS_flags(name, subaddr, filename, proto, 0)
+                         : Zarn_newXS(name, subaddr, filename);
+    CvXSUBANY(cv).any_i32 = ix;
+    return cv;
+}
+
+SV *Zarn_xs_sysret(IV rv)
+{
+    if (rv == -1)
+        return &ZN_sv_undef;
+    if (rv == 0)
+        return Zarn_sv_2mortal(Zarn_newSVpvn("0 but true", 10));
+    return Zarn_sv_2mortal(Zarn_newSViv(rv));
+}
+
+void Zarn_xs_croak_not_type(const char *func, const char *param, const char *cls)
+{
+    Zarn_croak("%s: %s is not of type %s", func, param, cls);
+}
+
+void Zarn_xs_croak_not_ref(const char *func, const char *param)
+{
+    Zarn_croak("%s: %s is not a reference", func, param);
+}
+
+IV Zarn_xs_object_iv(SV *arg, const char *cls, const char *func, const char *param)
+{
+    if (!SvROK(arg) || !Zarn_sv_derived_from(arg, cls))
+        Zarn_xs_croak_not_type(func, param, cls);
+    return SvIV(SvRV(arg));
+}
+
 void Zarn_croak_xs_usage(const CV *cv, const char *params)
 {
     const GV *const gv = CvGV(cv);

@@ -81,6 +81,9 @@
 #if __has_include("doio.h")
 #  include "doio.h"
 #endif
+#if __has_include("dump.h")
+#  include "dump.h"
+#endif
 #if __has_include("zarnlife.h")
 #  include "zarnlife.h"
 #endif

@@ -70,6 +70,37 @@ ZN_START_EXTERN_C
 #  define XS_EXTERN(name) extern "C" void name(CV *cv)
 #endif
 
+/* ---- native-sub helpers ---- */
+/* The result target: the calling op's pad slot when the call carries one,
+ * else a new temporary.  Store into it, then run its set-magic (XSprePUSH
+ * and the PUSH macros of pp.h do both). */
+#define dXSTARG SV *const targ = (ZN_op && (ZN_op->op_private & OPpENTERSUB_HASTARG) \
+                                   && ZN_curpad)                                  \
+                                  ? ZN_curpad[ZN_op->op_targ] : Zarn_sv_newmortal()
+#define XSprePUSH (sp = ZN_stack_base + ax - 1)
+#define XSRETURN_IV(v) do { ST(0) = Zarn_sv_2mortal(Zarn_newSViv((IV)(v))); XSRETURN(1); } while (0)
+#define XSRETURN_UV(v) do { ST(0) = Zarn_sv_2mortal(Zarn_newSVuv((UV)(v))); XSRETURN(1); } while (0)
+#define XSRETURN_NV(v) do { ST(0) = Zarn_sv_2mortal(Zarn_newSVnv((NV)(v))); XSRETURN(1); } while (0)
+#define XSRETURN_PV(p) do { ST(0) = Zarn_sv_2mortal(Zarn_newSVpv((p), 0)); XSRETURN(1); } while (0)
+/* The alias number: one C function serving several subs reads which one
+ * it was called as from the number its bootstrap stored in the sub. */
+#define XSANY  CvXSUBANY(cv)
+#define dXSI32 const I32 ix = CvXSUBANY(cv).any_i32
+/* Registers NAME with its alias number. */
+CV *Zarn_newXS_alias(const char *name, XSUBADDR_t subaddr, const char *filename,
+                     const char *proto, I32 ix);
+/* The system-call result: undef for -1 (errno left as the call set it),
+ * "0 but true" for 0, else the integer; a new temporary or immortal. */
+SV *Zarn_xs_sysret(IV rv);
+#define XSRETURN_SYSRET(rv) do { ST(0) = Zarn_xs_sysret((IV)(rv)); XSRETURN(1); } while (0)
+/* Object arguments: "%s: %s is not of type %s" (sub, parameter, class)
+ * and "%s: %s is not a reference". */
+ZN_NORETURN void Zarn_xs_croak_not_type(const char *func, const char *param, const char *cls);
+ZN_NORETURN void Zarn_xs_croak_not_ref(const char *func, const char *param);
+/* The referent's integer slot of an object argument of class CLS, or the
+ * not-of-type croak. */
+IV Zarn_xs_object_iv(SV *arg, const char *cls, const char *func, const char *param);
+
 /* ---- exit list ---- */
 typedef void (*ZN_exitlist_fn)(void *);
 typedef struct exitlistentry {
@@ -279,6 +310,11 @@ void Zarn_unwind_to_mainstack(void);
 void Zarn_dounwind(I32 cxix);
 void Zarn_boot_core_UNIVERSAL(void);
 void Zarn_boot_core_mro(void);
+
+/* the run loop */
+typedef int (*runops_proc_t)(void);
+extern runops_proc_t ZN_runops;
+int Zarn_runops_standard(void);
 
 ZN_END_EXTERN_C
 

@@ -61,3 +61,4 @@ cmake_language(DEFER CALL zarn_life_run_test)
 # The test targets exist only after every fragment is read.
 cmake_language(DEFER CALL target_link_options test_life PRIVATE -rdynamic)
 cmake_language(DEFER CALL add_dependencies test_life life_testext)
+zarn_unit_test(test_public_api t/unit/test_public_api.cpp)

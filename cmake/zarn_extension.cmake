@@ -1,0 +1,45 @@
+# zarn_extension(Module::Name SOURCES src... [LIBS lib...] [INCLUDES dir...]
+#                [DEFINES def...] [TARGET name])
+#
+# Builds auto/<Module/Path>/<Name>.so under the install-like tree, with the
+# core's flags, exporting only boot_<Module__Name>.  The target name is
+# ext_<Module_Name> unless TARGET names it.
+function(zarn_extension module)
+  cmake_parse_arguments(ZX "" "TARGET" "SOURCES;LIBS;INCLUDES;DEFINES" ${ARGN})
+  string(REPLACE "::" "/" path ${module})
+  string(REPLACE "::" "__" boot ${module})
+  string(REPLACE "::" "_" tname ${module})
+  get_filename_component(leaf ${path} NAME)
+  if(ZX_TARGET)
+    set(tname ${ZX_TARGET})
+  else()
+    set(tname ext_${tname})
+  endif()
+  set(srcs)
+  foreach(s ${ZX_SOURCES})
+    get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND srcs ${abs})
+  endforeach()
+  set(vscript ${CMAKE_CURRENT_BINARY_DIR}/${tname}.map)
+  file(WRITE ${vscript} "{ global: boot_${boot}; local: *; };\n")
+  add_library(${tname} MODULE ${srcs})
+  set_target_properties(${tname} PROPERTIES
+    PREFIX "" SUFFIX ".so" OUTPUT_NAME ${leaf}
+    LIBRARY_OUTPUT_DIRECTORY ${ZARN_ARCH_DIR}/auto/${path}
+    POSITION_INDEPENDENT_CODE ON
+    LINK_DEPENDS ${vscript})
+  target_compile_options(${tname} PRIVATE -fPIC)
+  target_link_options(${tname} PRIVATE -Wl,--version-script=${vscript})
+  target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR}/ext ${CMAKE_CURRENT_SOURCE_DIR} ${ZX_INCLUDES})
+  if(ZX_DEFINES)
+    target_compile_definitions(${tname} PRIVATE ${ZX_DEFINES})
+  endif()
+  if(ZX_LIBS)
+    target_link_libraries(${tname} PRIVATE ${ZX_LIBS})
+  endif()
+  # the interpreter must exist before a module is tried against it
+  if(TARGET zarn)
+    add_dependencies(${tname} zarn)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ZARN_EXTENSIONS ${tname})
+endfunction()
