@@ -12,41 +12,19 @@ import os
 import re
 import sys
 
-MAXCP = 0x110000
-AGE_LIMIT = (5, 2)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ucd import MAXCP, AGE_LIMIT, read_ranges, old_mask  # noqa: E402
 
 
 def loose(s):
     return re.sub(r'[\s_\-]', '', s).lower()
 
 
-def read_ranges(path):
-    """yield (lo, hi, fields) for each data line of a UCD file"""
-    with open(path, encoding='utf-8') as f:
-        for line in f:
-            line = line.split('#', 1)[0].strip()
-            if not line:
-                continue
-            fields = [x.strip() for x in line.split(';')]
-            cps = fields[0]
-            if '..' in cps:
-                a, b = cps.split('..')
-                yield int(a, 16), int(b, 16), fields[1:]
-            else:
-                c = int(cps, 16)
-                yield c, c, fields[1:]
-
-
 def main():
     ucd, out = sys.argv[1], sys.argv[2]
     P = lambda n: os.path.join(ucd, n)
 
-    old = bytearray(MAXCP)
-    for lo, hi, f in read_ranges(P('DerivedAge.txt')):
-        maj, mi = (int(x) for x in f[0].split('.')[:2])
-        if (maj, mi) <= AGE_LIMIT:
-            for c in range(lo, hi + 1):
-                old[c] = 1
+    old = old_mask(ucd)
 
     gc = ['Cn'] * MAXCP
     upper, lower, title = {}, {}, {}

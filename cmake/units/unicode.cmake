@@ -5,7 +5,7 @@ add_custom_command(
   OUTPUT ${ZARN_UNI_GEN}/unicode_tables.cpp
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_unicode.py
           /usr/share/unicode ${ZARN_UNI_GEN}/unicode_tables.cpp
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_unicode.py
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_unicode.py ${CMAKE_SOURCE_DIR}/tools/ucd.py
   COMMENT "Generating the Unicode tables")
 zarn_generated_header(${ZARN_UNI_GEN}/unicode_tables.cpp)
 zarn_core_sources(utf8_props.cpp utf8_swash.cpp universal_utf8.cpp universal_re.cpp ${ZARN_UNI_GEN}/unicode_tables.cpp)
