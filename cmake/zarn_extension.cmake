@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/zarn_constants.cmake)
+
 # zarn_extension(Module::Name SOURCES src... [LIBS lib...] [INCLUDES dir...]
 #                [DEFINES def...] [TARGET name])
 #
@@ -30,7 +32,8 @@ function(zarn_extension module)
     LINK_DEPENDS ${vscript})
   target_compile_options(${tname} PRIVATE -fPIC)
   target_link_options(${tname} PRIVATE -Wl,--version-script=${vscript})
-  target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR}/ext ${CMAKE_CURRENT_SOURCE_DIR} ${ZX_INCLUDES})
+  target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR}/ext ${CMAKE_CURRENT_SOURCE_DIR}
+    ${CMAKE_CURRENT_BINARY_DIR} ${ZX_INCLUDES})
   if(ZX_DEFINES)
     target_compile_definitions(${tname} PRIVATE ${ZX_DEFINES})
   endif()
