@@ -1,13 +1,14 @@
 include(${CMAKE_CURRENT_LIST_DIR}/zarn_constants.cmake)
 
 # zarn_extension(Module::Name SOURCES src... [LIBS lib...] [INCLUDES dir...]
-#                [DEFINES def...] [TARGET name])
+#                [DEFINES def...] [EXPORTS sym...] [TARGET name])
 #
 # Builds auto/<Module/Path>/<Name>.so under the install-like tree, with the
-# core's flags, exporting only boot_<Module__Name>.  The target name is
+# core's flags, exporting only boot_<Module__Name> and any EXPORTS (hooks a
+# linked library looks up by name).  The target name is
 # ext_<Module_Name> unless TARGET names it.
 function(zarn_extension module)
-  cmake_parse_arguments(ZX "" "TARGET" "SOURCES;LIBS;INCLUDES;DEFINES" ${ARGN})
+  cmake_parse_arguments(ZX "" "TARGET" "SOURCES;LIBS;INCLUDES;DEFINES;EXPORTS" ${ARGN})
   string(REPLACE "::" "/" path ${module})
   string(REPLACE "::" "__" boot ${module})
   string(REPLACE "::" "_" tname ${module})
@@ -23,7 +24,11 @@ function(zarn_extension module)
     list(APPEND srcs ${abs})
   endforeach()
   set(vscript ${CMAKE_CURRENT_BINARY_DIR}/${tname}.map)
-  file(WRITE ${vscript} "{ global: boot_${boot}; local: *; };\n")
+  set(globals "boot_${boot};")
+  foreach(sym ${ZX_EXPORTS})
+    string(APPEND globals " ${sym};")
+  endforeach()
+  file(WRITE ${vscript} "{ global: ${globals} local: *; };\n")
   add_library(${tname} MODULE ${srcs})
   set_target_properties(${tname} PROPERTIES
     PREFIX "" SUFFIX ".so" OUTPUT_NAME ${leaf}

@@ -24,3 +24,8 @@ $i->inflate($c, my $o);
 print dump_of(sub { $i->DispStream("after a bad header") });
 my ($sc) = Compress::Raw::Zlib::_inflateScanInit(4, -15, 4096, "");
 print dump_of(sub { $sc->DispStream(undef) }) =~ /^DispStream ADDR\n.*    window           ADDR\n\n\z/s ? "scan dump\n" : "no scan dump\n";
+require Compress::Raw::Bzip2;
+my ($bz) = Compress::Raw::Bunzip2->new(1, 0, 0, 0, 1);
+my $bin = "BZh9";
+$bz->bzinflate($bin, my $bo);
+print dump_of(sub { $bz->DispStream("bunzip2") });
