@@ -46,12 +46,18 @@ std::string hex(const std::string &s)
     return out;
 }
 
+std::string ordered(const std::string &s);
+
+// the decomposition; one it reports in order must be left alone by reorder
 std::string decomposed(const std::string &s, bool compat)
 {
     SV *const tmp = Zarn_newSV(0);
-    const STRLEN l = unf_decompose((const U8 *)s.data(), (STRLEN)s.size(), tmp, compat);
+    bool unordered;
+    const STRLEN l = unf_decompose((const U8 *)s.data(), (STRLEN)s.size(), tmp, compat, &unordered);
     std::string out(SvPVX(tmp), l);
     Zarn_sv_free(tmp);
+    if (!unordered && ordered(out) != out)
+        ADD_FAILURE() << "decomposition said to be in order is not";
     return out;
 }
 

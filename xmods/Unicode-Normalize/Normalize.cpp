@@ -45,11 +45,15 @@ static SV *S_copy(const U8 *p, STRLEN len)
     return dst;
 }
 
-/* decompose, then order into a new result */
+/* decompose, then order into a new result; a decomposition already in
+ * canonical order is the result itself */
 static SV *S_nfd(const U8 *p, STRLEN len, bool compat)
 {
-    SV *const tmp = Zarn_sv_2mortal(Zarn_newSV(len));
-    const STRLEN dl = unf_decompose(p, len, tmp, compat);
+    SV *const tmp = S_result(len);
+    bool unordered;
+    const STRLEN dl = unf_decompose(p, len, tmp, compat, &unordered);
+    if (!unordered)
+        return tmp;
     SV *const dst = S_result(dl + UNF_MAXSEQ);
     S_set_end(dst, unf_reorder((const U8 *)SvPVX(tmp), dl, (U8 *)SvPVX(dst), dl + UNF_MAXSEQ));
     return dst;
@@ -57,11 +61,8 @@ static SV *S_nfd(const U8 *p, STRLEN len, bool compat)
 
 static SV *S_nfc(const U8 *p, STRLEN len, bool compat, bool contiguous)
 {
-    SV *const tmp = Zarn_sv_2mortal(Zarn_newSV(len));
-    const STRLEN dl = unf_decompose(p, len, tmp, compat);
-    SV *const ord = Zarn_sv_2mortal(Zarn_newSV(dl + UNF_MAXSEQ + 1));
-    U8 *const oe = unf_reorder((const U8 *)SvPVX(tmp), dl, (U8 *)SvPVX(ord), dl + UNF_MAXSEQ);
-    const STRLEN ol = (STRLEN)(oe - (U8 *)SvPVX(ord));
+    SV *const ord = S_nfd(p, len, compat);
+    const STRLEN ol = SvCUR(ord);
     SV *const dst = S_result(ol + UNF_MAXSEQ);
     S_set_end(dst, unf_compose((const U8 *)SvPVX(ord), ol, (U8 *)SvPVX(dst), ol + UNF_MAXSEQ,
                                contiguous));
@@ -169,7 +170,7 @@ void XS_Unicode__Normalize_decompose(CV *cv)
     STRLEN len;
     const U8 *const p = S_src(ST(0), &len);
     SV *const dst = S_result(len);
-    unf_decompose(p, len, dst, compat);
+    unf_decompose(p, len, dst, compat, NULL);
     ST(0) = dst;
     XSRETURN(1);
 }

@@ -11,38 +11,9 @@ ZN_START_EXTERN_C
 
 #define DECODE_FLAGS (UTF8_ALLOW_SURROGATE | UTF8_ALLOW_FFFF)
 
-static inline UV S_getc(const U8 *p, const U8 *e, STRLEN *lenp, const char *op)
+static __attribute__((noinline)) UV S_getc_slow(const U8 *p, STRLEN left, STRLEN *lenp,
+                                                const char *op)
 {
-    const U8 b = *p;
-    if (b < 0x80) {
-        *lenp = 1;
-        return b;
-    }
-    const STRLEN left = (STRLEN)(e - p);
-    if (b >= 0xC2 && b < 0xE0) {
-        if (left >= 2 && (p[1] & 0xC0) == 0x80) {
-            *lenp = 2;
-            return ((UV)(b & 0x1F) << 6) | (p[1] & 0x3F);
-        }
-    } else if (b >= 0xE0 && b < 0xF0) {
-        if (left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-            const UV uv = ((UV)(b & 0x0F) << 12) | ((UV)(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            if (uv >= 0x800) {
-                *lenp = 3;
-                return uv;
-            }
-        }
-    } else if (b >= 0xF0 && b < 0xF5) {
-        if (left >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80
-            && (p[3] & 0xC0) == 0x80) {
-            const UV uv = ((UV)(b & 0x07) << 18) | ((UV)(p[1] & 0x3F) << 12)
-                          | ((UV)(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-            if (uv >= 0x10000 && uv <= 0x10FFFF) {
-                *lenp = 4;
-                return uv;
-            }
-        }
-    }
     STRLEN len = 0;
     const UV uv = Zarn_utf8n_to_uvuni(p, left, &len, DECODE_FLAGS);
     if (len == 0 || len > left)
@@ -51,7 +22,33 @@ static inline UV S_getc(const U8 *p, const U8 *e, STRLEN *lenp, const char *op)
     return uv;
 }
 
-static inline U8 *S_putc(U8 *d, UV uv)
+static inline __attribute__((always_inline)) UV S_getc(const U8 *p, const U8 *e, STRLEN *lenp,
+                                                       const char *op)
+{
+    const U8 b = *p;
+    if (b < 0x80) {
+        *lenp = 1;
+        return b;
+    }
+    const STRLEN left = (STRLEN)(e - p);
+    if (b >= 0xE0 && b < 0xF0) {
+        if (left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const UV uv = ((UV)(b & 0x0F) << 12) | ((UV)(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            if (uv >= 0x800) {
+                *lenp = 3;
+                return uv;
+            }
+        }
+    } else if (b >= 0xC2 && b < 0xE0) {
+        if (left >= 2 && (p[1] & 0xC0) == 0x80) {
+            *lenp = 2;
+            return ((UV)(b & 0x1F) << 6) | (p[1] & 0x3F);
+        }
+    }
+    return S_getc_slow(p, left, lenp, op);
+}
+
+static inline __attribute__((always_inline)) U8 *S_putc(U8 *d, UV uv)
 {
     if (uv < 0x80) {
         *d++ = (U8)uv;
@@ -127,11 +124,23 @@ static inline U8 *S_room(SV *dst, STRLEN used, STRLEN n)
     return (U8 *)SvPVX(dst) + used;
 }
 
-STRLEN unf_decompose(const U8 *p, STRLEN len, SV *dst, bool compat)
+/* the class of the last character of a stored decomposition */
+static U8 S_last_cc(const char *r, STRLEN rl)
+{
+    const U8 *q = (const U8 *)r + rl - 1;
+    while (q > (const U8 *)r && (*q & 0xC0) == 0x80)
+        q--;
+    STRLEN cl;
+    return *q < 0xCC ? 0 : unf_combin(S_getc(q, (const U8 *)r + rl, &cl, "decompose"));
+}
+
+STRLEN unf_decompose(const U8 *p, STRLEN len, SV *dst, bool compat, bool *unordered)
 {
     const U8 *const e = p + len;
     STRLEN used = 0;
     const char *const *const *const *const tab = compat ? UNF_compat : UNF_canon;
+    U8 pre = 0;             /* class of the last character written */
+    bool disorder = FALSE;  /* a mark written after one of a higher class */
     if (SvTYPE(dst) < SVt_PV)
         Zarn_sv_upgrade(dst, SVt_PV);
     SvGROW(dst, len + 1);
@@ -145,6 +154,7 @@ STRLEN unf_decompose(const U8 *p, STRLEN len, SV *dst, bool compat)
             memcpy(d, p, (size_t)(q - p));
             used += (STRLEN)(q - p);
             p = q;
+            pre = 0;
             continue;
         }
         STRLEN cl;
@@ -153,21 +163,35 @@ STRLEN unf_decompose(const U8 *p, STRLEN len, SV *dst, bool compat)
         if (UNF_IS_HANGUL(c)) {
             U8 *d = S_room(dst, used, 3 * UNF_MAXSEQ);
             used += (STRLEN)(unf_decomp_hangul(d, c) - d);
+            pre = 0;
             continue;
         }
-        const char *const r = unf_dec(tab, c);
+        const char *const r = c < 0xA0 ? NULL : unf_dec(tab, c);
         if (r) {
             const STRLEN rl = (STRLEN)strlen(r);
             U8 *d = S_room(dst, used, rl);
             memcpy(d, r, rl);
             used += rl;
+            if ((U8)r[0] >= 0xCC) {
+                STRLEN fl;
+                const U8 k = unf_combin(S_getc((const U8 *)r, (const U8 *)r + rl, &fl, "decompose"));
+                if (k && pre > k)
+                    disorder = TRUE;
+            }
+            pre = S_last_cc(r, rl);
         } else {
             U8 *d = S_room(dst, used, UNF_MAXSEQ);
             used += (STRLEN)(S_putc(d, c) - d);
+            const U8 k = c < 0x300 ? 0 : unf_combin(c);
+            if (k && pre > k)
+                disorder = TRUE;
+            pre = k;
         }
     }
     SvPVX(dst)[used] = '\0';
     SvCUR_set(dst, used);
+    if (unordered)
+        *unordered = disorder;
     return used;
 }
 

@@ -78,8 +78,9 @@ UV unf_composite(UV first, UV second);
 U8 *unf_decomp_hangul(U8 *d, UV c);
 
 /* Decomposes len bytes at p into the string buffer of dst (grown as
- * needed; its length set); returns the length. */
-STRLEN unf_decompose(const U8 *p, STRLEN len, SV *dst, bool compat);
+ * needed; its length set); returns the length.  *unordered (when not
+ * NULL) tells whether the result has marks out of canonical order. */
+STRLEN unf_decompose(const U8 *p, STRLEN len, SV *dst, bool compat, bool *unordered);
 /* Canonical ordering and composition into d of dlen bytes (at least
  * len + UNF_MAXSEQ); return the end of the written text. */
 U8 *unf_reorder(const U8 *p, STRLEN len, U8 *d, STRLEN dlen);
