@@ -17,6 +17,7 @@
 
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 ZN_START_EXTERN_C
 
@@ -133,6 +134,7 @@ struct zst_cxt {
     SV *self_ref;
     SV *input_sv;               /* counted: the string whose bytes are read in place */
     int depth;
+    int live;                   /* an operation's frames are running on it */
 };
 
 static zst_cxt *Context_ptr;
@@ -145,6 +147,7 @@ static char S_byteorder[8];
 
 static int store(zst_cxt *cxt, SV *sv);
 static SV *retrieve(zst_cxt *cxt, SV *cname);
+static SV *retrieve_scalar_item(zst_cxt *cxt);
 static void clean_context(zst_cxt *cxt);
 static void free_context(zst_cxt *cxt);
 
@@ -275,11 +278,33 @@ static zst_cxt *S_enter(void)
     zst_cxt *cxt = Context_ptr;
     if (!cxt)
         cxt = allocate_context(NULL);
-    if (cxt->dirty)
+    /* dirty and no longer live: an error unwound the operation */
+    if (cxt->dirty && !cxt->live)
         clean_context(cxt);
     if (cxt->nesting)
         cxt = allocate_context(cxt);
     return cxt;
+}
+
+static void S_unlive(void *p)
+{
+    ((zst_cxt *)p)->live = 0;
+}
+
+/* From here until S_end_live, an operation runs on cxt: a croak that
+ * unwinds it clears the flag through the save stack and leaves the
+ * context dirty for the next entry to clean. */
+static void S_begin_live(zst_cxt *cxt)
+{
+    cxt->dirty = 1;
+    cxt->live = 1;
+    ENTER;
+    SAVEDESTRUCTOR_X(S_unlive, cxt);
+}
+
+static void S_end_live(void)
+{
+    LEAVE;
 }
 
 /* Leaving an operation that ended normally: nested contexts that errors
@@ -562,9 +587,51 @@ static bool S_valid_package(const char *s, STRLEN len)
     }
 }
 
+/* Whether require could find the class's module: a class without one
+ * gets the reader's own message rather than the loader's. */
+static bool S_module_findable(const char *name, STRLEN len)
+{
+    SV *const rel = Zarn_sv_2mortal(Zarn_newSVpvn("", 0));
+    for (STRLEN i = 0; i < len; i++) {
+        if (name[i] == ':' && i + 1 < len && name[i + 1] == ':') {
+            Zarn_sv_catpvn(rel, "/", 1);
+            i++;
+        } else {
+            Zarn_sv_catpvn(rel, name + i, 1);
+        }
+    }
+    Zarn_sv_catpvn(rel, ".zm", 3);
+    HV *const inc_hv = Zarn_get_hv("INC", 0);
+    if (inc_hv && Zarn_hv_exists(inc_hv, SvPVX(rel), (I32)SvCUR(rel)))
+        return true;
+    AV *const inc = Zarn_get_av("INC", 0);
+    if (!inc)
+        return false;
+    SV *const path = Zarn_sv_2mortal(Zarn_newSVpvn("", 0));
+    for (I32 i = 0; i <= AvFILLp(inc); i++) {
+        SV *const dir = AvARRAY(inc)[i];
+        if (!dir)
+            continue;
+        if (SvROK(dir))
+            return true;   /* a hook in @INC: let require ask it */
+        STRLEN dl;
+        const char *const d = SvPV(dir, dl);
+        Zarn_sv_setpvn(path, d, dl);
+        Zarn_sv_catpvn(path, "/", 1);
+        Zarn_sv_catpvn(path, SvPVX(rel), SvCUR(rel));
+        struct stat st;
+        if (stat(SvPVX(path), &st) == 0 && !S_ISDIR(st.st_mode))
+            return true;
+        Zarn_sv_catpvn(path, "c", 1);
+        if (stat(SvPVX(path), &st) == 0 && !S_ISDIR(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
 static void S_load_class(zst_cxt *cxt, const char *name, STRLEN len)
 {
-    if (!S_valid_package(name, len))
+    if (!S_valid_package(name, len) || !S_module_findable(name, len))
         return;
     Zarn_load_module(ZARN_LOADMOD_NOIMPORT, Zarn_newSVpvn(name, len), NULL);
     S_resync_input(cxt);
@@ -1405,15 +1472,16 @@ static int do_store(ZarnIO *f, SV *sv, int optype, int network, SV **res)
         cxt->buffer.end = cxt->buffer.start + cxt->buffer.size;
     }
     init_store_context(cxt, f, optype | CXT_STORING, network);
-    /* until the operation ends normally, an error leaves it to be cleaned */
-    cxt->dirty = 1;
+    S_begin_live(cxt);
     int status = magic_write(cxt);
     if (status == 0)
         status = store(cxt, sv);
     if (status == 0 && !f && res)
         *res = mbuf2sv(cxt);
     S_unwind_to(cxt);
+    /* still live while freeing: destructors may start operations */
     clean_store_context(cxt);
+    S_end_live();
     if (cxt->previous && !(optype & CXT_CLONING))
         free_context(cxt);
     return status == 0;
@@ -1687,7 +1755,7 @@ static SV *retrieve_array(zst_cxt *cxt, SV *cname)
         return (SV *)av;
     Zarn_av_extend(av, S_presize(cxt, len) - 1);
     for (I32 i = 0; i < len; i++) {
-        SV *const sv = retrieve(cxt, NULL);
+        SV *const sv = retrieve_scalar_item(cxt);
         if (!sv) {
             SvREFCNT_dec(av);
             return NULL;
@@ -1719,7 +1787,7 @@ static SV *S_retrieve_hash(zst_cxt *cxt, SV *cname, bool flagged)
     if (len > 0)
         Zarn_hv_ksplit(hv, S_presize(cxt, len) + 1);
     for (I32 i = 0; i < len; i++) {
-        SV *sv = retrieve(cxt, NULL);
+        SV *sv = retrieve_scalar_item(cxt);
         if (!sv)
             goto fail;
         int kflags = 0;
@@ -1732,7 +1800,7 @@ static SV *S_retrieve_hash(zst_cxt *cxt, SV *cname, bool flagged)
             if ((hflags & HASH_RESTRICTED) && (kflags & KEY_LOCKED))
                 SvREADONLY_on(sv);
             if (kflags & KEY_IS_VALUE) {
-                SV *const key = retrieve(cxt, NULL);
+                SV *const key = retrieve_scalar_item(cxt);
                 if (!key) {
                     if (!SvIMMORTAL(sv))
                         SvREFCNT_dec(sv);
@@ -1793,7 +1861,7 @@ static SV *retrieve_flag_hash(zst_cxt *cxt, SV *cname)
 static SV *S_retrieve_tied(zst_cxt *cxt, SV *cname, SV *tv, int how)
 {
     S_seen(cxt, tv, cname);
-    SV *const obj = retrieve(cxt, NULL);
+    SV *const obj = retrieve_scalar_item(cxt);
     if (!obj) {
         SvREFCNT_dec(tv);
         return NULL;
@@ -1828,12 +1896,12 @@ static SV *retrieve_tied_key(zst_cxt *cxt, SV *cname)
 {
     SV *const tv = Zarn_newSV_type(SVt_PVMG);
     S_seen(cxt, tv, cname);
-    SV *const obj = retrieve(cxt, NULL);
+    SV *const obj = retrieve_scalar_item(cxt);
     if (!obj) {
         SvREFCNT_dec(tv);
         return NULL;
     }
-    SV *const key = retrieve(cxt, NULL);
+    SV *const key = retrieve_scalar_item(cxt);
     if (!key) {
         if (!SvIMMORTAL(obj))
             SvREFCNT_dec(obj);
@@ -1852,7 +1920,7 @@ static SV *retrieve_tied_idx(zst_cxt *cxt, SV *cname)
 {
     SV *const tv = Zarn_newSV_type(SVt_PVMG);
     S_seen(cxt, tv, cname);
-    SV *const obj = retrieve(cxt, NULL);
+    SV *const obj = retrieve_scalar_item(cxt);
     if (!obj) {
         SvREFCNT_dec(tv);
         return NULL;
@@ -2077,7 +2145,7 @@ static SV *retrieve_hook(zst_cxt *cxt, SV *cname_unused)
     }
 
     if (extra) {
-        SV *const obj = retrieve(cxt, NULL);
+        SV *const obj = retrieve_scalar_item(cxt);
         if (!obj)
             goto fail;
         const int how = extra == HOOK_EXTRA_SCALAR ? ZARN_MAGIC_tiedscalar : ZARN_MAGIC_tied;
@@ -2190,7 +2258,7 @@ static SV *old_retrieve_array(zst_cxt *cxt, SV *cname)
             continue;
         if (c != OLD_ITEM)
             S_corrupt(cxt);
-        SV *const sv = retrieve(cxt, NULL);
+        SV *const sv = retrieve_scalar_item(cxt);
         if (!sv)
             goto fail;
         if (sv == &ZN_sv_undef)
@@ -2229,7 +2297,7 @@ static SV *old_retrieve_hash(zst_cxt *cxt, SV *cname)
                 shared_undef = Zarn_sv_2mortal(Zarn_newSV(0));
             sv = SvREFCNT_inc(shared_undef);
         } else if (c == OLD_VALUE) {
-            if (!(sv = retrieve(cxt, NULL)))
+            if (!(sv = retrieve_scalar_item(cxt)))
                 goto fail;
         } else {
             S_corrupt(cxt);
@@ -2346,6 +2414,18 @@ static SV *S_retrieve_item(zst_cxt *cxt, SV *cname)
     return NULL;
 }
 
+/* Array elements, hash values, keys and tie objects hold scalars: an
+ * image that puts a container or code value there is corrupt. */
+static SV *retrieve_scalar_item(zst_cxt *cxt)
+{
+    SV *const sv = retrieve(cxt, NULL);
+    if (sv && SvTYPE(sv) >= SVt_PVAV) {
+        SvREFCNT_dec(sv);
+        S_corrupt(cxt);
+    }
+    return sv;
+}
+
 static SV *retrieve(zst_cxt *cxt, SV *cname)
 {
     if (++cxt->depth > ZST_MAX_DEPTH)
@@ -2449,9 +2529,9 @@ static void init_retrieve_context(zst_cxt *cxt, int optype, int tainted)
 static SV *do_retrieve(ZarnIO *f, SV *in, int optype)
 {
     zst_cxt *const cxt = S_enter();
-    cxt->dirty = 1;
     cxt->nesting = 1;
     cxt->operation = optype | CXT_RETRIEVING;
+    S_begin_live(cxt);
     if (!cxt->key_buffer.start) {
         Newx(cxt->key_buffer.start, 128, char);
         cxt->key_buffer.size = 128;
@@ -2495,6 +2575,7 @@ static SV *do_retrieve(ZarnIO *f, SV *in, int optype)
     const bool old_format = cxt->old_tag_map != NULL;
     S_unwind_to(cxt);
     clean_retrieve_context(cxt);
+    S_end_live();
     if (cxt->previous)
         free_context(cxt);
 
@@ -2577,7 +2658,7 @@ static void XS_Storable_dclone(CV *cv)
         Zarn_croak_xs_usage(cv, "sv");
     SV *const sv = ST(0);
     zst_cxt *cxt = Context_ptr;
-    if (cxt && cxt->dirty)
+    if (cxt && cxt->dirty && !cxt->live)
         clean_context(cxt);
     /* an element of a tied container: clone what it holds */
     if (SvTYPE(sv) == SVt_PVLV && SvRMAGICAL(sv) && Zarn_mg_find(sv, ZARN_MAGIC_tiedelem))
