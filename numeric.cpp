@@ -328,30 +328,119 @@ NV Zarn_scan_hex(const char *start, STRLEN len, STRLEN *retlen)
  * below cannot overflow 32 bits; the result still goes to inf or 0. */
 #define ZN_EXP_CLAMP 100000
 
-static NV S_mulexp10(NV value, I32 exponent)
-{
-    NV result = 1.0;
-    NV power = 10.0;
-    bool negative = FALSE;
+/* Significant digits handed to the C library.  Deciding the rounding of a
+ * double never needs more than 767; past the kept ones only whether any
+ * dropped digit was nonzero matters, and a trailing 1 stands for that. */
+#define ZN_ATOF_DIGITS 800
 
-    if (exponent == 0)
-        return value;
-    if (value == 0)
-        return (NV)0;
-    if (exponent < 0) {
-        negative = TRUE;
-        exponent = -exponent;
+#include "zarn_pow5.h"
+
+/* Powers of ten that are exact in a double. */
+static const double S_pow10[] = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+
+static const U32 S_pow10_int[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
+};
+
+static inline void S_mul64(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo)
+{
+    const uint64_t a0 = (uint32_t)a, a1 = a >> 32, b0 = (uint32_t)b, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t mid = (p00 >> 32) + (uint32_t)p01 + (uint32_t)p10;
+    *lo = (mid << 32) | (uint32_t)p00;
+    *hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+}
+
+/* w * 10**q for a nonzero w, rounded to nearest even, from the product of
+ * w with a 128-bit power of five.  False when the product cannot decide
+ * the rounding; the caller then asks the exact conversion. */
+static bool S_eisel_lemire(uint64_t w, I32 q, NV *out)
+{
+    if (q < ZN_POW5_MIN) {
+        *out = 0.0;              /* below 10**-323 even for 19 digits */
+        return true;
     }
-    for (I32 bit = 1; exponent; bit <<= 1) {
-        if (exponent & bit) {
-            exponent ^= bit;
-            result *= power;
-            if (!exponent)
-                break;
+    if (q > ZN_POW5_MAX) {
+        *out = INFINITY;
+        return true;
+    }
+    const int lz = __builtin_clzll(w);
+    w <<= lz;
+    const uint64_t *const p5 = ZN_pow5_128[q - ZN_POW5_MIN];
+    uint64_t hi, lo;
+    S_mul64(w, p5[0], &hi, &lo);
+    if ((hi & 0x1FF) == 0x1FF) {
+        /* the low half of the power may carry into the kept bits */
+        uint64_t hi2, lo2;
+        S_mul64(w, p5[1], &hi2, &lo2);
+        lo += hi2;
+        if (hi2 > lo)
+            hi++;
+        if (lo == ~(uint64_t)0 && (q < -27 || q > 55))
+            return false;
+    }
+    const int upperbit = (int)(hi >> 63);
+    uint64_t mantissa = hi >> (upperbit + 9);
+    I32 power2 = (I32)(((152170 + 65536) * q) >> 16) + 63 + upperbit - lz + 1023;
+    if (power2 <= 0) {
+        /* subnormal, or rounding up to the least normal */
+        if (-power2 + 1 >= 64) {
+            *out = 0.0;
+            return true;
         }
-        power *= power;
+        mantissa >>= -power2 + 1;
+        mantissa += mantissa & 1;
+        mantissa >>= 1;
+        power2 = mantissa < ((uint64_t)1 << 52) ? 0 : 1;
+    } else {
+        /* an exact tie (only small exponents can make one) goes to even */
+        if (lo <= 1 && q >= -4 && q <= 23 && (mantissa & 3) == 1
+            && (mantissa << (upperbit + 9)) == hi)
+            mantissa &= ~(uint64_t)1;
+        mantissa += mantissa & 1;
+        mantissa >>= 1;
+        if (mantissa >= ((uint64_t)2 << 52)) {
+            mantissa = (uint64_t)1 << 52;
+            power2++;
+        }
+        if (power2 >= 0x7FF) {
+            *out = INFINITY;
+            return true;
+        }
     }
-    return negative ? value / result : value * result;
+    const uint64_t bits = (mantissa & (((uint64_t)1 << 52) - 1)) | ((uint64_t)power2 << 52);
+    memcpy(out, &bits, sizeof bits);
+    return true;
+}
+
+/* The exact conversion by the C library, on the significant digits of
+ * [from, to) (one radix among them), whose first ndig make a mantissa
+ * worth 10**e10, written without a radix so that no locale setting can
+ * change the reading. */
+static NV S_decimal_slow(const char *from, const char *to, int ndig, I32 e10)
+{
+    char text[ZN_ATOF_DIGITS + 16];
+    int n = 0;
+    bool sticky = FALSE;
+    for (const char *p = from; p < to; p++) {
+        if (!isDIGIT(*p) || (n == 0 && *p == '0'))
+            continue;
+        if (n < ZN_ATOF_DIGITS)
+            text[n++] = *p;
+        else if (*p != '0')
+            sticky = TRUE;
+    }
+    e10 += ndig - n;
+    if (sticky)
+        text[n++] = '1', e10--;
+    snprintf(text + n, sizeof text - (size_t)n, "e%d", (int)e10);
+    const int saved_errno = errno;        /* ERANGE is not the caller's */
+    const NV nv = strtod(text, NULL);
+    errno = saved_errno;
+    return nv;
 }
 
 char *Zarn_my_atof2(const char *orig, NV *value)
@@ -380,63 +469,57 @@ char *Zarn_my_atof2(const char *orig, NV *value)
         }
     }
 
-    UV acc[2] = { 0, 0 };
-    I32 cnt[2] = { 0, 0 };
-    NV part[2] = { 0, 0 };
-    I32 adj_before = 0;     /* skipped digits before the radix */
-    I32 after = 0;          /* digits after the radix, for scaling */
-    int idx = 0;            /* 0 before the radix, 1 after */
-    int sig = 0;            /* significant digits seen */
-    int prev_digit = 0;
+    /* The value is mant * 10**scale, mant being the first 18 significant
+     * digits (two 9-digit halves: 64-bit steps are calls on this target);
+     * a nonzero digit past them makes it inexact (truncated). */
+    const char *const mstart = s;
+    U32 hi9 = 0, lo9 = 0;
+    int ndig = 0;
+    bool truncated = FALSE;
+    I32 scale = 0;
     bool seen_digit = FALSE;
-    bool seen_dp = FALSE;
+    unsigned digit;
 
-    for (;;) {
-        if (isDIGIT(*s)) {
-            const int digit = *s++ - '0';
+#define ZN_TAKE_DIGIT(kept, dropped)                \
+    do {                                            \
+        if (ndig < 9)                               \
+            hi9 = hi9 * 10 + digit, ndig++, kept;   \
+        else if (ndig < 18)                         \
+            lo9 = lo9 * 10 + digit, ndig++, kept;   \
+        else {                                      \
+            if (digit)                              \
+                truncated = TRUE;                   \
+            dropped;                                \
+        }                                           \
+    } while (0)
+
+    if (*s == '0') {
+        seen_digit = TRUE;
+        while (*++s == '0')
+            ;
+    }
+    while ((digit = (unsigned)(U8)*s - '0') <= 9) {
+        s++;
+        seen_digit = TRUE;
+        ZN_TAKE_DIGIT((void)0, scale += scale < ZN_EXP_CLAMP);
+    }
+    if (Zarn_grok_numeric_radix(&s, send)) {
+        if (ndig == 0 && *s == '0') {
             seen_digit = TRUE;
-            if (seen_dp && after < ZN_EXP_CLAMP)
-                after++;
-            if (sig == 0 && digit == 0)
-                continue;
-            if (++sig <= 17) {
-                if (acc[idx] > 429496728) {
-                    part[idx] = S_mulexp10(part[idx], cnt[idx]) + (NV)acc[idx];
-                    acc[idx] = 0;
-                    cnt[idx] = 0;
-                }
-                acc[idx] = acc[idx] * 10 + (UV)digit;
-                cnt[idx]++;
-                prev_digit = digit;
-            } else {
-                if (sig == 18) {
-                    if (digit > 5 || (digit == 5 && (prev_digit & 1)))
-                        acc[idx]++;
-                    if (seen_dp)
-                        after--;
-                    else
-                        adj_before++;
-                } else if (!seen_dp && adj_before < ZN_EXP_CLAMP) {
-                    adj_before++;
-                } else if (seen_dp) {
-                    after--;
-                }
-            }
-        } else if (!seen_dp && Zarn_grok_numeric_radix(&s, send)) {
-            seen_dp = TRUE;
-            idx = 1;
-            if (sig > 17) {
-                while (isDIGIT(*s))
-                    s++;
-                break;
-            }
-        } else {
-            break;
+            do
+                scale -= scale > -ZN_EXP_CLAMP;
+            while (*++s == '0');
+        }
+        while ((digit = (unsigned)(U8)*s - '0') <= 9) {
+            s++;
+            seen_digit = TRUE;
+            ZN_TAKE_DIGIT(scale--, (void)0);
         }
     }
-
-    for (int i = 0; i < 2; i++)
-        part[i] = S_mulexp10(part[i], cnt[i]) + (NV)acc[i];
+#undef ZN_TAKE_DIGIT
+    const char *const mend = s;
+    const uint64_t mant = ndig <= 9 ? (uint64_t)hi9
+                        : (uint64_t)hi9 * (uint64_t)S_pow10_int[ndig - 9] + lo9;
 
     I32 exponent = 0;
     if (seen_digit && (*s == 'e' || *s == 'E')) {
@@ -462,8 +545,24 @@ char *Zarn_my_atof2(const char *orig, NV *value)
         }
     }
 
-    NV result = S_mulexp10(part[0], exponent + adj_before)
-              + S_mulexp10(part[1], exponent - after);
+    const I32 e10 = exponent + scale;
+    NV result;
+    if (mant == 0) {
+        result = 0.0;
+    } else if (!truncated && mant <= ((uint64_t)1 << 53) && e10 >= -22 && e10 <= 22) {
+        /* mantissa and power exact: one rounding */
+        const double m = (double)(int64_t)mant;
+        result = e10 >= 0 ? m * S_pow10[e10] : m / S_pow10[-e10];
+    } else if (!truncated) {
+        if (!S_eisel_lemire(mant, e10, &result))
+            result = S_decimal_slow(mstart, mend, ndig, e10);
+    } else {
+        /* the true value lies between mant and mant + 1 */
+        NV up;
+        if (!S_eisel_lemire(mant, e10, &result) || !S_eisel_lemire(mant + 1, e10, &up)
+            || result != up)
+            result = S_decimal_slow(mstart, mend, ndig, e10);
+    }
     if (negative)
         result = -result;
     *value = result;

@@ -46,7 +46,7 @@ for my $c (
     printf "  %-10s %-12s %-20s %s\n", $d, $k, "[$line]", show(parse_line($d, $k, $line));
 }
 {
-    local $Text::ParseWords::PERL_SINGLE_QUOTE = 1;
+    local $Text::ParseWords::ZARN_SINGLE_QUOTE = 1;
     print "  single-quote escapes: ", show(parse_line(' ', 0, q{'a\'b\\\\c\d'})), "\n";
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
+#include <string>
 
 #include "numbers_test_support.h"
 
@@ -280,6 +281,90 @@ TEST_F(NumberTest, Atof)
     EXPECT_TRUE(isinf(Zarn_my_atof("Inf")));
     EXPECT_TRUE(isnan(Zarn_my_atof("-nan")));
     EXPECT_EQ(-1.5, Zarn_my_atof(" -1.5"));
+}
+
+static bool same_bits(NV a, NV b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Every conversion is the correctly rounded double: the C library's strtod
+// is the reference.  The strings cover the exact fast range, the
+// 19-digit product, truncated mantissas, ties, both ends of the range and
+// subnormals.
+TEST_F(NumberTest, AtofIsCorrectlyRounded)
+{
+    const char *fixed[] = {
+        "2.345", "0.005", "9.995", "1.7976931348623157e308", "1.7976931348623158e308",
+        "1.7976931348623159e308", "4.9e-324", "2.4703282292062327e-324",
+        "2.4703282292062328e-324", "2.2250738585072014e-308", "2.2250738585072011e-308",
+        "2.2250738585072012e-308", "9007199254740993", "9007199254740992.5",
+        "9007199254740993.0000000000000000000000001", "1e23", "8.988465674311579e307",
+        "123456789012345678901234567890e-30", "0.1e-400", "1e-325", "4.94065645841246544e-324",
+        "17976931348623157081452742373170435679807056752584499659891747680315726078002853876"
+        "05895586327668781715404589535143824642343213268894641827684675467035375169860499105"
+        "76540000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000001",
+    };
+    for (const char *t : fixed) {
+        NV v;
+        Zarn_my_atof2(t, &v);
+        EXPECT_TRUE(same_bits(strtod(t, NULL), v)) << t;
+    }
+    // a tie far past the kept digits: only a nonzero digit at the very end
+    // rounds it up
+    std::string tie = "9007199254740993." + std::string(1500, '0');
+    for (const char *end : { "", "1" }) {
+        std::string t = tie + end;
+        NV v;
+        Zarn_my_atof2(t.c_str(), &v);
+        EXPECT_TRUE(same_bits(strtod(t.c_str(), NULL), v)) << end;
+    }
+
+    unsigned long long seed = 20240601;
+    auto rnd = [&seed](unsigned n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (unsigned)(seed >> 33) % n;
+    };
+    int mismatches = 0;
+    for (int round = 0; round < 100000 && mismatches < 10; round++) {
+        char text[64];
+        int n = 0;
+        const int ndig = 1 + rnd(20);
+        const int point = rnd(ndig + 2) - 1;      // -1: no radix
+        if (rnd(4) == 0)
+            text[n++] = '-';
+        for (int k = 0; k < ndig; k++) {
+            if (k == point)
+                text[n++] = '.';
+            text[n++] = (char)('0' + (k == 0 ? 1 + rnd(9) : rnd(10)));
+        }
+        switch (rnd(5)) {
+        case 0:
+            break;
+        case 1:
+            n += snprintf(text + n, 16, "e%d", (int)rnd(60) - 30);
+            break;
+        case 2:                                   // near overflow
+            n += snprintf(text + n, 16, "e%d", 290 + (int)rnd(30) - ndig);
+            break;
+        case 3:                                   // near underflow, subnormals
+            n += snprintf(text + n, 16, "e-%d", 300 + (int)rnd(45));
+            break;
+        default:
+            n += snprintf(text + n, 16, "E%+d", (int)rnd(600) - 300);
+            break;
+        }
+        text[n] = '\0';
+        NV v;
+        const char *end = Zarn_my_atof2(text, &v);
+        if (!same_bits(strtod(text, NULL), v) || end != text + n) {
+            ADD_FAILURE() << text;
+            mismatches++;
+        }
+    }
 }
 
 // ---- numbers cached in scalars ----
