@@ -82,6 +82,7 @@ ZN_VAR AV *ZN_fdpid;
 ZN_VAR HV *ZN_last_swash_hv;
 ZN_VAR HE *ZN_hv_fetch_ent_mh;
 ZN_VAR GV *ZN_last_in_gv;
+ZN_VAR GV *ZN_last_io_gv;
 ZN_VAR GV *ZN_errgv;
 ZN_VAR GV *ZN_stderrgv;
 ZN_VAR GV *ZN_defoutgv;

@@ -123,6 +123,23 @@ void Zarn_gv_name_set(GV *gv, const char *name, U32 len, U32 flags)
 /* ------------------------------------------------------------------ */
 /* initialisation                                                      */
 
+/* A handle given as a bare IO value: a temporary glob holding it, so that
+ * everything that takes a glob takes the IO as well.  The latest one is
+ * also kept past its statement, for $. and eof() of the last read. */
+GV *Zarn_gv_of_io(IO *io)
+{
+    if (ZN_last_io_gv && GvGP(ZN_last_io_gv) && GvIOp(ZN_last_io_gv) == io)
+        return ZN_last_io_gv;
+    GV *const gv = (GV *)Zarn_sv_newmortal();
+    Zarn_gv_init(gv, ZN_curcop ? CopSTASH(ZN_curcop) : NULL, "__ANONIO__", 10, 0);
+    GvIOp(gv) = io;
+    SvREFCNT_inc_void_NN((SV *)io);
+    GV *const old = ZN_last_io_gv;
+    ZN_last_io_gv = (GV *)SvREFCNT_inc_simple_NN((SV *)gv);
+    SvREFCNT_dec((SV *)old);
+    return gv;
+}
+
 void Zarn_gv_init(GV *gv, HV *stash, const char *name, STRLEN len, int multi)
 {
     /* a kept prototype buffer must start at its allocation */

@@ -104,6 +104,7 @@ HV *Zarn_gv_stashpvn(const char *name, U32 namelen, I32 flags);
 HV *Zarn_gv_stashpv(const char *name, I32 flags);
 HV *Zarn_gv_stashsv(SV *sv, I32 flags);
 void Zarn_gv_init(GV *gv, HV *stash, const char *name, STRLEN len, int multi);
+GV *Zarn_gv_of_io(IO *io);
 GP *Zarn_newGP(GV *gv);
 GP *Zarn_gp_ref(GP *gp);
 void Zarn_gp_free(GV *gv);

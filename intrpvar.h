@@ -92,6 +92,7 @@ extern AV *ZN_fdpid;
 extern HV *ZN_last_swash_hv;
 extern HE *ZN_hv_fetch_ent_mh;
 extern GV *ZN_last_in_gv;
+extern GV *ZN_last_io_gv;     /* the latest glob made for a bare IO handle */
 extern GV *ZN_errgv;
 extern GV *ZN_stderrgv;
 extern GV *ZN_defoutgv;

@@ -144,11 +144,7 @@ OP *Zarn_pp_rv2gv(void)
         SPAGAIN;
         sv = SvRV(sv);
         if (SvTYPE(sv) == SVt_PVIO) {
-            GV *const gv = (GV *)Zarn_sv_newmortal();
-            Zarn_gv_init(gv, NULL, "", 0, 0);
-            GvIOp(gv) = (IO *)sv;
-            SvREFCNT_inc_void_NN(sv);
-            sv = (SV *)gv;
+            sv = (SV *)Zarn_gv_of_io((IO *)sv);
         } else if (!isGV_with_GP(sv)) {
             Zarn_croak("Not a GLOB reference");
         }

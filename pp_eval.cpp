@@ -293,6 +293,10 @@ OP *Zarn_pp_entereval(void)
     if (ZN_compiling.cop_hints_hash)
         Zarn_refcounted_he_free(ZN_compiling.cop_hints_hash);
     ZN_compiling.cop_hints_hash = ZN_curcop->cop_hints_hash;
+    /* the calling statement's label heads its chain: the code compiled
+     * here must not see it as the label of its own statements */
+    if (Zarn_fetch_cop_label(ZN_compiling.cop_hints_hash, NULL, NULL))
+        ZN_compiling.cop_hints_hash = ZN_compiling.cop_hints_hash->refcounted_he_next;
     if (ZN_compiling.cop_hints_hash)
         ZN_compiling.cop_hints_hash->refcounted_he_refcnt++;
 

@@ -16,10 +16,8 @@ static GV *S_operand_gv(SV *sv)
         return (GV *)sv;
     if (SvROK(sv) && isGV_with_GP(SvRV(sv)))
         return (GV *)SvRV(sv);
-    if (SvROK(sv) && SvTYPE(SvRV(sv)) == SVt_PVIO) {
-        /* an IO value alone: look for the glob that names it */
-        return NULL;
-    }
+    if (SvROK(sv) && SvTYPE(SvRV(sv)) == SVt_PVIO)
+        return Zarn_gv_of_io((IO *)SvRV(sv));
     if (!SvOK(sv))
         Zarn_croak("Can't use an undefined value as %s reference", "filehandle");
     return Zarn_gv_fetchpvn_flags(SvPV_nolen_const(sv), SvCUR(sv), GV_ADD, SVt_PVIO);

@@ -53,6 +53,8 @@ static GV *S_handle_gv(SV *sv, bool vivify)
         SV *const rv = SvRV(sv);
         if (isGV_with_GP(rv))
             return (GV *)rv;
+        if (SvTYPE(rv) == SVt_PVIO)
+            return Zarn_gv_of_io((IO *)rv);
     }
     if (vivify && !SvOK(sv) && !SvREADONLY(sv)) {
         GV *const gv = Zarn_newGVgen("main");

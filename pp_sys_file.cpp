@@ -971,6 +971,8 @@ static GV *S_item_gv(SV *sv)
         return (GV *)sv;
     if (SvROK(sv) && isGV_with_GP(SvRV(sv)))
         return (GV *)SvRV(sv);
+    if (SvROK(sv) && SvTYPE(SvRV(sv)) == SVt_PVIO)
+        return Zarn_gv_of_io((IO *)SvRV(sv));
     return NULL;
 }
 
@@ -1309,6 +1311,8 @@ static GV *S_dir_gv(SV *sv)
         return (GV *)sv;
     if (SvROK(sv) && isGV_with_GP(SvRV(sv)))
         return (GV *)SvRV(sv);
+    if (SvROK(sv) && SvTYPE(SvRV(sv)) == SVt_PVIO)
+        return Zarn_gv_of_io((IO *)SvRV(sv));
     return (GV *)sv;
 }
 

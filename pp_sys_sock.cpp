@@ -29,6 +29,8 @@ static GV *S_sock_gv(SV *sv)
         return (GV *)sv;
     if (SvROK(sv)) {
         SV *const rv = SvRV(sv);
+        if (SvTYPE(rv) == SVt_PVIO)
+            return Zarn_gv_of_io((IO *)rv);
         return isGV_with_GP(rv) ? (GV *)rv : NULL;
     }
     if (!SvOK(sv))

@@ -254,6 +254,8 @@ static SV *S_glob_name(SV *gv)
     SvFAKE_off(gv);
     Zarn_gv_efullname4(buffer, (GV *)gv, "*", TRUE);
     SvFLAGS(gv) |= wasfake;
+    if (!SvPOK(buffer))
+        Zarn_sv_setpvn(buffer, "*", 1);   /* a glob of no package: no name */
     return buffer;
 }
 

@@ -930,6 +930,8 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
     }
     ZN_envgv = ZN_hintgv = ZN_argvgv = NULL;
     ZN_stdingv = ZN_stderrgv = ZN_last_in_gv = ZN_replgv = NULL;
+    SvREFCNT_dec((SV *)ZN_last_io_gv);
+    ZN_last_io_gv = NULL;
     ZN_debstash = NULL;
 
     SvREFCNT_dec((SV *)ZN_modglobal);
