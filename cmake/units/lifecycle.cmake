@@ -6,12 +6,14 @@ set(ZARN_LIFE_GEN ${CMAKE_BINARY_DIR}/generated)
 
 # Signal names and numbers come from this machine's headers.
 add_custom_command(
-  OUTPUT ${ZARN_LIFE_GEN}/zarn_signames.cpp
+  OUTPUT ${ZARN_LIFE_GEN}/zarn_signames.cpp ${ZARN_LIB_ROOT}/Config_sig.zl
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZARN_LIB_ROOT}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_signames.py
-          ${CMAKE_C_COMPILER} ${ZARN_LIFE_GEN}/zarn_signames.cpp -m32
+          ${CMAKE_C_COMPILER} ${ZARN_LIFE_GEN}/zarn_signames.cpp
+          --config=${ZARN_LIB_ROOT}/Config_sig.zl -m32
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_signames.py
   COMMENT "Generating the signal tables")
-zarn_generated_header(${ZARN_LIFE_GEN}/zarn_signames.cpp)
+zarn_generated_header(${ZARN_LIFE_GEN}/zarn_signames.cpp ${ZARN_LIB_ROOT}/Config_sig.zl)
 
 zarn_core_sources(zarn.cpp zarn_parse.cpp zarn_call.cpp zarn_call_cv.cpp xsub.cpp sig.cpp
   sig_despatch.cpp util_proc.cpp life_evil_fh.cpp
