@@ -16,7 +16,6 @@
 #include "zarn.h"
 
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 ZN_START_EXTERN_C
@@ -1146,7 +1145,7 @@ static int store_code(zst_cxt *cxt, SV *sv)
     if (!cxt->deparse)
         return store_other(cxt, sv);
 
-    Zarn_load_module(ZARN_LOADMOD_NOIMPORT, newSVpvs("B::Deparse"), newSVpvs("0.61"));
+    Zarn_load_module(ZARN_LOADMOD_NOIMPORT, newSVpvs("B::Deparse"), Zarn_newSVnv(0.61));
     dSP;
     ENTER;
     SAVETMPS;
@@ -2762,9 +2761,6 @@ void boot_Storable(CV *cv)
     Zarn_newCONSTSUB(stash, "BIN_MAJOR", Zarn_newSViv(ZST_MAJOR));
     Zarn_newCONSTSUB(stash, "BIN_MINOR", Zarn_newSViv(ZST_MINOR));
     Zarn_newCONSTSUB(stash, "BIN_WRITE_MINOR", Zarn_newSViv(ZST_WRITE_MINOR));
-    /* the locking wrappers of the module file take these */
-    Zarn_newCONSTSUB(stash, "LOCK_SH", Zarn_newSViv(LOCK_SH));
-    Zarn_newCONSTSUB(stash, "LOCK_EX", Zarn_newSViv(LOCK_EX));
 
     init_perinterp();
     (void)Zarn_get_sv("Storable::drop_utf8", GV_ADD);
