@@ -4,6 +4,7 @@
  * random seeds, bounded formatting and a few accessors.
  */
 #include "zarn.h"
+#include <limits.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -418,10 +419,10 @@ char *Zarn_my_strftime(const char *fmt, int sec, int min, int hour, int mday, in
 
 int Zarn_getcwd_sv(SV *sv)
 {
-    char buf[1024];
+    char buf[PATH_MAX];
     if (ZN_tainting)
         Zarn_sv_taint(sv);
-    if (getcwd(buf, sizeof(buf) - 1)) {
+    if (getcwd(buf, sizeof buf)) {
         Zarn_sv_setpv(sv, buf);
         return 1;
     }
