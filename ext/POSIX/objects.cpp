@@ -80,10 +80,20 @@ void posix_obj_free(struct posix_objtab *t, void *p)
         }
 }
 
+/* the integer of a reference's referent when that is a plain scalar: an
+ * object of the class built on an array or hash holds no address */
+static void *S_addr(SV *rv)
+{
+    SV *const sv = SvRV(rv);
+    if (SvTYPE(sv) >= SVt_PVAV)
+        return NULL;
+    return INT2PTR(void *, SvIV(sv));
+}
+
 void *posix_obj_arg(struct posix_objtab *t, SV *arg, const char *func, const char *param)
 {
     if (SvROK(arg) && Zarn_sv_derived_from(arg, t->cls)) {
-        void *const p = INT2PTR(void *, SvIV(SvRV(arg)));
+        void *const p = S_addr(arg);
         if (posix_obj_known(t, p))
             return p;
     }
@@ -94,7 +104,7 @@ void *posix_obj_isa(struct posix_objtab *t, SV *sv)
 {
     if (!Zarn_sv_isa(sv, t->cls))
         return NULL;
-    void *const p = INT2PTR(void *, SvIV(SvRV(sv)));
+    void *const p = S_addr(sv);
     return posix_obj_known(t, p) ? p : NULL;
 }
 
@@ -109,7 +119,7 @@ void posix_obj_destroy(struct posix_objtab *t, SV *arg, const char *func, const 
 {
     if (!SvROK(arg))
         Zarn_xs_croak_not_ref(func, param);
-    void *const p = INT2PTR(void *, SvIV(SvRV(arg)));
+    void *const p = S_addr(arg);
     if (posix_obj_known(t, p))
         posix_obj_free(t, p);
 }
