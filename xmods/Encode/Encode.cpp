@@ -470,25 +470,26 @@ static U8 *process_utf8(SV *dst, U8 *s, U8 *e, SV *check_sv, bool encode, bool s
     U8 *d0 = (U8 *)SvPVX(dst);
     STRLEN done = 0;
 
+    /* accepted input is copied in runs: RUN..S is accepted, not yet copied */
+    U8 *run = s;
+#define FLUSH_RUN() do {                                \
+        memcpy(d0 + done, run, (STRLEN)(s - run));      \
+        done += (STRLEN)(s - run);                      \
+        run = s;                                        \
+    } while (0)
     while (s < e) {
-        /* runs of ASCII, a word at a time */
-        const U8 *a = s;
-        while ((STRLEN)(e - a) >= 4) {
-            U32 w;
-            memcpy(&w, a, 4);
-            if (w & 0x80808080u)
+        /* ASCII a word at a time */
+        while ((STRLEN)(e - s) >= 8) {
+            U32 w[2];
+            memcpy(w, s, 8);
+            if ((w[0] | w[1]) & 0x80808080u)
                 break;
-            a += 4;
+            s += 8;
         }
-        while (a < e && *a < 0x80)
-            a++;
-        if (a > s) {
-            memcpy(d0 + done, s, (STRLEN)(a - s));
-            done += (STRLEN)(a - s);
-            s = (U8 *)a;
-            if (s >= e)
-                break;
-        }
+        while (s < e && *s < 0x80)
+            s++;
+        if (s >= e)
+            break;
 
         const U8 b = *s;
         UV v = b;
@@ -501,8 +502,6 @@ static U8 *process_utf8(SV *dst, U8 *s, U8 *e, SV *check_sv, bool encode, bool s
                 goto report;
             }
             if (S_plain_utf8(s, l)) {
-                memcpy(d0 + done, s, l);
-                done += l;
                 s += l;
                 continue;
             }
@@ -510,8 +509,6 @@ static U8 *process_utf8(SV *dst, U8 *s, U8 *e, SV *check_sv, bool encode, bool s
             if (strict) {
                 const UV uv = Zarn_utf8n_to_uvuni(s, l, &ulen, UTF8_CHECK_ONLY);
                 if (ulen != (STRLEN)-1 && uv <= 0x10FFFF) {
-                    memcpy(d0 + done, s, l);
-                    done += l;
                     s += l;
                     continue;
                 }
@@ -526,14 +523,13 @@ static U8 *process_utf8(SV *dst, U8 *s, U8 *e, SV *check_sv, bool encode, bool s
                 (void)Zarn_utf8n_to_uvuni(
                     s, l, &ulen, UTF8_ALLOW_SURROGATE | UTF8_ALLOW_FFFF | UTF8_CHECK_ONLY);
                 if (ulen != (STRLEN)-1) {
-                    memcpy(d0 + done, s, l);
-                    done += l;
                     s += l;
                     continue;
                 }
             }
         }
     report:
+        FLUSH_RUN();
         if (check & ENCODE_DIE_ON_ERR) {
             SvCUR_set(dst, done);
             if (encode)
@@ -560,7 +556,10 @@ static U8 *process_utf8(SV *dst, U8 *s, U8 *e, SV *check_sv, bool encode, bool s
                 d0 = S_append(dst, &done, FFFD_UTF8, 3, rest);
         }
         s += n;
+        run = s;
     }
+    FLUSH_RUN();
+#undef FLUSH_RUN
     SvCUR_set(dst, done);
     d0[done] = '\0';
     return s;

@@ -5,6 +5,13 @@
 
 #include <string.h>
 
+#define I4(b) (U8)(b), (U8)((b) + 1), (U8)((b) + 2), (U8)((b) + 3)
+#define I16(b) I4(b), I4((b) + 4), I4((b) + 8), I4((b) + 12)
+static const U8 S_identity[256] = {
+    I16(0x00), I16(0x10), I16(0x20), I16(0x30), I16(0x40), I16(0x50), I16(0x60), I16(0x70),
+    I16(0x80), I16(0x90), I16(0xA0), I16(0xB0), I16(0xC0), I16(0xD0), I16(0xE0), I16(0xF0),
+};
+
 int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
               U8 *dst, STRLEN dlen, STRLEN *dout, int approx,
               const U8 *term, STRLEN tlen)
@@ -17,6 +24,8 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
     U8 *dlast = dst;
     const encoding_page_entry *page = start;
     int code = 0;
+    const encoding_page_entry *seen = NULL;   /* last entry tested for identity */
+    bool seen_identity = false;
 
     if (s >= send) {
         *slen = 0;
@@ -50,6 +59,15 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
             const U8 *const out = e->output - e->min_byte;
             const U8 lo = e->min_byte, hi = e->max_byte;
             const U8 *run = s;
+            if (lo == 0 && hi == 0x7F) {
+                while ((STRLEN)(send - run) >= 8) {
+                    U32 w[2];
+                    memcpy(w, run, 8);
+                    if ((w[0] | w[1]) & 0x80808080u)
+                        break;
+                    run += 8;
+                }
+            }
             while (run < send && *run >= lo && *run <= hi)
                 run++;
             STRLEN n = (STRLEN)(run - s);
@@ -57,8 +75,16 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
                 const STRLEN room = (STRLEN)(dend - d);
                 if (n > room)
                     n = room;
-                for (STRLEN i = 0; i < n; i++)
-                    d[i] = out[s[i]];
+                /* most such entries map bytes to themselves: copy those */
+                if (e != seen) {
+                    seen = e;
+                    seen_identity = memcmp(e->output, S_identity + lo, (STRLEN)(hi - lo) + 1) == 0;
+                }
+                if (seen_identity)
+                    memcpy(d, s, n);
+                else
+                    for (STRLEN i = 0; i < n; i++)
+                        d[i] = out[s[i]];
             }
             d += n;
             s += n;
@@ -78,7 +104,15 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
                 break;
             }
             else {
-                memcpy(d, e->output + (STRLEN)(byte - e->min_byte) * olen, olen);
+                const U8 *const o = e->output + (STRLEN)(byte - e->min_byte) * olen;
+                /* short outputs dominate: avoid the call */
+                switch (olen) {
+                case 4: d[3] = o[3]; /* fall through */
+                case 3: d[2] = o[2]; /* fall through */
+                case 2: d[1] = o[1]; /* fall through */
+                case 1: d[0] = o[0]; break;
+                default: memcpy(d, o, olen);
+                }
                 d += olen;
             }
         }
