@@ -1,0 +1,19 @@
+/* Symbol.cpp: the bootstrap of Encode::Symbol, which only registers its
+ * generated tables with the registry of Encode.
+ */
+#include "zarn.h"
+
+void Encode_Symbol_register(void);
+
+ZN_START_EXTERN_C
+
+void boot_Encode__Symbol(CV *cv)
+{
+    dXSARGS;
+    (void)cv;
+    Zarn_xs_version_bootcheck((U32)items, (U32)ax, "2.02", 4);
+    Encode_Symbol_register();
+    Zarn_xs_boot_epilog((U32)ax);
+}
+
+ZN_END_EXTERN_C

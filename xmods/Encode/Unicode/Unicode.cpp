@@ -1,0 +1,314 @@
+/* Unicode.cpp: UTF-16, UTF-32 and UCS-2 in either byte order, with or
+ * without a byte-order mark.  The form comes from the encoding object, a
+ * hash the script half builds: Name, size, endian, ucs2, renewed.
+ */
+#include "zarn.h"
+
+#include <string.h>
+
+ZN_START_EXTERN_C
+
+#define ENCODE_DIE_ON_ERR  0x0001
+#define ENCODE_WARN_ON_ERR 0x0002
+#define ENCODE_LEAVE_SRC   0x0008
+
+#define FBCHAR 0xFFFD
+#define BOM_BE 0xFEFF
+#define BOM16LE 0xFFFE
+#define BOM32LE 0xFFFE0000
+
+#define issurrogate(x) (0xD800 <= (x) && (x) <= 0xDFFF)
+#define isHiSurrogate(x) (0xD800 <= (x) && (x) < 0xDC00)
+#define isLoSurrogate(x) (0xDC00 <= (x) && (x) <= 0xDFFF)
+#define invalid_ucs2(x) (issurrogate(x) || 0xFFFF < (x))
+
+/* an entry of the object's hash, or undef */
+static SV *attr(SV *obj, const char *key)
+{
+    if (SvROK(obj) && SvTYPE(SvRV(obj)) == SVt_PVHV) {
+        SV **const svp = Zarn_hv_fetch((HV *)SvRV(obj), key, (I32)strlen(key), 0);
+        if (svp)
+            return *svp;
+    }
+    return &ZN_sv_undef;
+}
+
+static bool attr_true(SV *obj, const char *key)
+{
+    SV *const sv = attr(obj, key);
+    return SvTRUE(sv);
+}
+
+static void S_store_endian(SV *obj, U8 endian)
+{
+    if (SvROK(obj) && SvTYPE(SvRV(obj)) == SVt_PVHV) {
+        const char c = (char)endian;
+        Zarn_hv_store((HV *)SvRV(obj), "endian", 6, Zarn_newSVpvn(&c, 1), 0);
+    }
+}
+
+static unsigned S_width(U8 endian)
+{
+    switch (endian) {
+    case 'n': case 'v': return 2;
+    case 'N': case 'V': return 4;
+    default: Zarn_croak("Unknown endian %c", (char)endian);
+    }
+}
+
+static UV enc_unpack(const U8 **sp, const U8 *e, unsigned size, U8 endian)
+{
+    const U8 *s = *sp;
+    const unsigned width = S_width(endian);
+    /* never read past the end, whatever the size says */
+    if ((STRLEN)(e - s) < (size > width ? size : width))
+        Zarn_croak("Partial character %c", (char)endian);
+    UV v = 0;
+    switch (endian) {
+    case 'n': v = ((UV)s[0] << 8) | s[1]; break;
+    case 'v': v = ((UV)s[1] << 8) | s[0]; break;
+    case 'N': v = ((UV)s[0] << 24) | ((UV)s[1] << 16) | ((UV)s[2] << 8) | s[3]; break;
+    case 'V': v = ((UV)s[3] << 24) | ((UV)s[2] << 16) | ((UV)s[1] << 8) | s[0]; break;
+    }
+    *sp = s + width;
+    return v;
+}
+
+/* Appends one unit; the caller made the buffer large enough. */
+static void enc_pack(SV *result, U8 endian, UV value)
+{
+    const unsigned width = S_width(endian);
+    U8 *d = (U8 *)SvPVX(result) + SvCUR(result);
+    switch (endian) {
+    case 'n': d[0] = (U8)(value >> 8); d[1] = (U8)value; break;
+    case 'v': d[0] = (U8)value; d[1] = (U8)(value >> 8); break;
+    case 'N':
+        d[0] = (U8)(value >> 24); d[1] = (U8)(value >> 16); d[2] = (U8)(value >> 8); d[3] = (U8)value;
+        break;
+    case 'V':
+        d[0] = (U8)value; d[1] = (U8)(value >> 8); d[2] = (U8)(value >> 16); d[3] = (U8)(value >> 24);
+        break;
+    }
+    SvCUR_set(result, SvCUR(result) + width);
+}
+
+static U8 S_endian_of(SV *obj)
+{
+    SV *const sv = attr(obj, "endian");
+    if (!SvOK(sv))
+        return 0;
+    STRLEN len;
+    const char *const p = SvPV(sv, len);
+    return len ? (U8)p[0] : 0;
+}
+
+/* The source becomes its unconsumed tail; a literal stays as it is. */
+static void S_keep_tail(SV *src, const U8 *tail, STRLEN len)
+{
+    if (SvREADONLY(src))
+        return;
+    char *const p = SvPVX(src);
+    if (len && (const char *)tail != p)
+        memmove(p, tail, len);
+    SvCUR_set(src, len);
+    p[len] = '\0';
+}
+
+static void XS_Encode__Unicode_decode_xs(CV *cv)
+{
+    dXSARGS;
+    if (items < 2 || items > 3)
+        Zarn_croak_xs_usage(cv, "obj, str, check = 0");
+    SV *const obj = ST(0);
+    SV *const str = ST(1);
+    const IV check = items > 2 ? SvIV(ST(2)) : 0;
+    U8 endian = S_endian_of(obj);
+    const IV isize = SvIV(attr(obj, "size"));
+    const unsigned size = isize <= 0 ? 1 : (unsigned)isize;
+    SV *const name = attr(obj, "Name");
+    const bool renewed = attr_true(obj, "renewed");
+    int ucs2 = -1;
+
+    if (SvUTF8(str))
+        Zarn_sv_utf8_downgrade(str, FALSE);
+    STRLEN ulen;
+    const U8 *s = (const U8 *)SvPV(str, ulen);
+    const U8 *const e = s + ulen;
+    const U8 *const s0 = s;
+
+    /* sized for the layer's 1024-byte reads, which must not reallocate */
+    const STRLEN units = ulen / size;
+    const STRLEN resultbuflen = ulen == 1024 ? 1 + units * 13 : units + 14;
+    SV *const result = Zarn_sv_2mortal(Zarn_newSV(resultbuflen));
+    SvPOK_only(result);
+    SvCUR_set(result, 0);
+    *SvPVX(result) = '\0';
+
+    if (!endian && (STRLEN)(e - s) >= size) {
+        const UV bom = enc_unpack(&s, e, size, size == 4 ? 'N' : 'n');
+        if (bom != BOM_BE) {
+            if (bom == BOM16LE)
+                endian = 'v';
+            else if (bom == BOM32LE)
+                endian = 'V';
+            else
+                Zarn_croak("%-p:Unrecognised BOM %lx", name, (unsigned long)bom);
+        }
+        else
+            endian = size == 4 ? 'N' : 'n';
+        if (renewed)
+            S_store_endian(obj, endian);
+    }
+
+    while ((STRLEN)(e - s) >= size) {
+        const STRLEN width = S_width(endian);
+        if ((STRLEN)(e - s) < width)
+            break;
+        UV ord = enc_unpack(&s, e, size, endian);
+        if (issurrogate(ord)) {
+            if (ucs2 == -1)
+                ucs2 = attr_true(obj, "ucs2");
+            if (ucs2 || size == 4) {
+                if (check)
+                    Zarn_croak("%-p:no surrogates allowed %lx", name, (unsigned long)ord);
+                if ((STRLEN)(e - s) >= size && (STRLEN)(e - s) >= width)
+                    (void)enc_unpack(&s, e, size, endian);
+                ord = FBCHAR;
+            }
+            else if (!isHiSurrogate(ord)) {
+                if (check)
+                    Zarn_croak("%-p:Malformed HI surrogate %lx", name, (unsigned long)ord);
+                ord = FBCHAR;
+            }
+            else if ((STRLEN)(e - s) < size || (STRLEN)(e - s) < width) {
+                /* the pair may complete in the next chunk */
+                s -= width;
+                break;
+            }
+            else {
+                const UV lo = enc_unpack(&s, e, size, endian);
+                if (!isLoSurrogate(lo)) {
+                    if (check)
+                        Zarn_croak("%-p:Malformed LO surrogate %lx", name, (unsigned long)ord);
+                    ord = FBCHAR;
+                }
+                else
+                    ord = 0x10000 + ((ord - 0xD800) << 10) + (lo - 0xDC00);
+            }
+        }
+        if ((ord & 0xFFFE) == 0xFFFE || (ord >= 0xFDD0 && ord <= 0xFDEF)) {
+            if (check)
+                Zarn_croak("%-p:Unicode character %lx is illegal", name, (unsigned long)ord);
+            ord = FBCHAR;
+        }
+        if (SvLEN(result) - SvCUR(result) < UTF8_MAXBYTES + 1) {
+            const STRLEN left = (STRLEN)(e - s) / size;
+            const STRLEN more = left * 13 < left + 8 * 1024 * 1024 ? left * 13 : left + 8 * 1024 * 1024;
+            SvGROW(result, SvLEN(result) + more + UTF8_MAXBYTES + 1);
+        }
+        U8 *const d = (U8 *)SvPVX(result) + SvCUR(result);
+        U8 *const end = Zarn_uvuni_to_utf8_flags(d, ord, UNICODE_ALLOW_ANY);
+        SvCUR_set(result, SvCUR(result) + (STRLEN)(end - d));
+    }
+
+    if (s < e && (check & ENCODE_WARN_ON_ERR))
+        Zarn_warner(packWARN(WARN_UTF8), "%-p:Partial character", name);
+    if (check && !(check & ENCODE_LEAVE_SRC))
+        S_keep_tail(str, s, (STRLEN)(e - s));
+    (void)s0;
+
+    SvPVX(result)[SvCUR(result)] = '\0';
+    if (ulen != 1024 && SvLEN(result) > SvCUR(result) + 42)
+        SvPV_renew(result, SvCUR(result) + 1);
+    SvUTF8_on(result);
+    ST(0) = result;
+    XSRETURN(1);
+}
+
+static void XS_Encode__Unicode_encode_xs(CV *cv)
+{
+    dXSARGS;
+    if (items < 2 || items > 3)
+        Zarn_croak_xs_usage(cv, "obj, utf8, check = 0");
+    SV *const obj = ST(0);
+    SV *const utf8 = ST(1);
+    const IV check = items > 2 ? SvIV(ST(2)) : 0;
+    U8 endian = S_endian_of(obj);
+    const IV isize = SvIV(attr(obj, "size"));
+    const unsigned size = isize <= 0 ? 1 : (unsigned)isize;
+    SV *const name = attr(obj, "Name");
+    const bool ucs2 = attr_true(obj, "ucs2");
+
+    if (!SvUTF8(utf8))
+        Zarn_sv_utf8_upgrade_flags_grow(utf8, SV_GMAGIC, 0);
+    STRLEN ulen;
+    const U8 *s = (const U8 *)SvPV(utf8, ulen);
+    const U8 *const e = s + ulen;
+
+    /* a UTF-16 pair is at most four bytes for a four-byte character */
+    SV *const result = Zarn_sv_2mortal(Zarn_newSV((ulen + 1) * (size > 4 ? size : 4)));
+    SvPOK_only(result);
+    SvCUR_set(result, 0);
+
+    if (!endian) {
+        endian = size == 4 ? 'N' : 'n';
+        enc_pack(result, endian, BOM_BE);
+        if (attr_true(obj, "renewed"))
+            S_store_endian(obj, endian);
+    }
+    (void)S_width(endian);
+    while (s < e && (STRLEN)(e - s) >= UTF8SKIP(s)) {
+        STRLEN len = 0;
+        UV ord = Zarn_utf8n_to_uvuni(s, (STRLEN)(e - s), &len,
+                                     UTF8_ALLOW_SURROGATE | UTF8_ALLOW_FFFF);
+        if (len == 0 || len == (STRLEN)-1 || len > (STRLEN)(e - s))
+            len = 1;
+        s += len;
+        if (size != 4 && invalid_ucs2(ord)) {
+            if (issurrogate(ord))
+                enc_pack(result, endian, FBCHAR);
+            else if (ucs2 || ord > 0x10FFFF) {
+                /* past U+10FFFF there is no pair to write */
+                if (check)
+                    Zarn_croak("%-p:code point \"\\x{%lx}\" too high", name, (unsigned long)ord);
+                enc_pack(result, endian, FBCHAR);
+            }
+            else {
+                enc_pack(result, endian, 0xD800 + ((ord - 0x10000) >> 10));
+                enc_pack(result, endian, 0xDC00 + ((ord - 0x10000) & 0x3FF));
+            }
+        }
+        else
+            enc_pack(result, endian, ord);
+    }
+    if (s < e) {
+        /* a character cut off by the end of the source */
+        if (check & (ENCODE_DIE_ON_ERR | ENCODE_LEAVE_SRC))
+            Zarn_croak("%-p:partial character is not allowed when CHECK = 0x%lu", name,
+                       (unsigned long)check);
+        if (check)
+            S_keep_tail(utf8, s, (STRLEN)(e - s));
+    }
+    else if (check && !(check & ENCODE_LEAVE_SRC))
+        S_keep_tail(utf8, e, 0);
+    SvSETMAGIC(utf8);
+
+    SvPVX(result)[SvCUR(result)] = '\0';
+    if (SvLEN(result) > SvCUR(result) + 42)
+        SvPV_renew(result, SvCUR(result) + 1);
+    ST(0) = result;
+    XSRETURN(1);
+}
+
+void boot_Encode__Unicode(CV *cv)
+{
+    dXSARGS;
+    (void)cv;
+    static const char file[] = "Unicode";
+    Zarn_xs_version_bootcheck((U32)items, (U32)ax, "2.07", 4);
+    Zarn_newXS("Encode::Unicode::decode_xs", XS_Encode__Unicode_decode_xs, file);
+    Zarn_newXS("Encode::Unicode::encode_xs", XS_Encode__Unicode_encode_xs, file);
+    Zarn_xs_boot_epilog((U32)ax);
+}
+
+ZN_END_EXTERN_C
