@@ -14,6 +14,9 @@ and Ghostscript (their headers say how).  Choices where sources disagree:
 
 - shiftjis and euc-jp map 0x00-0x7F to themselves (glibc's SHIFT_JIS has
   YEN SIGN at 0x5C and OVERLINE at 0x7E).
+- jis0201-raw is glibc's JIS_X0201 (YEN SIGN at 0x5C, OVERLINE at 0x7E)
+  with 0xA1-0xDF the halfwidth katakana U+FF61-U+FF9F of glibc's SHIFT_JIS
+  and EUC-JP: the JIS_X0201 charmap gives the full-width U+30xx forms.
 - cp932 is glibc's WINDOWS-31J, which leaves out the vendor rows whose
   characters it maps elsewhere: the NEC-selected IBM extensions (rows ED
   and EE), the duplicates in the NEC row 13 (87) and in the IBM extensions
@@ -69,7 +72,7 @@ MODULES = {
         ("viscii", "charmap:VISCII", Q, 1, 1, 1),
     ]),
     "JP": ("2.04", [
-        ("jis0201-raw", "charmap:JIS_X0201", Q, 1, 1, 1),
+        ("jis0201-raw", "jis0201", Q, 1, 1, 1),
         ("jis0208-raw", "raw:EUC-JP", b"\x20\x29", 1, 2, 2),
         ("euc-jp", "ascii:EUC-JP", Q, 1, 1, 3),
         ("cp932", "cp932", Q, 1, 1, 2),
@@ -198,6 +201,12 @@ def load(source, data_dir):
                  if b not in m and len(b) == 2 and c in mapped}
         m.update(extra)
         return m, set(extra)
+    if source == "jis0201":
+        m = charmap("JIS_X0201")
+        sjis = charmap("SHIFT_JIS")
+        for b in range(0xA1, 0xE0):
+            m[bytes([b])] = sjis[bytes([b])]
+        return m, set()
     if source == "big5-eten":
         m = charmap("BIG5")
         hk = charmap("BIG5-HKSCS")

@@ -1,0 +1,91 @@
+use Encode;
+use strict;
+use warnings;
+
+sub cps { join " ", map { sprintf "%X", ord } split //, $_[0] }
+
+# every table registers in its module's order, under its own name
+my @order;
+{
+    no warnings 'redefine';
+    my $define = \&Encode::define_encoding;
+    *Encode::define_encoding = sub { push @order, $_[1]; goto &$define };
+    for my $m (qw(Byte JP Symbol CN EBCDIC KR TW)) {
+        eval "require Encode::$m; 1" or die $@;
+        no strict "refs";
+        print "Encode::$m ", ${"Encode::${m}::VERSION"}, ": @order[0 .. 2] .. $order[-1] (",
+            scalar(@order), ")\n";
+        @order = ();
+    }
+}
+my @gaps = qw(koi8-f MacJapanese MacKorean MacChineseSimp MacChineseTrad gb12345-raw
+              iso-ir-165 posix-bc);
+print "not registered: ", join(" ", map { Encode::find_encoding($_) ? "$_!" : $_ } @gaps), "\n";
+my @all = Encode->encodings(":all");
+print scalar(grep { my $e = Encode::find_encoding($_); !$e || $e->name ne $_ } @all),
+    " of ", scalar(@all), " names do not resolve to themselves\n";
+
+# a character of each family both ways, and the replacement bytes
+for ([ "cp1252", "\x{20ac}" ], [ "cp37", "A" ], [ "cp37", "[" ], [ "cp1047", "[" ],
+     [ "shiftjis", "\x{3042}" ], [ "euc-jp", "\x{3042}" ], [ "jis0208-raw", "\x{3042}" ],
+     [ "koi8-r", "\x{410}" ], [ "euc-kr", "\x{ac00}" ], [ "ksc5601-raw", "\x{ac00}" ],
+     [ "euc-cn", "\x{4e2d}" ], [ "gb2312-raw", "\x{4e2d}" ], [ "big5-eten", "\x{4e2d}" ],
+     [ "cp950", "\x{4e2d}" ], [ "johab", "\x{ac00}" ], [ "MacRoman", "\x{20ac}" ],
+     [ "cp936", "\x{4e2d}" ], [ "cp949", "\x{ac00}" ], [ "big5-hkscs", "\x{4e2d}" ],
+     [ "cp932", "\x{ff5e}" ], [ "euc-jp", "\x{4e02}" ], [ "jis0212-raw", "\x{4e02}" ],
+     [ "euc-jp", "\x{ff71}" ], [ "jis0201-raw", "\x{ff71}" ], [ "jis0201-raw", "\x{a5}" ],
+     [ "AdobeSymbol", "\x{3b1}" ], [ "AdobeZdingbat", "\x{2701}" ], [ "MacHebrew", "\x{5d0}" ],
+     [ "iso-8859-15", "\x{20ac}" ], [ "cp437", "\x{2591}" ], [ "viscii", "\x{1ea0}" ],
+     [ "cp37", "\x{263a}" ], [ "cp424", "\x{263a}" ], [ "jis0208-raw", "\x{263a}" ],
+     [ "jis0212-raw", "\x{263a}" ], [ "gb2312-raw", "\x{263a}" ], [ "shiftjis", "\x{263a}" ]) {
+    my ($name, $char) = @$_;
+    my $bytes = Encode::encode($name, $char);
+    printf "%-13s %-10s %s\n", $name, unpack("H*", $bytes), cps(Encode::decode($name, $bytes));
+}
+
+printf "%X %X %X %X %X\n", ord(Encode::decode("big5-eten", "\xc6\xa1")),
+    ord(Encode::decode("cp1252", "\x80")), ord(Encode::decode("jis0212-raw", "\x30\x21")),
+    ord(Encode::decode("big5-eten", "\xa3\xe1")), ord(Encode::decode("cp932", "\xed\x40"));
+print unpack("H*", Encode::encode("cp932", Encode::decode("cp932", "\xed\x40"))), " ",
+    unpack("H*", Encode::encode("shiftjis", "\\~")), " ",
+    cps(Encode::decode("shiftjis", "\\~")), "\n";
+
+# partial and unmapped codes in multi-byte tables
+{
+    my $s = "a\xa4";
+    my $o = Encode::decode("euc-jp", $s, Encode::FB_QUIET());
+    print length($o), " ", unpack("H*", $s), "|";
+    $s = "\x8f\xb0";
+    $o = Encode::decode("euc-jp", $s, Encode::FB_QUIET());
+    print length($o), " ", unpack("H*", $s), "|";
+    print cps(Encode::decode("euc-jp", "a\xa4")), "|",
+        cps(Encode::decode("shiftjis", "\x82\x20x")), "|",
+        cps(Encode::decode("big5-eten", "\xff\xa4\xa4", Encode::FB_ZARNQQ())), "\n";
+    eval { Encode::decode("cp950", "\x80", Encode::FB_CROAK()) };
+    (my $e = $@) =~ s/ at \S+ line \d+\.\n//;
+    print "$e\n";
+    eval { Encode::encode("koi8-r", "\x{263a}", Encode::FB_CROAK()) };
+    ($e = $@) =~ s/ at \S+ line \d+\.\n//;
+    print "$e\n";
+}
+
+# a stream of double-byte text cut at every byte keeps the partial code
+{
+    my $text = "\x{65e5}\x{672c}\x{8a9e}abc\x{30c6}\x{30ad}\x{30b9}\x{30c8}";
+    for my $name (qw(shiftjis euc-jp cp932 euc-kr big5-eten)) {
+        my $src = $name eq "euc-kr" ? "\x{d55c}\x{ad6d}a\x{c5b4}" : $text;
+        my $bytes = Encode::encode($name, $src, Encode::FB_CROAK() | Encode::LEAVE_SRC());
+        my ($buf, $out) = ("", "");
+        for my $b (split //, $bytes) {
+            $buf .= $b;
+            $out .= Encode::decode($name, $buf, Encode::FB_QUIET());
+        }
+        print "$name ", $out eq $src && $buf eq "" ? "ok" : "broken", "\n";
+    }
+}
+
+print Encode::find_encoding("cp1252")->mime_name, " ", Encode::find_encoding("shiftjis")->mime_name,
+    " ", ref Encode::find_encoding("windows-1252"), " ", Encode::find_encoding("SJIS")->name, " ",
+    Encode::find_encoding("Latin2")->name, " ", Encode::find_encoding("macroman")->name, "\n";
+eval { require VovoVuzoza; VovoVuzoza::bootstrap("Encode::KR", "2.02") };
+print $@ =~ /^(Encode::KR object version 2.03 does not match bootstrap parameter 2.02)/ ? $1 : $@, "\n";
