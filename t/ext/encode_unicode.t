@@ -103,6 +103,7 @@ for my $code (
     $s = "ab\xe2\x98";
     Encode::_utf8_on($s);
     $o = $u->encode($s);
+    Encode::_utf8_off($s);
     print unpack("H*", $o), " ", length $s, "\n";
 }
 
