@@ -455,7 +455,7 @@ static void XS_POSIX_floor(CV *cv)
     dXSI32;
     USAGE(1, "x");
     if (ix < 0 || ix >= N_UNARY)
-        Zarn_croak("Illegal alias %d for POSIX math", (int)ix);
+        Zarn_croak("Illegal alias %d for POSIX::floor", (int)ix);
     RETURN_TARG_NV((NV)S_unary[ix](SvNV(ST(0))));
 }
 

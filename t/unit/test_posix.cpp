@@ -96,4 +96,18 @@ TEST(PosixLocale, StrtodLeavesTheNumericStateAsFound)
     eval("POSIX::setlocale(" + std::to_string(LC_ALL) + ", 'C')");
 }
 
+TEST(PosixAliases, AnOutOfRangeAliasCroaks)
+{
+    /* the status macros and the character classes share one function each */
+    for (const char *base : {"POSIX::WIFEXITED", "POSIX::isdigit", "POSIX::floor"}) {
+        CV *const cv = Zarn_get_cv(base, 0);
+        ASSERT_TRUE(cv && CvISXSUB(cv)) << base;
+        Zarn_newXS_alias("POSIX::zp_stray", CvXSUB(cv), __FILE__, NULL, 99);
+        Zarn_eval_pv("POSIX::zp_stray(1)", FALSE);
+        const std::string err = str_of(GvSV(ZN_errgv));
+        EXPECT_EQ(err.rfind("Illegal alias 99 for POSIX::", 0), 0u) << err;
+    }
+    EXPECT_EQ(eval("POSIX::WIFEXITED(0) . POSIX::WTERMSIG(9) . POSIX::isdigit('7')"), "191");
+}
+
 }  // namespace

@@ -81,3 +81,25 @@ for my $code (sub { POSIX::lseek(1) }, sub { POSIX::WIFEXITED() }, sub { POSIX::
     eval { $code->() };
     print $@;
 }
+
+# a working directory longer than a kilobyte
+{
+    my $deep = "/tmp/zarn_posix_deep_$$";
+    mkdir $deep or die "mkdir: $!";
+    chdir $deep or die;
+    my @made;
+    for my $i (1 .. 12) {
+        my $d = ("d$i" . "x" x 120);
+        mkdir $d or die "mkdir: $!";
+        chdir $d or die "chdir: $!";
+        push @made, $d;
+    }
+    my $cwd = POSIX::getcwd();
+    print "long getcwd: ", (defined $cwd ? length($cwd) > 1500 ? "whole" : "short" : "undef: $!"), "\n";
+    while (my $d = pop @made) {
+        chdir ".." or die;
+        rmdir $d or die "rmdir: $!";
+    }
+    chdir "/tmp";
+    rmdir $deep;
+}
