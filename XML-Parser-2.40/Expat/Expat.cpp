@@ -605,8 +605,8 @@ static int parse_stream(CallbackRecord *cbv, XML_Parser parser, SV *handle)
             SV *const r = S_method(handle, "read", bufsv, sizesv, "read method call failed");
             if (!SvOK(r))
                 Zarn_croak("read error");
-            STRLEN n;
-            const char *const data = SvPV(bufsv, n);
+            STRLEN n = 0;
+            const char *const data = SvOK(bufsv) ? SvPV(bufsv, n) : "";
             if (n > BUFSIZE)
                 n = BUFSIZE;    /* a read method that returns more than asked */
             memcpy(b, data, n);
@@ -741,16 +741,13 @@ typedef struct {
     U16 *bytemap;
 } Encinfo;
 
-static HV *S_EncodingTable;
-
+/* Looked up each time: the program may replace the hash. */
 static HV *S_table(void)
 {
-    if (!S_EncodingTable) {
-        S_EncodingTable = Zarn_get_hv("XML::Parser::Expat::Encoding_Table", 0);
-        if (!S_EncodingTable)
-            Zarn_croak("Can't find XML::Parser::Expat::Encoding_Table");
-    }
-    return S_EncodingTable;
+    HV *const table = Zarn_get_hv("XML::Parser::Expat::Encoding_Table", 0);
+    if (!table)
+        Zarn_croak("Can't find XML::Parser::Expat::Encoding_Table");
+    return table;
 }
 
 static int convert_to_unicode(void *data, const char *seq)
@@ -795,11 +792,10 @@ static int unknownEncoding(void *data, const XML_Char *name, XML_Encoding *info)
         const char c = name[i];
         buff[i] = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
     }
-    if (!S_EncodingTable)
-        S_EncodingTable = Zarn_get_hv("XML::Parser::Expat::Encoding_Table", 0);
-    if (!S_EncodingTable)
+    HV *const table = Zarn_get_hv("XML::Parser::Expat::Encoding_Table", 0);
+    if (!table)
         return S_enc_fail(cbv, "Can't find XML::Parser::Expat::Encoding_Table");
-    SV **encinfptr = Zarn_hv_fetch(S_EncodingTable, buff, (I32)namelen, 0);
+    SV **encinfptr = Zarn_hv_fetch(table, buff, (I32)namelen, 0);
     if (!encinfptr || !SvOK(*encinfptr)) {
         dSP;
         ENTER;
@@ -813,7 +809,7 @@ static int unknownEncoding(void *data, const XML_Char *name, XML_Encoding *info)
             cbv->error = Zarn_newSVsv(err);
         FREETMPS;
         LEAVE;
-        encinfptr = Zarn_hv_fetch(S_EncodingTable, buff, (I32)namelen, 0);
+        encinfptr = Zarn_hv_fetch(table, buff, (I32)namelen, 0);
         if (!encinfptr || !SvOK(*encinfptr))
             return 0;
     }
@@ -1408,8 +1404,7 @@ void XS_XML__Parser__Expat_FreeEncoding(CV *cv)
     Encinfo *const enc = INT2PTR(Encinfo *, SvIV(SvRV(encsv)));
     if (enc) {
         /* no table entry may point at the freed map */
-        HV *const table = S_EncodingTable ? S_EncodingTable
-                                          : Zarn_get_hv("XML::Parser::Expat::Encoding_Table", 0);
+        HV *const table = Zarn_get_hv("XML::Parser::Expat::Encoding_Table", 0);
         if (table) {
             Zarn_hv_iterinit(table);
             HE *he;
