@@ -3,7 +3,10 @@
  */
 #include "encode.h"
 
+#include <stdint.h>
 #include <string.h>
+
+#define CACHE_BITS 5
 
 #define I4(b) (U8)(b), (U8)((b) + 1), (U8)((b) + 2), (U8)((b) + 3)
 #define I16(b) I4(b), I4((b) + 4), I4((b) + 8), I4((b) + 12)
@@ -12,9 +15,52 @@ static const U8 S_identity[256] = {
     I16(0x80), I16(0x90), I16(0xA0), I16(0xB0), I16(0xC0), I16(0xD0), I16(0xE0), I16(0xF0),
 };
 
-int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
-              U8 *dst, STRLEN dlen, STRLEN *dout, int approx,
-              const U8 *term, STRLEN tlen)
+namespace {
+
+/* A byte -> entry index for pages with many entries (lead bytes, UTF-8
+ * second bytes), kept on the stack for one call; a found entry is the one
+ * the scan would find. */
+struct PageCache {
+    const encoding_page_entry *page[1 << CACHE_BITS];
+    const encoding_page_entry *pend[1 << CACHE_BITS];
+    unsigned cost[1 << CACHE_BITS];
+    U8 idx[1 << CACHE_BITS][256];
+};
+
+inline const encoding_page_entry *find_entry(PageCache &c, const encoding_page_entry *page,
+                                             unsigned byte)
+{
+    if (byte <= page->max_byte)
+        return page;
+    const unsigned slot = (unsigned)(((uintptr_t)page >> 2) * 2654435761u) >> (32 - CACHE_BITS);
+    if (c.page[slot] == page)
+        return page + c.idx[slot][byte];
+    const encoding_page_entry *e = page + 1;
+    while (byte > e->max_byte)
+        e++;
+    /* index a page once its scans have cost about as much as indexing
+     * it: short pages and rare ones never are */
+    if (c.pend[slot] != page) {
+        c.pend[slot] = page;
+        c.cost[slot] = 0;
+    }
+    c.cost[slot] += (unsigned)(e - page);
+    if (c.cost[slot] >= 384) {
+        const encoding_page_entry *p = page;
+        U8 *const idx = c.idx[slot];
+        for (unsigned b = 0; b < 256; b++) {
+            while (b > p->max_byte)
+                p++;
+            idx[b] = (U8)(p - page);
+        }
+        c.page[slot] = page;
+    }
+    return e;
+}
+
+template <bool DST, bool TERM>
+int walk(const encoding_page_entry *start, const U8 *src, STRLEN *slen, U8 *dst, STRLEN dlen,
+         STRLEN *dout, int approx, const U8 *term, STRLEN tlen)
 {
     const U8 *s = src;
     const U8 *const send = src + *slen;
@@ -26,17 +72,13 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
     int code = 0;
     const encoding_page_entry *seen = NULL;   /* last entry tested for identity */
     bool seen_identity = false;
+    PageCache cache;
+    memset(cache.page, 0, sizeof cache.page);
+    memset(cache.pend, 0, sizeof cache.pend);
 
-    if (s >= send) {
-        *slen = 0;
-        *dout = 0;
-        return 0;
-    }
     while (s < send) {
         const U8 byte = *s;
-        const encoding_page_entry *e = page;
-        while (byte > e->max_byte)
-            e++;
+        const encoding_page_entry *const e = find_entry(cache, page, byte);
         if (byte < e->min_byte) {
             code = ENCODE_NOREP;
             break;
@@ -54,7 +96,7 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
         /* A run of one-byte characters mapping one to one that stay on
          * this page (ASCII above all) is copied without the per-byte
          * bookkeeping; a terminator needs the per-character check. */
-        if (count == 1 && olen == 1 && e->next_page == page && !term
+        if (!TERM && count == 1 && olen == 1 && e->next_page == page
             && !(e->source_length & 0x80)) {
             const U8 *const out = e->output - e->min_byte;
             const U8 lo = e->min_byte, hi = e->max_byte;
@@ -71,7 +113,7 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
             while (run < send && *run >= lo && *run <= hi)
                 run++;
             STRLEN n = (STRLEN)(run - s);
-            if (dst) {
+            if (DST) {
                 const STRLEN room = (STRLEN)(dend - d);
                 if (n > room)
                     n = room;
@@ -90,20 +132,18 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
             s += n;
             last = s;
             dlast = d;
-            if (dst && s < run) {
+            if (DST && s < run) {
                 code = ENCODE_NOSPACE;
                 break;
             }
             continue;
         }
         if (olen) {
-            if (!dst)
-                d += olen;
-            else if ((STRLEN)(dend - d) < olen) {
-                code = ENCODE_NOSPACE;
-                break;
-            }
-            else {
+            if (DST) {
+                if ((STRLEN)(dend - d) < olen) {
+                    code = ENCODE_NOSPACE;
+                    break;
+                }
                 const U8 *const o = e->output + (STRLEN)(byte - e->min_byte) * olen;
                 /* short outputs dominate: avoid the call */
                 switch (olen) {
@@ -113,15 +153,15 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
                 case 1: d[0] = o[0]; break;
                 default: memcpy(d, o, olen);
                 }
-                d += olen;
             }
+            d += olen;
         }
         s++;
         if (count == 1) {
             if (approx && (e->source_length & 0x80))
                 code = ENCODE_FALLBACK;
             last = s;
-            if (term && dst && (STRLEN)(d - dlast) == tlen && memcmp(dlast, term, tlen) == 0) {
+            if (TERM && DST && (STRLEN)(d - dlast) == tlen && memcmp(dlast, term, tlen) == 0) {
                 code = ENCODE_FOUND_TERM;
                 break;
             }
@@ -132,4 +172,21 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
     *slen = (STRLEN)(last - src);
     *dout = (STRLEN)(d - dst);
     return code;
+}
+
+}  // namespace
+
+int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
+              U8 *dst, STRLEN dlen, STRLEN *dout, int approx,
+              const U8 *term, STRLEN tlen)
+{
+    if (*slen == 0) {
+        *dout = 0;
+        return 0;
+    }
+    if (dst)
+        return term ? walk<true, true>(start, src, slen, dst, dlen, dout, approx, term, tlen)
+                    : walk<true, false>(start, src, slen, dst, dlen, dout, approx, term, tlen);
+    return term ? walk<false, true>(start, src, slen, dst, dlen, dout, approx, term, tlen)
+                : walk<false, false>(start, src, slen, dst, dlen, dout, approx, term, tlen);
 }

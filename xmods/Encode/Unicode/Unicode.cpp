@@ -47,7 +47,7 @@ static void S_store_endian(SV *obj, U8 endian)
     }
 }
 
-static unsigned S_width(U8 endian)
+static inline unsigned S_width(U8 endian)
 {
     switch (endian) {
     case 'n': case 'v': return 2;
@@ -56,7 +56,7 @@ static unsigned S_width(U8 endian)
     }
 }
 
-static UV enc_unpack(const U8 **sp, const U8 *e, unsigned size, U8 endian)
+static inline UV enc_unpack(const U8 **sp, const U8 *e, unsigned size, U8 endian)
 {
     const U8 *s = *sp;
     const unsigned width = S_width(endian);
@@ -75,7 +75,7 @@ static UV enc_unpack(const U8 **sp, const U8 *e, unsigned size, U8 endian)
 }
 
 /* Appends one unit; the caller made the buffer large enough. */
-static void enc_pack(SV *result, U8 endian, UV value)
+static inline void enc_pack(SV *result, U8 endian, UV value)
 {
     const unsigned width = S_width(endian);
     U8 *d = (U8 *)SvPVX(result) + SvCUR(result);
@@ -206,9 +206,21 @@ static void XS_Encode__Unicode_decode_xs(CV *cv)
             const STRLEN more = left * 13 < left + 8 * 1024 * 1024 ? left * 13 : left + 8 * 1024 * 1024;
             SvGROW(result, SvLEN(result) + more + UTF8_MAXBYTES + 1);
         }
-        U8 *const d = (U8 *)SvPVX(result) + SvCUR(result);
-        U8 *const end = Zarn_uvuni_to_utf8_flags(d, ord, UNICODE_ALLOW_ANY);
-        SvCUR_set(result, SvCUR(result) + (STRLEN)(end - d));
+        U8 *d = (U8 *)SvPVX(result) + SvCUR(result);
+        if (ord < 0x80)
+            *d++ = (U8)ord;
+        else if (ord < 0x800) {
+            *d++ = (U8)(0xC0 | (ord >> 6));
+            *d++ = (U8)(0x80 | (ord & 0x3F));
+        }
+        else if (ord < 0x10000) {
+            *d++ = (U8)(0xE0 | (ord >> 12));
+            *d++ = (U8)(0x80 | ((ord >> 6) & 0x3F));
+            *d++ = (U8)(0x80 | (ord & 0x3F));
+        }
+        else
+            d = Zarn_uvuni_to_utf8_flags(d, ord, UNICODE_ALLOW_ANY);
+        SvCUR_set(result, (STRLEN)(d - (U8 *)SvPVX(result)));
     }
 
     if (s < e && (check & ENCODE_WARN_ON_ERR))
@@ -259,10 +271,27 @@ static void XS_Encode__Unicode_encode_xs(CV *cv)
     (void)S_width(endian);
     while (s < e && (STRLEN)(e - s) >= UTF8SKIP(s)) {
         STRLEN len = 0;
-        UV ord = Zarn_utf8n_to_uvuni(s, (STRLEN)(e - s), &len,
-                                     UTF8_ALLOW_SURROGATE | UTF8_ALLOW_FFFF);
-        if (len == 0 || len == (STRLEN)-1 || len > (STRLEN)(e - s))
+        UV ord;
+        /* the common shortest forms inline, the rest through the decoder */
+        if (s[0] < 0x80) {
+            ord = s[0];
             len = 1;
+        }
+        else if (s[0] >= 0xC2 && s[0] < 0xE0 && (s[1] & 0xC0) == 0x80) {
+            ord = ((UV)(s[0] & 0x1F) << 6) | (s[1] & 0x3F);
+            len = 2;
+        }
+        else if ((s[0] & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80
+                 && (s[0] != 0xE0 || s[1] >= 0xA0)) {
+            ord = ((UV)(s[0] & 0x0F) << 12) | ((UV)(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+            len = 3;
+        }
+        else {
+            ord = Zarn_utf8n_to_uvuni(s, (STRLEN)(e - s), &len,
+                                      UTF8_ALLOW_SURROGATE | UTF8_ALLOW_FFFF);
+            if (len == 0 || len == (STRLEN)-1 || len > (STRLEN)(e - s))
+                len = 1;
+        }
         s += len;
         if (size != 4 && invalid_ucs2(ord)) {
             if (issurrogate(ord))
