@@ -28,7 +28,8 @@ print hx($u->decode("\xdc\x00\x00\x41")), "|", hx($u->decode("\xd8\x3d\x00\x41")
     hx(Encode::decode("UTF-32", "\xff\xfe\x00\x00\x00\xf6\x01\x00")), "|",
     hx(Encode::decode("UTF-32BE", "\x00\x00\xff\xff\x00\x11\x00\x00")), "|",
     hx(Encode::decode("UTF-32BE", "\x00\x00\xd8\x3d\x00\x00\x00\x41")), "|",
-    hx(Encode::decode("UTF-16LE", "\x3d\xd8\x00\xde\xd0\xfd")), "\n";
+    hx(Encode::decode("UTF-16LE", "\x3d\xd8\x00\xde\xd0\xfd")), "|",
+    hx(Encode::decode("UTF-32BE", "\x7f\xff\xff\xfd\x80\x00\x00\x00")), "\n";
 {
     my $s = "\x00\x41\x00";
     my $o = $u->decode($s, 1);
@@ -76,6 +77,7 @@ for my $code (
     sub { $u->decode("\xd8\x3d\x00\x41", 1) },
     sub { Encode::find_encoding("UCS-2BE")->decode("\xd8\x3d\xde\x00", 1) },
     sub { Encode::find_encoding("UTF-32LE")->decode("\x00\xd8\x00\x00", 1) },
+    sub { Encode::find_encoding("UTF-32BE")->decode("\x80\x00\x00\x00", 1) },
     sub { $u->decode("\x{263a}") },
     sub { Encode::Unicode::decode_xs($u) },
     sub { Encode::Unicode::decode_xs({ Name => "odd", size => 2, endian => "x" }, "ab") },

@@ -196,7 +196,8 @@ static void XS_Encode__Unicode_decode_xs(CV *cv)
                     ord = 0x10000 + ((ord - 0xD800) << 10) + (lo - 0xDC00);
             }
         }
-        if ((ord & 0xFFFE) == 0xFFFE || (ord >= 0xFDD0 && ord <= 0xFDEF)) {
+        /* past 0x7FFFFFFF a unit has no form that is well-formed text */
+        if ((ord & 0xFFFE) == 0xFFFE || (ord >= 0xFDD0 && ord <= 0xFDEF) || ord > 0x7FFFFFFF) {
             if (check)
                 Zarn_croak("%-p:Unicode character %lx is illegal", name, (unsigned long)ord);
             ord = FBCHAR;
