@@ -11,7 +11,7 @@ void boot_Fcntl(CV *cv)
     dXSARGS;
     (void)cv;
     Zarn_xs_version_bootcheck(items, ax, "1.06", 4);
-    zn_const_register_proxy("Fcntl::constant", &Fcntl_const_tables, __FILE__);
+    zn_const_register_proxy("Fcntl::constant", &Fcntl_const_tables, "Fcntl.cpp");
     zn_const_install(&Fcntl_const_tables);
     ZN_sub_generation++;
     Zarn_xs_boot_epilog(ax);

@@ -25,7 +25,7 @@ void boot_POSIX(CV *cv)
 {
     dXSARGS;
     (void)cv;
-    static const char file[] = "POSIX.c";
+    static const char file[] = "POSIX.cpp";
     Zarn_xs_version_bootcheck(items, ax, "1.19", 4);
     zn_const_register_proxy("POSIX::constant", &POSIX_const_tables, file);
     posix_boot_signals(file);

@@ -24,7 +24,7 @@ void boot_Sys__Hostname(CV *cv)
     dXSARGS;
     (void)cv;
     Zarn_xs_version_bootcheck(items, ax, "1.11", 4);
-    Zarn_newXS("Sys::Hostname::ghname", XS_Sys__Hostname_ghname, __FILE__);
+    Zarn_newXS("Sys::Hostname::ghname", XS_Sys__Hostname_ghname, "Hostname.cpp");
     Zarn_xs_boot_epilog(ax);
 }
 
