@@ -103,3 +103,27 @@ for my $code (sub { POSIX::lseek(1) }, sub { POSIX::WIFEXITED() }, sub { POSIX::
     chdir "/tmp";
     rmdir $deep;
 }
+
+# the calls that end or stop the process, each in a child
+{
+    my $pid = fork;
+    if (!$pid) { $| = 0; print "lost in the buffer"; POSIX::_exit(5) }
+    waitpid($pid, 0);
+    print "_exit: ", POSIX::WEXITSTATUS($?), "\n";
+    $pid = fork;
+    if (!$pid) { POSIX::abort() }
+    waitpid($pid, 0);
+    print "abort: ", POSIX::WIFSIGNALED($?), " ", POSIX::WTERMSIG($?) == POSIX::SIGABRT() ? "SIGABRT" : POSIX::WTERMSIG($?), "\n";
+    $pid = fork;
+    if (!$pid) {
+        $SIG{ALRM} = sub {};
+        alarm 1;
+        my $r = POSIX::pause();
+        POSIX::_exit(!defined($r) && $! == POSIX::EINTR() ? 0 : 1);
+    }
+    waitpid($pid, 0);
+    print "pause: ", POSIX::WEXITSTATUS($?) == 0 ? "interrupted" : "?", "\n";
+}
+my $login = (getpwuid($>))[0];
+my $cu = POSIX::cuserid();
+print "cuserid: ", (!defined $cu || $cu eq $login ? "matches" : "$cu vs $login"), "\n";
