@@ -96,13 +96,26 @@ typedef struct {
     char *end;
 } zst_buf;
 
+/* The writer's identity table: value address to tag, open addressing.
+ * One probe sequence of plain slots, no allocation per value. */
+typedef struct {
+    const SV *key;
+    I32 tag;
+} zst_slot;
+
+typedef struct {
+    zst_slot *slots;
+    U32 mask;
+    U32 count;
+} zst_tags;
+
 typedef struct zst_cxt zst_cxt;
 typedef SV *(*zst_reader)(zst_cxt *cxt, SV *cname);
 
 struct zst_cxt {
     int nesting;
     int operation;
-    PTR_TBL_t *object_tags;     /* writer: identity to tag + 1 */
+    zst_tags object_tags;       /* writer: identity to tag */
     HV *old_tag_map;            /* reader of majors -1 and 0 */
     AV *hook_keepalive;
     SV **object_list;           /* reader: tag to value, counted */
@@ -200,10 +213,9 @@ static void reset_context(zst_cxt *cxt)
 
 static void clean_store_context(zst_cxt *cxt)
 {
-    if (cxt->object_tags) {
-        Zarn_ptr_table_free(cxt->object_tags);
-        cxt->object_tags = NULL;
-    }
+    Safefree(cxt->object_tags.slots);
+    cxt->object_tags.slots = NULL;
+    cxt->object_tags.mask = cxt->object_tags.count = 0;
     SvREFCNT_dec(cxt->class_numbers);
     cxt->class_numbers = NULL;
     SvREFCNT_dec(cxt->hook_cache);
@@ -754,6 +766,75 @@ static SV *scalar_call(SV *obj, SV *hook, int cloning, AV *av, I32 flags)
 /* ------------------------------------------------------------------ */
 /* the writer */
 
+static inline U32 S_tag_hash(const SV *sv)
+{
+    /* heads sit close together in arenas: mix all the bits down */
+    U32 x = (U32)(UV)sv;
+    x ^= x >> 16;
+    x *= 0x85ebca6bu;
+    x ^= x >> 13;
+    x *= 0xc2b2ae35u;
+    x ^= x >> 16;
+    return x;
+}
+
+/* the tag of a value written before, or -1 */
+static inline I32 S_tag_of(const zst_tags *t, const SV *sv)
+{
+    U32 i = S_tag_hash(sv) & t->mask;
+    for (;;) {
+        const zst_slot *const s = &t->slots[i];
+        if (s->key == sv)
+            return s->tag;
+        if (!s->key)
+            return -1;
+        i = (i + 1) & t->mask;
+    }
+}
+
+static void S_tag_grow(zst_cxt *cxt)
+{
+    zst_tags *const t = &cxt->object_tags;
+    const U32 n = (t->mask + 1) * 2;
+    if (n < t->mask + 1 || n > (U32)0x10000000)
+        CROAK(("Too many values to store"));
+    zst_slot *slots;
+    Newxz(slots, n, zst_slot);
+    for (U32 j = 0; j <= t->mask; j++) {
+        if (t->slots[j].key) {
+            U32 i = S_tag_hash(t->slots[j].key) & (n - 1);
+            while (slots[i].key)
+                i = (i + 1) & (n - 1);
+            slots[i] = t->slots[j];
+        }
+    }
+    Safefree(t->slots);
+    t->slots = slots;
+    t->mask = n - 1;
+}
+
+/* One probe: the tag of a value written before, or -1 after recording
+ * the value under tag. */
+static inline I32 S_tag_find_add(zst_cxt *cxt, const SV *sv, I32 tag)
+{
+    zst_tags *const t = &cxt->object_tags;
+    if ((t->count + 1) * 2 > t->mask + 1)
+        S_tag_grow(cxt);
+    U32 i = S_tag_hash(sv) & t->mask;
+    for (;;) {
+        zst_slot *const s = &t->slots[i];
+        if (s->key == sv)
+            return s->tag;
+        if (!s->key) {
+            s->key = sv;
+            s->tag = tag;
+            t->count++;
+            return -1;
+        }
+        i = (i + 1) & t->mask;
+    }
+}
+
 static int S_setting(const char *name)
 {
     SV *const sv = Zarn_get_sv(name, GV_ADD);
@@ -895,8 +976,9 @@ static int store_array(zst_cxt *cxt, SV *sv)
     const I32 len = Zarn_av_len(av) + 1;
     PUTMARK(REC_ARRAY);
     WLEN(len);
+    const bool plain = !SvRMAGICAL(av);
     for (I32 i = 0; i < len; i++) {
-        SV **const svh = Zarn_av_fetch(av, i, FALSE);
+        SV **const svh = plain ? (i <= AvFILLp(av) ? &AvARRAY(av)[i] : NULL) : Zarn_av_fetch(av, i, FALSE);
         if (!svh || !*svh) {
             cxt->tag_counter++;
             PUTMARK(REC_IMMORTAL_UNDEF);
@@ -1293,8 +1375,8 @@ static int store_hook(zst_cxt *cxt, SV *sv, int kind, HV *stash, SV *hook)
         if (!rsv || !SvROK(rsv))
             CROAK(("Item #%d returned by STORABLE_freeze for %s is not a reference", (int)i, cname));
         SV *const xsv = SvRV(rsv);
-        void *found = Zarn_ptr_table_fetch(cxt->object_tags, xsv);
-        if (!found) {
+        I32 found = S_tag_of(&cxt->object_tags, xsv);
+        if (found < 0) {
             if (!recursed) {
                 PUTMARK(REC_HOOK);
                 PUTMARK(hkind | HOOK_SUBITEM_FOLLOWS);
@@ -1307,12 +1389,12 @@ static int store_hook(zst_cxt *cxt, SV *sv, int kind, HV *stash, SV *hook)
             const int ret = store(cxt, xsv);
             if (ret)
                 return ret;
-            found = Zarn_ptr_table_fetch(cxt->object_tags, xsv);
-            if (!found)
+            found = S_tag_of(&cxt->object_tags, xsv);
+            if (found < 0)
                 CROAK(("Could not serialize item #%d from hook in %s", (int)i, cname));
             Zarn_av_push(cxt->hook_keepalive, SvREFCNT_inc(xsv));
         }
-        tags[i - 1] = (I32)((IV)found - 1);
+        tags[i - 1] = found;
     }
     STRLEN flen;
     const char *const fpv = SvPV(frozen, flen);
@@ -1410,12 +1492,12 @@ static int store_blessed(zst_cxt *cxt, SV *sv, int kind, HV *stash)
 
 static int store(zst_cxt *cxt, SV *sv)
 {
-    void *const found = Zarn_ptr_table_fetch(cxt->object_tags, sv);
+    const I32 found = S_tag_find_add(cxt, sv, cxt->tag_counter + 1);
     int kind;
-    if (found) {
+    if (found >= 0) {
         if (sv != &ZN_sv_undef) {
             PUTMARK(REC_BACKREF);
-            WTAG((IV)found - 1);
+            WTAG(found);
             return 0;
         }
         /* the shared undefined value is written again each time */
@@ -1423,7 +1505,6 @@ static int store(zst_cxt *cxt, SV *sv)
         kind = KIND_SCALAR;
     } else {
         cxt->tag_counter++;
-        Zarn_ptr_table_store(cxt->object_tags, sv, (void *)(IV)(cxt->tag_counter + 1));
         kind = sv_type(sv);
     }
     if (++cxt->depth > ZST_MAX_DEPTH)
@@ -1444,7 +1525,10 @@ static void init_store_context(zst_cxt *cxt, ZarnIO *f, int optype, int network)
     cxt->eval_setting = NULL;
     cxt->nesting = 1;
     cxt->depth = 0;
-    cxt->object_tags = Zarn_ptr_table_new();
+    Safefree(cxt->object_tags.slots);
+    cxt->object_tags.mask = 255;
+    cxt->object_tags.count = 0;
+    Newxz(cxt->object_tags.slots, 256, zst_slot);
     cxt->class_numbers = Zarn_newHV();
     Zarn_hv_ksplit(cxt->class_numbers, 4096);
     cxt->hook_cache = Zarn_newHV();
@@ -2720,8 +2804,7 @@ static void XS_Storable_Cxt_DESTROY(CV *cv)
         Safefree(cxt->saved_buffer.start);
     else
         Safefree(cxt->buffer.start);
-    if (cxt->object_tags)
-        Zarn_ptr_table_free(cxt->object_tags);
+    Safefree(cxt->object_tags.slots);
     if (cxt->object_list)
         Safefree(cxt->object_list);
     Zero(cxt, 1, zst_cxt);
