@@ -6,6 +6,9 @@ mb = 100 if what.startswith(('b64', 'qp')) else 200
 chunk = bytes(((i * 131 + 7) & 255) for i in range(65536))
 data = chunk * (mb * 16)
 
+import base64, time
+enc = base64.encodebytes(data) if what == 'b64dec' else binascii.b2a_qp(data) if what == 'qpdec' else None
+t0 = time.process_time()
 if what.endswith('_64'):
     d = hashlib.new(what[:-3])
     mv = memoryview(data)
@@ -15,14 +18,13 @@ if what.endswith('_64'):
 elif what in ('sha1', 'sha256', 'sha512', 'md5'):
     print(hashlib.new(what, data).hexdigest())
 elif what == 'b64enc':
-    import base64
     print(len(base64.encodebytes(data)))
 elif what == 'b64dec':
-    import base64
-    e = base64.encodebytes(data)
-    print(len(base64.decodebytes(e)))
+    print(len(base64.decodebytes(enc)))
 elif what == 'qpenc':
     print(len(binascii.b2a_qp(data)))
+elif what == 'none':
+    print(len(data))
 elif what == 'qpdec':
-    e = binascii.b2a_qp(data)
-    print(len(binascii.a2b_qp(e)))
+    print(len(binascii.a2b_qp(enc)))
+sys.stderr.write("%s %.2f s\n" % (what, time.process_time() - t0))

@@ -172,6 +172,68 @@ static void sha512(ShaState *s, const unsigned char *blk, size_t n)
     }
 }
 
+/* SHA-512 with its 64-bit words in SSE2 registers: a 32-bit build has
+ * too few general registers for them, and pairs of 32-bit rotates cost
+ * about three times as much. */
+#if defined(__i386__) && defined(__SSE2__)
+#  include <emmintrin.h>
+#  define SHA512_SSE2 1
+
+#define V_ROR(x, n) _mm_or_si128(_mm_srli_epi64(x, n), _mm_slli_epi64(x, 64 - (n)))
+#define V_ADD _mm_add_epi64
+#define V_XOR _mm_xor_si128
+
+static void sha512_sse2(ShaState *s, const unsigned char *blk, size_t n)
+{
+    uint64_t *H = s->H.w64;
+    __m128i W[80];
+    for (; n; n--, blk += 128) {
+        __m128i a = _mm_loadl_epi64((const __m128i *)&H[0]), b = _mm_loadl_epi64((const __m128i *)&H[1]),
+                c = _mm_loadl_epi64((const __m128i *)&H[2]), d = _mm_loadl_epi64((const __m128i *)&H[3]),
+                e = _mm_loadl_epi64((const __m128i *)&H[4]), f = _mm_loadl_epi64((const __m128i *)&H[5]),
+                g = _mm_loadl_epi64((const __m128i *)&H[6]), h = _mm_loadl_epi64((const __m128i *)&H[7]);
+        int i;
+        for (i = 0; i < 16; i++) {
+            const uint64_t w = load64be(blk + 8 * i);
+            W[i] = _mm_loadl_epi64((const __m128i *)&w);
+        }
+        for (; i < 80; i++) {
+            const __m128i x = W[i - 15], y = W[i - 2];
+            const __m128i s0 = V_XOR(V_XOR(V_ROR(x, 1), V_ROR(x, 8)), _mm_srli_epi64(x, 7));
+            const __m128i s1 = V_XOR(V_XOR(V_ROR(y, 19), V_ROR(y, 61)), _mm_srli_epi64(y, 6));
+            W[i] = V_ADD(V_ADD(W[i - 16], s0), V_ADD(W[i - 7], s1));
+        }
+#define SHA512_R(a, b, c, d, e, f, g, h, i) do { \
+            const __m128i t1 = V_ADD(V_ADD(h, V_XOR(V_XOR(V_ROR(e, 14), V_ROR(e, 18)), V_ROR(e, 41))), \
+                V_ADD(V_XOR(_mm_and_si128(e, f), _mm_andnot_si128(e, g)), \
+                      V_ADD(_mm_loadl_epi64((const __m128i *)&K512[i]), W[i]))); \
+            const __m128i t2 = V_ADD(V_XOR(V_XOR(V_ROR(a, 28), V_ROR(a, 34)), V_ROR(a, 39)), \
+                V_XOR(_mm_and_si128(a, V_XOR(b, c)), _mm_and_si128(b, c))); \
+            d = V_ADD(d, t1); \
+            h = V_ADD(t1, t2); \
+        } while (0)
+        for (i = 0; i < 80; i += 8) {
+            SHA512_R(a, b, c, d, e, f, g, h, i);
+            SHA512_R(h, a, b, c, d, e, f, g, i + 1);
+            SHA512_R(g, h, a, b, c, d, e, f, i + 2);
+            SHA512_R(f, g, h, a, b, c, d, e, i + 3);
+            SHA512_R(e, f, g, h, a, b, c, d, i + 4);
+            SHA512_R(d, e, f, g, h, a, b, c, i + 5);
+            SHA512_R(c, d, e, f, g, h, a, b, i + 6);
+            SHA512_R(b, c, d, e, f, g, h, a, i + 7);
+        }
+#undef SHA512_R
+#define SHA512_ST(k, v) do { \
+            const __m128i sum = V_ADD(_mm_loadl_epi64((const __m128i *)&H[k]), v); \
+            _mm_storel_epi64((__m128i *)&H[k], sum); \
+        } while (0)
+        SHA512_ST(0, a); SHA512_ST(1, b); SHA512_ST(2, c); SHA512_ST(3, d);
+        SHA512_ST(4, e); SHA512_ST(5, f); SHA512_ST(6, g); SHA512_ST(7, h);
+#undef SHA512_ST
+    }
+}
+#endif
+
 /* ---- SHA instructions ---- */
 
 #ifdef SHA_X86
@@ -315,6 +377,7 @@ static int S_cpu_has_sha(void)
 #endif /* SHA_X86 */
 
 static int S_accel = -1;    /* -1 not yet probed */
+static int S_portable;      /* the tests' switch to the plain C code */
 
 static int S_use_accel(void)
 {
@@ -333,6 +396,7 @@ int sha_accelerated(void) { return S_use_accel(); }
 void sha_force_portable(int on)
 {
     S_accel = on ? 0 : -1;
+    S_portable = on;
 }
 
 static sha_compress_t S_sha1_fn(void)
@@ -351,6 +415,15 @@ static sha_compress_t S_sha256_fn(void)
         return sha256_ni;
 #endif
     return sha256;
+}
+
+static sha_compress_t S_sha512_fn(void)
+{
+#ifdef SHA512_SSE2
+    if (!S_portable)
+        return sha512_sse2;
+#endif
+    return sha512;
 }
 
 /* ---- record life cycle ---- */
@@ -385,13 +458,13 @@ void sharewind(ShaState *s)
         s->digestlen = 32;
         break;
     case 384:
-        s->compress = sha512;
+        s->compress = S_sha512_fn();
         memcpy(s->H.w64, H0384, sizeof(H0384));
         s->blocksize = 1024;
         s->digestlen = 48;
         break;
     default:
-        s->compress = sha512;
+        s->compress = S_sha512_fn();
         memcpy(s->H.w64, H0512, sizeof(H0512));
         s->blocksize = 1024;
         s->digestlen = 64;
