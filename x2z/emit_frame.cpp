@@ -94,6 +94,7 @@ void a2z_w_prog(StrRec *str, int as_value, int level, int node, int *numeric, in
     a2z_begin_exit_real = 0;
     a2z_begin_exit_goto = 0;
     a2z_begin_exit_seen = 0;
+    a2z_userdef_exit = 0;
     S_read_names();
     opens = str_make("");
     subs = str_make("");
@@ -153,6 +154,9 @@ void a2z_w_prog(StrRec *str, int as_value, int level, int node, int *numeric, in
         str_scat(str, begin);
         str_cat(str, "\n\n");
     }
+    /* where a function's exit leaves to (AwkExit) */
+    if (a2z_userdef_exit && (loop || old_awk || op4))
+        str_cat(str, "$AwkPhase = 1;\n");
     if (loop) {
         if (saw_line_op)
             str_cat(str, "line: ");
@@ -171,12 +175,17 @@ void a2z_w_prog(StrRec *str, int as_value, int level, int node, int *numeric, in
             str_cat(str, "continue {\n    $FNRbase = $. if eof;\n}\n");
     } else if (old_awk || op4) {
         /* END code sees the input read, as awk reads it before END. */
-        str_cat(str, "while (<>) { }\t\t# (no line actions)\n");
+        str_cat(str, a2z_userdef_exit ? "line: while (<>) { }\t\t# (no line actions)\n"
+                                      : "while (<>) { }\t\t# (no line actions)\n");
     }
+    if (a2z_userdef_exit && op4)
+        a2z_begin_exit_seen = 1;
     if (end) {
         str_cat(str, "\n");
         if (a2z_begin_exit_seen)
             str_cat(str, "AwkEnd: ;\n");
+        if (a2z_userdef_exit)
+            str_cat(str, "$AwkPhase = 2;\n");
         tab(str, level);
         str_scat(str, end);
         str_cat(str, "\n");
@@ -189,6 +198,16 @@ void a2z_w_prog(StrRec *str, int as_value, int level, int node, int *numeric, in
     if (str_len(subs)) {
         str_cat(str, "\n");
         str_scat(str, subs);
+    }
+    if (a2z_userdef_exit) {
+        /* exit in a function: BEGIN code goes on to the END code, record
+         * code leaves the loop, END code ends the program */
+        str_cat(str, "\nsub AwkExit {\n");
+        if (loop || old_awk || op4)
+            str_cat(str, "    last line if $AwkPhase == 1;\n");
+        if (op4)
+            str_cat(str, "    goto AwkEnd unless $AwkPhase;\n");
+        str_cat(str, "    exit $ExitValue;\n}\n");
     }
     for (int i = 0; i < 4; i++)
         if (saw_getline & (1 << i))
@@ -224,6 +243,29 @@ static void S_die_name(StrRec *o, int q, const char *name, int n)
     str_cat(o, "\".';\n");
 }
 
+/* The terminal is opened where it is first used, read-write for both
+ * getline and print: a program that never reaches it must run without
+ * one. */
+static int S_is_tty(const char *name, int n)
+{
+    static const char tty[] = "/dev/tty";
+    if (n != 8)
+        return 0;
+    for (int i = 0; i < 8; i++)
+        if ((name[i] & 0x7f) != tty[i])   /* literal text carries bit 7 */
+            return 0;
+    return 1;
+}
+
+static void S_tty_open(StrRec *out, StrRec *h)
+{
+    str_cat(out, "(defined fileno(");
+    str_scat(out, h);
+    str_cat(out, ") || open(");
+    str_scat(out, h);
+    str_cat(out, ", '+</dev/tty') || die 'Cannot open file \"/dev/tty\".')");
+}
+
 void a2z_w_print(StrRec *str, int as_value, int level, int node, int *numeric, int *prec)
 {
     int type = OPTYPE(node), len = OPLEN(node);
@@ -254,7 +296,11 @@ void a2z_w_print(StrRec *str, int as_value, int level, int node, int *numeric, i
             int q, n;
             const char *name = S_literal(ds, &q, &n);
             a2z_handle_name(h, name, n);
-            if (!hfetch(symtab, str_2ptr(h))) {
+            if (S_is_tty(name, n)) {
+                S_tty_open(str, h);
+                str_cat(str, ";\n");
+                tab(str, level);
+            } else if (!hfetch(symtab, str_2ptr(h))) {
                 char qq = (char)q;
                 str_cat(opens, "open(");
                 str_scat(opens, h);
@@ -331,7 +377,8 @@ void a2z_w_getline(StrRec *str, int as_value, int level, int node, int *numeric,
                 const char *name = S_literal(fs, &q, &len);
                 StrRec *h = str_make("");
                 a2z_handle_name(h, name, len);
-                if (!hfetch(symtab, str_2ptr(h))) {
+                int tty = S_is_tty(name, len);
+                if (!tty && !hfetch(symtab, str_2ptr(h))) {
                     char qq = (char)q;
                     do_opens = 1;
                     str_cat(opens, "open(");
@@ -347,7 +394,12 @@ void a2z_w_getline(StrRec *str, int as_value, int level, int node, int *numeric,
                     S_die_name(opens, q, name, len);
                     hstore(symtab, str_2ptr(h), str_make("x"));
                 }
-                str_set(f, "'");
+                str_set(f, "");
+                if (tty) {
+                    S_tty_open(f, h);
+                    str_cat(f, " && ");
+                }
+                str_cat(f, "'");
                 str_scat(f, h);
                 str_cat(f, "'");
                 str_free(h);
@@ -435,7 +487,9 @@ void a2z_w_userdef(StrRec *str, int as_value, int level, int node, int *numeric,
     int num;
     subretnum = 0;
     StrRec *params = walk(1, level - 1, OPER(node, 2), &num, P_MIN);
+    a2z_in_userdef = 1;
     StrRec *body = walk(0, level, OPER(node, 5), &num, P_MIN);
+    a2z_in_userdef = 0;
     S_implicit_return(body);
     StrRec *name = walk(0, level - 1, OPER(node, 1), &num, P_MIN);
 

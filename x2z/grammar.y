@@ -15,7 +15,8 @@
 
 /* A string literal: a STR node with exactly one operand. */
 #define IS_STR_NODE(n) (ops[n].ival == STR + 256)
-#define IS_FIELD(n) (OPTYPE(n) == FLD || OPTYPE(n) == VFLD)
+#define IS_FIELD(n) (OPTYPE(n) == FLD || OPTYPE(n) == VFLD \
+                     || (OPTYPE(n) == VAR && OPLEN(n) == 1 && strcmp(OPSTR(OPER(n, 1)), "NF") == 0))
 
 int root;
 int begins;

@@ -9,6 +9,8 @@ extern "C" {
 int a2z_begin_exit_real;
 int a2z_begin_exit_goto;
 int a2z_begin_exit_seen;
+int a2z_in_userdef;
+int a2z_userdef_exit;
 
 /* ------------------------------------------------------------ helpers */
 
@@ -260,8 +262,9 @@ void emit_split(StrRec *str, int level)
     } else if (saw_FS && !const_FS)
         str_cat(str, " = split($FS, $_, -1);\n");
     else
-        /* A blank separator means awk's default splitting. */
-        str_cat(str, " = split(' ', $_, -1);\n");
+        /* A blank separator means awk's default splitting: blanks around
+         * the record make no fields, so no limit keeps a trailing one. */
+        str_cat(str, " = split(' ', $_);\n");
     tab(str, level);
 }
 
@@ -316,6 +319,55 @@ static void S_var(StrRec *str, int level, int node, int type, int len, int *nume
         str_free(sub);
     }
     str_free(name);
+}
+
+/* NF as a target: the value is the field array's last index plus one, so
+ * an assignment or step of NF becomes one of that index. */
+static const char S_nf[] = "($#Fld+1)";
+
+static void S_nf_target(StrRec *str)
+{
+    const char *t = str_2ptr(str);
+    const size_t nl = sizeof S_nf - 1;
+    if (strncmp(t, S_nf, nl) != 0 || t[nl] != ' ')
+        return;
+    const char *op = t + nl + 1;
+    const char *sp = strchr(op, ' ');
+    if (!sp || sp[-1] != '=')
+        return;
+    StrRec *n = str_make("");
+    const size_t oplen = (size_t)(sp - op);
+    if (oplen == 1) {
+        str_cat(n, "$#Fld = (");
+        str_cat(n, sp + 1);
+        str_cat(n, ") - 1");
+    } else if (oplen == 2 && (op[0] == '+' || op[0] == '-')) {
+        str_cat(n, "$#Fld ");
+        str_ncat(n, op, 2);
+        str_cat(n, " ");
+        str_cat(n, sp + 1);
+    } else {
+        str_cat(n, "$#Fld = (($#Fld+1) ");
+        str_ncat(n, op, oplen - 1);
+        str_cat(n, " (");
+        str_cat(n, sp + 1);
+        str_cat(n, ")) - 1");
+    }
+    str_set(str, str_2ptr(n));
+    str_free(n);
+}
+
+static void S_nf_step(StrRec *str)
+{
+    const char *t = str_2ptr(str);
+    if (strcmp(t, "($#Fld+1)++") == 0)
+        str_set(str, "($#Fld++ + 1)");
+    else if (strcmp(t, "($#Fld+1)--") == 0)
+        str_set(str, "($#Fld-- + 1)");
+    else if (strcmp(t, "++($#Fld+1)") == 0)
+        str_set(str, "(++$#Fld + 1)");
+    else if (strcmp(t, "--($#Fld+1)") == 0)
+        str_set(str, "(--$#Fld + 1)");
 }
 
 static void S_builtin(StrRec *str, int level, int node, int type, int len)
@@ -738,7 +790,19 @@ StrRec *walk(int useval, int level, int node, int *numericptr, int minprec)
         str_cat(str, "next line");
         break;
     case EXIT:
-        if (realexit || a2z_begin_exit_real) {
+        if (a2z_in_userdef) {
+            /* a function may run in BEGIN, record or END code: AwkExit
+             * leaves whichever is running */
+            if (len > 0) {
+                str_cat(str, "$ExitValue = ");
+                a2z_walkcat(str, 1, level, OP(1), 15);
+                str_cat(str, "; ");
+                exitval = 1;
+            }
+            str_cat(str, "&AwkExit");
+            a2z_userdef_exit = 1;
+            saw_line_op = 1;
+        } else if (realexit || a2z_begin_exit_real) {
             str_cat(str, "exit");
             if (len > 0) {
                 str_cat(str, " ");
@@ -870,6 +934,7 @@ StrRec *walk(int useval, int level, int node, int *numericptr, int minprec)
         str_free(op);
         if (strcmp(str_2ptr(str), "$/ = ''") == 0)
             str_set(str, "$/ = \"\\n\\n\"");
+        S_nf_target(str);
         prec = 15;
         break;
     }
@@ -901,6 +966,7 @@ StrRec *walk(int useval, int level, int node, int *numericptr, int minprec)
     case POSTDECR:
         a2z_walkcat(str, 1, level, OP(1), 101);
         str_cat(str, type == POSTINCR ? "++" : "--");
+        S_nf_step(str);
         numeric = 1;
         prec = 100;
         break;
@@ -908,6 +974,7 @@ StrRec *walk(int useval, int level, int node, int *numericptr, int minprec)
     case PREDECR:
         str_cat(str, type == PREINCR ? "++" : "--");
         a2z_walkcat(str, 1, level, OP(1), 101);
+        S_nf_step(str);
         numeric = 1;
         prec = 100;
         break;
@@ -976,9 +1043,21 @@ StrRec *walk(int useval, int level, int node, int *numericptr, int minprec)
         int idx = OP(1);
         if (OPTYPE(idx) == PAREN)
             idx = OPER(idx, 1);
-        str_cat(str, "$Fld[(");
-        a2z_walkcat(str, 1, level, idx, P_MIN);
-        str_cat(str, ")-1]");
+        int inum;
+        StrRec *ix = walk(1, level, idx, &inum, P_MIN);
+        const char *it = str_2ptr(ix);
+        if (strcmp(it, "0") == 0) {
+            str_cat(str, "$_");             /* $(0) is the record */
+        } else if (strcmp(it, S_nf) == 0) {
+            /* $NF: the record itself when it has no fields; an lvalue
+             * either way */
+            str_cat(str, "($#Fld < 0 ? $_ : $Fld[$#Fld])");
+        } else {
+            str_cat(str, "$Fld[(");
+            str_scat(str, ix);
+            str_cat(str, ")-1]");
+        }
+        str_free(ix);
         break;
     }
     case SPRINTF:

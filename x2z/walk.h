@@ -55,6 +55,8 @@ void a2z_current_line(StrRec *str, int for_print);
 extern int a2z_begin_exit_real;
 extern int a2z_begin_exit_goto;
 extern int a2z_begin_exit_seen;
+extern int a2z_in_userdef;      /* translating a function body */
+extern int a2z_userdef_exit;    /* some function body exits */
 
 #ifdef __cplusplus
 }
