@@ -898,6 +898,9 @@ static I32 S_len(study_ctx *c, regnode *scan, regnode *stop, I32 *deltap, int de
         case RN_BOL: case RN_MBOL: case RN_SBOL: case RN_EOS: case RN_EOL: case RN_MEOL:
         case RN_SEOL: case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
         case RN_GPOS: case RN_KEEPS: case RN_MINMOD: case RN_LONGJMP: case RN_OPFAIL:
+        case RN_PRUNE: case RN_MARKPOINT: case RN_SKIP: case RN_COMMIT: case RN_CUTGROUP:
+            /* the verbs match nothing: what they do on backtracking does
+             * not change how long a match is */
             break;
         default:
             if (ZN_regkind[op] == RN_REF) {
@@ -908,8 +911,7 @@ static I32 S_len(study_ctx *c, regnode *scan, regnode *stop, I32 *deltap, int de
                 min = S_add(min, 1);
                 break;
             }
-            /* embedded code, recursion, conditionals, ACCEPT, \C, and
-             * the verbs, whose effect depends on every start being tried */
+            /* embedded code, recursion, conditionals, ACCEPT and \C */
             c->bail = true;
             break;
         }
@@ -1491,9 +1493,13 @@ static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
         case RN_BOL: case RN_MBOL: case RN_SBOL:
         case RN_BOUND: case RN_BOUNDL: case RN_NBOUND: case RN_NBOUNDL:
         case RN_GPOS: case RN_KEEPS: case RN_LONGJMP: case RN_IFMATCH: case RN_UNLESSM:
-        case RN_PRUNE: case RN_MARKPOINT: case RN_SKIP: case RN_COMMIT: case RN_CUTGROUP:
         case RN_OPFAIL: case RN_MINMOD:
             /* no width: the text on both sides is contiguous */
+            break;
+        case RN_PRUNE: case RN_MARKPOINT: case RN_SKIP: case RN_COMMIT: case RN_CUTGROUP:
+            /* no width either, but a start the text on both sides would
+             * skip may be one where the verb acts: the run ends here */
+            S_run_commit(ss);
             break;
         case RN_PLUS: case RN_CURLY: case RN_CURLYN: case RN_CURLYM: case RN_CURLYX:
             if (S_scan_loop_text(c, ss, scan, next))

@@ -32,6 +32,9 @@ my @cases = (
     [qr/a+(*THEN)(?:x|ab)/,                "aaab"],
     [qr/a+(?:x|ab)/,                       "aaab"],
     [qr/x(*FAIL)|y/,                       "xy"],
+    # a leading verb takes no room: the start moves to the text
+    [qr/(*COMMIT)ABC/,                     "DEFABC"],
+    [qr/(*PRUNE)ABC|Q/,                    "DEFABC"],
 );
 for my $c (@cases) {
     my ($re, $s) = @$c;
@@ -57,12 +60,15 @@ my $count = 0;
 "abc" =~ /\w+(?{ $count++ })(*FAIL)/;
 print "substrings: $count\n";
 
-# $REGMARK and $REGERROR after success and failure
+# $REGMARK and $REGERROR after success and failure (on "ac" the attempt at
+# 0 is the only one, a match needing two characters)
 for my $s ("ab", "ac") {
     my $ok = $s =~ /(*MARK:x)a(*MARK:y)b/ ? "match" : "fail";
     print "$s $ok: REGMARK=", ($REGMARK ? $REGMARK : "false"),
         " REGERROR=", ($REGERROR ? $REGERROR : "false"), "\n";
 }
+"XAQQ" =~ /A(*:A)B|XX(*:B)Y/;
+print "mark of the last attempt: REGERROR=$REGERROR\n";
 "ab" =~ /a(*PRUNE:here)c/;
 print "named prune: REGERROR=$REGERROR\n";
 "ab" =~ /a(*PRUNE)b/;

@@ -183,7 +183,11 @@ TEST_F(StudyTest, LengthsAndSubstrings)
         {"(?:http|https):", 5, "http", 0, "", 0, 0},
         {"x(?:foo|foobar)y", 5, "xfoo", 0, "", 0, 0},
         {"a(??{1})b", 0, "", 0, "", 0, 0},               // code: nothing is claimed
-        {"a(*COMMIT)b", 0, "", 0, "", 0, 0},             // verbs need every start tried
+        // a verb has no length but ends a run: the check is the leading
+        // "a", so the attempt at 0 that commits is still made on "acab"
+        {"a(*COMMIT)b", 2, "a", 0, "", 0, 0},
+        {"(*COMMIT)ABC", 3, "ABC", 0, "", 0, 0},
+        {"A(*:A)B|XX(*:B)Y", 2, "", 0, "", 0, 0},
     };
     for (auto &r : rows) {
         REGEXP *rx = compile(r.pat);
