@@ -1599,29 +1599,14 @@ static void S_convert_loops(study_ctx *c)
     reg_compile_state *const st = c->st;
     regnode *const prog = RXi_PROGRAM(st->rxi);
     regnode *const end = prog + 1 + st->size;
-    /* ends of the loops around the current node */
-    regnode *outer_end[64];
-    int outer_depth = 0;
-    bool outer_lost = false;
+    /* at any depth: a loop inside another unsets its group on a turn
+     * that matches no copy, as the plain loop does */
     for (regnode *p = prog + 1; p < end && OP(p) != RN_END; p += Zarn_reg_node_units(p)) {
-        while (outer_depth && p >= outer_end[outer_depth - 1])
-            outer_depth--;
         if (OP(p) != RN_CURLYX)
             continue;
         regnode *const next = Zarn_regnext(p);
-        const bool nested = outer_depth > 0 || outer_lost;
-        if (next && next > p) {
-            if (outer_depth < 64)
-                outer_end[outer_depth++] = next;
-            else
-                outer_lost = true;
-        }
         if (!next || next - 1 <= p + 2 || OP(next - 1) != RN_WHILEM)
             continue;
-        /* a cheaper loop over a group unsets the group when it matches
-         * no copy, where the plain loop keeps what an earlier turn of an
-         * enclosing loop left in it */
-        const bool keeps_groups = nested && ARG1(p) == 0;
         regnode *const w = next - 1;
         regnode *open = NULL, *close = NULL;
         int groups = 0;
@@ -1636,7 +1621,7 @@ static void S_convert_loops(study_ctx *c)
             else
                 ok = S_curlym_ok(op);
         }
-        if (!ok || groups > 1 || (groups && keeps_groups))
+        if (!ok || groups > 1)
             continue;
         if (groups && (open != p + 2 || !close || close + 2 != w || ARG(open) != ARG(close)
                        || ARG(open) > 255))
@@ -1672,13 +1657,17 @@ static void S_convert_loops(study_ctx *c)
 
 extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
 {
+    regnode *const prog = RXi_PROGRAM(st->rxi);
+    study_ctx c = {st, 200000, false};
+    /* the cheaper loops also decide how a group reads after a turn that
+     * matched no copy of it, so every mode makes them (group calls
+     * excepted: they enter a group at its OPEN node) */
+    if (!(st->seen & SEEN_RECURSE))
+        S_convert_loops(&c);
     if (S_study_off())
         return;
     if (st->seen & (SEEN_EVAL | SEEN_RECURSE | SEEN_CANY))
         return;
-    regnode *const prog = RXi_PROGRAM(st->rxi);
-    study_ctx c = {st, 200000, false};
-    S_convert_loops(&c);
     c.budget = 200000;
     I32 delta;
     const I32 minlen = S_len(&c, prog + 1, NULL, &delta, 0);

@@ -881,7 +881,7 @@ S_reg_corrupt(const regnode *scan)
 /* the first character the rest of the pattern must start with, when one
  * can be told cheaply */
 static void
-S_next_char_hint(regnode *text, bool curlym, bool utf8_pat, I32 *c1, I32 *c2)
+S_next_char_hint(regnode *text, bool curlym, bool utf8_pat, U32 call_close, I32 *c1, I32 *c2)
 {
     *c1 = *c2 = NEXTCHAR_NONE;
     if (!text)
@@ -891,7 +891,10 @@ S_next_char_hint(regnode *text, bool curlym, bool utf8_pat, I32 *c1, I32 *c2)
         for (;;) {
             const U8 op = RXN_OP(text);
             const U8 k = S_regkind_init[op];
-            bool skippable = op == RN_OPEN || op == RN_CLOSE || op == RN_EVAL
+            /* the CLOSE that ends the running group call returns to the
+             * caller, whose text is not known here */
+            bool skippable = op == RN_OPEN || op == RN_EVAL
+                || (op == RN_CLOSE && !(call_close && RXN_ARG(text) == call_close))
                 || op == RN_SUSPEND || op == RN_IFMATCH || op == RN_PLUS
                 || op == RN_MINMOD || op == RN_KEEPS || k == RN_VERB
                 || (k == RN_CURLY && RXN_MIN(text) != 0);
@@ -2338,6 +2341,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             rs->reginput = locinput;
             if (st->u.curlym.c1 == NEXTCHAR_UNSET)
                 S_next_char_hint(st->u.curlym.after, TRUE, utf8_pat,
+                                 cur_eval_state ? cur_eval_state->u.eval.close_paren : 0,
                                  &st->u.curlym.c1, &st->u.curlym.c2);
             if (st->u.curlym.c1 != NEXTCHAR_NONE && UCHARAT(rs->reginput) != st->u.curlym.c1
                 && UCHARAT(rs->reginput) != st->u.curlym.c2) {
@@ -2427,7 +2431,9 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             if (st->u.curly.min > st->u.curly.max)
                 sayNO;
             st->u.curly.lastparen = LASTPAREN;
-            S_next_char_hint(next, FALSE, utf8_pat, &st->u.curly.c1, &st->u.curly.c2);
+            S_next_char_hint(next, FALSE, utf8_pat,
+                             cur_eval_state ? cur_eval_state->u.eval.close_paren : 0,
+                             &st->u.curly.c1, &st->u.curly.c2);
             st->u.curly.after = next;
             rs->reginput = locinput;
             if (minimal_next) {

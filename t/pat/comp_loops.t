@@ -1,9 +1,10 @@
 # loops the optimiser makes cheaper, and literal loops it looks for
 # before matching: the same matches and groups as the plain loops
 my @cases = (
-    # a group in a loop inside another loop keeps an earlier turn's value
+    # a group in a loop inside another loop: a turn that matches no copy
+    # of it leaves it unset, whatever an earlier turn matched
     ['((.)?){1,2}c', 'Ac'], ['((.)?)+c', 'ABc'], ['((.)?)*c', 'Ac'], ['(?:x(a)?)+', 'xaxx'],
-    ['(?:(ab)?c)+', 'abcc'], ['((a)?){1,2}', 'Ac'],
+    ['(?:(ab)?c)+', 'abcc'], ['((a)?){1,2}', 'Ac'], ['^(a(b)?)+$', 'aba'], ['^(a(b)?)+$', 'abab'],
     # top-level cheaper loops
     ['(a)*b', 'xaaab'], ['(ab)*c', 'ababc'], ['(ab)*c', 'c'], ['(?:ab){2,}?c', 'abababc'],
     # literal loops: fixed and floating texts
