@@ -2850,8 +2850,15 @@ extern "C" I32 Zarn_reg_node_units(const regnode *p)
 }
 
 /* Fixed length in characters of the chain from scan to stop, -1 when
- * it varies. */
-static I32 S_fixed_len(RS, regnode *scan, regnode *stop, int depth)
+ * it varies; base is where the chain starts in the whole measured text.
+ * The least offset of an ACCEPT on the way is kept in S_fl_accept (a
+ * match can end there), and the groups being measured through a call in
+ * S_fl_calls (a group that calls itself has no fixed length). */
+static I32 S_fl_accept;
+static U32 S_fl_calls[32];
+static int S_fl_ncalls;
+
+static I32 S_fixed_len(RS, regnode *scan, regnode *stop, int depth, I32 base)
 {
     I32 len = 0;
     int guard = 0;
@@ -2882,7 +2889,7 @@ static I32 S_fixed_len(RS, regnode *scan, regnode *stop, int depth)
             }
             for (b = scan; b && OP(b) == op; b = Zarn_regnext(b)) {
                 regnode *const body = op == RN_BRANCH ? NEXTOPER(b) : NEXTOPER(NEXTOPER(b));
-                const I32 l = S_fixed_len(st, body, closing, depth + 1);
+                const I32 l = S_fixed_len(st, body, closing, depth + 1, base + len);
                 if (l < 0 || (alen != -2 && l != alen))
                     return -1;
                 alen = l;
@@ -2894,16 +2901,18 @@ static I32 S_fixed_len(RS, regnode *scan, regnode *stop, int depth)
             break;
         }
         case RN_CURLY: case RN_CURLYN: case RN_CURLYM: case RN_CURLYX: {
+            if (ARG2(scan) == 0)
+                break;              /* no copy at all: no length */
             if (ARG1(scan) != ARG2(scan))
                 return -1;
-            const I32 l = S_fixed_len(st, scan + 2, next, depth + 1);
+            const I32 l = S_fixed_len(st, scan + 2, next, depth + 1, base + len);
             if (l < 0)
                 return -1;
             len += l * ARG1(scan);
             break;
         }
         case RN_SUSPEND: {
-            const I32 l = S_fixed_len(st, scan + 2, next, depth + 1);
+            const I32 l = S_fixed_len(st, scan + 2, next, depth + 1, base + len);
             if (l < 0)
                 return -1;
             len += l;
@@ -2921,7 +2930,8 @@ static I32 S_fixed_len(RS, regnode *scan, regnode *stop, int depth)
             for (U32 w = 1; w <= t->wordcount; w++) {
                 I32 l = (I32)t->wordlen[w];
                 if (t->jump && t->jump[w]) {
-                    const I32 rest = S_fixed_len(st, scan + t->jump[w], next, depth + 1);
+                    const I32 rest = S_fixed_len(st, scan + t->jump[w], next, depth + 1,
+                                                 base + len + (I32)t->wordlen[w]);
                     if (rest < 0)
                         return -1;
                     l += rest;
@@ -2940,8 +2950,36 @@ static I32 S_fixed_len(RS, regnode *scan, regnode *stop, int depth)
         case RN_NBOUND: case RN_NBOUNDL: case RN_GPOS: case RN_KEEPS: case RN_NOTHING:
         case RN_TAIL: case RN_OPEN: case RN_CLOSE: case RN_MINMOD: case RN_OPFAIL:
         case RN_LONGJMP: case RN_PRUNE: case RN_MARKPOINT: case RN_SKIP: case RN_COMMIT:
-        case RN_CUTGROUP: case RN_ACCEPT: case RN_EVAL:
+        case RN_CUTGROUP: case RN_EVAL:
             break;
+        case RN_ACCEPT:
+            if (S_fl_accept < 0 || base + len < S_fl_accept)
+                S_fl_accept = base + len;
+            break;
+        case RN_GOSUB: {
+            /* a call of a group of fixed length counts as that length */
+            const U32 n = ARG(scan);
+            if (n == 0 || !st->open_parens || !st->close_parens || n > (U32)(st->npar - 1)
+                || !st->open_parens[n - 1] || !st->close_parens[n - 1])
+                return -1;
+            for (int i = 0; i < S_fl_ncalls; i++)
+                if (S_fl_calls[i] == n)
+                    return -1;
+            if (S_fl_ncalls == (int)(sizeof S_fl_calls / sizeof S_fl_calls[0]))
+                return -1;
+            regnode *const close = st->close_parens[n - 1];
+            S_fl_calls[S_fl_ncalls++] = n;
+            /* an ACCEPT inside returns from the call, not from the text */
+            const I32 saved_accept = S_fl_accept;
+            const I32 l = S_fixed_len(st, st->open_parens[n - 1], Zarn_regnext(close),
+                                      depth + 1, base + len);
+            S_fl_accept = saved_accept;
+            S_fl_ncalls--;
+            if (l < 0)
+                return -1;
+            len += l;
+            break;
+        }
         default:
             if (op < RN_REGNODE_MAX && memchr(ZN_simple, op, sizeof ZN_simple - 1)) {
                 len += 1;
@@ -2971,7 +3009,9 @@ static void S_warn_zero_len_loop(RS, regnode *loop)
          q += Zarn_reg_node_units(q))
         if (OP(q) == RN_OPEN)
             return;
-    if (S_fixed_len(st, body, next, 0) == 0)
+    S_fl_accept = -1;
+    S_fl_ncalls = 0;
+    if (S_fixed_len(st, body, next, 0, 0) == 0)
         S_warn_at(st, packWARN(WARN_REGEXP), REAL_END(st),
                   "Quantifier unexpected on zero-length expression");
 }
@@ -2997,7 +3037,12 @@ static void S_study_least(RS, regexp *r)
         if (op == RN_IFMATCH || op == RN_UNLESSM) {
             if (p->flags) {
                 regnode *const next = Zarn_regnext(p);
-                const I32 l = S_fixed_len(st, p + 2, next, 0);
+                S_fl_accept = -1;
+                S_fl_ncalls = 0;
+                I32 l = S_fixed_len(st, p + 2, next, 0, 0);
+                /* a match of the body may end early, at an ACCEPT */
+                if (l >= 0 && S_fl_accept >= 0 && S_fl_accept < l)
+                    l = S_fl_accept;
                 if (l < 0)
                     S_fail_whole(st, "Variable length lookbehind not implemented");
                 if (l > 255)

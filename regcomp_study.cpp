@@ -1662,7 +1662,7 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
     /* the cheaper loops also decide how a group reads after a turn that
      * matched no copy of it, so every mode makes them (group calls
      * excepted: they enter a group at its OPEN node) */
-    if (!(st->seen & SEEN_RECURSE))
+    if (!(st->seen & SEEN_RECURSE) && ZN_reg_study_off < 2)
         S_convert_loops(&c);
     if (S_study_off())
         return;

@@ -89,7 +89,9 @@ static inline U32 Zarn_reg_trie_charid(const reg_trie_data *t, UV c)
      ? (t)->trans[(t)->states[s].base + (c) - 1 - (t)->uniquecharcount].next : 0)
 
 /* Tests switch the optimiser's rewrites and findings off with this, to
- * compare its matches with the plain program's. */
+ * compare its matches with the plain program's; 2 also keeps the loops
+ * as the parser made them (which changes how groups in nested loops
+ * read), to see the parser's own program. */
 extern int ZN_reg_study_off;
 
 /* Rewrites alternations of literals into tries; runs before the rest of

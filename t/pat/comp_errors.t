@@ -26,6 +26,17 @@ print "256 behind: $@";
 my $ok = 'a' x 255;
 print "255 behind: ", (("a" x 255 . "b") =~ /(?<=$ok)b/ ? "match at $-[0]" : "no"), "\n";
 
+# a look-behind is as long as its shortest match: an ACCEPT ends it early,
+# a call of a fixed-length group counts that group's length, a piece that
+# repeats at most 0 times adds nothing; a group that calls itself varies
+for my $c (['ac', '(?<=a(*ACCEPT)b)c'], ['baz', '(a)(?<=b(?1))'], ['ZXadXYZ', '(?<=a(?:b?c){0}d)X'],
+           ['abbc', '(?<=a(?1)(b))c'], ['xyz', '(?<=(?1)y)z(?(DEFINE)(x))'], ['xaab', '(a)(?<!x(?1))b'],
+           ['zab', '(?<=((?1)|a))b'], ['ab', '(?<=(a(?1)?))b']) {
+    my ($s, $p) = @$c;
+    my $r = eval { qr/$p/ };
+    print "$p on $s: ", ($r ? ($s =~ $r ? "match at $-[0]" : "no") . "\n" : $@);
+}
+
 # code at run time needs the pragma; its errors then are the parser's
 my $code = '(?{ 42 })';
 eval { "x" =~ /x$code/ };

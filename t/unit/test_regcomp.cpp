@@ -74,7 +74,7 @@ TEST_F(RegcompTest, WrappedText)
 TEST_F(RegcompTest, ProgramShapes)
 {
     // the parser's shapes, before the optimiser rewrites alternations
-    ZN_reg_study_off = 1;
+    ZN_reg_study_off = 2;
     struct { const char *pat; U32 flags; const char *dump; } rows[] = {
         {"abc*", 0, "1:EXACT<ab>(3) 3:STAR(6) 4:EXACT<c>(0) 6:END(0)"},
         {"a*", 0, "1:STAR(4) 2:EXACT<a>(0) 4:END(0)"},
@@ -165,7 +165,7 @@ TEST_F(RegcompTest, LongJumpsOnlyForHugePrograms)
         big += std::string(120, 'a' + i % 26);
     }
     // the parser's own layout: the optimiser would make a trie of it
-    ZN_reg_study_off = 1;
+    ZN_reg_study_off = 2;
     REGEXP *rx = must(big);
     ZN_reg_study_off = 0;
     ASSERT_NE(rx, nullptr);
@@ -507,7 +507,7 @@ TEST_F(RegcompTest, Utf8)
     regnode *e = rt_find(rx, RN_EXACT);
     EXPECT_EQ(std::string(STRING(e), STR_LEN(e)), "a\xC4\x80");
     Zarn_pregfree(rx);
-    ZN_reg_study_off = 1;   // the parser's shape, before the loop becomes a CURLYM
+    ZN_reg_study_off = 2;   // the parser's shape, before the loop becomes a CURLYM
     rx = must("\xC3\xA9+", 0, true);
     ZN_reg_study_off = 0;
     EXPECT_EQ(rt_types(rx), "CURLYX EXACT WHILEM NOTHING END");   // one wide character is not simple
