@@ -440,8 +440,38 @@ static void XS_POSIX_tzname(CV *cv)
 
 /* ---- math ---- */
 
+/* floor and ceil without the C library's: on i386 it switches the x87
+ * rounding mode per call, which costs more than the rest of the sub call.
+ * Adding and taking away 2**52 rounds an SSE double to an integer; values
+ * that large are integers already (as are infinities and NaNs). */
+static double S_round_int(double x)
+{
+    const double two52 = 4503599627370496.0;
+    return x >= 0 ? (x + two52) - two52 : (x - two52) + two52;
+}
+
+static double S_floor(double x)
+{
+    if (!(fabs(x) < 4503599627370496.0))
+        return x;
+    double t = S_round_int(x);
+    if (t > x)
+        t -= 1.0;
+    return copysign(t, x);
+}
+
+static double S_ceil(double x)
+{
+    if (!(fabs(x) < 4503599627370496.0))
+        return x;
+    double t = S_round_int(x);
+    if (t < x)
+        t += 1.0;
+    return copysign(t, x);
+}
+
 static double (*const S_unary[])(double) = {
-    acos, asin, atan, ceil, cosh, floor, log10, sinh, tan, tanh,
+    acos, asin, atan, S_ceil, cosh, S_floor, log10, sinh, tan, tanh,
 };
 static const char *const S_unary_names[] = {
     "POSIX::acos", "POSIX::asin", "POSIX::atan", "POSIX::ceil", "POSIX::cosh",

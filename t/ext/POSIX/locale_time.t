@@ -11,6 +11,12 @@ my @rows = (
     [floor => -2.5], [floor => 3.9], [log10 => 1000], [sinh => 1], [tan => 1], [tanh => 0.5],
 );
 printf "%s(%s) = %.15g\n", $_->[0], $_->[1], &{"POSIX::$_->[0]"}($_->[1]) for @rows;
+# floor and ceil at the edges: signed zeros, halves, the last fractions
+# below 2**52, huge values and infinities
+for my $x (-0.0, 0.5, -0.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+           4503599627370495.5, -4503599627370495.5, 2**53 + 2, 1e300, 9**9**9, -9**9**9, -1e-300) {
+    printf "floor/ceil %.17g: %.17g %.17g\n", $x, floor($x), ceil($x);
+}
 printf "fmod = %.15g %.15g, ldexp = %.15g, pow = %.15g, fabs = %s\n", fmod(7, 3), fmod(-7.5, 2), ldexp(0.75, 4), pow(2, 10), fabs(-3);
 my @f = frexp(8);
 my @g = frexp(-0.1);
