@@ -128,8 +128,9 @@ static void XS_POSIX_setlocale(CV *cv)
  * only up to their length ---- */
 
 /* the first argument as a buffer of at least SIZE bytes */
-static char *S_dest(SV *sv, STRLEN size)
+static char *S_dest(SV *sv, STRLEN size, const char *func, const char *param)
 {
+    posix_scalar_buffer(sv, func, param);
     STRLEN len;
     (void)SvPV_force(sv, len);
     return SvGROW(sv, size + 1);
@@ -157,7 +158,7 @@ static void XS_POSIX_mbstowcs(CV *cv)
     /* never more wide characters than source bytes and the NUL */
     if (n > len + 1)
         n = len + 1;
-    wchar_t *const dst = (wchar_t *)S_dest(ST(0), (STRLEN)n * sizeof(wchar_t));
+    wchar_t *const dst = (wchar_t *)S_dest(ST(0), (STRLEN)n * sizeof(wchar_t), "POSIX::mbstowcs", "s");
     RETURN_TARG_UV((UV)mbstowcs(dst, src, (size_t)n));
 }
 
@@ -165,7 +166,7 @@ static void XS_POSIX_mbtowc(CV *cv)
 {
     dXSARGS;
     USAGE(3, "pwc, s, n");
-    wchar_t *const dst = (wchar_t *)S_dest(ST(0), sizeof(wchar_t));
+    wchar_t *const dst = (wchar_t *)S_dest(ST(0), sizeof(wchar_t), "POSIX::mbtowc", "pwc");
     STRLEN len = 0;
     const char *const s = SvOK(ST(1)) ? SvPV(ST(1), len) : NULL;
     UV n = SvUV(ST(2));
@@ -191,7 +192,7 @@ static void XS_POSIX_wcstombs(CV *cv)
     const UV most = (UV)nw * MB_CUR_MAX + 1;
     if (n > most)
         n = most;
-    char *const dst = S_dest(ST(0), (STRLEN)n);
+    char *const dst = S_dest(ST(0), (STRLEN)n, "POSIX::wcstombs", "s");
     RETURN_TARG_IV((IV)wcstombs(dst, src, (size_t)n));
 }
 
@@ -202,7 +203,7 @@ static void XS_POSIX_wctomb(CV *cv)
     const wchar_t wc = (wchar_t)SvIV(ST(1));
     if (!SvOK(ST(0)))
         RETURN_TARG_IV(wctomb(NULL, 0));
-    char *const dst = S_dest(ST(0), MB_CUR_MAX);
+    char *const dst = S_dest(ST(0), MB_CUR_MAX, "POSIX::wctomb", "s");
     RETURN_TARG_IV(wctomb(dst, wc));
 }
 

@@ -38,6 +38,14 @@ void *posix_obj_setref(struct posix_objtab *t, SV *rv);
 /* DESTROY: frees the record when it is one of ours */
 void posix_obj_destroy(struct posix_objtab *t, SV *arg, const char *func, const char *param);
 
+/* a buffer argument must be a plain scalar: the string space of an
+ * array, hash, code value or glob is not a buffer */
+static inline void posix_scalar_buffer(SV *sv, const char *func, const char *param)
+{
+    if (SvTYPE(sv) >= SVt_PVAV || isGV_with_GP(sv))
+        Zarn_croak("%s: %s is not a scalar", func, param);
+}
+
 /* a 32-bit word from a value that may be signed or unsigned: flag words
  * with the top bit set come back from the getters negative */
 static inline U32 posix_word(SV *sv)

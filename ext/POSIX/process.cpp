@@ -114,6 +114,7 @@ static void XS_POSIX_read(CV *cv)
     const UV nbytes = SvUV(ST(2));
     if (SvROK(buf))
         buf = SvRV(buf);
+    posix_scalar_buffer(buf, "POSIX::read", "buffer");
     /* the count and its NUL must fit a string length */
     if (nbytes >= (UV)SSIZE_MAX)
         Zarn_croak("POSIX::read: nbytes %lu is too large", (unsigned long)nbytes);

@@ -60,6 +60,7 @@ print "wcstombs: ", wcstombs($out, $src . "\x01\x02", 1000), " ", wcstombs($out,
 my $mb = "";
 print "wctomb: ", wctomb($mb, 0x263a), " ", wctomb($mb, 0x41), "\n";
 eval { mbstowcs("const", "abc", 3) }; print $@;
+eval { mbtowc(*STDOUT, "a", 1) }; print $@;
 setlocale(LC_ALL, "C");
 
 # time

@@ -77,7 +77,8 @@ print "tc on a file: ", join(" ", map { defined($_) ? $_ : "undef" } POSIX::tcdr
 
 for my $code (sub { POSIX::lseek(1) }, sub { POSIX::WIFEXITED() }, sub { POSIX::open() },
               sub { POSIX::write(1, 2) }, sub { POSIX::pipe(1) }, sub { POSIX::lchown(1, 2) },
-              sub { POSIX::read(0, my $x, 2**31) }, sub { POSIX::read(0, "constant", 1) }) {
+              sub { POSIX::read(0, my $x, 2**31) }, sub { POSIX::read(0, "constant", 1) },
+              sub { POSIX::read(0, [], 1) }, sub { POSIX::read(0, \*STDIN, 1) }) {
     eval { $code->() };
     print $@;
 }
