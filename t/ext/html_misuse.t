@@ -37,6 +37,16 @@ $f->handler(start => undef); $f->eof;
 my $g = HTML::Parser->new(api_version => 3, text_h => [sub { die "gen\n" }, "text"]);
 eval { $g->parse(sub { "x <p>" }) }; print "\$\@ $@";
 eval { $g->parse(sub { die "from generator\n" }) }; print "\$\@ $@";
+# a tag with many attributes keeps its tokens on the heap: a dying
+# handler must not leak them, and parsing goes on after the tag
+my $long = "<t " . join(" ", map { "a$_=$_" } 1 .. 50) . ">";
+my $n = 0;
+my $lp = HTML::Parser->new(api_version => 3, start_h => [sub { die "long\n" if $_[0] > 40 }, "attrseq"],
+    text_h => [sub { $n++ }, ""]);
+$lp->handler(start => sub { die "long\n" if @{$_[0]} > 40 }, "attrseq");
+for (1 .. 3) { eval { $lp->parse("x$long") }; print "\$\@ $@" }
+$lp->eof;
+print "$n texts\n";
 my $chunkvar = "<a>abc<b>";
 my $m = HTML::Parser->new(api_version => 3, start_h => [sub { $chunkvar = "changed" x 100 }, ""]);
 eval { $m->parse($chunkvar) }; print E();
