@@ -90,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char *doc = (const char *)data + 3 + ncuts;
     const size_t n = size - 3 - ncuts;
 
+    ENTER;
+    SAVETMPS;
     PSTATE *whole = new_state(opts), *pieces = new_state(opts);
     SV *a = Zarn_newSVpvn("", 0), *b = Zarn_newSVpvn("", 0);
     int r = zn_catch([&] {
@@ -104,5 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SvREFCNT_dec(b);
     free_pstate(whole);
     free_pstate(pieces);
+    FREETMPS;
+    LEAVE;
     return 0;
 }

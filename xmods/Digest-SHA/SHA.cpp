@@ -12,8 +12,18 @@ static const int ix2alg[] = { 1, 1, 1, 224, 224, 224, 256, 256, 256, 384, 384, 3
 
 /* A handle's referent also carries a magic record naming its record, so
  * that an integer blessed into SHAPtr by the program is never taken for an
- * address; closed handles hold address 0. */
-static const MGVTBL S_handle_vtbl = { 0, 0, 0, 0, 0, 0, 0, 0 };
+ * address; closed handles hold address 0.  A record still open when its
+ * handle goes away is freed with it. */
+static int S_handle_free(SV *sv, MAGIC *mg)
+{
+    (void)sv;
+    if (mg->mg_ptr)
+        shaclose((ShaState *)mg->mg_ptr);
+    mg->mg_ptr = NULL;
+    return 0;
+}
+
+static const MGVTBL S_handle_vtbl = { 0, 0, 0, 0, S_handle_free, 0, 0, 0 };
 
 static MAGIC *S_handle_magic(SV *obj)
 {
