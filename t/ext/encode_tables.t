@@ -13,8 +13,7 @@ my @order;
     for my $m (qw(Byte JP Symbol CN EBCDIC KR TW)) {
         eval "require Encode::$m; 1" or die $@;
         no strict "refs";
-        print "Encode::$m ", ${"Encode::${m}::VERSION"}, ": @order[0 .. 2] .. $order[-1] (",
-            scalar(@order), ")\n";
+        print "Encode::$m ", ${"Encode::${m}::VERSION"}, " (", scalar(@order), "): @order\n";
         @order = ();
     }
 }
