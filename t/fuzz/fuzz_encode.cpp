@@ -74,16 +74,21 @@ sub fuzz_one {
 1;
 )ZZ";
 
+extern "C" void fz_xs_init(void);
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static ZarnInterpreter *my_zarn;
     if (!my_zarn) {
+        static char arg0[] = "zarn", arg1[] = "-e";
+        static char *args[] = { arg0, arg1, (char *)S_program, NULL };
+        static char *envs[] = { NULL };
+        int argc = 3;
+        char **argv = args, **envp = envs;
+        Zarn_sys_init3(&argc, &argv, &envp);
         my_zarn = zarn_alloc();
         zarn_construct(my_zarn);
-        static char arg0[] = "zarn", arg1[] = "-e";
-        static char *argv[] = { arg0, arg1, (char *)S_program, NULL };
-        static char *envp[] = { NULL };
-        if (zarn_parse(my_zarn, fz_xs_init, 3, argv, envp) || zarn_run(my_zarn))
+        if (zarn_parse(my_zarn, fz_xs_init, argc, argv, envp) || zarn_run(my_zarn))
             abort();
     }
     dSP;
