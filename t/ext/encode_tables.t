@@ -83,6 +83,31 @@ print unpack("H*", Encode::encode("cp932", Encode::decode("cp932", "\xed\x40")))
     }
 }
 
+
+# whole tables in one call (long pages get indexed during a call) agree
+# with the codes converted one by one
+for my $name (qw(shiftjis euc-kr big5-eten cp936 euc-jp cp1252)) {
+    my $enc = Encode::find_encoding($name);
+    my (@codes, $one);
+    for my $lead ($name eq "cp1252" ? (0) : (0x81 .. 0xFE)) {
+        for my $trail (0x00 .. 0xFF) {
+            my $code = $lead ? chr($lead) . chr($trail) : chr($trail);
+            my $c = $code;
+            my $d = $enc->decode($c, Encode::FB_QUIET());
+            next if length $c || !length $d;
+            push @codes, $code;
+            $one .= $d;
+        }
+    }
+    my $all = join "", @codes;
+    my $whole = $enc->decode($all);
+    my $back = $enc->encode($whole);
+    my $same = 0;
+    $same++ while $same < length $one && substr($one, $same, 1) eq substr($whole, $same, 1);
+    printf "%-10s %5d codes: %s, %s\n", $name, scalar @codes,
+        $whole eq $one ? "same" : "differs at $same", $back eq $enc->encode($one) ? "same back" : "differs back";
+}
+
 print Encode::find_encoding("cp1252")->mime_name, " ", Encode::find_encoding("shiftjis")->mime_name,
     " ", ref Encode::find_encoding("windows-1252"), " ", Encode::find_encoding("SJIS")->name, " ",
     Encode::find_encoding("Latin2")->name, " ", Encode::find_encoding("macroman")->name, "\n";
