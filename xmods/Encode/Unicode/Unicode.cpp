@@ -196,8 +196,9 @@ static void XS_Encode__Unicode_decode_xs(CV *cv)
                     ord = 0x10000 + ((ord - 0xD800) << 10) + (lo - 0xDC00);
             }
         }
-        /* past 0x7FFFFFFF a unit has no form that is well-formed text */
-        if ((ord & 0xFFFE) == 0xFFFE || (ord >= 0xFDD0 && ord <= 0xFDEF) || ord > 0x7FFFFFFF) {
+        /* a 4-byte unit past U+10FFFF is no character: passed through it
+         * would make text the interpreter's own check calls malformed */
+        if ((ord & 0xFFFE) == 0xFFFE || (ord >= 0xFDD0 && ord <= 0xFDEF) || ord > 0x10FFFF) {
             if (check)
                 Zarn_croak("%-p:Unicode character %lx is illegal", name, (unsigned long)ord);
             ord = FBCHAR;
