@@ -244,6 +244,34 @@ static void S_free_object_list(zst_cxt *cxt)
     }
 }
 
+/* A read that failed leaves its values to nobody; references among them
+ * (cycles a hostile image can build at will) would keep them alive, so
+ * what it built is emptied first.  Magical and read-only values are left
+ * as they are. */
+static void S_break_values(zst_cxt *cxt)
+{
+    SV **const list = cxt->object_list;
+    for (I32 i = 0; list && i < cxt->tag_counter; i++) {
+        SV *const sv = list[i];
+        if (!sv || SvIMMORTAL(sv) || SvMAGICAL(sv) || SvREADONLY(sv))
+            continue;
+        switch (SvTYPE(sv)) {
+        case SVt_PVAV:
+            Zarn_av_clear((AV *)sv);
+            break;
+        case SVt_PVHV:
+            Zarn_hv_clear((HV *)sv);
+            break;
+        case SVt_PVCV:
+            break;
+        default:
+            if (SvROK(sv))
+                Zarn_sv_unref_flags(sv, 0);
+            break;
+        }
+    }
+}
+
 static void clean_retrieve_context(zst_cxt *cxt)
 {
     S_free_object_list(cxt);
@@ -274,12 +302,15 @@ static void S_unborrow(zst_cxt *cxt)
 static void clean_context(zst_cxt *cxt)
 {
     S_unborrow(cxt);
-    if (cxt->operation & CXT_RETRIEVING)
+    if (cxt->operation & CXT_RETRIEVING) {
+        if (cxt->dirty)
+            S_break_values(cxt);
         clean_retrieve_context(cxt);
-    else if (cxt->operation & CXT_STORING)
+    } else if (cxt->operation & CXT_STORING) {
         clean_store_context(cxt);
-    else
+    } else {
         reset_context(cxt);
+    }
 }
 
 /* Entering an operation: the current context, cleaned if an error left it
@@ -1596,7 +1627,10 @@ static void S_bless(SV *sv, const char *name, STRLEN len)
 }
 
 /* Registers a value under the next tag before its contents are read, so
- * that back-references from inside it find it. */
+ * that back-references from inside it find it.  The list owns the value:
+ * readers hand out borrowed pointers, and whoever keeps one (a container,
+ * a reference, magic) counts it then, so that a croak part way leaks
+ * nothing. */
 static void S_seen(zst_cxt *cxt, SV *sv, SV *cname)
 {
     if (cxt->tag_counter >= cxt->object_max) {
@@ -1609,7 +1643,7 @@ static void S_seen(zst_cxt *cxt, SV *sv, SV *cname)
             Newx(cxt->object_list, n, SV *);
         cxt->object_max = n;
     }
-    cxt->object_list[cxt->tag_counter++] = SvIMMORTAL(sv) ? sv : SvREFCNT_inc(sv);
+    cxt->object_list[cxt->tag_counter++] = sv;
     if (cname)
         S_bless(sv, SvPVX(cname), SvCUR(cname));
 }
@@ -1637,10 +1671,8 @@ static SV *S_retrieve_pv(zst_cxt *cxt, I32 len, SV *cname, bool utf8)
     const STRLEN want = cxt->handle && len > ZST_FILE_CHUNK ? ZST_FILE_CHUNK : (STRLEN)len;
     SV *const sv = Zarn_newSV(want ? want : 1);
     S_seen(cxt, sv, cname);
-    if (!S_read_into_sv(cxt, sv, (STRLEN)len)) {
-        SvREFCNT_dec(sv);
+    if (!S_read_into_sv(cxt, sv, (STRLEN)len))
         return NULL;
-    }
     SvCUR_set(sv, (STRLEN)len);
     SvPVX(sv)[len] = '\0';
     SvPOK_only(sv);
@@ -1755,18 +1787,13 @@ static SV *S_retrieve_rv(zst_cxt *cxt, SV *cname)
     SV *const rv = Zarn_newSV(0);
     S_seen(cxt, rv, cname);
     SV *const sv = retrieve(cxt, NULL);
-    if (!sv) {
-        SvREFCNT_dec(rv);
+    if (!sv)
         return NULL;
-    }
     if (SvTYPE(rv) < SVt_IV)
         Zarn_sv_upgrade(rv, SVt_IV);
-    if (SvROK(rv) || SvOK(rv)) {
-        /* a back-reference to this very scalar set it meanwhile */
-        SvREFCNT_dec(sv);
-        return rv;
-    }
-    SvRV_set(rv, SvIMMORTAL(sv) ? SvREFCNT_inc(sv) : sv);
+    if (SvROK(rv) || SvOK(rv))
+        return rv;   /* a hook set this very scalar meanwhile */
+    SvRV_set(rv, SvREFCNT_inc(sv));
     SvROK_on(rv);
     return rv;
 }
@@ -1839,14 +1866,12 @@ static SV *retrieve_array(zst_cxt *cxt, SV *cname)
     Zarn_av_extend(av, S_presize(cxt, len) - 1);
     for (I32 i = 0; i < len; i++) {
         SV *const sv = retrieve_scalar_item(cxt);
-        if (!sv) {
-            SvREFCNT_dec(av);
+        if (!sv)
             return NULL;
-        }
         if (sv == &ZN_sv_undef)
             continue;   /* an absent element */
-        if (!Zarn_av_store(av, i, sv)) {
-            SvREFCNT_dec(av);
+        if (!Zarn_av_store(av, i, SvREFCNT_inc(sv))) {
+            SvREFCNT_dec(sv);
             return NULL;
         }
     }
@@ -1872,63 +1897,44 @@ static SV *S_retrieve_hash(zst_cxt *cxt, SV *cname, bool flagged)
     for (I32 i = 0; i < len; i++) {
         SV *sv = retrieve_scalar_item(cxt);
         if (!sv)
-            goto fail;
+            return NULL;
         int kflags = 0;
         if (flagged) {
-            if ((kflags = S_getc(cxt)) < 0) {
-                if (!SvIMMORTAL(sv))
-                    SvREFCNT_dec(sv);
-                goto fail;
-            }
+            if ((kflags = S_getc(cxt)) < 0)
+                return NULL;
             if ((hflags & HASH_RESTRICTED) && (kflags & KEY_LOCKED))
                 SvREADONLY_on(sv);
             if (kflags & KEY_IS_VALUE) {
                 SV *const key = retrieve_scalar_item(cxt);
-                if (!key) {
-                    if (!SvIMMORTAL(sv))
-                        SvREFCNT_dec(sv);
-                    goto fail;
-                }
-                HE *const he = Zarn_hv_store_ent(hv, key, sv, 0);
-                if (!SvIMMORTAL(key))
-                    SvREFCNT_dec(key);
-                if (!he) {
-                    if (!SvIMMORTAL(sv))
-                        SvREFCNT_dec(sv);
-                    goto fail;
+                if (!key)
+                    return NULL;
+                if (!Zarn_hv_store_ent(hv, key, SvREFCNT_inc(sv), 0)) {
+                    SvREFCNT_dec(sv);
+                    return NULL;
                 }
                 continue;
             }
         }
         I32 klen;
         const char *key;
-        if (!S_read_len(cxt, &klen) || klen < 0 || !(key = S_read_key(cxt, (STRLEN)klen))) {
-            if (!SvIMMORTAL(sv))
-                SvREFCNT_dec(sv);
-            goto fail;
-        }
+        if (!S_read_len(cxt, &klen) || klen < 0 || !(key = S_read_key(cxt, (STRLEN)klen)))
+            return NULL;
         int store_flags = 0;
-        if (kflags & KEY_PLACEHOLDER) {
-            if (!SvIMMORTAL(sv))
-                SvREFCNT_dec(sv);
-            sv = &ZN_sv_placeholder;
-        }
         if (kflags & KEY_UTF8)
             store_flags |= HVhek_UTF8;
         if (kflags & KEY_WAS_UTF8)
             store_flags |= HVhek_WASUTF8;
+        /* a placeholder is not counted, as the hash's own deletes leave it */
+        sv = (kflags & KEY_PLACEHOLDER) ? &ZN_sv_placeholder : SvREFCNT_inc(sv);
         if (!Zarn_hv_store_flags(hv, key, klen, sv, 0, store_flags)) {
-            if (!SvIMMORTAL(sv))
+            if (sv != &ZN_sv_placeholder)
                 SvREFCNT_dec(sv);
-            goto fail;
+            return NULL;
         }
     }
     if (hflags & HASH_RESTRICTED)
         SvREADONLY_on(hv);
     return (SV *)hv;
-fail:
-    SvREFCNT_dec(hv);
-    return NULL;
 }
 
 static SV *retrieve_hash(zst_cxt *cxt, SV *cname)
@@ -1941,20 +1947,17 @@ static SV *retrieve_flag_hash(zst_cxt *cxt, SV *cname)
     return S_retrieve_hash(cxt, cname, true);
 }
 
+/* the magic counts the tie object (and key) it keeps */
 static SV *S_retrieve_tied(zst_cxt *cxt, SV *cname, SV *tv, int how)
 {
     S_seen(cxt, tv, cname);
     SV *const obj = retrieve_scalar_item(cxt);
-    if (!obj) {
-        SvREFCNT_dec(tv);
+    if (!obj)
         return NULL;
-    }
     if (how == ZARN_MAGIC_tiedscalar && (obj == &ZN_sv_undef || SvTYPE(obj) == SVt_NULL))
         Zarn_sv_magic(tv, NULL, how, NULL, 0);
     else
         Zarn_sv_magic(tv, obj, how, NULL, 0);
-    if (!SvIMMORTAL(obj))
-        SvREFCNT_dec(obj);
     return tv;
 }
 
@@ -1980,22 +1983,12 @@ static SV *retrieve_tied_key(zst_cxt *cxt, SV *cname)
     SV *const tv = Zarn_newSV_type(SVt_PVMG);
     S_seen(cxt, tv, cname);
     SV *const obj = retrieve_scalar_item(cxt);
-    if (!obj) {
-        SvREFCNT_dec(tv);
+    if (!obj)
         return NULL;
-    }
     SV *const key = retrieve_scalar_item(cxt);
-    if (!key) {
-        if (!SvIMMORTAL(obj))
-            SvREFCNT_dec(obj);
-        SvREFCNT_dec(tv);
+    if (!key)
         return NULL;
-    }
     Zarn_sv_magic(tv, obj, ZARN_MAGIC_tiedelem, (char *)key, HEf_SVKEY);
-    if (!SvIMMORTAL(obj))
-        SvREFCNT_dec(obj);
-    if (!SvIMMORTAL(key))
-        SvREFCNT_dec(key);
     return tv;
 }
 
@@ -2004,20 +1997,12 @@ static SV *retrieve_tied_idx(zst_cxt *cxt, SV *cname)
     SV *const tv = Zarn_newSV_type(SVt_PVMG);
     S_seen(cxt, tv, cname);
     SV *const obj = retrieve_scalar_item(cxt);
-    if (!obj) {
-        SvREFCNT_dec(tv);
+    if (!obj)
         return NULL;
-    }
     I32 idx;
-    if (!S_read_len(cxt, &idx)) {
-        if (!SvIMMORTAL(obj))
-            SvREFCNT_dec(obj);
-        SvREFCNT_dec(tv);
+    if (!S_read_len(cxt, &idx))
         return NULL;
-    }
     Zarn_sv_magic(tv, obj, ZARN_MAGIC_tiedelem, NULL, idx);
-    if (!SvIMMORTAL(obj))
-        SvREFCNT_dec(obj);
     return tv;
 }
 
@@ -2105,11 +2090,8 @@ static SV *retrieve_hook(zst_cxt *cxt, SV *cname_unused)
     const I32 tag = cxt->tag_counter - 1;
 
     while (flags & HOOK_SUBITEM_FOLLOWS) {
-        SV *const rv = retrieve(cxt, NULL);
-        if (!rv)
+        if (!retrieve(cxt, NULL))
             goto fail;
-        if (!SvIMMORTAL(rv))
-            SvREFCNT_dec(rv);
         if ((flags = S_getc(cxt)) < 0)
             goto fail;
     }
@@ -2179,7 +2161,7 @@ static SV *retrieve_hook(zst_cxt *cxt, SV *cname_unused)
                     xsv = &ZN_sv_undef;
                 else
                     CROAK(("Object #%ld should have been retrieved already", (long)t));
-                Zarn_av_store(av, j, SvIMMORTAL(xsv) ? xsv : SvREFCNT_inc(xsv));
+                Zarn_av_store(av, j, SvREFCNT_inc(xsv));
             }
         }
     }
@@ -2202,8 +2184,7 @@ static SV *retrieve_hook(zst_cxt *cxt, SV *cname_unused)
                     SV *const obj = SvRV(attached);
                     /* later references to this tag get the attached object */
                     S_replace_seen(cxt, tag, obj);
-                    SvREFCNT_dec(sv);
-                    return SvREFCNT_inc(obj);
+                    return obj;
                 }
             }
             CROAK(("STORABLE_attach did not return a %s object", SvPVX(classname)));
@@ -2235,12 +2216,9 @@ static SV *retrieve_hook(zst_cxt *cxt, SV *cname_unused)
         if (extra == HOOK_EXTRA_ARRAY)
             AvREAL_off((AV *)sv);
         Zarn_sv_magic(sv, obj, how, NULL, 0);
-        if (!SvIMMORTAL(obj))
-            SvREFCNT_dec(obj);
     }
     return sv;
 fail:
-    SvREFCNT_dec(sv);
     return NULL;
 }
 
@@ -2248,7 +2226,6 @@ static SV *retrieve_code(zst_cxt *cxt, SV *cname)
 {
     SV *const placeholder = Zarn_newSViv(0);
     S_seen(cxt, placeholder, NULL);
-    SvREFCNT_dec(placeholder);   /* the object list keeps it until replaced */
     const I32 tag = cxt->tag_counter - 1;
     const int type = S_getc(cxt);
     SV *text;
@@ -2264,7 +2241,6 @@ static SV *retrieve_code(zst_cxt *cxt, SV *cname)
         return NULL;
     SV *const source = Zarn_sv_2mortal(newSVpvs("sub "));
     Zarn_sv_catpv(source, SvPVX(text));   /* up to the first zero byte */
-    SvREFCNT_dec(text);
 
     if (!cxt->eval_setting)
         cxt->eval_setting = SvREFCNT_inc(Zarn_get_sv("Storable::Eval", GV_ADD));
@@ -2275,6 +2251,7 @@ static SV *retrieve_code(zst_cxt *cxt, SV *cname)
             CROAK(("Can't eval, please set $Storable::Eval to a true value"));
         SV *const sv = Zarn_newSVsv(source);
         S_replace_seen(cxt, tag, sv);
+        SvREFCNT_dec(sv);   /* the list's now */
         if (cname)
             S_bless(sv, SvPVX(cname), SvCUR(cname));
         return sv;
@@ -2306,10 +2283,9 @@ static SV *retrieve_code(zst_cxt *cxt, SV *cname)
     if (!(cv && SvROK(cv) && SvTYPE(SvRV(cv)) == SVt_PVCV))
         CROAK(("code %s did not evaluate to a subroutine reference\n", SvPV_nolen(source)));
     SV *const code = SvRV(cv);
-    SvREFCNT_inc(code);
+    S_replace_seen(cxt, tag, code);
     FREETMPS;
     LEAVE;
-    S_replace_seen(cxt, tag, code);
     if (cname)
         S_bless(code, SvPVX(cname), SvCUR(cname));
     return code;
@@ -2346,14 +2322,15 @@ static SV *old_retrieve_array(zst_cxt *cxt, SV *cname)
             goto fail;
         if (sv == &ZN_sv_undef)
             continue;
-        if (!Zarn_av_store(av, i, sv))
+        if (!Zarn_av_store(av, i, SvREFCNT_inc(sv))) {
+            SvREFCNT_dec(sv);
             goto fail;
+        }
     }
     if (AvFILLp(av) < len - 1)
         Zarn_av_fill(av, len - 1);
     return (SV *)av;
 fail:
-    SvREFCNT_dec(av);
     return NULL;
 }
 
@@ -2378,7 +2355,7 @@ static SV *old_retrieve_hash(zst_cxt *cxt, SV *cname)
         if (c == OLD_VALUE_UNDEF) {
             if (!shared_undef)
                 shared_undef = Zarn_sv_2mortal(Zarn_newSV(0));
-            sv = SvREFCNT_inc(shared_undef);
+            sv = shared_undef;
         } else if (c == OLD_VALUE) {
             if (!(sv = retrieve_scalar_item(cxt)))
                 goto fail;
@@ -2387,24 +2364,21 @@ static SV *old_retrieve_hash(zst_cxt *cxt, SV *cname)
         }
         c = S_getc(cxt);
         if (c != OLD_KEY) {
-            if (!SvIMMORTAL(sv))
-                SvREFCNT_dec(sv);
             if (c < 0)
                 goto fail;
             S_corrupt(cxt);
         }
         I32 klen;
         const char *key;
-        if (!S_read_len(cxt, &klen) || klen < 0 || !(key = S_read_key(cxt, (STRLEN)klen))
-            || !Zarn_hv_store(hv, key, klen, sv, 0)) {
-            if (!SvIMMORTAL(sv))
-                SvREFCNT_dec(sv);
+        if (!S_read_len(cxt, &klen) || klen < 0 || !(key = S_read_key(cxt, (STRLEN)klen)))
+            goto fail;
+        if (!Zarn_hv_store(hv, key, klen, SvREFCNT_inc(sv), 0)) {
+            SvREFCNT_dec(sv);
             goto fail;
         }
     }
     return (SV *)hv;
 fail:
-    SvREFCNT_dec(hv);
     return NULL;
 }
 
@@ -2442,8 +2416,7 @@ static SV *S_retrieve_item(zst_cxt *cxt, SV *cname)
             const I32 t = (I32)SvIVX(*svh);
             if (t < 0 || t >= cxt->tag_counter || !cxt->object_list[t])
                 CROAK(("Object #%ld should have been retrieved already", (long)t));
-            SV *const sv = cxt->object_list[t];
-            return SvIMMORTAL(sv) ? sv : SvREFCNT_inc(sv);
+            return cxt->object_list[t];
         }
         (void)Zarn_hv_store(cxt->old_tag_map, (const char *)otag, 4,
                             Zarn_newSViv(cxt->tag_counter), 0);
@@ -2456,8 +2429,7 @@ static SV *S_retrieve_item(zst_cxt *cxt, SV *cname)
                 return NULL;
             if (t < 0 || t >= cxt->tag_counter || !cxt->object_list[t])
                 CROAK(("Object #%ld should have been retrieved already", (long)t));
-            SV *const sv = cxt->object_list[t];
-            return SvIMMORTAL(sv) ? sv : SvREFCNT_inc(sv);
+            return cxt->object_list[t];
         }
         if (type >= REC_END_OF_CODES && cxt->version_minor > ZST_MINOR) {
             if (cxt->accept_future_minor < 0)
@@ -2492,8 +2464,6 @@ static SV *S_retrieve_item(zst_cxt *cxt, SV *cname)
             break;
         S_bless(sv, name, (STRLEN)len);
     }
-    if (!SvIMMORTAL(sv))
-        SvREFCNT_dec(sv);
     return NULL;
 }
 
@@ -2502,10 +2472,8 @@ static SV *S_retrieve_item(zst_cxt *cxt, SV *cname)
 static SV *retrieve_scalar_item(zst_cxt *cxt)
 {
     SV *const sv = retrieve(cxt, NULL);
-    if (sv && SvTYPE(sv) >= SVt_PVAV) {
-        SvREFCNT_dec(sv);
+    if (sv && SvTYPE(sv) >= SVt_PVAV)
         S_corrupt(cxt);
-    }
     return sv;
 }
 
@@ -2653,10 +2621,14 @@ static SV *do_retrieve(ZarnIO *f, SV *in, int optype)
     init_retrieve_context(cxt, optype, tainted);
 
     SV *sv = retrieve(cxt, NULL);
+    if (sv)
+        SvREFCNT_inc(sv);   /* ours now, before the list lets go */
 
     S_unborrow(cxt);
     const bool old_format = cxt->old_tag_map != NULL;
     S_unwind_to(cxt);
+    if (!sv)
+        S_break_values(cxt);
     clean_retrieve_context(cxt);
     S_end_live();
     if (cxt->previous)
@@ -2666,8 +2638,6 @@ static SV *do_retrieve(ZarnIO *f, SV *in, int optype)
         return &ZN_sv_undef;
     if (old_format && SvROK(sv) && SvOBJECT(SvRV(sv)))
         return sv;
-    if (SvIMMORTAL(sv))
-        return Zarn_newRV(sv);
     SV *const rv = Zarn_newRV_noinc(sv);
     if (SvOBJECT(sv) && S_has_overload(SvSTASH(sv)))
         SvAMAGIC_on(rv);
