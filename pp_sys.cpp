@@ -174,7 +174,9 @@ OP *Zarn_pp_pipe_op(void)
             Zarn_do_close(wgv, FALSE);
         if (pipe(fd) < 0)
             goto badexit;
-        IoIFP(rstio) = IoOFP(rstio) = ZarnIO_fdopen(fd[0], "r");
+        /* the read end is input only, like a file opened with "<" */
+        IoIFP(rstio) = ZarnIO_fdopen(fd[0], "r");
+        IoOFP(rstio) = NULL;
         IoTYPE(rstio) = IoTYPE_RDONLY;
         IoOFP(wstio) = IoIFP(wstio) = ZarnIO_fdopen(fd[1], "w");
         IoTYPE(wstio) = IoTYPE_WRONLY;
