@@ -106,6 +106,7 @@ typedef struct {
     int num_tokens;
     SV *self;
     STRLEN offset, line, column;
+    U32 spec_utf8;   /* literals take the argspec's UTF-8 flag */
 } evinfo_t;
 
 /* the values of one argspec code, appended to AV or pushed on the stack */
@@ -231,6 +232,8 @@ static void S_arg(PSTATE *p, const evinfo_t *ev, int code, const char **lit, AV 
     case ARG_LITERAL: {
         const U8 len = (U8)**lit;
         arg = Zarn_newSVpvn(*lit + 1, len);
+        if (ev->spec_utf8)
+            SvUTF8_on(arg);
         *lit += 1 + len;
         break;
     }
@@ -390,6 +393,7 @@ void report_event(PSTATE *p, int event, const char *beg, const char *end, U32 ut
             return;
     }
 
+    ev.spec_utf8 = h->argspec ? SvUTF8(h->argspec) : 0;
     codes = h->argspec ? SvPVX(h->argspec) : "";
     cend = h->argspec ? codes + SvCUR(h->argspec) : codes;
     if (SvTYPE(h->cb) == SVt_PVAV) {

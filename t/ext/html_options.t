@@ -26,6 +26,10 @@ my $q = HTML::Parser->new(api_version => 3, start_h => [\@flat, '@{ event, tagna
     end_h => [\@nested, "event, tagname, \@attr, attr"]);
 $q->parse("<p x=1></p><b></b>"); $q->eof;
 print show(@flat), " / ", show(@nested), "\n";
+my @lit;
+my $lt = HTML::Parser->new(api_version => 3, start_h => [\@lit, "\@{'\x{263A}', 'caf\xE9'}"]);
+$lt->parse("<p>"); $lt->eof;
+print join(",", map { length($_) . (utf8::is_utf8($_) ? "u" : "b") } @lit), "\n";
 
 # methods on a subclass: a string callback with self first
 {
