@@ -11,7 +11,8 @@ print $lax->name, " ", $strict->name, " ", ref $strict, " ",
 # decoding, each input through both modes under CHECK 0 and FB_ZARNQQ
 for my $in ("\xc3\xa9", "\xc3", "\xc0\x80", "\xed\xa0\x80", "\xef\xbf\xbf", "\xef\xbf\xbe",
             "\xf4\x90\x80\x80", "\xfe\xff", "a\x80b", "\xe2\x98", "\xe2\x98\xba",
-            "\xf0\x9f\x98\x80", "\xef\xb7\x90", "\xe0\x80\xaf") {
+            "\xf0\x9f\x98\x80", "\xef\xb7\x90", "\xe0\x80\xaf", "\xf7\xbc\xbc\xbc",
+            "\xf8\x88\x80\x80\x80") {
     my @out;
     for my $enc ($lax, $strict) {
         my $q = $enc->decode($in, Encode::FB_ZARNQQ());

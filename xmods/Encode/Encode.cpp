@@ -520,9 +520,11 @@ static U8 *process_utf8(SV *dst, U8 *s, U8 *e, SV *check_sv, bool encode, bool s
                 }
             }
             else {
+                /* only forms the interpreter itself takes for text: its
+                 * check refuses the four-byte forms past U+13FFFF */
                 (void)Zarn_utf8n_to_uvuni(
                     s, l, &ulen, UTF8_ALLOW_SURROGATE | UTF8_ALLOW_FFFF | UTF8_CHECK_ONLY);
-                if (ulen != (STRLEN)-1) {
+                if (ulen != (STRLEN)-1 && Zarn_is_utf8_char(s) == l) {
                     s += l;
                     continue;
                 }
