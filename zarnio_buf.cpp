@@ -177,7 +177,9 @@ ZarnIOBuf_open(ZarnIOLayerFuncs *self, ZarnIOLayerList *layers, IV n,
         errno = EINVAL;
         return NULL;
     }
-    f = (*tab->Open)(tab, layers, k, mode, fd, imode, perm, NULL, narg, args);
+    /* an empty slot given by the caller (a layer above that is already in
+     * place, as via is) is where the new stack goes */
+    f = (*tab->Open)(tab, layers, k, mode, fd, imode, perm, f, narg, args);
     if (f && k < n - 1 && ZarnIO_apply_layera(f, mode, layers, k + 1, n) != 0) {
         int saved = errno;
         Zarn_ZarnIO_close(f);

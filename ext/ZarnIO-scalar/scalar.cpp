@@ -3,8 +3,8 @@
  *
  * The content is the scalar's string buffer taken as bytes; its UTF-8 flag
  * is neither read nor changed.  The string's length is the file's length:
- * a seek past the end grows the buffer (NUL-filled) but not the length,
- * so only a later write there extends the string.
+ * a seek past the end only records the position, and the write that lands
+ * there fills the gap with NULs.
  */
 #include "zarn.h"
 
@@ -163,8 +163,10 @@ static SSize_t ZarnIOScalar_write(ZarnIO *f, const void *vbuf, Size_t count)
     ZarnIOScalar *s = SELF(f);
     SV *const sv = s->var;
     /* a read-only value opened "r+" is refused like a handle that cannot write */
-    if (SvREADONLY(sv))
+    if (SvREADONLY(sv)) {
+        errno = EBADF;
         return 0;
+    }
     SvGETMAGIC(sv);
     if (!SvPOK(sv)) {
         if (SvOK(sv))
@@ -227,26 +229,16 @@ static IV ZarnIOScalar_seek(ZarnIO *f, Off_t offset, int whence)
         errno = EINVAL;
         return -1;
     }
-    if (SvREADONLY(sv)) {
-        /* nothing of a read-only value may change: only the position moves */
-        s->posn = pos;
-        return 0;
-    }
-    if (pos > (Off_t)len) {
-        if (!SvPOK(sv) && !SvPVX(sv)) {
-            Zarn_sv_grow(sv, 1);
-            SvCUR_set(sv, 0);
-        }
-        char *const buf = SvGROW(sv, (STRLEN)pos + 1);
-        memset(buf + len, 0, (size_t)(pos - len) + 1);
-    }
-    else if (!SvPVX(sv)) {
+    /* the position alone moves: growing the buffer here would let one seek
+     * allocate gigabytes, and Write fills the gap when it lands past the end */
+    if (!SvREADONLY(sv) && !SvPVX(sv)) {
         Zarn_sv_grow(sv, 1);
         SvCUR_set(sv, 0);
         *SvPVX(sv) = '\0';
     }
     s->posn = pos;
-    SvPOK_on(sv);
+    if (!SvREADONLY(sv))
+        SvPOK_on(sv);
     return 0;
 }
 
