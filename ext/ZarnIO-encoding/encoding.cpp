@@ -481,14 +481,17 @@ static IV ZarnIOEncode_close(ZarnIO *f)
         b->ptr = b->end = b->buf;
     }
     const IV code = ZarnIOBase_close(f);
+    const bool partial = e->chars && ((*f)->flags & ZARNIO_FLAG_WRBUF) && b->ptr > b->buf;
     if (e->chars) {
-        if (((*f)->flags & ZARNIO_FLAG_WRBUF) && b->ptr > b->buf)
-            Zarn_croak("Close with partial character");
         SvREFCNT_dec(e->chars);
         e->chars = NULL;
     }
     b->buf = b->ptr = b->end = NULL;
     (*f)->flags &= ~(ZARNIO_FLAG_RDBUF | ZARNIO_FLAG_WRBUF);
+    /* the partial character is dropped first, so it is reported once and
+     * not again by the close at global destruction */
+    if (partial)
+        Zarn_croak("Close with partial character");
     return code;
 }
 

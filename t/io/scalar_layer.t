@@ -65,3 +65,20 @@ print $dup "via dup\n"; close $dup; close $out;   # a dup writes to a copy
 tie my $t, "Up";
 open($fh, ">", \$t) or die; print $fh "quiet"; close $fh;
 print "tied: $t\n";
+
+# a seek far past the end only moves the position; the write there fills
+# the gap
+my $far = "";
+open($fh, "+<", \$far) or die;
+print "far seek: ", (seek($fh, 2**31, 0) ? "ok" : "failed"), " tell ", tell($fh), " len ", length($far), "\n";
+seek($fh, 3, 0); print $fh "y"; close $fh;
+print "write after far seek: ", show($far), "\n";
+my $cut = "abcdef";
+open($fh, "+<", \$cut) or die; seek($fh, 6, 0); $cut = "ab"; print $fh "Z"; close $fh;
+print "hole after shortening: ", show($cut), "\n";
+
+# r+ over a read-only value: refused like a handle that cannot write
+my $ro = "abc"; Internals::SvREADONLY($ro, 1);
+open($fh, "+<", \$ro) or die;
+$! = 0; my $r = print $fh "X";
+print "r+ read-only: ", ($r ? "wrote" : "refused"), " ", ($! == Errno::EBADF() ? "EBADF" : "other"), " $ro\n";

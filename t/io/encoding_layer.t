@@ -1,0 +1,111 @@
+# the encoding layer: decoding and encoding through encoding objects,
+# partial characters across fills and writes, positions, CHECK values,
+# renewed objects per stream, and objects that want whole lines
+use strict;
+my $d = "/tmp/zarn-io-enc-$$";
+mkdir $d or die "$d: $!";
+sub put { my ($name, $bytes) = @_; open(my $o, ">:raw", "$d/$name") or die; print $o $bytes; close $o; "$d/$name" }
+sub raw { my $p = shift; open(my $i, "<:raw", $p) or die; local $/; my $b = <$i>; unpack "H*", $b }
+
+# writing
+open(my $o, ">:encoding(UTF-16LE)", "$d/e.txt") or die; print $o "A\x{e9}"; close $o;
+print "utf-16le: ", raw("$d/e.txt"), "\n";
+open(my $auto, ">:encoding(UTF-16)", "$d/b.txt") or die;
+select((select($auto), $| = 1)[0]); print $auto "A"; print $auto "B"; close $auto;
+print "one BOM per stream: ", raw("$d/b.txt"), "\n";
+open(my $r, "<:encoding(UTF-16)", "$d/b.txt") or die;
+print "read back: ", <$r>, "\n"; close $r;
+print "fallback: $ZarnIO::encoding::fallback\n";
+open($o, ">:encoding(iso-8859-1)", "$d/l.txt") or die; print $o "a\x{263a}b\x{e9}"; close $o;
+print "unmappable escaped: ", raw("$d/l.txt"), "\n";
+{
+    local $ZarnIO::encoding::fallback = 1;
+    open($o, ">:encoding(iso-8859-1)", "$d/l.txt") or die; print $o "a\x{263a}b";
+    eval { close $o }; (my $e = $@) =~ s/ at .*//s;
+    print "CHECK 1 on close: $e\n";
+}
+
+# reading: characters straddle every fill
+my $text = "a" . ("\x{e9}" x 3000);
+my $p = put("u.txt", "a" . ("\xc3\xa9" x 3000));
+open($r, "<:encoding(UTF-8)", $p) or die;
+{ local $/; my $t = <$r>; print "straddling: ", length($t), " ", ($t eq $text ? "same" : "differs"), "\n"; }
+close $r;
+open($r, "<:encoding(UTF-8)", $p) or die;
+my ($got, $buf) = ("");
+while (read($r, $buf, 7)) { $got .= $buf }
+print "read in sevens: ", ($got eq $text ? "same" : "differs"), "\n";
+close $r;
+
+$p = put("t.txt", "\xc3\xa9\nabc\n");
+open($r, "<:encoding(UTF-8)", $p) or die;
+my $l = <$r>;
+print "line ", length($l), " tell ", tell($r), "\n";
+print "then: ", scalar(<$r>);
+seek($r, 0, 0); my @l = <$r>;
+print "after seek: ", scalar(@l), " lines, first ", length($l[0]), " chars\n";
+open(my $dup, "<&", $r) or die "dup: $!";
+print "dup layers: ", join(",", ZarnIO::get_layers($dup)), "\n";
+close $dup; close $r;
+
+$p = put("p.txt", "ab\xc3");
+open($r, "<:encoding(UTF-8)", $p) or die;
+{ local $/; my $t = <$r>; print "partial at end: [$t] ", (defined(<$r>) ? "more" : "eof"), "\n"; }
+close $r;
+
+{
+    local $ZarnIO::encoding::fallback = Encode::FB_ZARNQQ();
+    $p = put("h.txt", "h\xc3\xa9llo\n");
+    open($r, "<:encoding(UTF-8)", $p) or die; my @h = <$r>;
+    print "LEAVE_SRC ignored: ", scalar(@h), " ", length($h[0]), "\n";
+}
+
+# unknown names warn even without warnings enabled
+$SIG{__WARN__} = sub { print "warn: $_[0]" };
+$! = 0;
+print "unknown: ", (open($r, "<:encoding(nonesuch)", $p) ? "opened" : "fail $!"), "\n";
+{ no warnings; print "quiet: ", (open($r, "<:encoding(nonesuch)", $p) ? "opened" : "fail"), "\n"; }
+
+# objects of our own: per-stream renew, whole lines, partial characters
+{ package Tag; our ($n, @seen) = (0);
+  sub renew { bless { id => ++$n }, ref $_[0] } sub name { "tag" } sub needs_lines { 0 }
+  sub decode { push @seen, "$_[0]{id}:" . length $_[1]; my $b = $_[1]; $_[1] = ""; $b }
+  sub encode { my $c = $_[1]; $_[1] = ""; $c } }
+{ package Lines;
+  sub renew { $_[0] } sub name { "lines" } sub needs_lines { 1 }
+  sub decode { (my $b = $_[1]) =~ s/\n/|/g; $_[1] = ""; "<$b>" }
+  sub encode { my $c = $_[1]; $_[1] = ""; "[$c]" } }
+{ package Half;
+  sub renew { $_[0] } sub name { "half" } sub needs_lines { 0 }
+  sub encode { my $c = substr($_[1], 0, -1); $_[1] = substr($_[1], -1); $c } }
+{ package Bare; sub decode { my $b = $_[1]; $_[1] = ""; $b } sub encode { my $c = $_[1]; $_[1] = ""; $c } }
+Encode::define_encoding(bless({}, "Tag"), "tag");
+Encode::define_encoding(bless({}, "Lines"), "lines");
+Encode::define_encoding(bless({}, "Half"), "half");
+Encode::define_encoding(bless({}, "Bare"), "bare");
+
+$p = put("x.txt", "one\ntwo\nthree");
+open($r, "<:encoding(tag)", $p) or die;
+open($dup, "<&", $r) or die;
+my $first = <$dup>;
+print "dup decodes with its own object: @Tag::seen of $Tag::n\n";
+close $dup; close $r;
+
+open($r, "<:encoding(lines)", $p) or die;
+{ local $/; print "whole lines: ", <$r>, "\n"; }
+close $r;
+open($o, ">:encoding(lines)", "$d/w.txt") or die;
+print $o "ab\ncd\nef"; print $o "g\n"; close $o;
+open($r, "<:raw", "$d/w.txt") or die; print "flushed per line: ", <$r>, "\n"; close $r;
+
+open($r, "<:encoding(bare)", $p) or die;
+print "bare reads: ", scalar(<$r>);
+close $r;
+
+open($o, ">:encoding(half)", "$d/h2.txt") or die;
+print $o "xyz";
+eval { my $t = tell($o) }; print "tell: $@";
+eval { close $o }; print "close: $@";
+
+unlink glob("$d/*"); rmdir $d;
+binmode(STDOUT, ":encoding(UTF-8)"); print "\x{263a}\n";
