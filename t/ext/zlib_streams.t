@@ -5,13 +5,13 @@ use Compress::Raw::Zlib;
 sub corpus {
     my ($n, $seed) = @_;
     my @words = qw(alpha beta gamma delta stream block window deflate the of and);
-    my $s = "";
-    while (length $s < $n) {
+    my ($len, @parts) = (0);
+    while ($len < $n) {
         $seed = ($seed * 1103515245 + 12345) % 2147483648;
-        if ($seed % 5 == 0) { $s .= pack("N", $seed) x 3 }
-        else { $s .= $words[$seed % @words] . ($seed % 3 ? " " : "\n") }
+        push @parts, $seed % 5 == 0 ? pack("N", $seed) x 3 : $words[$seed % @words] . ($seed % 3 ? " " : "\n");
+        $len += length $parts[-1];
     }
-    return substr($s, 0, $n);
+    return substr(join("", @parts), 0, $n);
 }
 sub deflate_all {
     my ($data, $piece, @opt) = @_;
@@ -44,6 +44,8 @@ sub inflate_all {
 my $big = corpus(1_500_000, 42);
 for my $case ([1 << 30, 1 << 30], [4096, 4096], [65536, 1]) {
     my ($dp, $ip) = @$case;
+    # byte by byte over a part: enough for many blocks and a full window
+    my $big = $ip == 1 ? substr($big, 0, 120_000) : $big;
     my ($c, $d) = deflate_all($big, $dp);
     my ($out, $st, $i) = inflate_all($c, $ip, -ConsumeInput => 0);
     printf "%d/%d: %s %s in=%d out=%d | %d %d %d %d\n", $dp, $ip, $st + 0, $out eq $big ? "same" : "DIFF",

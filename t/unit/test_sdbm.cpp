@@ -220,6 +220,9 @@ TEST_F(TempDb, OpenRefusals)
 
 TEST_F(TempDb, OutOfMemoryAtOpen)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator does not fail under an address-space limit";
+#endif
     // a name whose two file names cannot be allocated under a tight limit
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
