@@ -799,14 +799,14 @@ static SV *scalar_call(SV *obj, SV *hook, int cloning, AV *av, I32 flags)
 
 static inline U32 S_tag_hash(const SV *sv)
 {
-    /* heads sit close together in arenas: mix all the bits down */
-    U32 x = (U32)(UV)sv;
-    x ^= x >> 16;
-    x *= 0x85ebca6bu;
-    x ^= x >> 13;
-    x *= 0xc2b2ae35u;
-    x ^= x >> 16;
-    return x;
+    /* Heads come from arenas: neighbours in a 64K block stay neighbours
+     * in the table (one cache line serves several), blocks are spread by
+     * a mix of the high bits. */
+    const U32 a = (U32)(UV)sv;
+    U32 hi = a >> 16;
+    hi ^= hi >> 7;
+    hi *= 0x9e3779b1u;
+    return (hi << 12) + ((a >> 4) & 0xfff);
 }
 
 /* the tag of a value written before, or -1 */

@@ -94,13 +94,21 @@ package main;
     open my $fh, ">", "$dir/LateHook.zm" or die;
     print $fh "package LateHook; sub STORABLE_thaw { \$_[0]{loaded} = \$_[2] } \$main::loads++; 1;\n";
     close $fh;
+    open $fh, ">", "$dir/LateOv.zm" or die;
+    print $fh "package LateOv; use overload '\"\"' => sub { 'late ' . \$_[0][0] }, fallback => 1; 1;\n";
+    close $fh;
     unshift @INC, $dir;
     our $loads = 0;
     my $img = "\x05\x07\x13\x02\x08LateHook\x02ok";
     my $r1 = Storable::mretrieve($img);
     my $r2 = Storable::mretrieve($img);
     print "loaded: ", ref $r1, " $r1->{loaded} $r2->{loaded}, loaded $loads time(s)\n";
-    unlink "$dir/LateHook.zm";
+    my $ov = Storable::mretrieve("\x05\x07\x14\x11\x06LateOv\x02\x00\x00\x00\x01\x08\x81");
+    print "overloading loaded: $$ov\n";
+    my $none = eval { Storable::mretrieve("\x05\x07\x14\x11\x0cNo::Such::Ov\x02\x00\x00\x00\x00") };
+    (my $e = $@) =~ s/0x[0-9a-f]+/0xADDR/;
+    print "overloading without a module: $e";
+    unlink "$dir/LateHook.zm", "$dir/LateOv.zm";
     rmdir $dir;
 }
 
