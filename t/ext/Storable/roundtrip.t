@@ -123,3 +123,14 @@ each_way("deep", do { my $d = []; my $p = $d; $p = $p->[0] = [] for 1 .. 1000; $
     $p = $p->[0], $n++ while @$p;
     $n;
 });
+# sharing among many values: every array appears twice, far apart
+{
+    my @base = map { [$_] } 1 .. 50000;
+    my $s = "x";
+    my $d = [@base, reverse(@base), (\$s) x 3];
+    each_way("many shared", $d, sub {
+        my $t = shift;
+        my $bad = grep { $t->[$_] != $t->[99999 - $_] || $t->[$_][0] != $_ + 1 } 0 .. 49999;
+        "$bad unshared, scalar refs " . ($t->[100000] == $t->[100002] ? "shared" : "split");
+    });
+}
