@@ -1870,7 +1870,14 @@ static SV *retrieve_array(zst_cxt *cxt, SV *cname)
             return NULL;
         if (sv == &ZN_sv_undef)
             continue;   /* an absent element */
-        if (!Zarn_av_store(av, i, SvREFCNT_inc(sv))) {
+        /* straight into the slots made ahead; a hook that touched the
+         * array meanwhile sends the element through the array's own store */
+        if (i <= AvMAX(av) && !SvMAGICAL(av) && AvREAL(av)
+            && (!AvARRAY(av)[i] || AvARRAY(av)[i] == &ZN_sv_undef)) {
+            AvARRAY(av)[i] = SvREFCNT_inc_simple_NN(sv);
+            if (i > AvFILLp(av))
+                AvFILLp(av) = i;
+        } else if (!Zarn_av_store(av, i, SvREFCNT_inc(sv))) {
             SvREFCNT_dec(sv);
             return NULL;
         }
