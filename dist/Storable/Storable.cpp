@@ -2772,8 +2772,15 @@ static void XS_Storable_Cxt_DESTROY(CV *cv)
         Zarn_croak_xs_usage(cv, "self");
     SV *const self = ST(0);
     if (!SvROK(self))
+        Zarn_xs_croak_not_ref("Storable::Cxt::DESTROY", "self");
+    /* only a context this module made: anything else blessed into the
+     * class is left alone */
+    SV *const body = SvRV(self);
+    if (SvTYPE(body) != SVt_PVMG || !SvPOK(body) || SvCUR(body) != sizeof(zst_cxt)
+        || ((zst_cxt *)SvPVX(body))->self_ref == NULL
+        || SvRV(((zst_cxt *)SvPVX(body))->self_ref) != body)
         XSRETURN_EMPTY;
-    zst_cxt *const cxt = (zst_cxt *)SvPVX(SvRV(self));
+    zst_cxt *const cxt = (zst_cxt *)SvPVX(body);
     if (Context_ptr == cxt)
         Context_ptr = NULL;
     Safefree(cxt->key_buffer.start);
