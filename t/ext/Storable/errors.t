@@ -119,3 +119,12 @@ for my $img (Storable::net_mstore($data), Storable::mstore($data)) {
     print "truncations of ", length($img), " bytes: $undef undef, $err errors\n";
 }
 print "still works: ", Storable::mretrieve(Storable::net_mstore($data))->[2]{n}, "\n";
+
+# the context class only frees what the module made
+{
+    my $fake = bless \(my $s = "\0" x 256), "Storable::Cxt";
+    undef $fake;
+    try("context destructor without a reference", sub { Storable::Cxt::DESTROY(1) });
+    Storable::init_perinterp();
+    try("fresh root context", sub { ${ Storable::mretrieve(Storable::mstore(\"ok")) } });
+}
