@@ -60,6 +60,28 @@ $Big::ret = -5;
 $n = read($h, $b, 4); print "negative: ", (defined $n ? $n : "undef"), "\n";
 close $h;
 
+# pushed onto an open handle; an OPEN method in place of the lower layers;
+# dup through GETARG
+open($h, "<", $v) or die;
+binmode($h, ":via(Upper)") or die "binmode: $!";
+print "binmode push: ", join(",", ZarnIO::get_layers($h)), " ", scalar(<$h>);
+close $h;
+{ package Opener;
+  sub PUSHED { bless {}, $_[0] }
+  sub OPEN { my ($o, $path, $fh) = @_; $o->{data} = "opened $path " . (defined $fh ? "over" : "alone") . "\n"; 1 }
+  sub FILL { delete $_[0]{data} } }
+open($h, "<:via(Opener)", "no/such/file") or die "OPEN: $!";
+print "OPEN: ", <$h>, "fileno: ", fileno($h), "\n";
+close $h;
+{ package Twin; sub PUSHED { bless {}, $_[0] } sub GETARG { "Twin" } sub FILL { readline($_[1]) } }
+open($h, "<:via(Twin)", $v) or die;
+open(my $t, "<&", $h) or die "dup: $!";
+print "dup: ", join(",", ZarnIO::get_layers($t)), " ", scalar(<$t>);
+close $t; close $h;
+open($h, "<:via(Upper)", $v) or die;
+print "dup without GETARG: ", (open($t, "<&", $h) ? "opened" : "fail $!"), "\n";
+close $h;
+
 # failures to push
 { package NoPush; sub FILL { undef } }
 { package Refuse; sub PUSHED { -1 } }
