@@ -423,6 +423,17 @@ STRLEN Zarn_utf8_length(const U8 *s, const U8 *e)
         return 0;
     }
     while (s < e) {
+        /* runs of ASCII, the bulk of most text, eight bytes at a time */
+        while (e - s >= 8) {
+            U64 w;
+            memcpy(&w, s, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            s += 8;
+            len += 8;
+        }
+        if (s >= e)
+            break;
         const STRLEN t = UTF8SKIP(s);
         if ((STRLEN)(e - s) < t) {
             S_warn_unexpected_end();

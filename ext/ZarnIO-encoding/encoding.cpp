@@ -31,6 +31,10 @@ typedef struct {
     int in_encode_call;
 } ZarnIOEncode;
 
+/* set in flags while Write runs: a flush there only makes room, and the
+ * bytes need not go further down than the lower buffer */
+#define IN_WRITE 4
+
 #define SELF(f) ZarnIOSelf(f, ZarnIOEncode)
 
 static SV *S_fallback_sv(void)
@@ -210,6 +214,18 @@ static IV S_giveback_chars(ZarnIO *f, STDCHAR *p, STRLEN len)
     return 0;
 }
 
+/* the bytes of a character cut off at the end of the buffer (a write that
+ * filled it stops at any byte); 0 when it ends on a boundary */
+static STRLEN S_split_tail(const U8 *s, STRLEN len)
+{
+    STRLEN k = 0;
+    while (k < len && k < 12 && (s[len - 1 - k] & 0xC0) == 0x80)
+        k++;
+    if (k == len || s[len - 1 - k] < 0xC0)
+        return 0;               /* ASCII, or stray bytes for the encoder to report */
+    return (STRLEN)UTF8SKIP(s + len - 1 - k) > k + 1 ? k + 1 : 0;
+}
+
 static IV ZarnIOEncode_flush(ZarnIO *f)
 {
     ZarnIOEncode *e = SELF(f);
@@ -227,8 +243,14 @@ static IV ZarnIOEncode_flush(ZarnIO *f)
             errno = EINVAL;
             return -1;
         }
+        const STRLEN len = b->ptr - b->buf;
+        const STRLEN tail = S_split_tail((const U8 *)b->buf, len);
+        char held[16];
+        if (tail == len)
+            return 0;
+        memcpy(held, b->buf + len - tail, tail);
         ZARNIO_CALL_ENTER();
-        SvCUR_set(e->chars, b->ptr - b->buf);
+        SvCUR_set(e->chars, len - tail);
         *SvEND(e->chars) = '\0';
         SvPOK_only(e->chars);
         SvUTF8_on(e->chars);
@@ -248,11 +270,17 @@ static IV ZarnIOEncode_flush(ZarnIO *f)
         const char *bytes = SvPV(res, blen);
         if (Zarn_ZarnIO_write(ZarnIONext(f), bytes, blen) < (SSize_t)blen)
             code = -1;
-        if (Zarn_ZarnIO_flush(ZarnIONext(f)) != 0)
+        if ((!(e->flags & IN_WRITE) || ((*f)->flags & (ZARNIO_FLAG_LINEBUF | ZARNIO_FLAG_UNBUF)))
+            && Zarn_ZarnIO_flush(ZarnIONext(f)) != 0)
             code = -1;
-        const STRLEN left = ((e->flags & WRITES_BACK) && SvPOK(e->chars)) ? SvCUR(e->chars) : 0;
+        STRLEN left = ((e->flags & WRITES_BACK) && SvPOK(e->chars)) ? SvCUR(e->chars) : 0;
         if (!SvPOK(e->chars))
             Zarn_sv_setpvn(e->chars, "", 0);
+        SvCUR_set(e->chars, left);
+        if (tail) {
+            Zarn_sv_catpvn(e->chars, held, tail);
+            left += tail;
+        }
         ZARNIO_CALL_LEAVE_FREE();
         S_rebase(e, left);
         (void)ZarnIOEncode_get_base(f);
@@ -447,8 +475,13 @@ static SSize_t ZarnIOEncode_write(ZarnIO *f, const void *vbuf, Size_t count)
 {
     ZarnIOEncode *e = SELF(f);
     (void)ZarnIOEncode_get_base(f);
-    if (!(e->flags & NEEDS_LINES))
-        return ZarnIOBuf_write(f, vbuf, count);
+    if (!(e->flags & NEEDS_LINES)) {
+        const int was = e->flags & IN_WRITE;
+        e->flags |= IN_WRITE;
+        const SSize_t n = ZarnIOBuf_write(f, vbuf, count);
+        e->flags = (e->flags & ~IN_WRITE) | was;
+        return n;
+    }
     const STDCHAR *p = (const STDCHAR *)vbuf, *end = p + count;
     SSize_t done = 0;
     while (p < end) {

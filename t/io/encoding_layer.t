@@ -25,6 +25,15 @@ print "unmappable escaped: ", raw("$d/l.txt"), "\n";
     print "CHECK 1 on close: $e\n";
 }
 
+# writing: characters straddle every buffer flush
+for my $enc (qw(UTF-8 UTF-16LE)) {
+    my $long = join "", map { ("a" x ($_ % 3)) . "\x{e9}\x{432}\x{1F600}" } 1 .. 500;
+    open(my $w, ">:encoding($enc)", "$d/s.txt") or die; print $w $long; close $w;
+    open(my $i, "<:encoding($enc)", "$d/s.txt") or die;
+    my $back = do { local $/; <$i> };
+    print "$enc writes whole: ", ($back eq $long ? "same" : "differs"), " ", length($back), "\n";
+}
+
 # reading: characters straddle every fill
 my $text = "a" . ("\x{e9}" x 3000);
 my $p = put("u.txt", "a" . ("\xc3\xa9" x 3000));
