@@ -244,7 +244,9 @@ static IV ZarnIOEncode_flush(ZarnIO *f)
             return -1;
         }
         const STRLEN len = b->ptr - b->buf;
-        const STRLEN tail = S_split_tail((const U8 *)b->buf, len);
+        /* only a flush that makes room in a write can have cut a
+         * character; any other sends everything, malformed bytes too */
+        const STRLEN tail = (e->flags & IN_WRITE) ? S_split_tail((const U8 *)b->buf, len) : 0;
         char held[16];
         if (tail == len)
             return 0;
