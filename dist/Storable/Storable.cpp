@@ -147,6 +147,7 @@ struct zst_cxt {
     SV *input_sv;               /* counted: the string whose bytes are read in place */
     int depth;
     int live;                   /* an operation's frames are running on it */
+    const zst_cxt *self_check;  /* its own address: only real contexts are freed */
 };
 
 static zst_cxt *Context_ptr;
@@ -176,6 +177,7 @@ static zst_cxt *allocate_context(zst_cxt *parent)
     Zarn_sv_bless(self, Zarn_gv_stashpv("Storable::Cxt", GV_ADD));
     zst_cxt *const cxt = (zst_cxt *)SvPVX(body);
     cxt->self_ref = self;
+    cxt->self_check = cxt;
     cxt->previous = parent ? parent->self_ref : NULL;
     cxt->forgive_me = -1;
     cxt->deparse = -1;
@@ -2777,8 +2779,7 @@ static void XS_Storable_Cxt_DESTROY(CV *cv)
      * class is left alone */
     SV *const body = SvRV(self);
     if (SvTYPE(body) != SVt_PVMG || !SvPOK(body) || SvCUR(body) != sizeof(zst_cxt)
-        || ((zst_cxt *)SvPVX(body))->self_ref == NULL
-        || SvRV(((zst_cxt *)SvPVX(body))->self_ref) != body)
+        || ((zst_cxt *)SvPVX(body))->self_check != (zst_cxt *)SvPVX(body))
         XSRETURN_EMPTY;
     zst_cxt *const cxt = (zst_cxt *)SvPVX(body);
     if (Context_ptr == cxt)
