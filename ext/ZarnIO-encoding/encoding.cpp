@@ -478,10 +478,11 @@ static SSize_t ZarnIOEncode_write(ZarnIO *f, const void *vbuf, Size_t count)
     ZarnIOEncode *e = SELF(f);
     (void)ZarnIOEncode_get_base(f);
     if (!(e->flags & NEEDS_LINES)) {
-        const int was = e->flags & IN_WRITE;
+        ENTER;
+        SAVEINT(e->flags);      /* an encode that dies leaves it as it was */
         e->flags |= IN_WRITE;
         const SSize_t n = ZarnIOBuf_write(f, vbuf, count);
-        e->flags = (e->flags & ~IN_WRITE) | was;
+        LEAVE;
         return n;
     }
     const STDCHAR *p = (const STDCHAR *)vbuf, *end = p + count;

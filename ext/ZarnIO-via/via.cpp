@@ -329,9 +329,9 @@ static SSize_t ZarnIOVia_write(ZarnIO *f, const void *vbuf, Size_t count)
 {
     if (!((*f)->flags & ZARNIO_FLAG_CANWRITE))
         return 0;
-    SV *const copy = Zarn_newSVpvn((const char *)vbuf, count);
+    /* a temporary: a WRITE that dies must not leak it */
+    SV *const copy = Zarn_sv_2mortal(Zarn_newSVpvn((const char *)vbuf, count));
     SV *result = METHOD(f, WRITE, G_SCALAR, copy, (SV *)NULL);
-    SvREFCNT_dec(copy);
     return result ? (SSize_t)S_integer(result) : -1;
 }
 
