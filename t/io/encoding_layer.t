@@ -69,6 +69,25 @@ close $r;
     print "LEAVE_SRC ignored: ", scalar(@h), " ", length($h[0]), "\n";
 }
 
+# over a layer without a buffer (one is pushed under it), over a string,
+# mixed reading and writing, and binmode giving back decoded characters
+$p = put("t2.txt", "\xc3\xa9\nabc\n");
+open($r, "<:unix:encoding(UTF-8)", $p) or die;
+my @u = <$r>; print "over unix: ", scalar(@u), " lines, layers ", join(",", ZarnIO::get_layers($r)), "\n";
+close $r;
+my $mem = "h\xc3\xa9\n"; my $out = "";
+open($r, "<:encoding(UTF-8)", \$mem) or die; my $ml = <$r>;
+open(my $mw, ">:encoding(UTF-16BE)", \$out) or die; print $mw "\x{e9}"; close $mw;
+print "in memory: ", length($ml), " ", unpack("H*", $out), "\n";
+$p = put("rw.txt", "x\xc3\xa9y\n");
+open(my $rw, "+<:encoding(UTF-8)", $p) or die;
+my $c = getc($rw); print $rw "\x{263a}"; close $rw;
+print "read then write: $c ", raw($p), "\n";
+open($r, "<:encoding(UTF-8)", "$d/t2.txt") or die;
+$c = getc($r); binmode($r);
+print "binmode after getc: ", join(",", ZarnIO::get_layers($r)), " ", unpack("H*", scalar <$r>), "\n";
+close $r;
+
 # unknown names warn even without warnings enabled
 $SIG{__WARN__} = sub { print "warn: $_[0]" };
 $! = 0;
