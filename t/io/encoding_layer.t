@@ -46,6 +46,17 @@ while (read($r, $buf, 7)) { $got .= $buf }
 print "read in sevens: ", ($got eq $text ? "same" : "differs"), "\n";
 close $r;
 
+# units split at every offset, including the last bytes of the lower buffer
+my $bad = 0;
+for my $pre (0 .. 40) {
+    my $t16 = ("a" x $pre) . join("", map { $_ % 3 ? "\x{1F600}" : "\x{e9}" } 1 .. 3000);
+    $p = put("u16.txt", Encode::encode("UTF-16LE", $t16));
+    open($r, "<:encoding(UTF-16LE)", $p) or die;
+    $bad++ unless do { local $/; <$r> } eq $t16;
+    close $r;
+}
+print "utf-16 surrogates across fills: ", ($bad ? "$bad differ" : "same"), "\n";
+
 $p = put("t.txt", "\xc3\xa9\nabc\n");
 open($r, "<:encoding(UTF-8)", $p) or die;
 my $l = <$r>;

@@ -107,6 +107,12 @@ static void S_keep_tail(SV *src, const U8 *tail, STRLEN len)
 {
     if (SvREADONLY(src))
         return;
+    if (!SvLEN(src)) {
+        /* a buffer the value does not own (a stream's read buffer lent to
+         * it): the tail gets a buffer of its own, the lender's stays */
+        Zarn_sv_setpvn(src, (const char *)tail, len);
+        return;
+    }
     char *const p = SvPVX(src);
     if (len && (const char *)tail != p)
         memmove(p, tail, len);
