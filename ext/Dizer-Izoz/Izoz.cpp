@@ -88,6 +88,13 @@ static void XS_Dizer__Izoz_SvREFCNT_dec(CV *cv)
     XSRETURN(1);
 }
 
+/* A plain string value with storage of its own; the bodies of
+ * containers, globs and code have no string length to read. */
+static bool S_has_buffer(SV *sv)
+{
+    return SvTYPE(sv) >= SVt_PV && SvTYPE(sv) <= SVt_PVMG && SvLEN(sv) && SvREFCNT(sv);
+}
+
 /* The storage held by the pads of subs, one report per sub. */
 static void S_deadcode(void)
 {
@@ -141,12 +148,12 @@ static void S_deadcode(void)
                         if (SvROK(e)) {
                             ZarnIO_printf(f, "     ref in args!\n");
                             levelref++;
-                        } else if (SvTYPE(e) >= SVt_PV && SvLEN(e)) {
+                        } else if (S_has_buffer(e)) {
                             levelas += (int)(SvLEN(e) / SvREFCNT(e));
                         }
                     }
                 }
-                const I32 top = bound < fill ? bound : fill;
+                const I32 top = bound < fill + 1 ? bound : fill + 1;
                 for (I32 j = 1; j < top; j++) {
                     SV *const e = ppad[j];
                     if (!e)
@@ -160,7 +167,7 @@ static void S_deadcode(void)
                         levelref++;
                         Zarn_do_sv_dump(0, f, e, 0, 4, 0, 0);
                         dumpit = TRUE;
-                    } else if (SvTYPE(e) >= SVt_PV && SvTYPE(e) < SVt_PVAV && SvLEN(e)) {
+                    } else if (S_has_buffer(e)) {
                         levels_n++;
                         levelm += (int)(SvLEN(e) / SvREFCNT(e));
                     }
