@@ -85,6 +85,8 @@ my %default = map { $_ => 1 } opset_to_ops(opset(":default"));
 print "default: ", join(",", map { "$_=" . ($default{$_} ? 1 : 0) } qw(print open entereval system require sort)), "\n";
 print "browse has stat: ", (grep({ $_ eq "stat" } opset_to_ops(opset(":browse"))) ? 1 : 0), "\n";
 
+Opcode::opdump('^(print|say|padsv)\t');
+
 # the op mask
 print "mask before ", (opmask() eq empty_opset() ? "none" : "set"), "\n";
 opmask_add(opset("print"));
