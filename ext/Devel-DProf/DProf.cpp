@@ -375,8 +375,6 @@ void boot_Devel__DProf(CV *cv)
     const char *const bufenv = getenv("ZARN_DPROF_BUFFER");
     if (bufenv)
         g_prof.buf_limit = atoi(bufenv);
-    if (g_prof.buf_limit < 0)
-        g_prof.buf_limit = 0;
     const char *const name = getenv("ZARN_DPROF_OUT_FILE_NAME");
     g_prof.out_name = Zarn_savepv(name ? name : "tmon.out");
     g_prof.fp = ZarnIO_open(g_prof.out_name, "w");
