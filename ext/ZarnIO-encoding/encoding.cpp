@@ -20,6 +20,7 @@ ZN_START_EXTERN_C
 #define WRITES_BACK 2           /* the CHECK makes the codecs leave their rest in the source */
 #define ENC_BUFSIZ 1024
 #define ENC_LEAVE_SRC 0x0008
+#define ENC_STOP_AT_PARTIAL 0x0800
 
 typedef struct {
     ZarnIOBuf base;             /* the buffering layer's fields */
@@ -145,13 +146,17 @@ static IV ZarnIOEncode_pushed(ZarnIO *f, const char *mode, SV *arg, ZarnIOLayerF
             S_warn_io("\"%-p\" does not support needs_lines", name);
         (*f)->flags |= ZARNIO_FLAG_UTF8;
     }
-    /* without LEAVE_SRC: the decoders must write back the partial
-     * character, or the hand-back would feed the same bytes twice */
+    /* Without LEAVE_SRC the decoders write back the partial character, or
+     * the hand-back would feed the same bytes twice.  A CHECK that is left
+     * 0 (substitute) would not write back either: stopping at a partial
+     * character substitutes the same and leaves it for the next read. */
     SV *fb = S_fallback_sv();
-    if (!SvROK(fb) && SvOK(fb) && (SvIV(fb) & ENC_LEAVE_SRC))
-        e->check = Zarn_newSViv(SvIV(fb) & ~(IV)ENC_LEAVE_SRC);
-    else
+    if (SvROK(fb))
         e->check = Zarn_newSVsv(fb);
+    else {
+        IV iv = SvTRUE(fb) ? SvIV(fb) & ~(IV)ENC_LEAVE_SRC : 0;
+        e->check = Zarn_newSViv(iv ? iv : ENC_STOP_AT_PARTIAL);
+    }
     if (SvTRUE(e->check) && !SvROK(e->check))
         e->flags |= WRITES_BACK;
     e->in_encode_call = 0;
@@ -459,6 +464,8 @@ static IV ZarnIOEncode_fill(ZarnIO *f)
             Zarn_sv_setsv(e->pending, copy);
             SvREFCNT_dec(copy);
         }
+        else if (SvPOK(e->pending))
+            SvCUR_set(e->pending, left);
         if (avail > 0)
             Zarn_ZarnIO_set_ptrcnt(n, p + use, avail - use);
         else {

@@ -79,6 +79,13 @@ close $r;
     open($r, "<:encoding(UTF-8)", $p) or die; my @h = <$r>;
     print "LEAVE_SRC ignored: ", scalar(@h), " ", length($h[0]), "\n";
 }
+for my $c (0, Encode::LEAVE_SRC()) {
+    # neither would hand back a partial character by itself
+    local $ZarnIO::encoding::fallback = $c;
+    open($r, "<:encoding(UTF-8)", "$d/u.txt") or die;
+    my $t = do { local $/; <$r> };
+    print "CHECK $c across fills: ", ($t eq $text ? "same" : "differs"), "\n";
+}
 
 # over a layer without a buffer (one is pushed under it), over a string,
 # mixed reading and writing, and binmode giving back decoded characters
