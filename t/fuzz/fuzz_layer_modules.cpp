@@ -33,6 +33,8 @@ my @pieces = (":raw", ":crlf", ":utf8", ":bytes", ":pop", ":unix", ":zarnio", ":
   sub WRITE { print {$_[2]} $_[1] ? length $_[1] : -1 } sub BINMODE { 0 } }
 { package Dies; sub PUSHED { bless {}, $_[0] } sub FILL { die "fill\n" } sub WRITE { -1 } }
 
+{ package Cleanup; sub new { bless [$_[1]], $_[0] } sub DESTROY { unlink $_[0][0] } }
+
 sub layers_of {
     my ($sel) = @_;
     my @l;
@@ -74,6 +76,7 @@ sub fuzz_one {
         close $o;
     }
     my $layers = layers_of($sel);
+    my $cleanup = Cleanup->new($tmp);
     # a close at scope exit (a dup, a handle whose close croaked) may die
     # too: the outer eval takes that
     eval { eval {
