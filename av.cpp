@@ -8,25 +8,16 @@
 #include "zarn.h"
 #include "av_isa.h"
 
-/* Neighbours reached under their own names (call-in interface, list
- * assignment state). */
-extern "C" I32 S_call_method(const char *methname, I32 flags)
-    __asm__("Zarn_call_method") __attribute__((weak));
-extern "C" U16 S_delaymagic __asm__("ZN_delaymagic") __attribute__((weak));
-extern "C" int S_av_existspack(SV *sv, const MAGIC *mg)
-    __asm__("Zarn_magic_existspack") __attribute__((weak));
 
 /* list assignment running: isa changes wait for its end */
 static bool S_delaying(void)
 {
-    return &S_delaymagic != NULL && S_delaymagic;
+    return ZN_delaymagic != 0;
 }
 
 static I32 S_call(const char *meth, I32 flags)
 {
-    if (!S_call_method)
-        Zarn_croak("panic: tied array without the call-in interface");
-    return S_call_method(meth, flags);
+    return Zarn_call_method(meth, flags);
 }
 
 #define AV_G_SCALAR 2
@@ -323,7 +314,7 @@ extern "C" SV **Zarn_av_store(AV *av, I32 key, SV *val)
         if (val != &ZN_sv_undef && isUPPER(mg->mg_type))
             Zarn_sv_magic(val, (SV *)av, toLOWER(mg->mg_type), NULL, key);
         if (S_delaying() && mg->mg_type == ZARN_MAGIC_isa)
-            S_delaymagic |= AV_DM_ARRAY;
+            ZN_delaymagic |= AV_DM_ARRAY;
         else
             Zarn_mg_set((SV *)av);
     }
@@ -361,7 +352,7 @@ extern "C" void Zarn_av_clear(AV *av)
 
     if (SvRMAGICAL(av)) {
         if (S_delaying() && SvMAGIC(av) && SvMAGIC(av)->mg_type == ZARN_MAGIC_isa)
-            S_delaymagic |= AV_DM_ARRAY;
+            ZN_delaymagic |= AV_DM_ARRAY;
         else
             Zarn_mg_clear((SV *)av);
     }
@@ -666,9 +657,7 @@ extern "C" bool Zarn_av_exists(AV *av, I32 key)
             Zarn_mg_copy((SV *)av, sv, 0, key);
             mg = Zarn_mg_find(sv, ZARN_MAGIC_tiedelem);
             if (mg) {
-                if (!S_av_existspack)
-                    Zarn_croak("panic: tied array without the tie code");
-                S_av_existspack(sv, mg);
+                Zarn_magic_existspack(sv, mg);
                 return SvTRUE(sv);
             }
         }

@@ -18,36 +18,15 @@
 
 ZN_START_EXTERN_C
 
-/* Neighbours that may not be linked yet: each use checks for null. */
-#pragma weak Zarn_my_popen
-#pragma weak Zarn_my_popen_list
-#pragma weak Zarn_my_pclose
-#pragma weak Zarn_report_evil_fh
-#pragma weak Zarn_start_glob
-#pragma weak Zarn_call_method
-#pragma weak Zarn_block_gimme
-#pragma weak Zarn_rsignal_save
-#pragma weak Zarn_rsignal_restore
-#pragma weak Zarn_taint_env
-
 void Zarn_report_evil_fh(const GV *gv, const IO *io, I32 op);
 ZarnIO *Zarn_start_glob(SV *tmpglob, IO *io);
 I32 Zarn_block_gimme(void);
 extern I32 ZN_maxsysfd;
 extern struct sigaction ZN_sigfpe_saved;
 
-/* Variables other areas own; weak so that their definitions win. */
-__attribute__((weak)) SV *ZN_ors_sv;
-__attribute__((weak)) GV *ZN_stdingv;
-__attribute__((weak)) GV *ZN_ofsgv;
-__attribute__((weak)) GV *ZN_argvgv;
-__attribute__((weak)) I32 ZN_forkprocess;
-__attribute__((weak)) char *ZN_inplace;
-__attribute__((weak)) I32 ZN_maxsysfd = 2;
-__attribute__((weak)) struct sigaction ZN_sigfpe_saved;
-
-/* the engines' own */
-__attribute__((weak)) struct stat ZN_statbuf;
+GV *ZN_argvgv;
+I32 ZN_maxsysfd = 2;
+struct stat ZN_statbuf;
 GV *ZN_argvoutgv;
 AV *ZN_argvout_stack;
 char *ZN_oldname;
@@ -75,45 +54,9 @@ void Zarn_setdefout(GV *gv)
 
 /* ---- misuse reports ---- */
 
-static void S_evil_fallback(const GV *gv, const IO *io, I32 op)
-{
-    const char *const name = gv && isGV_with_GP(gv) ? GvENAME(gv) : NULL;
-    if (op < 0) {
-        if (!ckWARN(WARN_IO))
-            return;
-        const char *const dir = op == -1 ? "in" : "out";
-        if (name && *name)
-            Zarn_warner(packWARN(WARN_IO), "Filehandle %s opened only for %sput", name, dir);
-        else
-            Zarn_warner(packWARN(WARN_IO), "Filehandle opened only for %sput", dir);
-        return;
-    }
-    const bool closed = io && IoTYPE(io) == IoTYPE_CLOSED;
-    const I32 warn_type = closed ? WARN_CLOSED : WARN_UNOPENED;
-    if (!ckWARN(warn_type))
-        return;
-    const char *const pars = OA_CLASS(op) == OA_FILESTATOP ? "" : "()";
-    /* "<HANDLE>" and "write exit" read badly in a message */
-    const char *const func = op == OP_READLINE ? "readline"
-                             : op == OP_LEAVEWRITE ? "write" : ZN_op_desc[op];
-    const char *const type = io && IoTYPE(io) == IoTYPE_SOCKET ? "socket" : "filehandle";
-    const char *const state = closed ? "closed" : "unopened";
-    if (name && *name) {
-        Zarn_warner(packWARN(warn_type), "%s%s on %s %s %s", func, pars, state, type, name);
-        if (io && IoDIRP(io) && !(IoFLAGS(io) & IOf_FAKE_DIRP))
-            Zarn_warner(packWARN(warn_type), "\t(Are you trying to call %s%s on dirhandle %s?)\n",
-                        func, pars, name);
-    } else {
-        Zarn_warner(packWARN(warn_type), "%s%s on %s %s", func, pars, state, type);
-    }
-}
-
 void Zarn_doio_report_evil_fh(const GV *gv, const IO *io, I32 op)
 {
-    if (Zarn_report_evil_fh)
-        Zarn_report_evil_fh(gv, io, op);
-    else
-        S_evil_fallback(gv, io, op);
+    Zarn_report_evil_fh(gv, io, op);
 }
 
 #define S_report_evil_fh Zarn_doio_report_evil_fh
@@ -135,11 +78,7 @@ static void S_set_status(int status)
 
 static I32 S_pclose(ZarnIO *fp)
 {
-    if (Zarn_my_pclose)
-        return Zarn_my_pclose(fp);
-    Zarn_ZarnIO_close(fp);
-    errno = ECHILD;
-    return -1;
+    return Zarn_my_pclose(fp);
 }
 
 /* ---- close ---- */
@@ -212,14 +151,9 @@ int Zarn_mode_from_discipline(const char *s, STRLEN len)
 
 static ZarnIO *S_popen(const char *cmd, const char *mode, I32 num_svs, SV **svp)
 {
-    if (num_svs > 1) {
-        if (Zarn_my_popen_list)
-            return Zarn_my_popen_list(mode, (int)num_svs, svp);
-    } else if (Zarn_my_popen) {
-        return Zarn_my_popen(cmd, mode);
-    }
-    errno = ENOSYS;
-    return NULL;
+    if (num_svs > 1)
+        return Zarn_my_popen_list(mode, (int)num_svs, svp);
+    return Zarn_my_popen(cmd, mode);
 }
 
 static bool S_bad_layer_text(const char *layers)
@@ -336,7 +270,7 @@ bool Zarn_do_openn(GV *gv, const char *oname, I32 len, int as_raw, int rawmode,
                 goto say_false;
             }
             if (ZN_tainting) {
-                if (!(strEQ(name, "-") && num_svs == 0) && Zarn_taint_env)
+                if (!(strEQ(name, "-") && num_svs == 0))
                     Zarn_taint_env();
                 S_TAINT_PROPER(NULL, "piped open");
             }
@@ -420,7 +354,7 @@ bool Zarn_do_openn(GV *gv, const char *oname, I32 len, int as_raw, int rawmode,
                 goto say_false;
             }
             if (ZN_tainting) {
-                if (!(strEQ(name, "-") && num_svs == 0) && Zarn_taint_env)
+                if (!(strEQ(name, "-") && num_svs == 0))
                     Zarn_taint_env();
                 S_TAINT_PROPER(NULL, "piped open");
             }
@@ -659,8 +593,6 @@ SV *Zarn_doio_tied_obj(IO *io)
 I32 Zarn_doio_tied_call(SV *obj, const char *meth, I32 gimme, SV **args, I32 n)
 {
     dSP;
-    if (!Zarn_call_method)
-        Zarn_croak("Can't locate object method \"%s\"", meth);
     PUSHMARK(sp);
     EXTEND(sp, n + 1);
     PUSHs(obj);
@@ -738,7 +670,7 @@ static I32 S_gimme(void)
     const I32 w = ZN_op->op_flags & OPf_WANT;
     if (w)
         return w;
-    return Zarn_block_gimme ? Zarn_block_gimme() : G_SCALAR;
+    return Zarn_block_gimme();
 }
 
 static void S_taint_line(IO *io, SV *sv)
@@ -813,7 +745,7 @@ OP *Zarn_do_readline(void)
             } else if (type == OP_GLOB) {
                 SV *const pat = POPs;
                 PUTBACK;
-                fp = Zarn_start_glob ? Zarn_start_glob(pat, io) : NULL;
+                fp = Zarn_start_glob(pat, io);
                 SPAGAIN;
             }
         } else if (type == OP_GLOB) {
@@ -1260,7 +1192,7 @@ bool Zarn_do_aexec5(SV *really, SV **mark, SV **sp, int fd, int do_report)
         *a = NULL;
         const char *const tmps = really ? SvPV_nolen_const(really) : NULL;
         const char *const prog = (tmps && *tmps) ? tmps : ZN_Argv[0];
-        if (ZN_tainting && prog[0] != '/' && Zarn_taint_env)
+        if (ZN_tainting && prog[0] != '/')
             Zarn_taint_env();
         struct sigaction ours;
         S_fpe_swap_in(&ours);

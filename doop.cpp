@@ -6,9 +6,6 @@
 
 ZN_START_EXTERN_C
 
-/* ---- provided by another area ---- */
-#pragma weak Zarn_swash_fetch
-UV Zarn_swash_fetch(SV *swash, const U8 *ptr, bool do_utf8);
 extern SV *ZN_encoding;
 
 static const char S_no_modify[] = "Modification of a read-only value attempted";
@@ -609,7 +606,7 @@ static void S_swash_begin(SV *sv, struct S_swash_state *st, bool want_final)
     SV **svp;
     STRLEN len;
 
-    if (!hv || !Zarn_swash_fetch)
+    if (!hv)
         Zarn_croak("panic: transliteration without its swash");
     st->rv = rv;
     svp = Zarn_hv_fetch(hv, "NONE", 4, FALSE);

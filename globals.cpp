@@ -1,30 +1,24 @@
 /* globals.cpp: the interpreter variables of the value layer, the stacks and
  * the memory wrappers.
- *
- * All are defined weak: an area that gives one of them a definition of its
- * own (a different starting value) wins without a clash.  The immortals and
- * the message texts are ours alone.
  */
 #include "zarn.h"
 
-#define ZN_VAR __attribute__((weak))
-
 ZN_START_EXTERN_C
 
-ZN_VAR I32 ZN_sv_count;
-ZN_VAR SV *ZN_sv_root;
-ZN_VAR SV *ZN_sv_arenaroot;
-ZN_VAR void *ZN_nice_chunk;
-ZN_VAR U32 ZN_nice_chunk_size;
-ZN_VAR void *ZN_body_roots[SVt_LAST];
-ZN_VAR struct arena_set *ZN_body_arenas;
-ZN_VAR I32 ZN_sv_objcount;
-ZN_VAR bool ZN_in_clean_objs;
-ZN_VAR bool ZN_in_clean_all;
-ZN_VAR destroyable_proc_t ZN_destroyhook = Zarn_sv_destroyable;
-ZN_VAR share_proc_t ZN_sharehook = Zarn_sv_nosharing;
-ZN_VAR share_proc_t ZN_lockhook = Zarn_sv_nosharing;
-ZN_VAR share_proc_t ZN_unlockhook = Zarn_sv_nounlocking;
+I32 ZN_sv_count;
+SV *ZN_sv_root;
+SV *ZN_sv_arenaroot;
+void *ZN_nice_chunk;
+U32 ZN_nice_chunk_size;
+void *ZN_body_roots[SVt_LAST];
+struct arena_set *ZN_body_arenas;
+I32 ZN_sv_objcount;
+bool ZN_in_clean_objs;
+bool ZN_in_clean_all;
+destroyable_proc_t ZN_destroyhook = Zarn_sv_destroyable;
+share_proc_t ZN_sharehook = Zarn_sv_nosharing;
+share_proc_t ZN_lockhook = Zarn_sv_nosharing;
+share_proc_t ZN_unlockhook = Zarn_sv_nounlocking;
 
 SV ZN_sv_undef;
 SV ZN_sv_yes;
@@ -33,65 +27,63 @@ SV ZN_sv_placeholder;
 
 const char ZN_memory_wrap[] = "panic: memory wrap";
 const char ZN_no_mem[] = "Out of memory!\n";   /* 15 bytes */
-ZN_VAR bool ZN_nomemok;
+bool ZN_nomemok;
 
-ZN_VAR AV *ZN_curstack;
-ZN_VAR AV *ZN_mainstack;
-ZN_VAR SV **ZN_stack_base;
-ZN_VAR SV **ZN_stack_sp;
-ZN_VAR SV **ZN_stack_max;
-ZN_VAR STACKINFO *ZN_curstackinfo;
+AV *ZN_curstack;
+AV *ZN_mainstack;
+SV **ZN_stack_base;
+SV **ZN_stack_sp;
+SV **ZN_stack_max;
+STACKINFO *ZN_curstackinfo;
 
-ZN_VAR I32 *ZN_markstack;
-ZN_VAR I32 *ZN_markstack_ptr;
-ZN_VAR I32 *ZN_markstack_max;
-ZN_VAR I32 *ZN_scopestack;
-ZN_VAR I32 ZN_scopestack_ix;
-ZN_VAR I32 ZN_scopestack_max;
-ZN_VAR ANY *ZN_savestack;
-ZN_VAR I32 ZN_savestack_ix;
-ZN_VAR I32 ZN_savestack_max;
-ZN_VAR SV **ZN_tmps_stack;
-ZN_VAR I32 ZN_tmps_ix = -1;
-ZN_VAR I32 ZN_tmps_floor = -1;
-ZN_VAR I32 ZN_tmps_max;
+I32 *ZN_markstack;
+I32 *ZN_markstack_ptr;
+I32 *ZN_markstack_max;
+I32 *ZN_scopestack;
+I32 ZN_scopestack_ix;
+I32 ZN_scopestack_max;
+ANY *ZN_savestack;
+I32 ZN_savestack_ix;
+I32 ZN_savestack_max;
+SV **ZN_tmps_stack;
+I32 ZN_tmps_ix = -1;
+I32 ZN_tmps_floor = -1;
+I32 ZN_tmps_max;
 
-ZN_VAR JMPENV *ZN_top_env;
-ZN_VAR JMPENV ZN_start_env;
+JMPENV *ZN_top_env;
+JMPENV ZN_start_env;
 
-ZN_VAR OP *ZN_op;
-ZN_VAR COP *ZN_curcop;
-ZN_VAR U8 ZN_localizing;
-ZN_VAR bool ZN_tainted;
-ZN_VAR PAD *ZN_comppad;
-ZN_VAR SV **ZN_curpad;
+OP *ZN_op;
+COP *ZN_curcop;
+U8 ZN_localizing;
+bool ZN_tainted;
+PAD *ZN_comppad;
+SV **ZN_curpad;
 
-ZN_VAR I32 ZN_statusvalue;
-ZN_VAR I32 ZN_statusvalue_posix;
-ZN_VAR U8 ZN_exit_flags;
-ZN_VAR OP *ZN_restartop;
-ZN_VAR U8 ZN_in_eval;
-ZN_VAR bool ZN_tainting;
-ZN_VAR U32 ZN_hints;
-ZN_VAR GV *ZN_hintgv;
-ZN_VAR bool ZN_dirty;
-ZN_VAR HV *ZN_defstash;
-ZN_VAR HV *ZN_stashcache;
-ZN_VAR HV *ZN_strtab;
-ZN_VAR AV *ZN_fdpid;
-ZN_VAR HV *ZN_last_swash_hv;
-ZN_VAR HE *ZN_hv_fetch_ent_mh;
-ZN_VAR GV *ZN_last_in_gv;
-ZN_VAR GV *ZN_last_io_gv;
-ZN_VAR GV *ZN_errgv;
-ZN_VAR GV *ZN_stderrgv;
-ZN_VAR GV *ZN_defoutgv;
-ZN_VAR SV *ZN_errors;
-ZN_VAR U32 ZN_sub_generation = 1;
-ZN_VAR UV ZN_hash_seed;
-ZN_VAR UV ZN_rehash_seed;
+I32 ZN_statusvalue;
+I32 ZN_statusvalue_posix;
+U8 ZN_exit_flags;
+OP *ZN_restartop;
+U8 ZN_in_eval;
+bool ZN_tainting;
+U32 ZN_hints;
+GV *ZN_hintgv;
+bool ZN_dirty;
+HV *ZN_strtab;
+AV *ZN_fdpid;
+HV *ZN_last_swash_hv;
+HE *ZN_hv_fetch_ent_mh;
+GV *ZN_last_in_gv;
+GV *ZN_last_io_gv;
+GV *ZN_errgv;
+GV *ZN_stderrgv;
+GV *ZN_defoutgv;
+SV *ZN_errors;
+U32 ZN_sub_generation = 1;
+UV ZN_hash_seed;
+UV ZN_rehash_seed;
 #if __has_include("cop.h")
-ZN_VAR COP ZN_compiling;
+COP ZN_compiling;
 #endif
 
 ZN_END_EXTERN_C

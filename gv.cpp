@@ -3,8 +3,8 @@
  * the magic that special names get when their glob is created.
  */
 #include "zarn.h"
+#include "vutil.h"
 #include "av_isa.h"
-#include "magic_neighbours.h"
 
 HV *ZN_defstash;
 HV *ZN_stashcache;

@@ -138,6 +138,7 @@ void Zarn_sv_unglob(SV *sv);
 extern const char *const ZN_AMG_names[];
 extern I32 ZN_amagic_generation;
 int Zarn_Gv_AMupdate(HV *stash, bool destructing);
+CV *Zarn_gv_handler(HV *stash, I32 id);
 
 ZN_END_EXTERN_C
 

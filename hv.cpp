@@ -21,26 +21,9 @@ static void S_hfreeentries(HV *hv);
 static void S_clear_placeholders(HV *hv, U32 items);
 static struct xpvhv_aux *S_hv_auxinit(HV *hv);
 
-/* Tie callbacks of the tied-variable code, bound weakly by symbol name:
- * a hash can only be tied once that code is linked in. */
-extern "C" int S_magic_existspack(SV *sv, const MAGIC *mg)
-    __asm__("Zarn_magic_existspack") __attribute__((weak));
-extern "C" int S_magic_nextpack(SV *sv, MAGIC *mg, SV *key)
-    __asm__("Zarn_magic_nextpack") __attribute__((weak));
-extern "C" SV *S_magic_scalarpack(HV *hv, MAGIC *mg)
-    __asm__("Zarn_magic_scalarpack") __attribute__((weak));
-extern "C" void S_mro_isa_changed_in(HV *stash)
-    __asm__("Zarn_mro_isa_changed_in") __attribute__((weak));
-
-static void S_no_tie_code(void)
-{
-    Zarn_croak("panic: tied hash without the tie code");
-}
-
 static void S_isa_changed(HV *stash)
 {
-    if (S_mro_isa_changed_in)
-        S_mro_isa_changed_in(stash);
+    Zarn_mro_isa_changed_in(stash);
 }
 
 static void S_placeholders_dec(HV *hv)
@@ -292,9 +275,7 @@ Zarn_hv_common(HV *hv, SV *keysv, const char *key, STRLEN klen, int flags,
                 }
                 if (flags & HVhek_FREEKEY)
                     Safefree(key);
-                if (!S_magic_existspack)
-                    S_no_tie_code();
-                S_magic_existspack(svret, Zarn_mg_find(sv, ZARN_MAGIC_tiedelem));
+                Zarn_magic_existspack(svret, Zarn_mg_find(sv, ZARN_MAGIC_tiedelem));
                 /* hv itself stands for "true": there is no entry to give */
                 return SvTRUE(svret) ? (void *)hv : NULL;
             }
@@ -780,9 +761,7 @@ extern "C" SV *Zarn_hv_scalar(HV *hv)
         MAGIC *const mg = Zarn_mg_find((SV *)hv, ZARN_MAGIC_tied);
         if (mg)
             {
-            if (!S_magic_scalarpack)
-                S_no_tie_code();
-            return S_magic_scalarpack(hv, mg);
+            return Zarn_magic_scalarpack(hv, mg);
         }
     }
     sv = Zarn_sv_newmortal();
@@ -1159,9 +1138,7 @@ extern "C" HE *Zarn_hv_iternext_flags(HV *hv, I32 flags)
             HeKEY_hek(entry) = (HEK *)k;
             HeKLEN(entry) = HEf_SVKEY;
         }
-        if (!S_magic_nextpack)
-            S_no_tie_code();
-        S_magic_nextpack((SV *)hv, mg, key);
+        Zarn_magic_nextpack((SV *)hv, mg, key);
         if (SvOK(key)) {
             /* keep the key until the next step; the value is not set */
             HeKEY_sv(entry) = SvREFCNT_inc_simple_NN(key);
@@ -1650,52 +1627,52 @@ extern "C" HV *Zarn_hv_copy_hints_hv(HV *ohv)
 
 /* ---- the classic entry points ---- */
 
-extern "C" ZN_WEAK SV **Zarn_hv_fetch(HV *hv, const char *key, I32 klen, I32 lval)
+extern "C" SV **Zarn_hv_fetch(HV *hv, const char *key, I32 klen, I32 lval)
 {
     return (SV **)Zarn_hv_common_key_len(hv, key, klen,
                                          lval ? (HV_ACT_WANT_SVP | HV_ACT_LVALUE) : HV_ACT_WANT_SVP,
                                          NULL, 0);
 }
 
-extern "C" ZN_WEAK SV **Zarn_hv_store(HV *hv, const char *key, I32 klen, SV *val, U32 hash)
+extern "C" SV **Zarn_hv_store(HV *hv, const char *key, I32 klen, SV *val, U32 hash)
 {
     return (SV **)Zarn_hv_common_key_len(hv, key, klen, HV_ACT_STORE | HV_ACT_WANT_SVP,
                                          val, hash);
 }
 
-extern "C" ZN_WEAK SV **Zarn_hv_store_flags(HV *hv, const char *key, I32 klen, SV *val,
+extern "C" SV **Zarn_hv_store_flags(HV *hv, const char *key, I32 klen, SV *val,
                                             U32 hash, int flags)
 {
     return (SV **)Zarn_hv_common(hv, NULL, key, (STRLEN)klen, flags,
                                  HV_ACT_STORE | HV_ACT_WANT_SVP, val, hash);
 }
 
-extern "C" ZN_WEAK bool Zarn_hv_exists(HV *hv, const char *key, I32 klen)
+extern "C" bool Zarn_hv_exists(HV *hv, const char *key, I32 klen)
 {
     return Zarn_hv_common_key_len(hv, key, klen, HV_ACT_EXISTS, NULL, 0) != NULL;
 }
 
-extern "C" ZN_WEAK SV *Zarn_hv_delete(HV *hv, const char *key, I32 klen, I32 flags)
+extern "C" SV *Zarn_hv_delete(HV *hv, const char *key, I32 klen, I32 flags)
 {
     return (SV *)Zarn_hv_common_key_len(hv, key, klen, flags | HV_ACT_DELETE, NULL, 0);
 }
 
-extern "C" ZN_WEAK HE *Zarn_hv_fetch_ent(HV *hv, SV *keysv, I32 lval, U32 hash)
+extern "C" HE *Zarn_hv_fetch_ent(HV *hv, SV *keysv, I32 lval, U32 hash)
 {
     return (HE *)Zarn_hv_common(hv, keysv, NULL, 0, 0, lval ? HV_ACT_LVALUE : 0, NULL, hash);
 }
 
-extern "C" ZN_WEAK HE *Zarn_hv_store_ent(HV *hv, SV *keysv, SV *val, U32 hash)
+extern "C" HE *Zarn_hv_store_ent(HV *hv, SV *keysv, SV *val, U32 hash)
 {
     return (HE *)Zarn_hv_common(hv, keysv, NULL, 0, 0, HV_ACT_STORE, val, hash);
 }
 
-extern "C" ZN_WEAK bool Zarn_hv_exists_ent(HV *hv, SV *keysv, U32 hash)
+extern "C" bool Zarn_hv_exists_ent(HV *hv, SV *keysv, U32 hash)
 {
     return Zarn_hv_common(hv, keysv, NULL, 0, 0, HV_ACT_EXISTS, NULL, hash) != NULL;
 }
 
-extern "C" ZN_WEAK SV *Zarn_hv_delete_ent(HV *hv, SV *keysv, I32 flags, U32 hash)
+extern "C" SV *Zarn_hv_delete_ent(HV *hv, SV *keysv, I32 flags, U32 hash)
 {
     return (SV *)Zarn_hv_common(hv, keysv, NULL, 0, 0, flags | HV_ACT_DELETE, NULL, hash);
 }

@@ -1,7 +1,5 @@
-/* life_die.cpp: the die engine.  Kept in a file of its own: the message
- * code reaches it only through a weak reference, so a unit test gets it
- * only when it asks for it (Zarn_life_die_anchor), and the interpreter
- * program (linked whole) always has it.
+/* life_die.cpp: the die engine: where a croak goes, and how an uncaught
+ * one ends the program.
  */
 #include "zarn.h"
 #include "op_int.h"
@@ -113,8 +111,5 @@ OP *Zarn_die_where(SV *msv)
     Zarn_write_to_stderr(msv ? msv : GvSVn(ZN_errgv));
     Zarn_my_failure_exit();
 }
-
-/* a test that wants the die engine names this */
-void Zarn_life_die_anchor(void) {}
 
 ZN_END_EXTERN_C

@@ -3,7 +3,6 @@
  * point, and the collation keys of string comparison under `use locale'.
  */
 #include "zarn.h"
-#include "magic_neighbours.h"
 
 #include <locale.h>
 #include <langinfo.h>
@@ -24,6 +23,18 @@ Size_t ZN_collxfrm_base;
 Size_t ZN_collxfrm_mult = 2;
 bool ZN_utf8locale;
 U32 ZN_unicode;
+
+/* The string changed: its cached collation key is stale. */
+int Zarn_magic_setcollxfrm(SV *sv, MAGIC *mg)
+{
+    (void)sv;
+    if (mg->mg_ptr) {
+        Safefree(mg->mg_ptr);
+        mg->mg_ptr = NULL;
+        mg->mg_len = -1;
+    }
+    return 0;
+}
 
 ZN_END_EXTERN_C
 

@@ -1,7 +1,6 @@
 /* mathoms.cpp: older entry points kept for extension code built against
  * earlier interfaces.  Each forwards to its current form; nothing inside
- * the interpreter calls them.  They are weak: an area that still defines
- * one of these names for itself keeps its own.
+ * the interpreter calls them.
  */
 #include "zarn.h"
 #include "op_int.h"
@@ -11,11 +10,8 @@
 
 ZN_START_EXTERN_C
 
-/* neighbours that may not be linked: the entries then refuse */
 bool Zarn_do_aexec5(SV *really, SV **mark, SV **sp, int fd, int do_report);
 bool Zarn_do_exec3(const char *incmd, int fd, int do_report);
-#pragma weak Zarn_do_aexec5
-#pragma weak Zarn_do_exec3
 int Zarn_init_i18nl10n(int printwarn);
 void Zarn_packlist(SV *cat, const char *pat, const char *patend, SV **beglist, SV **endlist);
 I32 Zarn_unpackstring(const char *pat, const char *patend, const char *s, const char *strend,
@@ -57,12 +53,12 @@ OP *Zarn_pp_sysseek(void);
 OP *Zarn_pp_ucfirst(void);
 OP *Zarn_pp_untie(void);
 
-ZN_WEAK OP *Zarn_ref(OP *o, I32 type)
+OP *Zarn_ref(OP *o, I32 type)
 {
     return Zarn_doref(o, type, TRUE);
 }
 
-ZN_WEAK void Zarn_fprintf_nocontext(ZarnIO *stream, const char *format, ...)
+void Zarn_fprintf_nocontext(ZarnIO *stream, const char *format, ...)
 {
     va_list ap;
     va_start(ap, format);
@@ -70,7 +66,7 @@ ZN_WEAK void Zarn_fprintf_nocontext(ZarnIO *stream, const char *format, ...)
     va_end(ap);
 }
 
-ZN_WEAK void Zarn_printf_nocontext(const char *format, ...)
+void Zarn_printf_nocontext(const char *format, ...)
 {
     va_list ap;
     va_start(ap, format);
@@ -78,27 +74,27 @@ ZN_WEAK void Zarn_printf_nocontext(const char *format, ...)
     va_end(ap);
 }
 
-ZN_WEAK NV Zarn_huge(void)
+NV Zarn_huge(void)
 {
     return (NV)HUGE_VAL;
 }
 
-ZN_WEAK void Zarn_gv_fullname(SV *sv, const GV *gv)
+void Zarn_gv_fullname(SV *sv, const GV *gv)
 {
     Zarn_gv_fullname4(sv, gv, sv == (const SV *)gv ? "*" : "", TRUE);
 }
 
-ZN_WEAK void Zarn_gv_efullname(SV *sv, const GV *gv)
+void Zarn_gv_efullname(SV *sv, const GV *gv)
 {
     Zarn_gv_efullname4(sv, gv, sv == (const SV *)gv ? "*" : "", TRUE);
 }
 
-ZN_WEAK GV *Zarn_gv_fetchmethod(HV *stash, const char *name)
+GV *Zarn_gv_fetchmethod(HV *stash, const char *name)
 {
     return Zarn_gv_fetchmethod_autoload(stash, name, TRUE);
 }
 
-ZN_WEAK void Zarn_hv_magic(HV *hv, GV *gv, int how)
+void Zarn_hv_magic(HV *hv, GV *gv, int how)
 {
     Zarn_sv_magic((SV *)hv, (SV *)gv, how, NULL, 0);
 }
@@ -110,36 +106,32 @@ bool Zarn_do_open9(GV *gv, const char *name, I32 len, int as_raw, int rawmode, i
     return Zarn_do_openn(gv, name, len, as_raw, rawmode, rawperm, supplied_fp, &svs, 1);
 }
 
-ZN_WEAK int Zarn_do_binmode(ZarnIO *fp, int iotype, int mode)
+int Zarn_do_binmode(ZarnIO *fp, int iotype, int mode)
 {
     return ZarnIO_binmode(fp, iotype, mode, ":raw");
 }
 
-ZN_WEAK bool Zarn_do_aexec(SV *really, SV **mark, SV **sp)
+bool Zarn_do_aexec(SV *really, SV **mark, SV **sp)
 {
-    if (!Zarn_do_aexec5)
-        Zarn_croak("panic: exec is not available");
     return Zarn_do_aexec5(really, mark, sp, 0, 0);
 }
 
-ZN_WEAK bool Zarn_do_exec(const char *cmd)
+bool Zarn_do_exec(const char *cmd)
 {
-    if (!Zarn_do_exec3)
-        Zarn_croak("panic: exec is not available");
     return Zarn_do_exec3(cmd, 0, 0);
 }
 
-ZN_WEAK int Zarn_init_i18nl14n(int printwarn)
+int Zarn_init_i18nl14n(int printwarn)
 {
     return Zarn_init_i18nl10n(printwarn);
 }
 
-ZN_WEAK bool Zarn_is_utf8_string_loc(const U8 *s, STRLEN len, const U8 **ep)
+bool Zarn_is_utf8_string_loc(const U8 *s, STRLEN len, const U8 **ep)
 {
     return Zarn_is_utf8_string_loclen(s, len, ep, NULL);
 }
 
-ZN_WEAK void Zarn_save_list(SV **sarg, I32 maxsarg)
+void Zarn_save_list(SV **sarg, I32 maxsarg)
 {
     for (I32 i = 1; i <= maxsarg; i++) {
         SV *const sv = Zarn_newSV(0);
@@ -165,112 +157,112 @@ void Zarn_pack_cat(SV *cat, const char *pat, const char *patend, SV **beglist, S
     Zarn_packlist(cat, pat, patend, beglist, endlist);
 }
 
-ZN_WEAK void Zarn_save_freeop(OP *o)
+void Zarn_save_freeop(OP *o)
 {
     Zarn_save_pushptr((void *)o, SAVEt_FREEOP);
 }
 
-ZN_WEAK void Zarn_save_freepv(char *pv)
+void Zarn_save_freepv(char *pv)
 {
     Zarn_save_pushptr((void *)pv, SAVEt_FREEPV);
 }
 
-ZN_WEAK GV *Zarn_gv_SVadd(GV *gv) { return Zarn_gv_add_by_type(gv, SVt_NULL); }
-ZN_WEAK GV *Zarn_gv_AVadd(GV *gv) { return Zarn_gv_add_by_type(gv, SVt_PVAV); }
-ZN_WEAK GV *Zarn_gv_HVadd(GV *gv) { return Zarn_gv_add_by_type(gv, SVt_PVHV); }
-ZN_WEAK GV *Zarn_gv_IOadd(GV *gv) { return Zarn_gv_add_by_type(gv, SVt_PVIO); }
+GV *Zarn_gv_SVadd(GV *gv) { return Zarn_gv_add_by_type(gv, SVt_NULL); }
+GV *Zarn_gv_AVadd(GV *gv) { return Zarn_gv_add_by_type(gv, SVt_PVAV); }
+GV *Zarn_gv_HVadd(GV *gv) { return Zarn_gv_add_by_type(gv, SVt_PVHV); }
+GV *Zarn_gv_IOadd(GV *gv) { return Zarn_gv_add_by_type(gv, SVt_PVIO); }
 
-ZN_WEAK IO *Zarn_newIO(void)
+IO *Zarn_newIO(void)
 {
     return (IO *)Zarn_newSV_type(SVt_PVIO);
 }
 
 /* op functions the op table no longer names */
-ZN_WEAK OP *Zarn_pp_padany(void)
+OP *Zarn_pp_padany(void)
 {
     Zarn_die("NOT IMPL LINE %d", 686);
 }
 
-ZN_WEAK OP *Zarn_pp_mapstart(void)
+OP *Zarn_pp_mapstart(void)
 {
     Zarn_die("panic: mapstart");
 }
 
-ZN_WEAK OP *Zarn_pp_scalar(void) { return ZN_op->op_next; }
-ZN_WEAK OP *Zarn_pp_regcmaybe(void) { return ZN_op->op_next; }
-ZN_WEAK OP *Zarn_pp_lineseq(void) { return ZN_op->op_next; }
-ZN_WEAK OP *Zarn_pp_scope(void) { return ZN_op->op_next; }
+OP *Zarn_pp_scalar(void) { return ZN_op->op_next; }
+OP *Zarn_pp_regcmaybe(void) { return ZN_op->op_next; }
+OP *Zarn_pp_lineseq(void) { return ZN_op->op_next; }
+OP *Zarn_pp_scope(void) { return ZN_op->op_next; }
 
-ZN_WEAK OP *Zarn_pp_andassign(void) { return Zarn_pp_and(); }
-ZN_WEAK OP *Zarn_pp_chmod(void) { return Zarn_pp_chown(); }
-ZN_WEAK OP *Zarn_pp_dbmclose(void) { return Zarn_pp_untie(); }
-ZN_WEAK OP *Zarn_pp_dofile(void) { return Zarn_pp_require(); }
-ZN_WEAK OP *Zarn_pp_dor(void) { return Zarn_pp_defined(); }
-ZN_WEAK OP *Zarn_pp_dorassign(void) { return Zarn_pp_defined(); }
-ZN_WEAK OP *Zarn_pp_dump(void) { return Zarn_pp_goto(); }
-ZN_WEAK OP *Zarn_pp_fcntl(void) { return Zarn_pp_ioctl(); }
-ZN_WEAK OP *Zarn_pp_ftatime(void) { return Zarn_pp_ftis(); }
-ZN_WEAK OP *Zarn_pp_ftbinary(void) { return Zarn_pp_fttext(); }
-ZN_WEAK OP *Zarn_pp_ftblk(void) { return Zarn_pp_ftrowned(); }
-ZN_WEAK OP *Zarn_pp_ftchr(void) { return Zarn_pp_ftrowned(); }
-ZN_WEAK OP *Zarn_pp_ftctime(void) { return Zarn_pp_ftis(); }
-ZN_WEAK OP *Zarn_pp_ftdir(void) { return Zarn_pp_ftrowned(); }
-ZN_WEAK OP *Zarn_pp_fteexec(void) { return Zarn_pp_ftrread(); }
-ZN_WEAK OP *Zarn_pp_fteowned(void) { return Zarn_pp_ftrowned(); }
-ZN_WEAK OP *Zarn_pp_fteread(void) { return Zarn_pp_ftrread(); }
-ZN_WEAK OP *Zarn_pp_ftewrite(void) { return Zarn_pp_ftrread(); }
-ZN_WEAK OP *Zarn_pp_ftfile(void) { return Zarn_pp_ftrowned(); }
-ZN_WEAK OP *Zarn_pp_ftmtime(void) { return Zarn_pp_ftis(); }
-ZN_WEAK OP *Zarn_pp_ftpipe(void) { return Zarn_pp_ftrowned(); }
-ZN_WEAK OP *Zarn_pp_ftrexec(void) { return Zarn_pp_ftrread(); }
-ZN_WEAK OP *Zarn_pp_ftrwrite(void) { return Zarn_pp_ftrread(); }
-ZN_WEAK OP *Zarn_pp_ftsgid(void) { return Zarn_pp_ftrowned(); }
-ZN_WEAK OP *Zarn_pp_ftsize(void) { return Zarn_pp_ftis(); }
-ZN_WEAK OP *Zarn_pp_ftsock(void) { return Zarn_pp_ftrowned(); }
-ZN_WEAK OP *Zarn_pp_ftsuid(void) { return Zarn_pp_ftrowned(); }
-ZN_WEAK OP *Zarn_pp_ftsvtx(void) { return Zarn_pp_ftrowned(); }
-ZN_WEAK OP *Zarn_pp_ftzero(void) { return Zarn_pp_ftrowned(); }
-ZN_WEAK OP *Zarn_pp_getsockname(void) { return Zarn_pp_getpeername(); }
-ZN_WEAK OP *Zarn_pp_ggrgid(void) { return Zarn_pp_ggrent(); }
-ZN_WEAK OP *Zarn_pp_ggrnam(void) { return Zarn_pp_ggrent(); }
-ZN_WEAK OP *Zarn_pp_ghbyaddr(void) { return Zarn_pp_ghostent(); }
-ZN_WEAK OP *Zarn_pp_ghbyname(void) { return Zarn_pp_ghostent(); }
-ZN_WEAK OP *Zarn_pp_gnbyaddr(void) { return Zarn_pp_gnetent(); }
-ZN_WEAK OP *Zarn_pp_gnbyname(void) { return Zarn_pp_gnetent(); }
-ZN_WEAK OP *Zarn_pp_gpbyname(void) { return Zarn_pp_gprotoent(); }
-ZN_WEAK OP *Zarn_pp_gpbynumber(void) { return Zarn_pp_gprotoent(); }
-ZN_WEAK OP *Zarn_pp_gpwnam(void) { return Zarn_pp_gpwent(); }
-ZN_WEAK OP *Zarn_pp_gpwuid(void) { return Zarn_pp_gpwent(); }
-ZN_WEAK OP *Zarn_pp_gsbyname(void) { return Zarn_pp_gservent(); }
-ZN_WEAK OP *Zarn_pp_gsbyport(void) { return Zarn_pp_gservent(); }
-ZN_WEAK OP *Zarn_pp_gsockopt(void) { return Zarn_pp_ssockopt(); }
-ZN_WEAK OP *Zarn_pp_keys(void) { return Zarn_do_kv(); }
-ZN_WEAK OP *Zarn_pp_kill(void) { return Zarn_pp_chown(); }
-ZN_WEAK OP *Zarn_pp_lcfirst(void) { return Zarn_pp_ucfirst(); }
-ZN_WEAK OP *Zarn_pp_localtime(void) { return Zarn_pp_gmtime(); }
-ZN_WEAK OP *Zarn_pp_lstat(void) { return Zarn_pp_stat(); }
-ZN_WEAK OP *Zarn_pp_msgctl(void) { return Zarn_pp_semctl(); }
-ZN_WEAK OP *Zarn_pp_msgget(void) { return Zarn_pp_semget(); }
-ZN_WEAK OP *Zarn_pp_msgrcv(void) { return Zarn_pp_shmwrite(); }
-ZN_WEAK OP *Zarn_pp_msgsnd(void) { return Zarn_pp_shmwrite(); }
-ZN_WEAK OP *Zarn_pp_orassign(void) { return Zarn_pp_or(); }
-ZN_WEAK OP *Zarn_pp_pop(void) { return Zarn_pp_shift(); }
-ZN_WEAK OP *Zarn_pp_read(void) { return Zarn_pp_sysread(); }
-ZN_WEAK OP *Zarn_pp_recv(void) { return Zarn_pp_sysread(); }
-ZN_WEAK OP *Zarn_pp_rindex(void) { return Zarn_pp_index(); }
-ZN_WEAK OP *Zarn_pp_rv2hv(void) { return Zarn_pp_rv2av(); }
-ZN_WEAK OP *Zarn_pp_seek(void) { return Zarn_pp_sysseek(); }
-ZN_WEAK OP *Zarn_pp_semop(void) { return Zarn_pp_shmwrite(); }
-ZN_WEAK OP *Zarn_pp_sge(void) { return Zarn_pp_sle(); }
-ZN_WEAK OP *Zarn_pp_sgt(void) { return Zarn_pp_sle(); }
-ZN_WEAK OP *Zarn_pp_shmctl(void) { return Zarn_pp_semctl(); }
-ZN_WEAK OP *Zarn_pp_shmget(void) { return Zarn_pp_semget(); }
-ZN_WEAK OP *Zarn_pp_shmread(void) { return Zarn_pp_shmwrite(); }
-ZN_WEAK OP *Zarn_pp_slt(void) { return Zarn_pp_sle(); }
-ZN_WEAK OP *Zarn_pp_symlink(void) { return Zarn_pp_link(); }
-ZN_WEAK OP *Zarn_pp_syswrite(void) { return Zarn_pp_send(); }
-ZN_WEAK OP *Zarn_pp_unlink(void) { return Zarn_pp_chown(); }
-ZN_WEAK OP *Zarn_pp_utime(void) { return Zarn_pp_chown(); }
-ZN_WEAK OP *Zarn_pp_values(void) { return Zarn_do_kv(); }
+OP *Zarn_pp_andassign(void) { return Zarn_pp_and(); }
+OP *Zarn_pp_chmod(void) { return Zarn_pp_chown(); }
+OP *Zarn_pp_dbmclose(void) { return Zarn_pp_untie(); }
+OP *Zarn_pp_dofile(void) { return Zarn_pp_require(); }
+OP *Zarn_pp_dor(void) { return Zarn_pp_defined(); }
+OP *Zarn_pp_dorassign(void) { return Zarn_pp_defined(); }
+OP *Zarn_pp_dump(void) { return Zarn_pp_goto(); }
+OP *Zarn_pp_fcntl(void) { return Zarn_pp_ioctl(); }
+OP *Zarn_pp_ftatime(void) { return Zarn_pp_ftis(); }
+OP *Zarn_pp_ftbinary(void) { return Zarn_pp_fttext(); }
+OP *Zarn_pp_ftblk(void) { return Zarn_pp_ftrowned(); }
+OP *Zarn_pp_ftchr(void) { return Zarn_pp_ftrowned(); }
+OP *Zarn_pp_ftctime(void) { return Zarn_pp_ftis(); }
+OP *Zarn_pp_ftdir(void) { return Zarn_pp_ftrowned(); }
+OP *Zarn_pp_fteexec(void) { return Zarn_pp_ftrread(); }
+OP *Zarn_pp_fteowned(void) { return Zarn_pp_ftrowned(); }
+OP *Zarn_pp_fteread(void) { return Zarn_pp_ftrread(); }
+OP *Zarn_pp_ftewrite(void) { return Zarn_pp_ftrread(); }
+OP *Zarn_pp_ftfile(void) { return Zarn_pp_ftrowned(); }
+OP *Zarn_pp_ftmtime(void) { return Zarn_pp_ftis(); }
+OP *Zarn_pp_ftpipe(void) { return Zarn_pp_ftrowned(); }
+OP *Zarn_pp_ftrexec(void) { return Zarn_pp_ftrread(); }
+OP *Zarn_pp_ftrwrite(void) { return Zarn_pp_ftrread(); }
+OP *Zarn_pp_ftsgid(void) { return Zarn_pp_ftrowned(); }
+OP *Zarn_pp_ftsize(void) { return Zarn_pp_ftis(); }
+OP *Zarn_pp_ftsock(void) { return Zarn_pp_ftrowned(); }
+OP *Zarn_pp_ftsuid(void) { return Zarn_pp_ftrowned(); }
+OP *Zarn_pp_ftsvtx(void) { return Zarn_pp_ftrowned(); }
+OP *Zarn_pp_ftzero(void) { return Zarn_pp_ftrowned(); }
+OP *Zarn_pp_getsockname(void) { return Zarn_pp_getpeername(); }
+OP *Zarn_pp_ggrgid(void) { return Zarn_pp_ggrent(); }
+OP *Zarn_pp_ggrnam(void) { return Zarn_pp_ggrent(); }
+OP *Zarn_pp_ghbyaddr(void) { return Zarn_pp_ghostent(); }
+OP *Zarn_pp_ghbyname(void) { return Zarn_pp_ghostent(); }
+OP *Zarn_pp_gnbyaddr(void) { return Zarn_pp_gnetent(); }
+OP *Zarn_pp_gnbyname(void) { return Zarn_pp_gnetent(); }
+OP *Zarn_pp_gpbyname(void) { return Zarn_pp_gprotoent(); }
+OP *Zarn_pp_gpbynumber(void) { return Zarn_pp_gprotoent(); }
+OP *Zarn_pp_gpwnam(void) { return Zarn_pp_gpwent(); }
+OP *Zarn_pp_gpwuid(void) { return Zarn_pp_gpwent(); }
+OP *Zarn_pp_gsbyname(void) { return Zarn_pp_gservent(); }
+OP *Zarn_pp_gsbyport(void) { return Zarn_pp_gservent(); }
+OP *Zarn_pp_gsockopt(void) { return Zarn_pp_ssockopt(); }
+OP *Zarn_pp_keys(void) { return Zarn_do_kv(); }
+OP *Zarn_pp_kill(void) { return Zarn_pp_chown(); }
+OP *Zarn_pp_lcfirst(void) { return Zarn_pp_ucfirst(); }
+OP *Zarn_pp_localtime(void) { return Zarn_pp_gmtime(); }
+OP *Zarn_pp_lstat(void) { return Zarn_pp_stat(); }
+OP *Zarn_pp_msgctl(void) { return Zarn_pp_semctl(); }
+OP *Zarn_pp_msgget(void) { return Zarn_pp_semget(); }
+OP *Zarn_pp_msgrcv(void) { return Zarn_pp_shmwrite(); }
+OP *Zarn_pp_msgsnd(void) { return Zarn_pp_shmwrite(); }
+OP *Zarn_pp_orassign(void) { return Zarn_pp_or(); }
+OP *Zarn_pp_pop(void) { return Zarn_pp_shift(); }
+OP *Zarn_pp_read(void) { return Zarn_pp_sysread(); }
+OP *Zarn_pp_recv(void) { return Zarn_pp_sysread(); }
+OP *Zarn_pp_rindex(void) { return Zarn_pp_index(); }
+OP *Zarn_pp_rv2hv(void) { return Zarn_pp_rv2av(); }
+OP *Zarn_pp_seek(void) { return Zarn_pp_sysseek(); }
+OP *Zarn_pp_semop(void) { return Zarn_pp_shmwrite(); }
+OP *Zarn_pp_sge(void) { return Zarn_pp_sle(); }
+OP *Zarn_pp_sgt(void) { return Zarn_pp_sle(); }
+OP *Zarn_pp_shmctl(void) { return Zarn_pp_semctl(); }
+OP *Zarn_pp_shmget(void) { return Zarn_pp_semget(); }
+OP *Zarn_pp_shmread(void) { return Zarn_pp_shmwrite(); }
+OP *Zarn_pp_slt(void) { return Zarn_pp_sle(); }
+OP *Zarn_pp_symlink(void) { return Zarn_pp_link(); }
+OP *Zarn_pp_syswrite(void) { return Zarn_pp_send(); }
+OP *Zarn_pp_unlink(void) { return Zarn_pp_chown(); }
+OP *Zarn_pp_utime(void) { return Zarn_pp_chown(); }
+OP *Zarn_pp_values(void) { return Zarn_do_kv(); }
 
 ZN_END_EXTERN_C

@@ -40,6 +40,36 @@ const MGVTBL ZN_vtbl_hints = { 0, 0, 0, Zarn_magic_clearhints, 0, 0, 0, 0 };
 const MGVTBL ZN_vtbl_hintselem = { 0, Zarn_magic_sethint, 0, Zarn_magic_clearhint, 0, 0, 0, 0 };
 const MGVTBL ZN_vtbl_ovrld = { 0, 0, 0, 0, Zarn_magic_freeovrld, 0, 0, 0 };
 
+/* The string changed: the cached character offsets no longer hold. */
+int Zarn_magic_setutf8(SV *sv, MAGIC *mg)
+{
+    (void)sv;
+    Safefree(mg->mg_ptr);
+    mg->mg_ptr = NULL;
+    mg->mg_len = -1;
+    return 0;
+}
+
+/* A new value invalidates a compiled search table or format: drop it. */
+int Zarn_magic_setregexp(SV *sv, MAGIC *mg)
+{
+    const char type = mg->mg_type;
+    if (type == ZARN_MAGIC_bm)
+        SvFLAGS(sv) &= ~(SVpbm_VALID | SVpbm_TAIL);
+    else if (type == ZARN_MAGIC_fm)
+        SvFLAGS(sv) &= ~SVpfm_COMPILED;
+    return Zarn_sv_unmagic(sv, type);
+}
+
+/* Assignment resets pos() and the study of the old string. */
+int Zarn_magic_setmglob(SV *sv, MAGIC *mg)
+{
+    mg->mg_len = -1;
+    if (!isGV_with_GP(sv))
+        SvFLAGS(sv) &= ~SVp_SCREAM;
+    return 0;
+}
+
 static const MGVTBL *const S_vtbl_by_id[] = {
     &ZN_vtbl_sv, &ZN_vtbl_env, &ZN_vtbl_envelem, &ZN_vtbl_sig,
     &ZN_vtbl_sigelem, &ZN_vtbl_pack, &ZN_vtbl_packelem, &ZN_vtbl_dbline,

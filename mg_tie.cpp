@@ -3,7 +3,7 @@
  * and caches kept in magic.
  */
 #include "zarn.h"
-#include "vars_neighbours.h"
+#include "doop.h"
 
 /* the tie object: the stored one, or a new reference to the container */
 static SV *S_tie_obj(SV *sv, const MAGIC *mg)

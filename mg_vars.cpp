@@ -6,10 +6,14 @@
  * assigned value back.
  */
 #include "zarn.h"
-#include "vars_neighbours.h"
 #include <grp.h>
 
 #define S_no_modify "Modification of a read-only value attempted"
+
+/* $/ */
+ZN_START_EXTERN_C
+SV *ZN_rs;
+ZN_END_EXTERN_C
 
 /* a long caret name: the control character, then this suffix */
 #define S_SUFFIX_IS(lit) (namlen == (I32)sizeof(lit) && memEQ(name + 1, lit, sizeof(lit) - 1))

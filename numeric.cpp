@@ -11,9 +11,8 @@ ZN_START_EXTERN_C
 
 const char ZN_hexdigit[] = "0123456789abcdef0123456789ABCDEF";
 
-/* owned by locale handling; starting values until it lands */
-__attribute__((weak)) SV *ZN_numeric_radix_sv;
-__attribute__((weak)) bool ZN_numeric_local;
+extern SV *ZN_numeric_radix_sv;
+extern bool ZN_numeric_local;
 
 static U32 S_current_hints(void)
 {

@@ -11,17 +11,19 @@
 
 ZN_START_EXTERN_C
 
-/* ---- globals of other areas, weak until their owners land ---- */
-ZN_WEAK GV *ZN_defgv;
-ZN_WEAK HV *ZN_debstash;
-ZN_WEAK CV *ZN_main_cv;
-ZN_WEAK OP *ZN_main_root;
-ZN_WEAK OP *ZN_main_start;
-ZN_WEAK OP *ZN_eval_root;
-ZN_WEAK OP *ZN_eval_start;
-ZN_WEAK char *ZN_op_mask;
-ZN_WEAK PMOP *ZN_curpm;
-ZN_WEAK opfree_hook_t ZN_opfreehook;
+/* the program's and the current eval's trees, the op mask, the last
+ * successful match */
+GV *ZN_defgv;
+HV *ZN_debstash;
+HV *ZN_curstash;
+CV *ZN_main_cv;
+OP *ZN_main_root;
+OP *ZN_main_start;
+OP *ZN_eval_root;
+OP *ZN_eval_start;
+char *ZN_op_mask;
+PMOP *ZN_curpm;
+opfree_hook_t ZN_opfreehook;
 
 I32 ZN_modcount;
 U32 ZN_generation;

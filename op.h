@@ -309,7 +309,13 @@ static_assert(sizeof(PMOP) == 44, "pattern op record");
 #define OpREFCNT_inc(o)     ((o) ? (++(o)->op_targ, (o)) : (OP *)0)
 #define OpREFCNT_dec(o)     (--(o)->op_targ)
 
+void Zarn_op_free(OP *o);
+void Zarn_cv_undef(CV *cv);
+void Zarn_cv_ckproto_len(const CV *cv, const GV *gv, const char *p, STRLEN len);
+
 /* Type 365 takes its name and description from the custom-op registry. */
+const char *Zarn_custom_op_name(const OP *o);
+const char *Zarn_custom_op_desc(const OP *o);
 #define OP_NAME(o)  ((o)->op_type == OP_CUSTOM ? Zarn_custom_op_name(o) \
                                                : ZN_op_name[(o)->op_type])
 #define OP_DESC(o)  ((o)->op_type == OP_CUSTOM ? Zarn_custom_op_desc(o) \

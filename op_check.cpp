@@ -16,7 +16,7 @@ ZN_START_EXTERN_C
 #define HINT_FILETEST_ACCESS 0x00400000
 
 /* one number per glob op, so that each call site keeps its own iterator */
-ZN_WEAK I32 ZN_glob_index;
+I32 ZN_glob_index;
 
 static void S_settype(OP *o, I32 type)
 {

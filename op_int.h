@@ -59,7 +59,6 @@ OP *Zarn_oopsAV(OP *o);
 OP *Zarn_oopsHV(OP *o);
 
 /* freeing */
-void Zarn_op_free(OP *o);
 void Zarn_op_clear(OP *o);
 void Zarn_op_null(OP *o);
 void Zarn_op_refcnt_lock(void);
@@ -112,8 +111,6 @@ OP *Zarn_newASSIGNOP(I32 flags, OP *left, I32 optype, OP *right);
 
 /* peephole optimiser and custom ops */
 void Zarn_peep(OP *o);
-const char *Zarn_custom_op_name(const OP *o);
-const char *Zarn_custom_op_desc(const OP *o);
 void const_sv_xsub(CV *cv);
 
 /* the check routines the main road needs */
@@ -162,10 +159,8 @@ OP *Zarn_newANONATTRSUB(I32 floor, OP *proto, OP *attrs, OP *block);
 OP *Zarn_newANONSUB(I32 floor, OP *proto, OP *block);
 void Zarn_newMYSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block);
 void Zarn_newFORM(I32 floor, OP *o, OP *block);
-void Zarn_cv_ckproto_len(const CV *cv, const GV *gv, const char *p, STRLEN len);
 SV *Zarn_cv_const_sv(const CV *cv);
 SV *Zarn_op_const_sv(const OP *o, CV *cv);
-void Zarn_cv_undef(CV *cv);
 /* lexical declarations */
 PADOFFSET Zarn_allocmy(const char *name, STRLEN len, U32 flags);
 void Zarn_apply_attrs(HV *stash, SV *target, OP *attrs, bool for_my);

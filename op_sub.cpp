@@ -20,7 +20,7 @@ ZN_START_EXTERN_C
 #define HINT_UTF8           0x00800000
 
 /* raised whenever a sub gets a body the debugger could break in */
-ZN_WEAK U32 ZN_breakable_sub_gen;
+U32 ZN_breakable_sub_gen;
 extern SV *ZN_curstname;
 extern I32 ZN_subline;
 

@@ -1,11 +1,4 @@
-/* op_use.cpp: use/no compiled into their BEGIN blocks, and loading a
- * module from native code exactly as use/no would, through a parser of
- * its own.
- *
- * These load files at compile time: only the interpreter program is
- * built with them, so that the unit tests of every area keep the
- * stand-ins (which load nothing).
- */
+/* op_use.cpp: use/no compiled into their BEGIN blocks. */
 #include "zarn.h"
 #include "op_int.h"
 
@@ -77,37 +70,6 @@ void Zarn_utilize(int aver, I32 floor, OP *version, OP *idop, OP *arg)
     ZN_hints |= HINT_BLOCK_SCOPE;
     S_statement_done();
     ZN_cop_seqmax++;
-}
-
-void Zarn_vload_module(U32 flags, SV *name, SV *ver, va_list *args)
-{
-    OP *const modname = Zarn_newSVOP(OP_CONST, 0, name);
-    modname->op_private |= OPpCONST_BARE;
-    OP *const veop = ver ? Zarn_newSVOP(OP_CONST, 0, ver) : NULL;
-    OP *imop = NULL;
-    if (flags & ZARN_LOADMOD_NOIMPORT) {
-        imop = Zarn_sawparens(Zarn_newNULLLIST());
-    } else if (flags & ZARN_LOADMOD_IMPORT_OPS) {
-        imop = va_arg(*args, OP *);
-    } else {
-        for (SV *sv = va_arg(*args, SV *); sv; sv = va_arg(*args, SV *))
-            imop = Zarn_append_elem(OP_LIST, imop, Zarn_newSVOP(OP_CONST, 0, sv));
-    }
-    /* a parser of its own for the BEGIN block, leaving any current one
-     * alone */
-    ENTER;
-    SAVEVPTR(ZN_curcop);
-    Zarn_lex_start(NULL, NULL, FALSE);
-    Zarn_utilize(!(flags & ZARN_LOADMOD_DENY), Zarn_start_subparse(FALSE, 0), veop, modname, imop);
-    LEAVE;
-}
-
-void Zarn_load_module(U32 flags, SV *name, SV *ver, ...)
-{
-    va_list args;
-    va_start(args, ver);
-    Zarn_vload_module(flags, name, ver, &args);
-    va_end(args);
 }
 
 ZN_END_EXTERN_C

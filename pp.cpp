@@ -14,11 +14,6 @@ ZN_START_EXTERN_C
 
 #define STRICT_REFS_BIT 0x02
 
-/* weak: undef of a glob must not drag the method-resolution code into
- * every program that links the op table */
-#pragma weak Zarn_mro_isa_changed_in
-#pragma weak Zarn_mro_method_changed_in
-
 static const char S_no_modify[] = "Modification of a read-only value attempted";
 
 /* Clears what a value holds so that it can take a reference. */
@@ -60,8 +55,6 @@ void Zarn_vivify_ref(SV *sv, U32 to_what)
 
 SV *Zarn_data_amagic_deref(SV *sv, int slot)
 {
-    if (!Zarn_amagic_call)
-        return sv;
     while (SvROK(sv) && SvAMAGIC(sv)) {
         SV *const r = Zarn_amagic_call(sv, &ZN_sv_undef, slot, AMGf_noright | AMGf_unary);
         if (!r)
@@ -269,7 +262,7 @@ OP *Zarn_pp_rv2cv(void)
         if (CvCLONE(cv))
             cv = (CV *)Zarn_sv_2mortal((SV *)Zarn_cv_clone(cv));
         if (ZN_op->op_private & OPpLVAL_INTRO) {
-            if (gv && isGV_with_GP(gv) && GvCV(gv) == cv && Zarn_gv_autoload4) {
+            if (gv && isGV_with_GP(gv) && GvCV(gv) == cv) {
                 GV *const agv = Zarn_gv_autoload4(GvSTASH(gv), GvNAME(gv), GvNAMELEN(gv), FALSE);
                 if (agv && GvCV(agv))
                     cv = GvCV(agv);
@@ -556,13 +549,10 @@ OP *Zarn_pp_undef(void)
         if (isGV_with_GP(sv)) {
             GV *const gv = (GV *)sv;
             HV *stash = GvHV(gv);
-            if (stash && HvNAME_get(stash)) {
-                if (Zarn_mro_isa_changed_in)
-                    Zarn_mro_isa_changed_in(stash);
-            } else if (GvCVu(gv) && (stash = GvSTASH(gv)) && HvNAME_get(stash)) {
-                if (Zarn_mro_method_changed_in)
-                    Zarn_mro_method_changed_in(stash);
-            }
+            if (stash && HvNAME_get(stash))
+                Zarn_mro_isa_changed_in(stash);
+            else if (GvCVu(gv) && (stash = GvSTASH(gv)) && HvNAME_get(stash))
+                Zarn_mro_method_changed_in(stash);
             Zarn_gp_free(gv);
             GP *const gp = (GP *)Zarn_safesyscalloc(1, sizeof(GP));
             GvGP_set(gv, Zarn_gp_ref(gp));

@@ -104,6 +104,20 @@ extern HV *ZN_sortstash;
 
 /* the pattern op of the last successful match in scope */
 extern PMOP *ZN_curpm;
+/* the characters a format's ^ field may break after ($:) */
+extern const char *ZN_chopset;
+/* embedded-code groups a run-time pattern may hold (set by the pattern ops) */
+extern I32 ZN_reginterp_cnt;
+/* list assignment and push delay the setters of some magic variables */
+extern U16 ZN_delaymagic;
+#define DM_UID    0x003
+#define DM_RUID   0x001
+#define DM_EUID   0x002
+#define DM_GID    0x030
+#define DM_RGID   0x010
+#define DM_EGID   0x020
+#define DM_ARRAY  0x004
+#define DM_DELAY  0x100
 /* srand has been called, explicitly or by the first rand */
 extern bool ZN_srand_called;
 

@@ -6,9 +6,6 @@
 
 ZN_START_EXTERN_C
 
-/* provided by other areas; absent ones are treated as "nothing found" */
-GV *Zarn_gv_autoload4(HV *stash, const char *name, STRLEN len, I32 method);
-#pragma weak Zarn_gv_autoload4
 
 /* ---- the context stack's services ---- */
 
@@ -910,9 +907,9 @@ OP *Zarn_pp_exit(void)
 /* ---- goto, caller, wantarray, the debugger hook, prototypes ---- */
 
 /* the tree searched by the previous step of a goto's frame walk */
-ZN_WEAK OP *ZN_lastgotoprobe;
+OP *ZN_lastgotoprobe;
 /* the -D flags; bit 30 lets the debugger hook recurse */
-ZN_WEAK U32 ZN_debug;
+U32 ZN_debug;
 
 OP *Zarn_pp_wantarray(void)
 {
@@ -1190,8 +1187,7 @@ static OP *S_goto_sub(CV *cv)
             cv = GvCV(gv);
             continue;
         }
-        GV *const autogv = Zarn_gv_autoload4
-            ? Zarn_gv_autoload4(GvSTASH(gv), GvNAME(gv), GvNAMELEN(gv), FALSE) : NULL;
+        GV *const autogv = Zarn_gv_autoload4(GvSTASH(gv), GvNAME(gv), GvNAMELEN(gv), FALSE);
         if (autogv && GvCV(autogv)) {
             cv = GvCV(autogv);
             continue;

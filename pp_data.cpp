@@ -852,14 +852,7 @@ OP *Zarn_pp_reverse(void)
     PUTBACK;
     SvUTF8_off(targ);
     if (SP - MARK > 1) {
-        if (Zarn_do_join) {
-            Zarn_do_join(targ, &ZN_sv_no, MARK, SP);
-        } else {
-            Zarn_sv_setpvn(targ, "", 0);
-            for (SV **p = MARK + 1; p <= SP; p++)
-                if (*p)
-                    Zarn_sv_catsv_flags(targ, *p, SV_GMAGIC);
-        }
+        Zarn_do_join(targ, &ZN_sv_no, MARK, SP);
     } else if (SP > MARK) {
         Zarn_sv_setsv_flags(targ, *SP ? *SP : &ZN_sv_undef, SV_INTERNAL_ASSIGN);
     } else {

@@ -9,19 +9,6 @@
 
 ZN_START_EXTERN_C
 
-/* list assignment and push delay the setters of some magic variables */
-extern U16 ZN_delaymagic;
-#ifndef DM_UID
-#  define DM_UID    0x003
-#  define DM_RUID   0x001
-#  define DM_EUID   0x002
-#  define DM_GID    0x030
-#  define DM_RGID   0x010
-#  define DM_EGID   0x020
-#  define DM_ARRAY  0x004
-#  define DM_DELAY  0x100
-#endif
-
 /* exported to the other op files and extensions */
 void Zarn_vivify_ref(SV *sv, U32 to_what);
 GV *Zarn_softref2xv(SV *sv, const char *what, svtype type, SV ***spp);
@@ -42,12 +29,6 @@ GV *Zarn_gv_fetchmethod_autoload(HV *stash, const char *name, I32 autoload);
 SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
 GV *Zarn_gv_autoload4(HV *stash, const char *name, STRLEN len, I32 method);
 void Zarn_do_join(SV *sv, SV *delim, SV **mark, SV **sp);
-/* weak: until their owners land, the callers take the plain path */
-#pragma weak Zarn_amagic_call
-#pragma weak Zarn_gv_autoload4
-#pragma weak Zarn_do_join
-#pragma weak Zarn_dowantarray
-#pragma weak Zarn_is_lvalue_sub
 
 /* the array base ($[) of the running statement */
 static inline I32 Zarn_data_arybase(void)

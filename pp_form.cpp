@@ -4,8 +4,8 @@
 
 ZN_START_EXTERN_C
 
-/* provided by another area (special variables): the value of $: */
-extern const char *ZN_chopset;
+/* $: */
+const char *ZN_chopset = " \n-";
 
 enum {
     FMT_END = 0, FMT_LINEBEGIN, FMT_TEXT, FMT_SKIPBLANKS, FMT_VALUE, FMT_FIT,

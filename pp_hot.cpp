@@ -8,6 +8,8 @@
 
 ZN_START_EXTERN_C
 
+U16 ZN_delaymagic;
+
 #define DATA_EXTEND_MORTAL(n) do {                                      \
         if (ZN_tmps_ix + (I32)(n) >= ZN_tmps_max)                       \
             Zarn_tmps_grow((I32)(n));                                   \
@@ -36,16 +38,12 @@ I32 Zarn_data_gimme(void)
     const I32 w = ZN_op->op_flags & OPf_WANT;
     if (w)
         return w;
-    if (Zarn_dowantarray)
-        return Zarn_dowantarray();
-    const I32 g = Zarn_block_gimme();
-    return g == G_VOID ? G_SCALAR : g;
+    return Zarn_dowantarray();
 }
 
 bool Zarn_data_lvsub(void)
 {
-    return (ZN_op->op_private & OPpMAYBE_LVSUB) && Zarn_is_lvalue_sub
-        && Zarn_is_lvalue_sub() != 0;
+    return (ZN_op->op_private & OPpMAYBE_LVSUB) && Zarn_is_lvalue_sub() != 0;
 }
 
 OP *Zarn_pp_null(void)

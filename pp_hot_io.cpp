@@ -4,8 +4,6 @@
 
 ZN_START_EXTERN_C
 
-#pragma weak Zarn_call_method
-#pragma weak Zarn_amagic_call
 
 #define S_evil Zarn_doio_report_evil_fh
 
@@ -27,7 +25,7 @@ OP *Zarn_pp_readline(void)
 {
     dSP;
     SV *const arg = TOPs;
-    if (Zarn_amagic_call && SvAMAGIC(arg)) {
+    if (SvAMAGIC(arg)) {
         /* an object with a "<>" overload reads for itself */
         SV *const tmpsv = Zarn_amagic_call(arg, &ZN_sv_undef, ZN_iter_amg, AMGf_unary);
         if (tmpsv) {
@@ -95,8 +93,6 @@ OP *Zarn_pp_print(void)
             SV *const ors = Zarn_save_scalar(gv_fetchpvs("\\", GV_ADD | GV_NOTQUAL, SVt_PV));
             Zarn_sv_setpvn_mg(ors, "\n", 1);
         }
-        if (!Zarn_call_method)
-            Zarn_croak("Can't locate object method \"%s\"", "PRINT");
         Zarn_call_method("PRINT", G_SCALAR);
         LEAVE;
         SPAGAIN;

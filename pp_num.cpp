@@ -14,11 +14,6 @@
 
 ZN_START_EXTERN_C
 
-/* overload dispatch belongs to the overloading code: bound weakly, so the
- * built-in operations run alone until it is linked */
-SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
-#pragma weak Zarn_amagic_call
-
 /* set by srand and by the first rand that seeds; the list utilities read
  * it too */
 bool ZN_srand_called = FALSE;
@@ -208,7 +203,7 @@ bool Zarn_try_amagic_bin(int slot, int flags)
     SV **sp = ZN_stack_sp;
     SV *const right = TOPs;
     SV *const left = TOPm1s;
-    if (!(S_overloaded(left) || S_overloaded(right)) || !Zarn_amagic_call)
+    if (!(S_overloaded(left) || S_overloaded(right)))
         return FALSE;
     const bool stacked = (ZN_op->op_flags & OPf_STACKED) != 0;
     SV *const r = Zarn_amagic_call(left, right, slot, (stacked ? AMGf_assign : 0) | flags);
@@ -232,7 +227,7 @@ bool Zarn_try_amagic_un(int slot, int flags)
 {
     SV **sp = ZN_stack_sp;
     SV *const arg = TOPs;
-    if (!S_overloaded(arg) || !Zarn_amagic_call)
+    if (!S_overloaded(arg))
         return FALSE;
     SV *const r = Zarn_amagic_call(arg, &ZN_sv_undef, slot, flags | AMGf_noright | AMGf_unary);
     if (!r)

@@ -2369,27 +2369,6 @@ I32 Zarn_unpackstring(const char *pat, const char *patend, const char *s, const 
     return S_unpack_rec(&sym, s, s, strend, NULL);
 }
 
-/* weak: the property tables belong to the Unicode layer; until it is in,
- * the white-space characters are known by value */
-__attribute__((weak)) bool Zarn_is_utf8_space(const U8 *p)
-{
-    const UV c = Zarn_utf8n_to_uvuni(p, ZN_utf8skip[*p], NULL, S_UTF8_CHECK_ONLY | S_UTF8_ALLOW_ANY);
-    switch (c) {
-    case ' ': case '\t': case '\n': case '\f': case '\r': case 0x0B:
-    case 0x85: case 0xA0: case 0x1680: case 0x180E:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
-/* weak: the context query belongs to the sub-call ops */
-__attribute__((weak)) I32 Zarn_block_gimme(void)
-{
-    return G_SCALAR;
-}
-
 OP *Zarn_pp_pack(void)
 {
     dSP;

@@ -12,11 +12,12 @@
 ZN_START_EXTERN_C
 
 bool Zarn_is_utf8_space(const U8 *p);
-SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
-#pragma weak Zarn_amagic_call
 extern I32 ZN_amagic_generation;
-extern I32 ZN_reginterp_cnt;
 extern SV *ZN_encoding;
+
+/* embedded-code groups a run-time pattern may hold: 0 unless the pattern
+ * came whole from one qr object */
+I32 ZN_reginterp_cnt;
 
 /* the study tables */
 SV *ZN_lastscream = NULL;
@@ -379,7 +380,7 @@ static REGEXP *S_sv_rx(SV *sv)
 
 static SV *S_qr_overload(SV *sv)
 {
-    if (!ZN_amagic_generation || !Zarn_amagic_call || !SvAMAGIC(sv))
+    if (!ZN_amagic_generation || !SvAMAGIC(sv))
         return sv;
     SV *const r = Zarn_amagic_call(sv, &ZN_sv_undef, 67 /* "(qr" */, AMGf_noright | AMGf_unary);
     if (!r)
@@ -402,7 +403,7 @@ OP *Zarn_pp_regcomp(void)
         Zarn_sv_setpvn(targ, "", 0);
         for (SV **p = mark + 1; p <= sp; p++) {
             SV *piece = S_qr_overload(*p);
-            if (ZN_amagic_generation && Zarn_amagic_call && (SvAMAGIC(targ) || SvAMAGIC(piece))) {
+            if (ZN_amagic_generation && (SvAMAGIC(targ) || SvAMAGIC(piece))) {
                 SV *const r = Zarn_amagic_call(targ, piece, ZN_concat_amg, AMGf_assign);
                 if (r) {
                     Zarn_sv_setsv_flags(targ, r, SV_GMAGIC);

@@ -6,10 +6,6 @@
 
 ZN_START_EXTERN_C
 
-/* provided by another area (overloading) */
-SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
-#pragma weak Zarn_amagic_call
-
 /* ---- operand classes ---- */
 
 static inline bool S_is_pattern(SV *sv)
@@ -290,7 +286,7 @@ static OP *S_do_smartmatch(HV *seen_this, HV *seen_other)
     if (!left)
         left = &ZN_sv_undef;
 
-    if (SvAMAGIC(right) && Zarn_amagic_call) {
+    if (SvAMAGIC(right)) {
         SV *const r = Zarn_amagic_call(left, right, ZN_smart_amg, 0);
         if (r) {
             sp -= 2;
@@ -397,7 +393,7 @@ static OP *S_do_smartmatch(HV *seen_this, HV *seen_other)
     }
     SPAGAIN;
 
-    if (left_obj && SvAMAGIC(left) && Zarn_amagic_call) {
+    if (left_obj && SvAMAGIC(left)) {
         SV *const r = Zarn_amagic_call(left, right, ZN_smart_amg, 1);
         if (r) {
             PUSHs(r);

@@ -383,8 +383,6 @@ static I32 S_sv_i_ncmp(SV *a, SV *b)
     return iv1 < iv2 ? -1 : iv1 > iv2 ? 1 : 0;
 }
 
-SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
-#pragma weak Zarn_amagic_call
 extern I32 ZN_amagic_generation;
 
 static bool S_overloaded(SV *sv)
@@ -395,7 +393,7 @@ static bool S_overloaded(SV *sv)
 /* the sign of an overloaded comparison, or 2 when none applies */
 static I32 S_amagic_sign(SV *a, SV *b, int slot)
 {
-    if (!ZN_amagic_generation || !Zarn_amagic_call || !(S_overloaded(a) || S_overloaded(b)))
+    if (!ZN_amagic_generation || !(S_overloaded(a) || S_overloaded(b)))
         return 2;
     SV *const r = Zarn_amagic_call(a, b, slot, 0);
     if (!r)

@@ -14,12 +14,6 @@
 ZN_START_EXTERN_C
 
 /* ---- provided by another area ---- */
-#pragma weak Zarn_amagic_call
-#pragma weak Zarn_report_uninit
-#pragma weak Zarn_to_utf8_upper
-#pragma weak Zarn_to_utf8_lower
-#pragma weak Zarn_to_utf8_title
-SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
 void Zarn_report_uninit(const SV *uninit_sv);
 UV Zarn_to_utf8_upper(const U8 *p, U8 *ustrp, STRLEN *lenp);
 UV Zarn_to_utf8_lower(const U8 *p, U8 *ustrp, STRLEN *lenp);
@@ -40,7 +34,7 @@ static void S_upgrade(SV *sv, svtype t)
 
 static void S_uninit(SV *sv)
 {
-    if (Zarn_report_uninit && ckWARN(WARN_UNINITIALIZED))
+    if (ckWARN(WARN_UNINITIALIZED))
         Zarn_report_uninit(sv);
 }
 
@@ -409,77 +403,6 @@ struct S_latin1_tables {
 };
 static constexpr S_latin1_tables S_l1;
 
-/* Simple case mapping of code points until the Unicode tables land:
- * Latin-1, Latin Extended-A and part of B, basic Greek, Cyrillic,
- * Armenian, Latin Extended Additional, and a few letter-like blocks.
- * Characters elsewhere map to themselves. */
-struct S_case_run { UV lo, hi; IV delta; };
-static const S_case_run S_lower_runs[] = {   /* lower case -> upper case */
-    {0x61, 0x7A, -32}, {0xE0, 0xF6, -32}, {0xF8, 0xFE, -32},
-    {0x3AD, 0x3AF, -37}, {0x3B1, 0x3C1, -32}, {0x3C3, 0x3CB, -32},
-    {0x430, 0x44F, -32}, {0x450, 0x45F, -80}, {0x561, 0x586, -48},
-    {0x2170, 0x217F, -16}, {0x24D0, 0x24E9, -26}, {0x2C30, 0x2C5E, -48},
-    {0xFF41, 0xFF5A, -32}, {0x10428, 0x1044F, -40},
-};
-/* ranges of alternating pairs; even_upper: the even code point is the
- * upper case one */
-struct S_case_pairs { UV lo, hi; bool even_upper; };
-static const S_case_pairs S_pairs[] = {
-    {0x100, 0x12F, true}, {0x132, 0x137, true}, {0x139, 0x148, false},
-    {0x14A, 0x177, true}, {0x179, 0x17E, false}, {0x1CD, 0x1DC, false},
-    {0x1DE, 0x1EF, true}, {0x1F8, 0x21F, true}, {0x222, 0x233, true}, {0x460, 0x481, true},
-    {0x48A, 0x4BF, true}, {0x4C1, 0x4CE, false}, {0x4D0, 0x52F, true},
-    {0x1E00, 0x1E95, true}, {0x1EA0, 0x1EFF, true},
-};
-
-static UV S_simple_upper(UV c)
-{
-    size_t i;
-    switch (c) {
-    case 0xB5: return 0x39C;
-    case 0xFF: return 0x178;
-    case 0x131: return 0x49;
-    case 0x17F: return 0x53;
-    case 0x3C2: return 0x3A3;
-    case 0x3AC: return 0x386;
-    case 0x3CC: return 0x38C;
-    case 0x3CD: return 0x38E;
-    case 0x3CE: return 0x38F;
-    default: break;
-    }
-    for (i = 0; i < sizeof S_lower_runs / sizeof S_lower_runs[0]; i++)
-        if (c >= S_lower_runs[i].lo && c <= S_lower_runs[i].hi)
-            return (UV)((IV)c + S_lower_runs[i].delta);
-    for (i = 0; i < sizeof S_pairs / sizeof S_pairs[0]; i++)
-        if (c >= S_pairs[i].lo && c <= S_pairs[i].hi)
-            return ((c & 1) == 0) == S_pairs[i].even_upper ? c : c - 1;
-    return c;
-}
-
-static UV S_simple_lower(UV c)
-{
-    size_t i;
-    switch (c) {
-    case 0x178: return 0xFF;
-    case 0x130: return 0x69;
-    case 0x386: return 0x3AC;
-    case 0x38C: return 0x3CC;
-    case 0x38E: return 0x3CD;
-    case 0x38F: return 0x3CE;
-    default: break;
-    }
-    for (i = 0; i < sizeof S_lower_runs / sizeof S_lower_runs[0]; i++) {
-        const UV lo = (UV)((IV)S_lower_runs[i].lo + S_lower_runs[i].delta);
-        const UV hi = (UV)((IV)S_lower_runs[i].hi + S_lower_runs[i].delta);
-        if (c >= lo && c <= hi)
-            return (UV)((IV)c - S_lower_runs[i].delta);
-    }
-    for (i = 0; i < sizeof S_pairs / sizeof S_pairs[0]; i++)
-        if (c >= S_pairs[i].lo && c <= S_pairs[i].hi)
-            return ((c & 1) == 0) == S_pairs[i].even_upper ? c + 1 : c;
-    return c;
-}
-
 enum { S_UPPER, S_LOWER, S_TITLE };
 
 /* Maps the character at p (at most avail bytes) into buf; returns the
@@ -493,26 +416,12 @@ static STRLEN S_map_char(int kind, const U8 *p, STRLEN avail, U8 *buf, STRLEN *o
         *outlen = 1;
         return 1;
     }
-    UV (*const real)(const U8 *, U8 *, STRLEN *) =
-        kind == S_UPPER ? Zarn_to_utf8_upper : kind == S_LOWER ? Zarn_to_utf8_lower : Zarn_to_utf8_title;
-    if (real) {
-        (void)real(p, buf, outlen);
-        return clen;
-    }
-    const UV c = Zarn_utf8n_to_uvuni(p, clen, NULL, 0x69);
-    if (c == 0xDF && kind != S_LOWER) {
-        buf[0] = 'S';
-        buf[1] = kind == S_UPPER ? 'S' : 's';
-        *outlen = 2;
-        return clen;
-    }
-    const UV m = kind == S_LOWER ? S_simple_lower(c) : S_simple_upper(c);
-    if (m == c) {
-        Copy(p, buf, clen, U8);
-        *outlen = clen;
-    } else {
-        *outlen = (STRLEN)(Zarn_uvuni_to_utf8_flags(buf, m, 0) - buf);
-    }
+    if (kind == S_UPPER)
+        (void)Zarn_to_utf8_upper(p, buf, outlen);
+    else if (kind == S_LOWER)
+        (void)Zarn_to_utf8_lower(p, buf, outlen);
+    else
+        (void)Zarn_to_utf8_title(p, buf, outlen);
     return clen;
 }
 
@@ -904,7 +813,7 @@ static bool S_amagic_cmp(int slot)
     SV **sp = ZN_stack_sp;
     SV *const right = TOPs;
     SV *const left = TOPm1s;
-    if (!(S_overloaded(left) || S_overloaded(right)) || !Zarn_amagic_call)
+    if (!(S_overloaded(left) || S_overloaded(right)))
         return FALSE;
     SV *const r = Zarn_amagic_call(left, right, slot, 0);
     if (!r)

@@ -6,15 +6,6 @@
 
 ZN_START_EXTERN_C
 
-/* provided by other areas; absent ones are treated as "nothing found" */
-SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
-GV *Zarn_gv_autoload4(HV *stash, const char *name, STRLEN len, I32 method);
-#pragma weak Zarn_amagic_call
-#pragma weak Zarn_gv_autoload4
-bool Zarn_is_utf8_idcont(const U8 *p);
-bool Zarn_is_utf8_digit(const U8 *p);
-#pragma weak Zarn_is_utf8_idcont
-#pragma weak Zarn_is_utf8_digit
 
 #define EXTEND_MORTAL(n) do {                                           \
         if (ZN_tmps_ix + (I32)(n) >= ZN_tmps_max)                       \
@@ -22,7 +13,7 @@ bool Zarn_is_utf8_digit(const U8 *p);
     } while (0)
 
 /* the statement a native sub called through the debugger reports */
-ZN_WEAK COP *ZN_curcopdb;
+COP *ZN_curcopdb;
 
 void Zarn_sub_crush_depth(CV *cv)
 {
@@ -45,7 +36,7 @@ static ZN_NORETURN void S_undefined_sub(GV *gv)
 /* A code value from a reference, following overloaded dereference. */
 static CV *S_deref_cv(SV *sv)
 {
-    while (SvAMAGIC(sv) && Zarn_amagic_call) {
+    while (SvAMAGIC(sv)) {
         SV *const tmp = Zarn_amagic_call(sv, &ZN_sv_undef, ZN_to_cv_amg, 9);
         if (!tmp)
             break;
@@ -502,8 +493,7 @@ static bool S_can_start_ident(const char *name, STRLEN len, bool utf8)
         return FALSE;
     const U8 c = (U8)name[0];
     if (utf8 && !(CopHINTS_get(ZN_curcop) & 0x8) && c >= 0xC0 && c <= 0xFD)
-        return (!Zarn_is_utf8_idcont || Zarn_is_utf8_idcont((const U8 *)name))
-            && !(Zarn_is_utf8_digit && Zarn_is_utf8_digit((const U8 *)name));
+        return Zarn_is_utf8_idcont((const U8 *)name) && !Zarn_is_utf8_digit((const U8 *)name);
     return isALPHA(c) || c == '_';
 }
 

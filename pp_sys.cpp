@@ -11,11 +11,6 @@
 
 ZN_START_EXTERN_C
 
-#pragma weak Zarn_do_sprintf
-#pragma weak Zarn_call_method
-#pragma weak Zarn_call_sv
-#pragma weak Zarn_gv_fetchmethod_autoload
-#pragma weak Zarn_block_gimme
 
 void Zarn_do_sprintf(SV *sv, I32 len, SV **sarg);
 GV *Zarn_gv_fetchmethod_autoload(HV *stash, const char *name, I32 autoload);
@@ -32,7 +27,7 @@ static I32 S_gimme(void)
     const I32 w = ZN_op->op_flags & OPf_WANT;
     if (w)
         return w;
-    return Zarn_block_gimme ? Zarn_block_gimme() : G_SCALAR;
+    return Zarn_block_gimme();
 }
 
 static void S_setmagic(SV *sv)
@@ -105,8 +100,6 @@ OP *Zarn_pp_open(void)
             PUSHMARK(ORIGMARK);
             PUTBACK;
             ENTER;
-            if (!Zarn_call_method)
-            Zarn_croak("Can't locate object method \"%s\"", "OPEN");
         const I32 count = Zarn_call_method("OPEN", G_SCALAR);
             LEAVE;
             SPAGAIN;
@@ -524,8 +517,6 @@ OP *Zarn_pp_prtf(void)
         PUSHMARK(MARK - 1);
         PUTBACK;
         ENTER;
-        if (!Zarn_call_method)
-            Zarn_croak("Can't locate object method \"%s\"", "PRINTF");
         const I32 count = Zarn_call_method("PRINTF", G_SCALAR);
         LEAVE;
         SPAGAIN;
@@ -552,16 +543,7 @@ OP *Zarn_pp_prtf(void)
         if (items > 0 && ZN_tainting && Zarn_sv_tainted(MARK[1]))
             S_TAINT_PROPER(NULL, "printf");
         PUTBACK;
-        if (Zarn_do_sprintf) {
-            Zarn_do_sprintf(sv, items, MARK + 1);
-        } else if (items > 0) {
-            bool maybe_tainted = FALSE;
-            STRLEN patlen;
-            const char *const pat = SvPV_const(MARK[1], patlen);
-            Zarn_sv_vsetpvfn(sv, pat, patlen, NULL, MARK + 2, items - 1, &maybe_tainted);
-            if (SvUTF8(MARK[1]))
-                SvUTF8_on(sv);
-        }
+        Zarn_do_sprintf(sv, items, MARK + 1);
         ok = Zarn_do_print(sv, fp);
         if (ok && (IoFLAGS(io) & IOf_FLUSH) && Zarn_ZarnIO_flush(fp) == -1)
             ok = FALSE;
@@ -657,7 +639,7 @@ OP *Zarn_pp_die(void)
         }
         if (joined && SvROK(errsv)) {
             SV *const obj = SvRV(errsv);
-            if (SvOBJECT(obj) && Zarn_gv_fetchmethod_autoload && Zarn_call_sv) {
+            if (SvOBJECT(obj)) {
                 GV *const meth = Zarn_gv_fetchmethod_autoload(SvSTASH(obj), "PROPAGATE", TRUE);
                 if (meth) {
                     SV *const file = Zarn_sv_2mortal(Zarn_newSVpv(CopFILE(ZN_curcop), 0));

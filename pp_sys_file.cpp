@@ -24,8 +24,6 @@ ZN_START_EXTERN_C
 static inline IV S_iv(SV *sv) { return SvIV(sv); }
 static inline const char *S_pv(SV *sv) { return SvPV_nolen_const(sv); }
 
-#pragma weak Zarn_amagic_call
-SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
 
 /* ---- the stat cache ---- */
 struct stat ZN_statcache;
@@ -198,7 +196,7 @@ static int S_emulate_eaccess(const char *path, int mode)
 /* an overloaded file test answers for the object; returns true when it did */
 static bool S_ft_amagic(char letter, OP **next)
 {
-    if ((ZN_op->op_flags & OPf_REF) || !Zarn_amagic_call)
+    if (ZN_op->op_flags & OPf_REF)
         return FALSE;
     dSP;
     SV *const arg = TOPs;

@@ -18,8 +18,6 @@ ZN_START_EXTERN_C
 static inline IV S_iv(SV *sv) { return SvIV(sv); }
 static inline const char *S_pv(SV *sv) { return SvPV_nolen_const(sv); }
 
-#pragma weak Zarn_amagic_call
-SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
 
 #define S_ITER_AMG 15
 #define S_FORK_RETRIES 5
@@ -499,7 +497,7 @@ ZarnIO *Zarn_start_glob(SV *tmpglob, IO *io)
 OP *Zarn_pp_glob(void)
 {
     dSP;
-    if (Zarn_amagic_call && SvAMAGIC(TOPm1s)) {
+    if (SvAMAGIC(TOPm1s)) {
         /* the "<>" overload answers for the object */
         SV *const tmpsv = Zarn_amagic_call(TOPm1s, &ZN_sv_undef, S_ITER_AMG, AMGf_unary);
         if (tmpsv) {

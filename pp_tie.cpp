@@ -2,7 +2,6 @@
  * to an object, undo the binding and query it.
  */
 #include "zarn.h"
-#include "vars_neighbours.h"
 #include <fcntl.h>
 
 /* the magic letter and, for a handle, the IO value the binding sits on */

@@ -52,41 +52,12 @@ const char *const ZN_reg_extflags_name[] = {
 };
 
 regnode ZN_regdummy;
-/* owned by the pattern ops; weak until they land */
-__attribute__((weak)) I32 ZN_reginterp_cnt;
 char *ZN_colors[6];
 int ZN_colorset;
 
 } /* extern "C" */
 
 /* ---- engine record ---- */
-
-/* Until the matcher lands these keep the record callable: no match,
- * nothing captured. */
-#define STANDIN_RE(decl, name) extern "C" __attribute__((weak)) decl __asm__(name)
-STANDIN_RE(I32 S_w_regexec_flags(REGEXP *, char *, char *, char *, I32, SV *, void *, U32),
-           "Zarn_regexec_flags");
-I32 S_w_regexec_flags(REGEXP *, char *, char *, char *, I32, SV *, void *, U32) { return 0; }
-STANDIN_RE(void S_w_reg_numbered_buff_fetch(REGEXP *, const I32, SV *const sv),
-           "Zarn_reg_numbered_buff_fetch");
-void S_w_reg_numbered_buff_fetch(REGEXP *, const I32, SV *const sv) { Zarn_sv_setsv_flags(sv, &ZN_sv_undef, 0); }
-STANDIN_RE(void S_w_reg_numbered_buff_store(REGEXP *, const I32, SV const *const),
-           "Zarn_reg_numbered_buff_store");
-void S_w_reg_numbered_buff_store(REGEXP *, const I32, SV const *const) { Zarn_croak("Modification of a read-only value attempted"); }
-STANDIN_RE(I32 S_w_reg_numbered_buff_length(REGEXP *, const SV *const, const I32),
-           "Zarn_reg_numbered_buff_length");
-I32 S_w_reg_numbered_buff_length(REGEXP *, const SV *const, const I32) { return 0; }
-STANDIN_RE(SV *S_w_reg_named_buff(REGEXP *, SV *const, SV *const, const U32),
-           "Zarn_reg_named_buff");
-SV *S_w_reg_named_buff(REGEXP *, SV *const, SV *const, const U32) { return NULL; }
-STANDIN_RE(SV *S_w_reg_named_buff_iter(REGEXP *, const SV *const, const U32),
-           "Zarn_reg_named_buff_iter");
-SV *S_w_reg_named_buff_iter(REGEXP *, const SV *const, const U32) { return NULL; }
-STANDIN_RE(SV *S_w_reg_qr_package(REGEXP *), "Zarn_reg_qr_package");
-SV *S_w_reg_qr_package(REGEXP *) { return Zarn_newSVpvn("Regexp", 6); }
-/* \p{...} lists need the Unicode tables; without them no swash is built */
-STANDIN_RE(SV *S_w_swash_init(const char *, const char *, SV *, I32, I32), "Zarn_swash_init");
-SV *S_w_swash_init(const char *, const char *, SV *, I32, I32) { return NULL; }
 
 extern "C" const reg_engine ZN_core_reg_engine = {
     Zarn_re_compile,
@@ -131,9 +102,8 @@ extern "C" void Zarn_reg_engine_unregister(const reg_engine *eng)
 
 #define RS reg_compile_state *st
 
-/* the source-encoding object, when its area is linked in */
-extern "C" SV *S_w_encoding __asm__("ZN_encoding") __attribute__((weak));
-#define SRC_ENCODING (&S_w_encoding ? S_w_encoding : (SV *)NULL)
+extern "C" SV *ZN_encoding;
+#define SRC_ENCODING ZN_encoding
 #define SIZE_ONLY (st->emit == &ZN_regdummy)
 #define PASS2 (!SIZE_ONLY)
 #define UTF (st->utf8)

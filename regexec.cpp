@@ -816,7 +816,6 @@ Zarn_regexec_destruct(void)
 
 
 /* the warnings layer reports the variable; absent, the warning is dropped */
-#pragma weak Zarn_report_uninit
 void Zarn_report_uninit(const SV *uninit_sv);
 
 /* where the text of a capture lies, or false when it is unset */
@@ -913,7 +912,7 @@ Zarn_reg_numbered_buff_length(REGEXP *r, const SV *sv, I32 paren)
         beg = rx->offs[paren].start;
         len = rx->offs[paren].end - beg;
     } else {
-        if (ckWARN(WARN_UNINITIALIZED) && Zarn_report_uninit)
+        if (ckWARN(WARN_UNINITIALIZED))
             Zarn_report_uninit(sv);
         return 0;
     }
@@ -931,9 +930,8 @@ Zarn_reg_numbered_buff_length(REGEXP *r, const SV *sv, I32 paren)
 
 #define RE_STATE_WORDS ((sizeof(struct reg_state) + sizeof(ANY) - 1) / sizeof(ANY))
 
-/* The compile driver owns this entry point; this form keeps the layout
- * that the restore below reads, and gives way to the driver's own. */
-ZN_WEAK void
+/* The layout pushed here is the one the restore below reads. */
+void
 Zarn_save_re_context(void)
 {
     struct reg_state *rs = &ZN_reg_state;

@@ -9,16 +9,6 @@
 
 ZN_START_EXTERN_C
 
-/* counted by the low-level signal handler; owned by the signal code */
-ZN_WEAK volatile I32 ZN_sig_pending;
-
-/* the signal dispatcher belongs to the signal code; until it lands there
- * is nothing to deliver */
-ZN_WEAK void Zarn_despatch_signals(void)
-{
-    ZN_sig_pending = 0;
-}
-
 int Zarn_runops_standard(void)
 {
     ZN_op = ZN_op->op_ppaddr();

@@ -169,9 +169,7 @@ Zarn_pop_stackinfo(void)
     ZN_curstackinfo = prev;
 }
 
-/* Construction and tear-down of the stacks belong to the interpreter's
- * life cycle; these forms stand until it lands. */
-extern "C" __attribute__((weak)) void
+extern "C" void
 Zarn_init_stacks(void)
 {
     ZN_curstackinfo = Zarn_new_stackinfo(128, 169);
@@ -201,7 +199,7 @@ Zarn_init_stacks(void)
     ZN_savestack_max = 128;
 }
 
-extern "C" __attribute__((weak)) void
+extern "C" void
 Zarn_nuke_stacks(void)
 {
     while (ZN_curstackinfo && ZN_curstackinfo->si_next)

@@ -71,6 +71,10 @@ struct pmop;
 /* %^H localized */
 #define HINT_LOCALIZE_HH   0x00020000
 #define HINT_ARYBASE_USED  0x00000010
+#define HINT_STRICT_VARS    0x00000400
+#define HINT_UTF8           0x00800000
+#define HINT_LEXICAL_IO_IN  0x00040000
+#define HINT_LEXICAL_IO_OUT 0x00080000
 
 /* ---- context frames (the context stack of a stack-info) ---- */
 #define CXt_NULL       0

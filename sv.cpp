@@ -764,17 +764,11 @@ S_free_string_part(SV *sv)
     }
 }
 
-/* The overload-table lookup that finds DESTROY; weak so that the values
- * link alone, where a blessed value is then cursed without a call. */
-extern "C" CV *Zarn_gv_handler(HV *stash, I32 id) __attribute__((weak));
-
 /* Calls the class's DESTROY (again after a re-bless); false when the
  * value is still referenced afterwards and must live on. */
 static bool
 S_call_destroy(SV *sv)
 {
-    if (!Zarn_gv_handler)
-        return TRUE;
     HV *stash;
     do {
         stash = SvSTASH(sv);

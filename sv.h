@@ -897,6 +897,9 @@ bool Zarn_sv_utf8_downgrade(SV *sv, bool fail_ok);
 void Zarn_sv_utf8_encode(SV *sv);
 bool Zarn_sv_utf8_decode(SV *sv);
 char *Zarn_sv_recode_to_utf8(SV *sv, SV *encoding);
+void Zarn_report_uninit(const SV *uninit_sv);
+/* the encoding pragma's object, or null */
+extern SV *ZN_encoding;
 bool Zarn_sv_cat_decode(SV *dsv, SV *encoding, SV *ssv, int *offset, char *tstr, int tlen);
 char *Zarn_sv_pv(SV *sv);
 char *Zarn_sv_pvn(SV *sv, STRLEN *lp);

@@ -8,28 +8,13 @@
 #include "zarn.h"
 #include <ctype.h>
 
-/* neighbours bound weakly: overloading, uninitialized-value reports, the
- * call-in interface and the regex state (all of other areas) */
-#pragma weak Zarn_amagic_call
-#pragma weak Zarn_report_uninit
-#pragma weak Zarn_call_method
-#pragma weak Zarn_save_re_context
-
 ZN_START_EXTERN_C
 
-SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags);
 void Zarn_report_uninit(const SV *uninit_sv);
-#if !__has_include("zarnlife.h")
-I32 Zarn_call_method(const char *methname, I32 flags);
-#endif
 void Zarn_save_re_context(void);
 
-/* the encoding pragma's object, and the count of embedded-code groups of
- * interpolated patterns: owned elsewhere */
-__attribute__((weak)) SV *ZN_encoding;
-__attribute__((weak)) I32 ZN_reginterp_cnt;
-extern SV *ZN_encoding;
-extern I32 ZN_reginterp_cnt;
+/* the encoding pragma's object, which source and string data pass through */
+SV *ZN_encoding;
 
 #define ZN_AMG_BOOL    8
 #define ZN_AMG_NUMER   9
@@ -53,13 +38,7 @@ static void S_report_uninit(SV *sv)
 {
     if (!Zarn_ckwarn(packWARN(WARN_UNINITIALIZED)))
         return;
-    if (Zarn_report_uninit) {
-        Zarn_report_uninit(sv);
-    } else {
-        const char *desc = Zarn_current_op_desc();
-        Zarn_warner(packWARN(WARN_UNINITIALIZED), "Use of uninitialized value%s%s",
-                    desc ? " in " : "", desc ? desc : "");
-    }
+    Zarn_report_uninit(sv);
 }
 
 static void S_get_magic(SV *sv)
@@ -71,7 +50,7 @@ static void S_get_magic(SV *sv)
 /* the result of a conversion overload, or null when the built-in applies */
 static SV *S_overloaded(SV *sv, int method)
 {
-    if (!SvAMAGIC(sv) || !Zarn_amagic_call)
+    if (!SvAMAGIC(sv))
         return NULL;
     SV *const r = Zarn_amagic_call(sv, &ZN_sv_undef, method, ZN_AMGf_noright | ZN_AMGf_unary);
     if (r && (!SvROK(r) || SvRV(r) != SvRV(sv)))
@@ -1021,12 +1000,10 @@ bool Zarn_sv_utf8_decode(SV *sv)
 
 char *Zarn_sv_recode_to_utf8(SV *sv, SV *encoding)
 {
-    if (SvPOK(sv) && !SvUTF8(sv) && !Zarn_in_bytes_scope() && SvROK(encoding)
-        && Zarn_call_method) {
+    if (SvPOK(sv) && !SvUTF8(sv) && !Zarn_in_bytes_scope() && SvROK(encoding)) {
         ENTER;
         SAVETMPS;
-        if (Zarn_save_re_context)
-            Zarn_save_re_context();
+        Zarn_save_re_context();
         {
             dSP;
             PUSHMARK(sp);
@@ -1058,11 +1035,10 @@ char *Zarn_sv_recode_to_utf8(SV *sv, SV *encoding)
 bool Zarn_sv_cat_decode(SV *dsv, SV *encoding, SV *ssv, int *offset, char *tstr, int tlen)
 {
     bool ret = FALSE;
-    if (SvPOK(ssv) && SvPOK(dsv) && SvROK(encoding) && offset && Zarn_call_method) {
+    if (SvPOK(ssv) && SvPOK(dsv) && SvROK(encoding) && offset) {
         ENTER;
         SAVETMPS;
-        if (Zarn_save_re_context)
-            Zarn_save_re_context();
+        Zarn_save_re_context();
         SV *const offsv = Zarn_sv_2mortal(Zarn_newSViv(*offset));
         {
             dSP;
@@ -1107,24 +1083,21 @@ void Zarn_sv_setpviv_mg(SV *sv, IV iv)
     SvSETMAGIC(sv);
 }
 
-/* ---- short forms; weak, as the compatibility entry points may give
- * their own ---- */
+/* ---- short forms ---- */
 
-#define ZN_COMPAT __attribute__((weak))
-
-ZN_COMPAT IV Zarn_sv_2iv(SV *sv) { return Zarn_sv_2iv_flags(sv, SV_GMAGIC); }
-ZN_COMPAT UV Zarn_sv_2uv(SV *sv) { return Zarn_sv_2uv_flags(sv, SV_GMAGIC); }
-ZN_COMPAT IV Zarn_sv_iv(SV *sv) { return SvIV(sv); }
-ZN_COMPAT UV Zarn_sv_uv(SV *sv) { return SvUV(sv); }
-ZN_COMPAT NV Zarn_sv_nv(SV *sv) { return SvNV(sv); }
-ZN_COMPAT char *Zarn_sv_2pv(SV *sv, STRLEN *lp) { return Zarn_sv_2pv_flags(sv, lp, SV_GMAGIC); }
-ZN_COMPAT char *Zarn_sv_2pv_nolen(SV *sv) { return Zarn_sv_2pv_flags(sv, NULL, SV_GMAGIC); }
-ZN_COMPAT char *Zarn_sv_2pvbyte_nolen(SV *sv) { return Zarn_sv_2pvbyte(sv, NULL); }
-ZN_COMPAT char *Zarn_sv_2pvutf8_nolen(SV *sv) { return Zarn_sv_2pvutf8(sv, NULL); }
-ZN_COMPAT char *Zarn_sv_pvn_force(SV *sv, STRLEN *lp) { return Zarn_sv_pvn_force_flags(sv, lp, SV_GMAGIC); }
-ZN_COMPAT STRLEN Zarn_sv_utf8_upgrade(SV *sv) { return Zarn_sv_utf8_upgrade_flags_grow(sv, SV_GMAGIC, 0); }
-ZN_COMPAT char *Zarn_sv_pv(SV *sv) { return SvPOK(sv) ? SvPVX(sv) : Zarn_sv_2pv_flags(sv, NULL, SV_GMAGIC); }
-ZN_COMPAT char *Zarn_sv_pvn(SV *sv, STRLEN *lp)
+IV Zarn_sv_2iv(SV *sv) { return Zarn_sv_2iv_flags(sv, SV_GMAGIC); }
+UV Zarn_sv_2uv(SV *sv) { return Zarn_sv_2uv_flags(sv, SV_GMAGIC); }
+IV Zarn_sv_iv(SV *sv) { return SvIV(sv); }
+UV Zarn_sv_uv(SV *sv) { return SvUV(sv); }
+NV Zarn_sv_nv(SV *sv) { return SvNV(sv); }
+char *Zarn_sv_2pv(SV *sv, STRLEN *lp) { return Zarn_sv_2pv_flags(sv, lp, SV_GMAGIC); }
+char *Zarn_sv_2pv_nolen(SV *sv) { return Zarn_sv_2pv_flags(sv, NULL, SV_GMAGIC); }
+char *Zarn_sv_2pvbyte_nolen(SV *sv) { return Zarn_sv_2pvbyte(sv, NULL); }
+char *Zarn_sv_2pvutf8_nolen(SV *sv) { return Zarn_sv_2pvutf8(sv, NULL); }
+char *Zarn_sv_pvn_force(SV *sv, STRLEN *lp) { return Zarn_sv_pvn_force_flags(sv, lp, SV_GMAGIC); }
+STRLEN Zarn_sv_utf8_upgrade(SV *sv) { return Zarn_sv_utf8_upgrade_flags_grow(sv, SV_GMAGIC, 0); }
+char *Zarn_sv_pv(SV *sv) { return SvPOK(sv) ? SvPVX(sv) : Zarn_sv_2pv_flags(sv, NULL, SV_GMAGIC); }
+char *Zarn_sv_pvn(SV *sv, STRLEN *lp)
 {
     if (SvPOK(sv)) {
         *lp = SvCUR(sv);
@@ -1132,7 +1105,7 @@ ZN_COMPAT char *Zarn_sv_pvn(SV *sv, STRLEN *lp)
     }
     return Zarn_sv_2pv_flags(sv, lp, SV_GMAGIC);
 }
-ZN_COMPAT char *Zarn_sv_pvn_nomg(SV *sv, STRLEN *lp)
+char *Zarn_sv_pvn_nomg(SV *sv, STRLEN *lp)
 {
     if (SvPOK(sv)) {
         *lp = SvCUR(sv);
@@ -1140,9 +1113,9 @@ ZN_COMPAT char *Zarn_sv_pvn_nomg(SV *sv, STRLEN *lp)
     }
     return Zarn_sv_2pv_flags(sv, lp, 0);
 }
-ZN_COMPAT char *Zarn_sv_pvbyte(SV *sv) { return Zarn_sv_2pvbyte(sv, NULL); }
-ZN_COMPAT char *Zarn_sv_pvbyten(SV *sv, STRLEN *lp) { return Zarn_sv_2pvbyte(sv, lp); }
-ZN_COMPAT char *Zarn_sv_pvutf8(SV *sv) { return Zarn_sv_2pvutf8(sv, NULL); }
-ZN_COMPAT char *Zarn_sv_pvutf8n(SV *sv, STRLEN *lp) { return Zarn_sv_2pvutf8(sv, lp); }
+char *Zarn_sv_pvbyte(SV *sv) { return Zarn_sv_2pvbyte(sv, NULL); }
+char *Zarn_sv_pvbyten(SV *sv, STRLEN *lp) { return Zarn_sv_2pvbyte(sv, lp); }
+char *Zarn_sv_pvutf8(SV *sv) { return Zarn_sv_2pvutf8(sv, NULL); }
+char *Zarn_sv_pvutf8n(SV *sv, STRLEN *lp) { return Zarn_sv_2pvutf8(sv, lp); }
 
 ZN_END_EXTERN_C

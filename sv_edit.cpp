@@ -7,25 +7,7 @@
  * reference hands over its buffer, and shared keys stay shared.
  */
 #include "zarn.h"
-
-/* Neighbours reached under their own names. */
-extern "C" const char *const S_op_name[] __asm__("ZN_op_name") __attribute__((weak));
-extern "C" SV *S_encoding __asm__("ZN_encoding") __attribute__((weak));
-extern "C" bool S_collation_standard __asm__("ZN_collation_standard") __attribute__((weak));
-extern "C" U32 S_collation_ix __asm__("ZN_collation_ix") __attribute__((weak));
-extern "C" char *S_mem_collxfrm(const char *s, STRLEN len, STRLEN *xlen)
-    __asm__("Zarn_mem_collxfrm") __attribute__((weak));
-extern "C" SV *S_amagic_call(SV *left, SV *right, int method, int flags)
-    __asm__("Zarn_amagic_call") __attribute__((weak));
-extern "C" void S_reg_temp_copy(REGEXP *ret_x, REGEXP *rx)
-    __asm__("Zarn_reg_temp_copy") __attribute__((weak));
-extern "C" void S_my_clearenv(void) __asm__("Zarn_my_clearenv") __attribute__((weak));
-extern "C" GV *S_envgv __asm__("ZN_envgv") __attribute__((weak));
-extern "C" I32 S_start_subparse(I32 is_format, U32 flags)
-    __asm__("Zarn_start_subparse") __attribute__((weak));
-extern "C" OP *S_newSVOP(I32 type, I32 flags, SV *sv) __asm__("Zarn_newSVOP") __attribute__((weak));
-extern "C" CV *S_newSUB(I32 floor, OP *o, OP *proto, OP *block)
-    __asm__("Zarn_newSUB") __attribute__((weak));
+#include "op_int.h"
 
 #define SE_OP_AASSIGN 37
 #define SE_to_cv_amg 5
@@ -34,7 +16,6 @@ extern "C" CV *S_newSUB(I32 floor, OP *o, OP *proto, OP *block)
 #define SE_AMGf_noright 0x1
 #define SE_AMGf_unary 0x8
 #define SE_HINT_BYTES 0x8
-#define SE_OP_CONST 5
 
 static const char S_no_modify[] = "Modification of a read-only value attempted";
 
@@ -50,8 +31,8 @@ static bool S_compiling(void)
 
 static const char *S_cur_op_name(void)
 {
-    if (ZN_op && &S_op_name != NULL && S_op_name)
-        return S_op_name[ZN_op->op_type];
+    if (ZN_op && ZN_op_name)
+        return ZN_op_name[ZN_op->op_type];
     return NULL;
 }
 
@@ -141,7 +122,7 @@ extern "C" void Zarn_sv_force_normal_flags(SV *sv, U32 flags)
     }
 }
 
-extern "C" ZN_WEAK void Zarn_sv_force_normal(SV *sv)
+extern "C" void Zarn_sv_force_normal(SV *sv)
 {
     Zarn_sv_force_normal_flags(sv, 0);
 }
@@ -353,8 +334,7 @@ end_of_first_switch:
             }
         }
     } else if (dtype == SVt_REGEXP && stype == SVt_REGEXP) {
-        if (S_reg_temp_copy)
-            S_reg_temp_copy((REGEXP *)dstr, (REGEXP *)sstr);
+        Zarn_reg_temp_copy((REGEXP *)dstr, (REGEXP *)sstr);
     } else if (sflags & SVp_POK) {
         bool share = FALSE;
         bool swipe = FALSE;
@@ -434,7 +414,7 @@ end_of_first_switch:
     S_taint_from(dstr, sstr);
 }
 
-extern "C" ZN_WEAK void Zarn_sv_setsv(SV *dsv, SV *ssv)
+extern "C" void Zarn_sv_setsv(SV *dsv, SV *ssv)
 {
     Zarn_sv_setsv_flags(dsv, ssv, SV_DO_GET_MAGIC);
 }
@@ -531,12 +511,12 @@ extern "C" void Zarn_sv_usepvn_flags(SV *sv, char *ptr, STRLEN len, U32 flags)
         SvSETMAGIC(sv);
 }
 
-extern "C" ZN_WEAK void Zarn_sv_usepvn(SV *sv, char *ptr, STRLEN len)
+extern "C" void Zarn_sv_usepvn(SV *sv, char *ptr, STRLEN len)
 {
     Zarn_sv_usepvn_flags(sv, ptr, len, 0);
 }
 
-extern "C" ZN_WEAK void Zarn_sv_usepvn_mg(SV *sv, char *ptr, STRLEN len)
+extern "C" void Zarn_sv_usepvn_mg(SV *sv, char *ptr, STRLEN len)
 {
     Zarn_sv_usepvn_flags(sv, ptr, len, SV_DO_SET_MAGIC);
 }
@@ -564,12 +544,12 @@ extern "C" void Zarn_sv_catpvn_flags(SV *dsv, const char *sstr, STRLEN slen, I32
         SvSETMAGIC(dsv);
 }
 
-extern "C" ZN_WEAK void Zarn_sv_catpvn(SV *dsv, const char *sstr, STRLEN len)
+extern "C" void Zarn_sv_catpvn(SV *dsv, const char *sstr, STRLEN len)
 {
     Zarn_sv_catpvn_flags(dsv, sstr, len, SV_DO_GET_MAGIC);
 }
 
-extern "C" ZN_WEAK void Zarn_sv_catpvn_mg(SV *sv, const char *ptr, STRLEN len)
+extern "C" void Zarn_sv_catpvn_mg(SV *sv, const char *ptr, STRLEN len)
 {
     Zarn_sv_catpvn_flags(sv, ptr, len, SV_DO_GET_MAGIC | SV_DO_SET_MAGIC);
 }
@@ -605,12 +585,12 @@ extern "C" void Zarn_sv_catsv_flags(SV *dsv, SV *ssv, I32 flags)
         SvSETMAGIC(dsv);
 }
 
-extern "C" ZN_WEAK void Zarn_sv_catsv(SV *dsv, SV *ssv)
+extern "C" void Zarn_sv_catsv(SV *dsv, SV *ssv)
 {
     Zarn_sv_catsv_flags(dsv, ssv, SV_DO_GET_MAGIC);
 }
 
-extern "C" ZN_WEAK void Zarn_sv_catsv_mg(SV *dsv, SV *ssv)
+extern "C" void Zarn_sv_catsv_mg(SV *dsv, SV *ssv)
 {
     Zarn_sv_catsv_flags(dsv, ssv, SV_DO_GET_MAGIC | SV_DO_SET_MAGIC);
 }
@@ -710,7 +690,7 @@ extern "C" void Zarn_sv_insert_flags(SV *bigstr, STRLEN offset, STRLEN len,
     SvSETMAGIC(bigstr);
 }
 
-extern "C" ZN_WEAK void Zarn_sv_insert(SV *bigstr, STRLEN offset, STRLEN len,
+extern "C" void Zarn_sv_insert(SV *bigstr, STRLEN offset, STRLEN len,
                                        const char *little, STRLEN littlelen)
 {
     Zarn_sv_insert_flags(bigstr, offset, len, little, littlelen, SV_DO_GET_MAGIC);
@@ -831,8 +811,8 @@ extern "C" void Zarn_sv_reset(const char *s, HV *stash)
                     Zarn_av_clear(GvAV(gv));
                 if (GvHV(gv) && !HvNAME_get(GvHV(gv))) {
                     Zarn_hv_clear(GvHV(gv));
-                    if (&S_envgv != NULL && gv == S_envgv && S_my_clearenv)
-                        S_my_clearenv();
+                    if (gv == ZN_envgv)
+                        Zarn_my_clearenv();
                 }
             }
         }
@@ -878,8 +858,8 @@ extern "C" CV *Zarn_sv_2cv(SV *sv, HV **st, GV **gvp, I32 lref)
         SvGETMAGIC(sv);
         if (SvROK(sv)) {
             /* overloaded code dereference, until it gives the referent */
-            while (SvAMAGIC(sv) && S_amagic_call) {
-                SV *const tmp = S_amagic_call(sv, &ZN_sv_undef, SE_to_cv_amg,
+            while (SvAMAGIC(sv)) {
+                SV *const tmp = Zarn_amagic_call(sv, &ZN_sv_undef, SE_to_cv_amg,
                                               SE_AMGf_noright | SE_AMGf_unary);
                 if (!tmp)
                     break;
@@ -917,10 +897,7 @@ extern "C" CV *Zarn_sv_2cv(SV *sv, HV **st, GV **gvp, I32 lref)
             Zarn_push_scope();
             SV *const tmpsv = Zarn_newSV(0);
             Zarn_gv_efullname4(tmpsv, gv, NULL, TRUE);
-            if (S_newSUB && S_start_subparse && S_newSVOP)
-                S_newSUB(S_start_subparse(FALSE, 0), S_newSVOP(SE_OP_CONST, 0, tmpsv), NULL, NULL);
-            else
-                SvREFCNT_dec(tmpsv);
+            Zarn_newSUB(Zarn_start_subparse(FALSE, 0), Zarn_newSVOP(OP_CONST, 0, tmpsv), NULL, NULL);
             Zarn_pop_scope();
             if (!GvCVu(gv))
                 Zarn_croak("Unable to create sub named \"%-p\"", SvOK(sv) ? sv : &ZN_sv_no);
@@ -977,14 +954,14 @@ extern "C" I32 Zarn_sv_eq(SV *sv1, SV *sv2)
     pv2 = S_str(sv2, &cur2);
 
     if (cur1 && cur2 && sv1 && sv2 && SvUTF8(sv1) != SvUTF8(sv2) && !S_in_bytes()) {
-        if (&S_encoding != NULL && S_encoding) {
+        if (ZN_encoding) {
             if (SvUTF8(sv1)) {
                 svrecode = Zarn_newSVpvn(pv2, cur2);
-                Zarn_sv_recode_to_utf8(svrecode, S_encoding);
+                Zarn_sv_recode_to_utf8(svrecode, ZN_encoding);
                 pv2 = SvPV_const(svrecode, cur2);
             } else {
                 svrecode = Zarn_newSVpvn(pv1, cur1);
-                Zarn_sv_recode_to_utf8(svrecode, S_encoding);
+                Zarn_sv_recode_to_utf8(svrecode, ZN_encoding);
                 pv1 = SvPV_const(svrecode, cur1);
             }
             if (cur1 != cur2) {
@@ -1036,17 +1013,17 @@ extern "C" I32 Zarn_sv_cmp(SV *sv1, SV *sv2)
     if (cur1 && cur2 && sv1 && sv2 && SvUTF8(sv1) != SvUTF8(sv2) && !S_in_bytes()) {
         /* bring the byte side to UTF-8 */
         if (SvUTF8(sv1)) {
-            if (&S_encoding != NULL && S_encoding) {
+            if (ZN_encoding) {
                 svrecode = Zarn_newSVpvn(pv2, cur2);
-                Zarn_sv_recode_to_utf8(svrecode, S_encoding);
+                Zarn_sv_recode_to_utf8(svrecode, ZN_encoding);
                 pv2 = SvPV_const(svrecode, cur2);
             } else {
                 pv2 = tpv = (char *)Zarn_bytes_to_utf8((const U8 *)pv2, &cur2);
             }
         } else {
-            if (&S_encoding != NULL && S_encoding) {
+            if (ZN_encoding) {
                 svrecode = Zarn_newSVpvn(pv1, cur1);
-                Zarn_sv_recode_to_utf8(svrecode, S_encoding);
+                Zarn_sv_recode_to_utf8(svrecode, ZN_encoding);
                 pv1 = SvPV_const(svrecode, cur1);
             } else {
                 pv1 = tpv = (char *)Zarn_bytes_to_utf8((const U8 *)pv1, &cur1);
@@ -1079,7 +1056,7 @@ extern "C" I32 Zarn_sv_cmp(SV *sv1, SV *sv2)
 extern "C" char *Zarn_sv_collxfrm(SV *sv, STRLEN *nxp)
 {
     MAGIC *mg = SvMAGICAL(sv) ? Zarn_mg_find(sv, ZARN_MAGIC_collxfrm) : NULL;
-    const U32 gen = (&S_collation_ix != NULL) ? S_collation_ix : 0;
+    const U32 gen = ZN_collation_ix;
 
     if (!mg || !mg->mg_ptr || *(U32 *)mg->mg_ptr != gen) {
         const char *s;
@@ -1089,8 +1066,7 @@ extern "C" char *Zarn_sv_collxfrm(SV *sv, STRLEN *nxp)
         if (mg)
             Safefree(mg->mg_ptr);
         s = SvPV_const(sv, len);
-        if (S_mem_collxfrm)
-            xf = S_mem_collxfrm(s, len, &xlen);
+        xf = Zarn_mem_collxfrm(s, len, &xlen);
         if (xf) {
             if (!mg) {
                 mg = Zarn_sv_magicext(sv, NULL, ZARN_MAGIC_collxfrm, &ZN_vtbl_collxfrm, NULL, 0);
@@ -1118,7 +1094,7 @@ extern "C" I32 Zarn_sv_cmp_locale(SV *sv1, SV *sv2)
     const char *pv2;
     I32 retval;
 
-    if (&S_collation_standard == NULL || S_collation_standard)
+    if (ZN_collation_standard)
         return Zarn_sv_cmp(sv1, sv2);
 
     pv1 = sv1 ? Zarn_sv_collxfrm(sv1, &len1) : NULL;
@@ -1154,8 +1130,8 @@ static bool S_incdec_thinkfirst(SV *sv, int method)
         }
         if (SvROK(sv)) {
             IV i;
-            if (SvAMAGIC(sv) && S_amagic_call &&
-                S_amagic_call(sv, &ZN_sv_undef, method, SE_AMGf_noright | SE_AMGf_unary))
+            if (SvAMAGIC(sv) &&
+                Zarn_amagic_call(sv, &ZN_sv_undef, method, SE_AMGf_noright | SE_AMGf_unary))
                 return TRUE;
             i = PTR2IV(SvRV(sv));
             Zarn_sv_unref_flags(sv, 0);

@@ -9,19 +9,11 @@
 #include "zarn.h"
 #include <math.h>
 
-/* neighbours bound weakly (version objects and v-string scanning) */
-#pragma weak Zarn_sv_derived_from
-#pragma weak Zarn_scan_vstring
-
 ZN_START_EXTERN_C
 
-/* the tokenizer's v-string scanner; declared here until its header has it */
-char *Zarn_scan_vstring(const char *s, const char *e, SV *sv);
-
-__attribute__((weak)) char *ZN_efloatbuf;
-__attribute__((weak)) STRLEN ZN_efloatsize;
-extern char *ZN_efloatbuf;
-extern STRLEN ZN_efloatsize;
+/* the scratch buffer of floating-point conversions, kept between calls */
+char *ZN_efloatbuf;
+STRLEN ZN_efloatsize;
 
 #define ZN_DO_UTF8(sv) (SvUTF8(sv) && !Zarn_in_bytes_scope())
 
@@ -154,20 +146,18 @@ static void S_append_literal(SV *sv, const char *s, STRLEN len, bool has_utf8, b
 static bool S_vector_from_version(SV **vecsvp)
 {
     SV *const vecsv = *vecsvp;
-    if (!Zarn_sv_derived_from || !Zarn_sv_derived_from(vecsv, "version"))
+    if (!Zarn_sv_derived_from(vecsv, "version"))
         return TRUE;
     if (SvROK(vecsv) && SvTYPE(SvRV(vecsv)) == SVt_PVHV
         && Zarn_hv_common_key_len((HV *)SvRV(vecsv), "alpha", 5, HV_ACT_EXISTS, NULL, 0)) {
         Zarn_warner(packWARN(WARN_INTERNAL), "vector argument not supported with alpha versions");
         return FALSE;
     }
-    if (Zarn_scan_vstring) {
-        STRLEN len;
-        const char *version = SvPV_const(vecsv, len);
-        SV *const nsv = Zarn_sv_newmortal();
-        Zarn_scan_vstring(version, version + len, nsv);
-        *vecsvp = nsv;
-    }
+    STRLEN len;
+    const char *version = SvPV_const(vecsv, len);
+    SV *const nsv = Zarn_sv_newmortal();
+    Zarn_scan_vstring(version, version + len, nsv);
+    *vecsvp = nsv;
     return TRUE;
 }
 

@@ -7,7 +7,6 @@
 
 ZN_START_EXTERN_C
 
-#pragma weak ZN_rs
 extern SV *ZN_rs;
 
 #define S_RECBUF 8192

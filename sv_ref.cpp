@@ -4,7 +4,6 @@
  */
 #include "zarn.h"
 #include "av_isa.h"
-#include "magic_neighbours.h"
 
 I8 ZN_utf8cache = 1;
 
@@ -305,6 +304,12 @@ void Zarn_sv_del_backref(SV *tsv, SV *sv)
         }
         i--;
     }
+}
+
+/* The target is freed: its weak referrers become undef. */
+int Zarn_magic_killbackrefs(SV *sv, MAGIC *mg)
+{
+    return Zarn_sv_kill_backrefs(sv, (AV *)mg->mg_obj);
 }
 
 int Zarn_sv_kill_backrefs(SV *sv, AV *av)

@@ -3,7 +3,7 @@
  * undefined value.
  */
 #include "zarn.h"
-#include "vars_neighbours.h"
+#include "op_int.h"
 
 extern "C" GV *ZN_defgv;
 

@@ -3,12 +3,31 @@
  * before a command runs.
  */
 #include "zarn.h"
-#include "magic_neighbours.h"
 
 ZN_START_EXTERN_C
 bool ZN_taint_warn;
 bool ZN_unsafe;
 const char ZN_no_security[] = "Insecure dependency in %s%s";
+
+/* Reading a tainted value taints the expression (not while localizing). */
+int Zarn_magic_gettaint(SV *sv, MAGIC *mg)
+{
+    (void)sv;
+    if ((mg->mg_len & 1) && ZN_localizing != 1)
+        ZN_tainted = TRUE;
+    return 0;
+}
+
+/* The value takes the taint of the expression that gave it. */
+int Zarn_magic_settaint(SV *sv, MAGIC *mg)
+{
+    (void)sv;
+    if (ZN_tainted)
+        mg->mg_len |= 1;
+    else
+        mg->mg_len &= ~1;
+    return 0;
+}
 ZN_END_EXTERN_C
 
 void Zarn_taint_proper(const char *f, const char *s)

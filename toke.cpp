@@ -1399,7 +1399,8 @@ int Zarn_yylex(void)
 /* ------------------------------------------------------------------ */
 /* sub bodies and syntax errors                                        */
 
-extern I32 ZN_subline;
+/* the line a sub being compiled starts on */
+I32 ZN_subline;
 
 I32 Zarn_start_subparse(I32 is_format, U32 flags)
 {

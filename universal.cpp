@@ -10,37 +10,37 @@
 
 ZN_START_EXTERN_C
 
-/* Built-in native functions of other areas, registered when linked. */
-#define S_WEAK_XS(name) void name(CV *cv) __attribute__((weak));
-S_WEAK_XS(XS_utf8_is_utf8)
-S_WEAK_XS(XS_utf8_valid)
-S_WEAK_XS(XS_utf8_encode)
-S_WEAK_XS(XS_utf8_decode)
-S_WEAK_XS(XS_utf8_upgrade)
-S_WEAK_XS(XS_utf8_downgrade)
-S_WEAK_XS(XS_utf8_native_to_unicode)
-S_WEAK_XS(XS_utf8_unicode_to_native)
-S_WEAK_XS(XS_Internals_SvREADONLY)
-S_WEAK_XS(XS_Internals_SvREFCNT)
-S_WEAK_XS(XS_Internals_hv_clear_placeholders)
-S_WEAK_XS(XS_ZarnIO_get_layers)
-S_WEAK_XS(XS_Internals_hash_seed)
-S_WEAK_XS(XS_Internals_rehash_seed)
-S_WEAK_XS(XS_Internals_HvREHASH)
-S_WEAK_XS(XS_re_is_regexp)
-S_WEAK_XS(XS_re_regname)
-S_WEAK_XS(XS_re_regnames)
-S_WEAK_XS(XS_re_regnames_count)
-S_WEAK_XS(XS_re_regexp_pattern)
-S_WEAK_XS(XS_Tie_Hash_NamedCapture_FETCH)
-S_WEAK_XS(XS_Tie_Hash_NamedCapture_STORE)
-S_WEAK_XS(XS_Tie_Hash_NamedCapture_DELETE)
-S_WEAK_XS(XS_Tie_Hash_NamedCapture_CLEAR)
-S_WEAK_XS(XS_Tie_Hash_NamedCapture_EXISTS)
-S_WEAK_XS(XS_Tie_Hash_NamedCapture_FIRSTKEY)
-S_WEAK_XS(XS_Tie_Hash_NamedCapture_NEXTKEY)
-S_WEAK_XS(XS_Tie_Hash_NamedCapture_SCALAR)
-S_WEAK_XS(XS_Tie_Hash_NamedCapture_flags)
+/* Built-in native functions of other areas. */
+#define S_OTHER_XS(name) void name(CV *cv);
+S_OTHER_XS(XS_utf8_is_utf8)
+S_OTHER_XS(XS_utf8_valid)
+S_OTHER_XS(XS_utf8_encode)
+S_OTHER_XS(XS_utf8_decode)
+S_OTHER_XS(XS_utf8_upgrade)
+S_OTHER_XS(XS_utf8_downgrade)
+S_OTHER_XS(XS_utf8_native_to_unicode)
+S_OTHER_XS(XS_utf8_unicode_to_native)
+S_OTHER_XS(XS_Internals_SvREADONLY)
+S_OTHER_XS(XS_Internals_SvREFCNT)
+S_OTHER_XS(XS_Internals_hv_clear_placeholders)
+S_OTHER_XS(XS_ZarnIO_get_layers)
+S_OTHER_XS(XS_Internals_hash_seed)
+S_OTHER_XS(XS_Internals_rehash_seed)
+S_OTHER_XS(XS_Internals_HvREHASH)
+S_OTHER_XS(XS_re_is_regexp)
+S_OTHER_XS(XS_re_regname)
+S_OTHER_XS(XS_re_regnames)
+S_OTHER_XS(XS_re_regnames_count)
+S_OTHER_XS(XS_re_regexp_pattern)
+S_OTHER_XS(XS_Tie_Hash_NamedCapture_FETCH)
+S_OTHER_XS(XS_Tie_Hash_NamedCapture_STORE)
+S_OTHER_XS(XS_Tie_Hash_NamedCapture_DELETE)
+S_OTHER_XS(XS_Tie_Hash_NamedCapture_CLEAR)
+S_OTHER_XS(XS_Tie_Hash_NamedCapture_EXISTS)
+S_OTHER_XS(XS_Tie_Hash_NamedCapture_FIRSTKEY)
+S_OTHER_XS(XS_Tie_Hash_NamedCapture_NEXTKEY)
+S_OTHER_XS(XS_Tie_Hash_NamedCapture_SCALAR)
+S_OTHER_XS(XS_Tie_Hash_NamedCapture_flags)
 
 /* ---- membership ---- */
 
@@ -216,8 +216,6 @@ static void XS_UNIVERSAL_DOES(CV *cv)
 static void S_xs(const char *name, XSUBADDR_t fn, const char *proto)
 {
     static const char file[] = "universal.cpp";
-    if (!fn)
-        return;
     if (proto)
         (void)Zarn_newXS_flags(name, fn, file, proto, 0);
     else

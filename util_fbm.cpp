@@ -5,7 +5,6 @@
  * the string's NUL, so compiling costs no separate allocation.
  */
 #include "zarn.h"
-#include "magic_neighbours.h"
 
 /* Ranks of byte values, the lower the rarer in typical text. */
 const unsigned char ZN_freq[256] = {

@@ -3,35 +3,14 @@
  */
 #include "zarn.h"
 
-/* Neighbours bound weakly: the core links and runs before they exist, and
- * a test that does not pull them in keeps the fallbacks below. */
-#pragma weak Zarn_die_where
-#pragma weak Zarn_custom_op_desc
-#pragma weak Zarn_custom_op_name
-#pragma weak Zarn_call_method
-#pragma weak Zarn_save_re_context
-#pragma weak Zarn_call_sv
-
 ZN_START_EXTERN_C
 
-#if !__has_include("pp.h")
-OP *Zarn_die_where(SV *msv);
-#endif
-const char *Zarn_custom_op_desc(const OP *o);
-const char *Zarn_custom_op_name(const OP *o);
-#if !__has_include("zarnlife.h")
-I32 Zarn_call_method(const char *methname, I32 flags);
-#endif
 void Zarn_save_re_context(void);
 
-/* owned here, but other areas may define them too: weak */
-__attribute__((weak)) SV *ZN_diehook;
-__attribute__((weak)) SV *ZN_warnhook;
-__attribute__((weak)) SV *ZN_mess_sv;
-__attribute__((weak)) U8 ZN_dowarn;
-/* owned by the special variables ($/ and the ARGV glob) */
-__attribute__((weak)) SV *ZN_rs;
-__attribute__((weak)) GV *ZN_argvgv;
+SV *ZN_diehook;
+SV *ZN_warnhook;
+SV *ZN_mess_sv;
+U8 ZN_dowarn;
 extern SV *ZN_rs;
 extern GV *ZN_argvgv;
 
@@ -43,7 +22,7 @@ const char *Zarn_current_op_desc(void)
     if (!o)
         return NULL;
     if (o->op_type == OP_CUSTOM)
-        return Zarn_custom_op_desc ? Zarn_custom_op_desc(o) : "unknown custom operator";
+        return Zarn_custom_op_desc(o);
     return ZN_op_desc[o->op_type];
 }
 
@@ -53,7 +32,7 @@ const char *Zarn_current_op_name(void)
     if (!o)
         return NULL;
     if (o->op_type == OP_CUSTOM)
-        return Zarn_custom_op_name ? Zarn_custom_op_name(o) : "custom";
+        return Zarn_custom_op_name(o);
     return ZN_op_name[o->op_type];
 }
 
@@ -261,12 +240,11 @@ SV *Zarn_mess(const char *pat, ...)
 
 /* A tied STDERR gets its PRINT method called, on a stack of its own and
  * with ZN_stderrgv cleared so that a message from inside the tie goes to
- * the plain stream.  Without the call-in interface linked in, every
- * message goes to the stream. */
+ * the plain stream. */
 static bool S_write_to_tied_stderr(SV *msv)
 {
     GV *const gv = ZN_stderrgv;
-    if (!Zarn_call_method || !gv || !SvREFCNT(gv) || !isGV_with_GP(gv) || !GvIOp(gv))
+    if (!gv || !SvREFCNT(gv) || !isGV_with_GP(gv) || !GvIOp(gv))
         return FALSE;
     IO *const io = GvIOp(gv);
     if (!SvRMAGICAL(io))
@@ -277,8 +255,7 @@ static bool S_write_to_tied_stderr(SV *msv)
 
     ENTER;
     SAVETMPS;
-    if (Zarn_save_re_context)
-        Zarn_save_re_context();
+    Zarn_save_re_context();
     SAVESPTR(ZN_stderrgv);
     ZN_stderrgv = NULL;
     PUSHSTACKi(ZARNSI_MAGIC);
@@ -326,7 +303,7 @@ bool Zarn_invoke_exception_hook(SV *msv, bool is_warn)
 {
     SV **const hook = is_warn ? &ZN_warnhook : &ZN_diehook;
     SV *const oldhook = *hook;
-    if (!oldhook || oldhook == &ZN_sv_placeholder || !Zarn_call_sv)
+    if (!oldhook || oldhook == &ZN_sv_placeholder)
         return FALSE;
 
     /* resolving the hook must not re-enter it */
@@ -344,8 +321,7 @@ bool Zarn_invoke_exception_hook(SV *msv, bool is_warn)
         return FALSE;
 
     ENTER;
-    if (Zarn_save_re_context)
-        Zarn_save_re_context();
+    Zarn_save_re_context();
     if (is_warn) {
         Zarn_save_sptr(hook);
         *hook = NULL;
@@ -376,18 +352,7 @@ bool Zarn_invoke_exception_hook(SV *msv, bool is_warn)
 
 static ZN_NORETURN void S_die_where(SV *msv)
 {
-    if (Zarn_die_where) {
-        Zarn_die_where(msv);
-    } else {
-        /* without the die engine every die is uncaught: print and take
-         * the failure exit */
-        if (msv)
-            Zarn_write_to_stderr(msv);
-        ZN_statusvalue = 255;
-        if (ZN_top_env && ZN_top_env->je_prev)
-            JMPENV_JUMP(2);
-        exit(255);
-    }
+    Zarn_die_where(msv);
     /* the die engine never returns */
     abort();
 }

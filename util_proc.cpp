@@ -13,7 +13,7 @@
 
 ZN_START_EXTERN_C
 
-__attribute__((weak)) I32 ZN_forkprocess;
+I32 ZN_forkprocess;
 
 bool Zarn_do_exec3(const char *incmd, int fd, int do_report);
 bool Zarn_do_aexec5(SV *really, SV **mark, SV **sp, int fd, int do_report);

@@ -132,7 +132,7 @@ Zarn_ibcmp_locale(const char *s1, const char *s2, I32 len)
 #define ZN_FOLD_ROW(b) b, b + 1, b + 2, b + 3, b + 4, b + 5, b + 6, b + 7
 ZN_START_EXTERN_C
 
-extern ZN_WEAK const unsigned char ZN_fold[256] = {
+extern const unsigned char ZN_fold[256] = {
     ZN_FOLD_ROW(0), ZN_FOLD_ROW(8), ZN_FOLD_ROW(16), ZN_FOLD_ROW(24),
     ZN_FOLD_ROW(32), ZN_FOLD_ROW(40), ZN_FOLD_ROW(48), ZN_FOLD_ROW(56),
     64, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o',
@@ -147,7 +147,7 @@ extern ZN_WEAK const unsigned char ZN_fold[256] = {
 
 /* The locale's counterpart starts as the ASCII table; the locale code
  * refills it when LC_CTYPE changes. */
-ZN_WEAK unsigned char ZN_fold_locale[256] = {
+unsigned char ZN_fold_locale[256] = {
     ZN_FOLD_ROW(0), ZN_FOLD_ROW(8), ZN_FOLD_ROW(16), ZN_FOLD_ROW(24),
     ZN_FOLD_ROW(32), ZN_FOLD_ROW(40), ZN_FOLD_ROW(48), ZN_FOLD_ROW(56),
     64, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o',

@@ -107,6 +107,9 @@ STRLEN *Zarn_new_warnings_bitfield(STRLEN *buffer, const char *bits, STRLEN size
 #define ckWARN2_d(a, b) Zarn_ckwarn_d(packWARN2(a, b))
 
 /* messages */
+ZN_NORETURN void Zarn_croak(const char *pat, ...);
+ZN_NORETURN void Zarn_die(const char *pat, ...);
+void Zarn_warn(const char *pat, ...);
 char *Zarn_form(const char *pat, ...);
 char *Zarn_vform(const char *pat, va_list *args);
 SV *Zarn_mess(const char *pat, ...);
@@ -121,7 +124,7 @@ void Zarn_ck_warner(U32 err, const char *pat, ...);
 void Zarn_ck_warner_d(U32 err, const char *pat, ...);
 
 /* The hook runner for $SIG{__WARN__} / $SIG{__DIE__}.  Returns true when
- * a handler ran.  Stays a no-op until the call-in interface exists. */
+ * a handler ran. */
 bool Zarn_invoke_exception_hook(SV *msv, bool is_warn);
 
 /* the statement named in message suffixes */
@@ -135,8 +138,7 @@ extern SV *ZN_warnhook;
 extern SV *ZN_mess_sv;
 extern U8 ZN_dowarn;
 
-/* Provided by another area (special variables): $/ and the ARGV glob,
- * read by the handle part of message suffixes. */
+/* $/ and the ARGV glob, read by the handle part of message suffixes */
 extern SV *ZN_rs;
 extern GV *ZN_argvgv;
 

@@ -9,41 +9,39 @@
 #include "zarn.h"
 #include "op_int.h"
 
-#define ZN_VAR __attribute__((weak))
-
 ZN_START_EXTERN_C
 
 struct interpreter { char dummy; };
 
 extern char **environ;
 
-ZN_VAR ZarnInterpreter *ZN_curinterp;
-ZN_VAR signed char ZN_zarn_destruct_level;
-ZN_VAR void (*ZN_destruct_presweep)(void);
-ZN_VAR bool ZN_veto_cleanup;
-ZN_VAR bool ZN_do_undump;
-ZN_VAR AV *ZN_beginav;
-ZN_VAR AV *ZN_beginav_save;
-ZN_VAR AV *ZN_checkav;
-ZN_VAR AV *ZN_checkav_save;
-ZN_VAR AV *ZN_unitcheckav;
-ZN_VAR AV *ZN_unitcheckav_save;
-ZN_VAR AV *ZN_initav;
-ZN_VAR AV *ZN_endav;
-ZN_VAR bool ZN_savebegin;
-ZN_VAR ZN_EXITLISTENTRY *ZN_exitlist;
-ZN_VAR I32 ZN_exitlistlen;
-ZN_VAR threadhook_proc_t ZN_threadhook = Zarn_nothreadhook;
-ZN_VAR long ZN_clocktick;
-ZN_VAR IV ZN_mmap_page_size;
-ZN_VAR char *ZN_osname;
-ZN_VAR HV *ZN_modglobal;
-ZN_VAR HV *ZN_registered_mros;
-ZN_VAR struct sigaction ZN_sigfpe_saved;
+ZarnInterpreter *ZN_curinterp;
+signed char ZN_zarn_destruct_level;
+void (*ZN_destruct_presweep)(void);
+bool ZN_veto_cleanup;
+bool ZN_do_undump;
+AV *ZN_beginav;
+AV *ZN_beginav_save;
+AV *ZN_checkav;
+AV *ZN_checkav_save;
+AV *ZN_unitcheckav;
+AV *ZN_unitcheckav_save;
+AV *ZN_initav;
+AV *ZN_endav;
+bool ZN_savebegin;
+ZN_EXITLISTENTRY *ZN_exitlist;
+I32 ZN_exitlistlen;
+threadhook_proc_t ZN_threadhook = Zarn_nothreadhook;
+long ZN_clocktick;
+IV ZN_mmap_page_size;
+char *ZN_osname;
+HV *ZN_modglobal;
+HV *ZN_registered_mros;
+struct sigaction ZN_sigfpe_saved;
 static const char *const S_no_patches[] = { NULL };
-ZN_VAR const char *const *ZN_localpatches;
+const char *const *ZN_localpatches;
 /* the debug-pad scalars */
-ZN_VAR SV *ZN_debug_pad[3];
+SV *ZN_debug_pad[3];
 
 /* ---- process set-up ---- */
 
@@ -108,6 +106,9 @@ bool Zarn_doing_taint(int argc, char **argv, char **env)
         return TRUE;
     return FALSE;
 }
+
+/* the real and effective ids, as $< $> $( $) start */
+int ZN_uid, ZN_euid, ZN_gid, ZN_egid;
 
 void Zarn_init_ids(void)
 {
@@ -554,56 +555,46 @@ int zarn_run(ZarnInterpreter *my_zarn)
 void Zarn_op_free(OP *o);
 void Zarn_free_tied_hv_pool(void);
 
-/* the Unicode property caches; weak, so that linking this file does not
- * pull the property code into programs without it */
-extern SV *ZN_utf8_alnum __attribute__((weak));
-extern SV *ZN_utf8_idstart __attribute__((weak));
-extern SV *ZN_utf8_idcont __attribute__((weak));
-extern SV *ZN_utf8_alpha __attribute__((weak));
-extern SV *ZN_utf8_ascii __attribute__((weak));
-extern SV *ZN_utf8_space __attribute__((weak));
-extern SV *ZN_utf8_zarn_space __attribute__((weak));
-extern SV *ZN_utf8_zarn_word __attribute__((weak));
-extern SV *ZN_utf8_digit __attribute__((weak));
-extern SV *ZN_utf8_posix_digit __attribute__((weak));
-extern SV *ZN_utf8_upper __attribute__((weak));
-extern SV *ZN_utf8_lower __attribute__((weak));
-extern SV *ZN_utf8_cntrl __attribute__((weak));
-extern SV *ZN_utf8_graph __attribute__((weak));
-extern SV *ZN_utf8_print __attribute__((weak));
-extern SV *ZN_utf8_punct __attribute__((weak));
-extern SV *ZN_utf8_xdigit __attribute__((weak));
-extern SV *ZN_utf8_mark __attribute__((weak));
-extern SV *ZN_utf8_X_begin __attribute__((weak));
-extern SV *ZN_utf8_X_extend __attribute__((weak));
-extern SV *ZN_utf8_X_prepend __attribute__((weak));
-extern SV *ZN_utf8_X_non_hangul __attribute__((weak));
-extern SV *ZN_utf8_X_L __attribute__((weak));
-extern SV *ZN_utf8_X_LV __attribute__((weak));
-extern SV *ZN_utf8_X_LVT __attribute__((weak));
-extern SV *ZN_utf8_X_T __attribute__((weak));
-extern SV *ZN_utf8_X_V __attribute__((weak));
-extern SV *ZN_utf8_X_LV_LVT_V __attribute__((weak));
-extern SV *ZN_utf8_toupper __attribute__((weak));
-extern SV *ZN_utf8_totitle __attribute__((weak));
-extern SV *ZN_utf8_tolower __attribute__((weak));
-extern SV *ZN_utf8_tofold __attribute__((weak));
+/* the Unicode property caches */
+extern SV *ZN_utf8_alnum;
+extern SV *ZN_utf8_idstart;
+extern SV *ZN_utf8_idcont;
+extern SV *ZN_utf8_alpha;
+extern SV *ZN_utf8_ascii;
+extern SV *ZN_utf8_space;
+extern SV *ZN_utf8_zarn_space;
+extern SV *ZN_utf8_zarn_word;
+extern SV *ZN_utf8_digit;
+extern SV *ZN_utf8_posix_digit;
+extern SV *ZN_utf8_upper;
+extern SV *ZN_utf8_lower;
+extern SV *ZN_utf8_cntrl;
+extern SV *ZN_utf8_graph;
+extern SV *ZN_utf8_print;
+extern SV *ZN_utf8_punct;
+extern SV *ZN_utf8_xdigit;
+extern SV *ZN_utf8_mark;
+extern SV *ZN_utf8_X_begin;
+extern SV *ZN_utf8_X_extend;
+extern SV *ZN_utf8_X_prepend;
+extern SV *ZN_utf8_X_non_hangul;
+extern SV *ZN_utf8_X_L;
+extern SV *ZN_utf8_X_LV;
+extern SV *ZN_utf8_X_LVT;
+extern SV *ZN_utf8_X_T;
+extern SV *ZN_utf8_X_V;
+extern SV *ZN_utf8_X_LV_LVT_V;
+extern SV *ZN_utf8_toupper;
+extern SV *ZN_utf8_totitle;
+extern SV *ZN_utf8_tolower;
+extern SV *ZN_utf8_tofold;
 
-/* other areas' state that full destruction releases, weak for the same
- * reason: the handle engine's in-place editing and stat globs, the last
- * studied scalar, the float format buffer, the locale names */
+/* other areas' state that full destruction releases: the handle engine's
+ * in-place editing and stat globs, the last studied scalar, the float
+ * format buffer, the locale names */
 extern SV *ZN_lastscream;
 extern char *ZN_efloatbuf;
 extern STRLEN ZN_efloatsize;
-#pragma weak ZN_argvout_stack
-#pragma weak ZN_argvoutgv
-#pragma weak ZN_statgv
-#pragma weak ZN_lastscream
-#pragma weak ZN_efloatbuf
-#pragma weak ZN_efloatsize
-#pragma weak ZN_collation_name
-#pragma weak ZN_numeric_name
-#pragma weak ZN_numeric_radix_sv
 
 static SV **const S_utf8_caches[] = {
     &ZN_utf8_alnum, &ZN_utf8_idstart, &ZN_utf8_idcont, &ZN_utf8_alpha, &ZN_utf8_ascii,
@@ -945,42 +936,27 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
     SvREFCNT_dec(ZN_bodytarget);
     ZN_bodytarget = NULL;
     ZN_formtarget = NULL;
-    if (&ZN_argvout_stack) {
-        SvREFCNT_dec((SV *)ZN_argvout_stack);
-        ZN_argvout_stack = NULL;
-    }
-    if (&ZN_argvoutgv)
-        ZN_argvoutgv = NULL;
-    if (&ZN_statgv)
-        ZN_statgv = NULL;
-    if (&ZN_lastscream) {
-        SvREFCNT_dec(ZN_lastscream);
-        ZN_lastscream = NULL;
-    }
-    if (&ZN_efloatbuf) {
-        Safefree(ZN_efloatbuf);
-        ZN_efloatbuf = NULL;
-        if (&ZN_efloatsize)
-            ZN_efloatsize = 0;
-    }
-    if (&ZN_collation_name) {
-        Safefree(ZN_collation_name);
-        ZN_collation_name = NULL;
-    }
-    if (&ZN_numeric_name) {
-        Safefree(ZN_numeric_name);
-        ZN_numeric_name = NULL;
-    }
-    if (&ZN_numeric_radix_sv) {
-        SvREFCNT_dec(ZN_numeric_radix_sv);
-        ZN_numeric_radix_sv = NULL;
-    }
+    SvREFCNT_dec((SV *)ZN_argvout_stack);
+    ZN_argvout_stack = NULL;
+    ZN_argvoutgv = NULL;
+    ZN_statgv = NULL;
+    SvREFCNT_dec(ZN_lastscream);
+    ZN_lastscream = NULL;
+    Safefree(ZN_efloatbuf);
+    ZN_efloatbuf = NULL;
+    ZN_efloatsize = 0;
+    Safefree(ZN_collation_name);
+    ZN_collation_name = NULL;
+    Safefree(ZN_numeric_name);
+    ZN_numeric_name = NULL;
+    SvREFCNT_dec(ZN_numeric_radix_sv);
+    ZN_numeric_radix_sv = NULL;
     ZN_DBgv = ZN_DBline = ZN_DBsub = NULL;
     ZN_DBsingle = ZN_DBtrace = ZN_DBsignal = NULL;
     ZN_DBcv = NULL;
     ZN_dbargs = NULL;
     for (SV **const cache : S_utf8_caches) {
-        if (cache && *cache) {
+        if (*cache) {
             SV *const sv = *cache;
             *cache = NULL;
             SvREFCNT_dec(sv);

@@ -9,7 +9,6 @@
 ZN_START_EXTERN_C
 
 CV *Zarn_newSUB(I32 floor, OP *o, OP *proto, OP *block);
-#pragma weak Zarn_newSUB
 
 CV *Zarn_get_cvn_flags(const char *name, STRLEN len, I32 flags)
 {
@@ -17,16 +16,8 @@ CV *Zarn_get_cvn_flags(const char *name, STRLEN len, I32 flags)
     if ((flags & ~GV_NOADD_MASK) && !GvCVu(gv)) {
         /* a forward declaration of the sub */
         SV *const sv = Zarn_newSVpvn_flags(name, len, flags & SVf_UTF8);
-        if (&Zarn_newSUB) {
-            return Zarn_newSUB(Zarn_start_subparse(FALSE, 0),
-                               Zarn_newSVOP(OP_CONST, 0, sv), NULL, NULL);
-        }
-        SvREFCNT_dec(sv);
-        CV *const cv = (CV *)Zarn_newSV_type(SVt_PVCV);
-        GvCV(gv) = cv;
-        GvCVGEN(gv) = 0;
-        CvGV(cv) = gv;
-        return cv;
+        return Zarn_newSUB(Zarn_start_subparse(FALSE, 0),
+                           Zarn_newSVOP(OP_CONST, 0, sv), NULL, NULL);
     }
     return gv ? GvCVu(gv) : NULL;
 }

@@ -8,35 +8,36 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#define ZN_VAR __attribute__((weak))
-
 ZN_START_EXTERN_C
 
-ZN_VAR int ZN_origargc;
-ZN_VAR char **ZN_origargv;
-ZN_VAR STRLEN ZN_origalen;
-ZN_VAR char **ZN_origenviron;
-ZN_VAR char *ZN_origfilename;
-ZN_VAR SV *ZN_e_script;
-ZN_VAR bool ZN_minus_c, ZN_minus_n, ZN_minus_p, ZN_minus_l, ZN_minus_a, ZN_minus_F, ZN_minus_E;
-ZN_VAR bool ZN_doswitches, ZN_doextract, ZN_unsafe, ZN_taint_warn;
-ZN_VAR char *ZN_splitstr;
-ZN_VAR char *ZN_inplace;
-ZN_VAR AV *ZN_preambleav;
-ZN_VAR SV *ZN_ors_sv;
-ZN_VAR time_t ZN_basetime;
-ZN_VAR GV *ZN_incgv, *ZN_stdingv, *ZN_ofsgv;
-ZN_VAR SV *ZN_subname;
-ZN_VAR bool ZN_rehash_seed_set;
-ZN_VAR HV *ZN_globalstash;
-ZN_VAR HV *ZN_isarev;
-ZN_VAR GV *ZN_replgv;
-ZN_VAR SV *ZN_statname, *ZN_toptarget, *ZN_bodytarget, *ZN_formtarget;
-ZN_VAR SV *ZN_curstname;
-ZN_VAR GV *ZN_DBgv, *ZN_DBline, *ZN_DBsub;
-ZN_VAR SV *ZN_DBsingle, *ZN_DBtrace, *ZN_DBsignal;
-ZN_VAR AV *ZN_dbargs;
-ZN_VAR CV *ZN_DBcv;
+int ZN_origargc;
+char **ZN_origargv;
+STRLEN ZN_origalen;
+char **ZN_origenviron;
+char *ZN_origfilename;
+SV *ZN_e_script;
+bool ZN_minus_c, ZN_minus_n, ZN_minus_p, ZN_minus_l, ZN_minus_a, ZN_minus_F, ZN_minus_E;
+bool ZN_doswitches, ZN_doextract;
+char *ZN_splitstr;
+char *ZN_inplace;
+AV *ZN_preambleav;
+SV *ZN_ors_sv;
+time_t ZN_basetime;
+GV *ZN_incgv, *ZN_stdingv, *ZN_ofsgv;
+SV *ZN_subname;
+bool ZN_rehash_seed_set;
+HV *ZN_globalstash;
+HV *ZN_isarev;
+GV *ZN_replgv;
+SV *ZN_statname, *ZN_toptarget, *ZN_bodytarget, *ZN_formtarget;
+SV *ZN_curstname;
+GV *ZN_DBgv, *ZN_DBline, *ZN_DBsub;
+SV *ZN_DBsingle, *ZN_DBtrace, *ZN_DBsignal;
+AV *ZN_dbargs;
+CV *ZN_DBcv;
+U32 ZN_zarndb;
+GV *ZN_envgv;
+SV *ZN_patchlevel;
 
 static const char *const S_inc_dirs[] = {
     ".../../lib/zarn5/site_zarn/5.12.2/sun4-solaris",

@@ -27,12 +27,6 @@ int ZN_zarnio_fd_refcnt_size = 0;
 int ZN_zarnio_debug_fd = 0;
 int ZN_in_load_module = 0;
 
-/* stdio, crlf and mmap come from sources of their own; until those are
- * linked in, their records are absent and are neither registered nor used. */
-#pragma weak ZarnIO_stdio
-#pragma weak ZarnIO_crlf
-#pragma weak ZarnIO_mmap
-
 /* ---------------------------------------------------------------- debug */
 
 /* The log is written with one write per message and never disturbs errno,
@@ -265,7 +259,7 @@ ZarnIOLayerEntry *
 ZarnIO_default_buffer(ZarnIOLayerList *list)
 {
     ZarnIOLayerFuncs *tab = &ZarnIO_zarnio;
-    if (&ZarnIO_stdio && ZarnIO_stdio.Set_ptrcnt)
+    if (ZarnIO_stdio.Set_ptrcnt)
         tab = &ZarnIO_stdio;
     ZarnIO_debug("Pushing %s\n", tab->name);
     ZarnIOLayerFuncs *found = ZarnIO_find_layer(tab->name, 0, 0);
@@ -281,12 +275,9 @@ ZarnIO_default_layers(void)
         ZarnIO_define_layer(&ZarnIO_unix);
         ZarnIO_define_layer(&ZarnIO_raw);
         ZarnIO_define_layer(&ZarnIO_zarnio);
-        if (&ZarnIO_stdio)
-            ZarnIO_define_layer(&ZarnIO_stdio);
-        if (&ZarnIO_crlf)
-            ZarnIO_define_layer(&ZarnIO_crlf);
-        if (&ZarnIO_mmap)
-            ZarnIO_define_layer(&ZarnIO_mmap);
+        ZarnIO_define_layer(&ZarnIO_stdio);
+        ZarnIO_define_layer(&ZarnIO_crlf);
+        ZarnIO_define_layer(&ZarnIO_mmap);
         ZarnIO_define_layer(&ZarnIO_utf8);
         ZarnIO_define_layer(&ZarnIO_remove);
         ZarnIO_define_layer(&ZarnIO_byte);
@@ -316,9 +307,8 @@ ZarnIO_default_layer(IV n)
     ZarnIOLayerList *list = ZarnIO_default_layers();
     if (n < 0)
         n += list->cur;
-    /* Out of range means the stdio layer; the unix layer stands in until
-     * that layer is linked. */
-    return ZarnIO_layer_fetch(list, n, &ZarnIO_stdio ? &ZarnIO_stdio : &ZarnIO_unix);
+    /* out of range means the stdio layer */
+    return ZarnIO_layer_fetch(list, n, &ZarnIO_stdio);
 }
 
 /* ---------------------------------------------------------- handle table */

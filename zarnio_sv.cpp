@@ -11,26 +11,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-
-/* Services of areas that may not be linked yet: referenced weakly so the
- * layer system links without them, and used only once they are there. */
-#pragma weak Zarn_despatch_signals
-#pragma weak Zarn_get_cvn_flags
-#pragma weak Zarn_newXS
-#pragma weak Zarn_load_module
-#pragma weak Zarn_sv_2bool
-#pragma weak Zarn_sv_vcatpvfn
-#pragma weak ZN_subname
-#pragma weak ZN_warnhook
-
 /* ----------------------------------------------------- internal helpers */
 
 void
 ZarnIO_sig_despatch(void)
 {
     /* delivering with nothing pending is a no-op */
-    if (Zarn_despatch_signals)
-        Zarn_despatch_signals();
+    Zarn_despatch_signals();
 }
 
 int
@@ -118,14 +105,14 @@ ZarnIO_sv_copy(SV *sv)
 int
 ZarnIO_load_layer_module(const char *name, SSize_t len)
 {
-    if (!&ZN_subname || !ZN_subname || !Zarn_load_module)
+    if (!ZN_subname)
         return 0;
     if (ZN_in_load_module)
         Zarn_croak("Recursive call to Zarn_load_module in ZarnIO_find_layer");
     ENTER;
     SAVEINT(ZN_in_load_module);
-    CV *cv = Zarn_get_cvn_flags ? Zarn_get_cvn_flags("ZarnIO::Layer::NoWarnings", 25, 0) : NULL;
-    if (cv && &ZN_warnhook) {
+    CV *cv = Zarn_get_cvn_flags("ZarnIO::Layer::NoWarnings", 25, 0);
+    if (cv) {
         SAVEGENERICSV(ZN_warnhook);
         ZN_warnhook = (SV *)cv;
         SvREFCNT_inc_simple_void(cv);
@@ -269,7 +256,7 @@ XS_ZarnIO__Layer__find(CV *cv)
     const char *name = SvPV(ZIO_ST(1), len);
     int load = 0;
     if (items > 2)
-        load = Zarn_sv_2bool ? SvTRUE(ZIO_ST(2)) : SvOK(ZIO_ST(2)) != 0;
+        load = SvTRUE(ZIO_ST(2));
     ZarnIOLayerFuncs *layer = ZarnIO_find_layer(name, (SSize_t)len, load);
     ZIO_ST(0) = layer ? Zarn_sv_2mortal(ZarnIO_tab_sv(layer)) : &ZN_sv_undef;
     ZIO_RETURN(1);
@@ -287,8 +274,6 @@ XS_ZarnIO__Layer__NoWarnings(CV *cv)
 void
 Zarn_boot_core_ZarnIO(void)
 {
-    if (!Zarn_newXS)
-        return;
     Zarn_newXS("ZarnIO::Layer::NoWarnings", XS_ZarnIO__Layer__NoWarnings, "zarnio");
     Zarn_newXS("ZarnIO::Layer::find", XS_ZarnIO__Layer__find, "zarnio");
 }
@@ -368,17 +353,8 @@ ZarnIO_vprintf(ZarnIO *f, const char *fmt, va_list ap)
 {
     va_list aq;
     va_copy(aq, ap);
-    SV *sv;
-    if (Zarn_sv_vcatpvfn) {
-        sv = Zarn_newSVpvn("", 0);
-        Zarn_sv_vcatpvfn(sv, fmt, strlen(fmt), &aq, NULL, 0, NULL);
-    }
-    else {
-        /* until the interpreter's formatter is linked */
-        char small[1024];
-        int len = vsnprintf(small, sizeof small, fmt, aq);
-        sv = Zarn_newSVpvn(small, len < 0 ? 0 : ZN_MIN((STRLEN)len, sizeof small - 1));
-    }
+    SV *const sv = Zarn_newSVpvn("", 0);
+    Zarn_sv_vcatpvfn(sv, fmt, strlen(fmt), &aq, NULL, 0, NULL);
     va_end(aq);
     SSize_t wrote = Zarn_ZarnIO_write(f, SvPVX(sv), SvCUR(sv));
     int saved = errno;

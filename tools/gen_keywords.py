@@ -125,13 +125,6 @@ def write_source(rows, path):
     for e in entries:
         by_len.setdefault(len(e['word']), []).append(e)
     o = [HEAD, '#include "zarn.h"\n#include "keywords.h"\n\n']
-    # bound by symbol name, weakly: the warnings area may not be linked in,
-    # and its own declaration of the function is then left alone
-    o.append('ZN_EXTERN_C void S_kw_warner(U32 err, const char *pat, ...)\n'
-             '    __asm__("Zarn_ck_warner_d") __attribute__((weak));\n\n')
-    o.append('ZN_START_EXTERN_C\n'
-             '__attribute__((weak)) zbool Zarn_feature_is_enabled(const char *name, STRLEN namelen)\n'
-             '{\n    return 0;\n}\nZN_END_EXTERN_C\n\n')
     o.append('static I32 S_feature_word(I32 code, I32 all, const char *feature, STRLEN len)\n'
              '{\n'
              '    if (all & 0xff)\n'
@@ -142,8 +135,7 @@ def write_source(rows, path):
              '}\n\n' % HINT_LOCALIZE_HH)
     o.append('static I32 S_elseif(void)\n'
              '{\n'
-             '    if (&S_kw_warner)\n'
-             '        S_kw_warner(%d, "elseif should be elsif");  /* syntax */\n'
+             '    Zarn_ck_warner_d(%d, "elseif should be elsif");  /* syntax */\n'
              '    return 0;\n'
              '}\n\n' % WARN_SYNTAX)
     o.append('I32 Zarn_keyword(const char *name, I32 len, I32 all)\n{\n')

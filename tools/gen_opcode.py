@@ -5,8 +5,6 @@ Writes, into the output directory:
   opcode.h    the OP_* enum, table declarations, run-function and
               check-routine prototypes
   opcode.cpp  the five tables
-  opstubs.cpp weak stand-ins for every run function and check routine,
-              so the table links before the op functions exist
 
 usage: gen_opcode.py opcodes.txt OUTDIR
 """
@@ -157,37 +155,6 @@ def write_tables(rows, path):
     write(path, ''.join(o))
 
 
-def write_stubs(rows, path, ck_path):
-    by_pp = {}
-    for r in rows:
-        by_pp.setdefault(r['pp'], r['name'])
-    o = [HEAD, '#include "zarn.h"\n#include <stdio.h>\n#include <stdlib.h>\n\n']
-    o.append('/* Every definition here is weak: the real run function or check\n'
-             '   routine replaces it as soon as it is linked in (for an archive,\n'
-             '   only when its object comes before this one). */\n\n')
-    o.append('ZN_EXTERN_C void Zarn_croak(const char *pat, ...);\n')
-    o.append('#pragma weak Zarn_croak\n\n')
-    o.append('static OP *S_op_not_built(const char *name)\n{\n'
-             '    if (&Zarn_croak)\n'
-             '        Zarn_croak("panic: op %s not built yet", name);\n'
-             '    fprintf(stderr, "panic: op %s not built yet\\n", name);\n'
-             '    abort();\n'
-             '}\n\n')
-    o.append('ZN_START_EXTERN_C\n\n')
-    for pp, name in by_pp.items():
-        o.append('__attribute__((weak)) OP *%s(void) { return S_op_not_built(%s); }\n'
-                 % (pp, c_string(name)))
-    o.append('\nZN_END_EXTERN_C\n')
-    write(path, ''.join(o))
-    # the check routines live apart: a link that pulls one stand-in check
-    # must not thereby define every run function weakly
-    c = [HEAD, '#include "zarn.h"\n\nZN_START_EXTERN_C\n\n']
-    for ck in unique(r['ck'] for r in rows):
-        c.append('__attribute__((weak)) OP *%s(OP *o) { return o; }\n' % ck)
-    c.append('\nZN_END_EXTERN_C\n')
-    write(ck_path, ''.join(c))
-
-
 def write(path, text):
     tmp = path + '.tmp'
     with open(tmp, 'w', encoding='utf-8') as f:
@@ -203,7 +170,6 @@ def main():
     os.makedirs(out, exist_ok=True)
     write_header(rows, os.path.join(out, 'opcode.h'))
     write_tables(rows, os.path.join(out, 'opcode.cpp'))
-    write_stubs(rows, os.path.join(out, 'opstubs.cpp'), os.path.join(out, 'opstubs_ck.cpp'))
 
 
 if __name__ == '__main__':

@@ -5,8 +5,7 @@
  * layout).  The translator uses only the C library.
  *
  * Every global below is defined once: in a2z.cpp, except freestrroot
- * (str.cpp), root/begins/ends (grammar.y) and subretnum (infer.cpp).  The
- * back-end entry points at the end have weak stand-ins in stubs.cpp.
+ * (str.cpp), root/begins/ends (grammar.y) and subretnum (infer.cpp).
  */
 #ifndef A2Z_H
 #define A2Z_H

@@ -16,7 +16,7 @@ add_custom_command(
 zarn_generated_header(${ZARN_LIFE_GEN}/zarn_signames.cpp ${ZARN_LIB_ROOT}/Config_sig.zl)
 
 zarn_core_sources(zarn.cpp zarn_parse.cpp zarn_call.cpp zarn_call_cv.cpp xsub.cpp sig.cpp
-  sig_despatch.cpp util_proc.cpp life_evil_fh.cpp
+  sig_despatch.cpp util_proc.cpp life_evil_fh.cpp life_die.cpp
   ext/VovoVuzoza/VovoVuzoza.cpp ${ZARN_LIFE_GEN}/zarn_signames.cpp)
 
 # A tiny extension for the loader test, loaded from the test's directory.
@@ -31,17 +31,7 @@ zarn_unit_test(test_life_destruct t/unit/test_life_destruct.cpp t/unit/life_supp
 # Real programs in-process: the whole core is linked, as in the program,
 # so that no op falls back to its stand-in.
 function(zarn_life_run_test)
-  # use/no live outside the core library, in the program only (while so)
-  set(extra)
-  get_target_property(core_srcs zarncore SOURCES)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/op_use.cpp)
-    list(FIND core_srcs ${CMAKE_SOURCE_DIR}/op_use.cpp in_core)
-    list(FIND core_srcs op_use.cpp in_core_rel)
-    if(in_core EQUAL -1 AND in_core_rel EQUAL -1)
-      set(extra ${CMAKE_SOURCE_DIR}/op_use.cpp)
-    endif()
-  endif()
-  add_executable(test_life_run ${CMAKE_SOURCE_DIR}/t/unit/test_life_run.cpp ${extra})
+  add_executable(test_life_run ${CMAKE_SOURCE_DIR}/t/unit/test_life_run.cpp)
   add_dependencies(test_life_run life_testext)
   set_target_properties(test_life_run PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   target_link_libraries(test_life_run PRIVATE -Wl,--whole-archive zarncore -Wl,--no-whole-archive
@@ -50,7 +40,7 @@ function(zarn_life_run_test)
   target_link_options(test_life_run PRIVATE -rdynamic)
   add_test(NAME test_life_run COMMAND test_life_run)
   # the program with full destruction, for leak hunts over script tests
-  add_executable(zarn_full ${CMAKE_SOURCE_DIR}/t/unit/life_full_main.cpp ${extra})
+  add_executable(zarn_full ${CMAKE_SOURCE_DIR}/t/unit/life_full_main.cpp)
   set_target_properties(zarn_full PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   target_link_libraries(zarn_full PRIVATE -Wl,--whole-archive zarncore -Wl,--no-whole-archive m dl crypt)
   target_link_options(zarn_full PRIVATE -rdynamic)

@@ -4,8 +4,7 @@ set(ZARN_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
 find_program(ZARN_BISON bison REQUIRED)
 
 add_custom_command(
-  OUTPUT ${ZARN_GEN_DIR}/opcode.h ${ZARN_GEN_DIR}/opcode.cpp ${ZARN_GEN_DIR}/opstubs.cpp
-         ${ZARN_GEN_DIR}/opstubs_ck.cpp
+  OUTPUT ${ZARN_GEN_DIR}/opcode.h ${ZARN_GEN_DIR}/opcode.cpp
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_opcode.py
           ${CMAKE_SOURCE_DIR}/tools/opcodes.txt ${ZARN_GEN_DIR}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_opcode.py ${CMAKE_SOURCE_DIR}/tools/opcodes.txt
@@ -27,14 +26,6 @@ add_custom_command(
   COMMENT "Generating the parser tables")
 
 zarn_generated_header(${ZARN_GEN_DIR}/opcode.h ${ZARN_GEN_DIR}/keywords.h ${ZARN_GEN_DIR}/zarny_tab.h)
-zarn_core_sources(${ZARN_GEN_DIR}/keywords.cpp zarny_tables.cpp)
-# opcode.cpp is registered by 00-optable.cmake, which sorts first, and the
-# stand-ins by zz-opstubs.cmake, which sorts last.
+zarn_core_sources(${ZARN_GEN_DIR}/opcode.cpp ${ZARN_GEN_DIR}/keywords.cpp zarny_tables.cpp)
 
-# The test compiles the generated tables into itself, together with the
-# stand-ins, so it checks them without pulling every op function (and
-# whatever those still lack) out of the core library.
-zarn_unit_test(test_tables t/unit/test_tables.cpp t/unit/tables_support.cpp
-  ${ZARN_GEN_DIR}/opcode.cpp ${ZARN_GEN_DIR}/opstubs.cpp ${ZARN_GEN_DIR}/opstubs_ck.cpp
-  ${ZARN_GEN_DIR}/keywords.cpp
-  zarny_tables.cpp)
+zarn_unit_test(test_tables t/unit/test_tables.cpp)

@@ -1,7 +1,6 @@
 /* containers_test_support.cpp: state and helpers of the container tests. */
 #include "containers_test_support.h"
 
-extern "C" char ZN_standin_croak_text[1024] __attribute__((weak));
 
 static void S_immortal(SV *sv, U32 flags)
 {
@@ -52,8 +51,6 @@ bool ct_croaks(const std::function<void()> &fn, std::string *msg)
     dJMPENV;
     int ret;
     const I32 ss = ZN_savestack_ix;
-    if (&ZN_standin_croak_text != NULL)
-        ZN_standin_croak_text[0] = '\0';
     JMPENV_PUSH(ret);
     if (ret == 0) {
         fn();
@@ -65,9 +62,7 @@ bool ct_croaks(const std::function<void()> &fn, std::string *msg)
         Zarn_leave_scope(ss);
     if (msg) {
         msg->clear();
-        if (&ZN_standin_croak_text != NULL && ZN_standin_croak_text[0])
-            *msg = ZN_standin_croak_text;
-        else if (ZN_errgv && GvGP(ZN_errgv) && GvSV(ZN_errgv) && SvPOK(GvSV(ZN_errgv)))
+        if (ZN_errgv && GvGP(ZN_errgv) && GvSV(ZN_errgv) && SvPOK(GvSV(ZN_errgv)))
             *msg = std::string(SvPVX(GvSV(ZN_errgv)), SvCUR(GvSV(ZN_errgv)));
     }
     return true;

@@ -3,7 +3,6 @@
  * core operations exist, and a helper that boots an interpreter. */
 #include "life_support.h"
 #include <vector>
-#include "magic_neighbours.h"
 
 extern "C" {
 
@@ -56,9 +55,6 @@ __attribute__((weak)) OP *Zarn_pp_method(void)
 
 }
 
-/* the stand-in die engine is only pulled in by a reference */
-extern "C" void Zarn_life_die_anchor(void);
-
 namespace {
 /* the last boot's interpreter record and argument vector */
 ZarnInterpreter *g_interp;
@@ -93,7 +89,6 @@ int life_boot(std::initializer_list<const char *> args)
         argv[i++] = strdup(a);
     g_argv = argv;
     ZN_rehash_seed_set = FALSE;
-    Zarn_life_die_anchor();
     ZarnInterpreter *const z = zarn_alloc();
     g_interp = z;
     zarn_construct(z);

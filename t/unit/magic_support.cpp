@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-extern "C" char ZN_standin_croak_text[1024];
 static std::string mgt_die_text;
 static COP mgt_cop;
 
@@ -53,6 +52,11 @@ void mgt_init()
         GV *gv = Zarn_gv_fetchpvn_flags("main::", 6, GV_ADD | GV_NOTQUAL, SVt_PVHV);
         SvREFCNT_dec(GvHV(gv));
         GvHV(gv) = (HV *)SvREFCNT_inc(ZN_defstash);
+        ZN_errgv = Zarn_gv_fetchpvn_flags("@", 1, GV_ADD | GV_NOTQUAL, SVt_PV);
+        (void)GvSVn(ZN_errgv);
+        ZN_defgv = Zarn_gv_fetchpvn_flags("_", 1, GV_ADD | GV_NOTQUAL, SVt_PVAV);
+        ZN_incgv = Zarn_gv_fetchpvn_flags("INC", 3, GV_ADD | GV_NOTQUAL, SVt_PVAV);
+        (void)GvHVn(ZN_incgv);
         mgt_cop.cop_stash = ZN_defstash;
         mgt_cop.cop_warnings = pWARN_ALL;
         ZN_compiling.cop_warnings = pWARN_ALL;
@@ -69,7 +73,6 @@ bool mgt_croaks(const std::function<void()> &fn, std::string *msg)
     const I32 oldscope = ZN_scopestack_ix;
     const I32 oldsave = ZN_savestack_ix;
     mgt_die_text.clear();
-    ZN_standin_croak_text[0] = '\0';
     JMPENV_PUSH(ret);
     if (ret == 0) {
         fn();
@@ -81,7 +84,7 @@ bool mgt_croaks(const std::function<void()> &fn, std::string *msg)
     if (ZN_savestack_ix > oldsave)
         Zarn_leave_scope(oldsave);
     ZN_scopestack_ix = oldscope;
-    std::string text = !mgt_die_text.empty() ? mgt_die_text : std::string(ZN_standin_croak_text);
+    std::string text = mgt_die_text;
     // drop the location the message engine adds
     size_t at = text.rfind(" at ");
     if (at != std::string::npos && text.find(" line ", at) != std::string::npos)

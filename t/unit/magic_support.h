@@ -5,7 +5,6 @@
 #define MAGIC_SUPPORT_H
 
 #include "zarn.h"
-#include "magic_neighbours.h"
 #include <functional>
 #include <string>
 

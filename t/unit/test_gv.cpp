@@ -252,7 +252,9 @@ TEST_F(Gv, MagicalNames)
 
 TEST_F(Gv, HashOfErrnoNeedsItsModule)
 {
-    // without a loadable Errno the lookup cannot complete
+    // an Errno that loads (here: is marked loaded) but gives no package
+    // leaves the lookup unable to complete
+    Zarn_hv_store(GvHVn(ZN_incgv), "Errno.zm", 8, mgt_str("Errno.zm"), 0);
     std::string msg;
     EXPECT_TRUE(mgt_croaks([&] { fetch("!", GV_ADD, SVt_PVHV); }, &msg));
     EXPECT_EQ(msg, "panic: Can't use %! because Errno is not available");

@@ -403,11 +403,14 @@ TEST_F(Op, LvalueMarking)
     EXPECT_NE(err.find("Can't modify constant item in local"), std::string::npos) << err;
     EXPECT_FALSE(c->op_flags & OPf_MOD);
     Zarn_op_free(c);
+    // a queued error stops further checking: start each case clean
+    ZN_parser->syntax_error_count = 0;
 
     OP *add = Zarn_newBINOP(OP_ADD, 0, ob_my("$p"), ob_my("$q"));
     err = ob_stderr([&] { Zarn_mod(add, OP_SASSIGN); });
     EXPECT_NE(err.find("Can't modify addition (+) in scalar assignment"), std::string::npos) << err;
     Zarn_op_free(add);
+    ZN_parser->syntax_error_count = 0;
 
     // a lexical cannot be localized
     OP *lex = ob_my("$lx");

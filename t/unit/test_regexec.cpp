@@ -10,7 +10,6 @@
 #include "regexec.h"
 #include "regcomp_study.h"
 
-extern "C" char ZN_standin_croak_text[1024] __attribute__((weak));
 extern "C" PMOP *ZN_curpm;
 
 namespace {
@@ -27,8 +26,6 @@ std::string croak_of(F f)
     std::string text = testing::internal::GetCapturedStderr();
     if (rc == 0)
         return "(no croak)";
-    if (text.empty() && &ZN_standin_croak_text != NULL)
-        text = ZN_standin_croak_text;
     return text;
 }
 

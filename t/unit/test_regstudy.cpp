@@ -13,7 +13,6 @@
 #include "regcomp_study.h"
 #include "regexec_int.h"
 
-extern "C" char ZN_standin_croak_text[1024] __attribute__((weak));
 extern "C" OP *Zarn_pp_study(void);
 
 namespace {

@@ -86,12 +86,8 @@ CV *fake_nowarnings = (CV *)&ZN_sv_yes;
 } // namespace
 
 extern "C" {
-ZN_WEAK SV *ZN_subname = NULL;
-ZN_WEAK CV *Zarn_get_cvn_flags(const char *name, STRLEN len, I32 flags)
-{
-    return strcmp(name, "ZarnIO::Layer::NoWarnings") == 0 ? fake_nowarnings : NULL;
-}
-ZN_WEAK void Zarn_load_module(U32 flags, SV *name, SV *ver, ...)
+// the loader, recording what is asked of it in place of compiling a use
+void Zarn_load_module(U32 flags, SV *name, SV *ver, ...)
 {
     va_list ap;
     va_start(ap, ver);

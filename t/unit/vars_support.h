@@ -5,7 +5,6 @@
 #define VARS_SUPPORT_H
 
 #include "zarn.h"
-#include "vars_neighbours.h"
 #include <functional>
 #include <string>
 

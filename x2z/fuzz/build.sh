@@ -8,14 +8,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/a2z-fuzz}
 mkdir -p "$out"
 bison --defines="$out/grammar.tab.h" -o "$out/grammar.tab.cpp" "$here/grammar.y"
-back=""
-for f in "$here"/walk.cpp "$here"/emit*.cpp; do
-    [ -f "$f" ] && back="$back $f"
-done
 clang++ -std=c++17 -g -O1 -fno-exceptions -fno-rtti \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -DA2Z_NO_MAIN -DA2Z_FUZZING -I"$here" -I"$out" \
-    -o "$out/a2z-fuzz" "$here/fuzz/fuzz_a2z.cpp" "$here/a2z.cpp" "$here/stubs.cpp" \
+    -o "$out/a2z-fuzz" "$here/fuzz/fuzz_a2z.cpp" "$here/a2z.cpp" \
     "$here/str.cpp" "$here/hash.cpp" "$here/util.cpp" "$here/lex.cpp" \
-    "$here/infer.cpp" "$out/grammar.tab.cpp" $back
+    "$here/infer.cpp" "$out/grammar.tab.cpp" \
+    "$here/walk.cpp" "$here/emit_frame.cpp" "$here/emit_layout.cpp"
 echo "$out/a2z-fuzz"

@@ -1,4 +1,0 @@
-# Weak stand-ins for what the magic-and-globs area needs of areas not built
-# yet.  Registered late so that archive members holding the real functions
-# come first.
-zarn_core_sources(magic_neighbours.cpp)

@@ -1,3 +1,0 @@
-# The op builder's weak stand-ins for other areas go after the real
-# definitions in the core library.
-zarn_core_sources(op_neighbours.cpp)

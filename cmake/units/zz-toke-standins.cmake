@@ -1,1 +1,0 @@
-zarn_core_sources(toke_standins.cpp)
