@@ -191,8 +191,9 @@ void Zarn_taint_proper(const char *f, const char *s);
 void Zarn_taint_env(void);
 
 /* The callbacks named by the catalogue.  Those of special variables,
- * %ENV/%SIG, ties and element proxies belong to later areas; this area
- * supplies weak stand-ins so that the tables link from the start. */
+ * %ENV/%SIG, ties and element proxies live with their areas (mg_vars.cpp,
+ * mg_tie.cpp, ...); the value layer's own ones are in mg.cpp, taint.cpp,
+ * locale.cpp and sv_ref.cpp. */
 int Zarn_magic_get(SV *sv, MAGIC *mg);
 int Zarn_magic_set(SV *sv, MAGIC *mg);
 U32 Zarn_magic_len(SV *sv, MAGIC *mg);

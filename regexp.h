@@ -177,8 +177,7 @@ void Zarn_reg_engine_unregister(const reg_engine *eng);
 extern char *ZN_colors[6];
 extern int ZN_colorset;
 
-/* provided by another area: the matcher and capture accessors (weak
- * stand-ins keep the engine record complete until they land) */
+/* the matcher and capture accessors (regexec.cpp) */
 I32 Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
                        I32 minend, SV *screamer, void *data, U32 flags);
 char *Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend,

@@ -1,6 +1,5 @@
 /* sig_despatch.cpp: delivery of the pending signals, called by the run
- * loop between two ops and by interrupted waits.  In a file of its own so
- * that a unit test's stand-in for it is not displaced by the %SIG magic.
+ * loop between two ops and by interrupted waits.
  */
 #include "zarn.h"
 

@@ -186,7 +186,7 @@ U32 Zarn_parser_error_count(void);
 I32 Zarn_parser_statement_line(void);
 void Zarn_parser_set_statement_line(I32 line);
 
-/* ---- provided by another area (stand-ins in parser_neighbours.cpp) ---- */
+/* ---- provided by another area ---- */
 void Zarn_qerror(SV *err);
 PADOFFSET Zarn_allocmy(const char *name, STRLEN len, U32 flags);
 char *Zarn_scan_num(const char *start, YYSTYPE *lvalp);

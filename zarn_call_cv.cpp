@@ -1,7 +1,5 @@
 /* zarn_call_cv.cpp: subs by name for the call-in interface (lookup with
- * forward declaration, calls by name).  Apart from the rest of the
- * interface so that a unit test's stand-in lookup is not displaced when
- * the signal code pulls in Zarn_call_sv.
+ * forward declaration, calls by name).
  */
 #include "zarn.h"
 #include "op_int.h"
