@@ -667,15 +667,6 @@ OP *Zarn_pp_sort(void)
     if (max > 1) {
         SV **const start = p1;
         if (ZN_sortcop) {
-            CONTEXT *cx;
-            SV **newsp;
-            const bool oldcatch = CATCH_GET;
-            SAVETMPS;
-            SAVEOP();
-            /* restored by a dying comparison's unwinding too */
-            SAVEBOOL(CATCH_GET);
-            CATCH_SET(TRUE);
-            PUSHSTACKi(ZARNSI_SORT);
             if (!hasargs && !is_xsub) {
                 Zarn_save_sptr((SV **)&ZN_firstgv);
                 Zarn_save_sptr((SV **)&ZN_secondgv);
@@ -694,41 +685,16 @@ OP *Zarn_pp_sort(void)
                 Zarn_save_sptr(&GvSV(ZN_firstgv));
                 Zarn_save_sptr(&GvSV(ZN_secondgv));
             }
-            newsp = ZN_stack_base;
-            cx = S_frame_push(CXt_NULL, G_SCALAR, newsp);
-            if (!(flags & OPf_SPECIAL)) {
-                cx->cx_type = CXt_SUB;
-                S_call_frame_push(cx, cv, hasargs);
-                if (!is_xsub) {
-                    PADLIST *const padlist = CvPADLIST(cv);
-                    if (++CvDEPTH(cv) >= 2)
-                        Zarn_pad_push(padlist, CvDEPTH(cv));
-                    SAVECOMPPAD();
-                    ZN_comppad = (PAD *)AvARRAY(padlist)[CvDEPTH(cv)];
-                    ZN_curpad = AvARRAY(ZN_comppad);
-                    if (hasargs) {
-                        AV *const argav = (AV *)ZN_curpad[0];
-                        cx->blk_sub.savearray = GvAV(ZN_defgv);
-                        GvAV(ZN_defgv) = (AV *)SvREFCNT_inc_simple((SV *)argav);
-                        cx->blk_sub.argarray = argav;
-                        cx->blk_sub.oldcomppad = ZN_comppad;
-                    }
-                }
-            }
-            cx->cx_type |= CXp_MULTICALL;
+            ZN_MULTICALL mc;
+            Zarn_multicall_enter(&mc, cv, (flags & OPf_SPECIAL) ? MULTICALL_BARE
+                                 : (is_xsub ? MULTICALL_XSUB : 0)
+                                   | (hasargs ? MULTICALL_HASARGS : 0));
 
             Zarn_sortsv_flags(start, (size_t)max,
                               is_xsub ? S_sortcv_xsub : hasargs ? S_sortcv_stacked : S_sortcv,
                               sort_flags);
 
-            if (!(flags & OPf_SPECIAL)) {
-                CV *const relcv = S_call_frame_pop(cx);
-                S_call_frame_release(relcv);
-            }
-            (void)S_frame_pop();
-            ZN_stack_sp = newsp;
-            POPSTACK;
-            CATCH_SET(oldcatch);
+            Zarn_multicall_leave(&mc);
         } else {
             MEXTEND(SP, 20);
             if (priv & OPpSORT_NUMERIC) {
@@ -782,6 +748,80 @@ OP *Zarn_pp_sort(void)
     LEAVE;
     ZN_stack_sp = ORIGMARK + ((priv & OPpSORT_INPLACE) ? 0 : max);
     return nextop;
+}
+
+/* ---- callback drivers ---- */
+
+static void S_multicall_unwind(ZN_MULTICALL *mc)
+{
+    while (ZN_scopestack_ix > mc->scopeix)
+        LEAVE;
+    LEAVE_SCOPE(mc->saveix);
+}
+
+void Zarn_multicall_enter(ZN_MULTICALL *mc, CV *cv, U32 flags)
+{
+    ENTER;
+    mc->oldcatch = CATCH_GET;
+    SAVETMPS;
+    SAVEOP();
+    /* restored by a dying body's unwinding too */
+    SAVEBOOL(CATCH_GET);
+    CATCH_SET(TRUE);
+    PUSHSTACKi(ZARNSI_SORT);
+    mc->cv = cv;
+    mc->flags = flags;
+    mc->start = NULL;
+    CONTEXT *const cx = S_frame_push(CXt_NULL, G_SCALAR, ZN_stack_base);
+    if (!(flags & MULTICALL_BARE)) {
+        const bool hasargs = (flags & MULTICALL_HASARGS) != 0;
+        cx->cx_type = CXt_SUB;
+        S_call_frame_push(cx, cv, hasargs);
+        if (!(flags & MULTICALL_XSUB)) {
+            PADLIST *const padlist = CvPADLIST(cv);
+            if (++CvDEPTH(cv) >= 2)
+                Zarn_pad_push(padlist, CvDEPTH(cv));
+            SAVECOMPPAD();
+            ZN_comppad = (PAD *)AvARRAY(padlist)[CvDEPTH(cv)];
+            ZN_curpad = AvARRAY(ZN_comppad);
+            if (hasargs) {
+                AV *const argav = (AV *)ZN_curpad[0];
+                cx->blk_sub.savearray = GvAV(ZN_defgv);
+                GvAV(ZN_defgv) = (AV *)SvREFCNT_inc_simple((SV *)argav);
+                cx->blk_sub.argarray = argav;
+                cx->blk_sub.oldcomppad = ZN_comppad;
+            }
+            mc->start = CvSTART(cv);
+        }
+    }
+    cx->cx_type |= CXp_MULTICALL;
+    mc->saveix = ZN_savestack_ix;
+    mc->scopeix = ZN_scopestack_ix;
+}
+
+SV *Zarn_multicall_call(ZN_MULTICALL *mc)
+{
+    /* the saves of the previous run (its my variables) go first, so that
+     * the value it left stays valid until now */
+    S_multicall_unwind(mc);
+    ZN_stack_sp = ZN_stack_base;
+    ZN_op = mc->start;
+    ZN_runops();
+    return ZN_stack_sp > ZN_stack_base ? *ZN_stack_sp : NULL;
+}
+
+void Zarn_multicall_leave(ZN_MULTICALL *mc)
+{
+    S_multicall_unwind(mc);
+    if (!(mc->flags & MULTICALL_BARE)) {
+        CV *const relcv = S_call_frame_pop(CX_CUR());
+        S_call_frame_release(relcv);
+    }
+    (void)S_frame_pop();
+    ZN_stack_sp = ZN_stack_base;
+    POPSTACK;
+    CATCH_SET(mc->oldcatch);
+    LEAVE;
 }
 
 ZN_END_EXTERN_C

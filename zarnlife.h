@@ -316,6 +316,28 @@ typedef int (*runops_proc_t)(void);
 extern runops_proc_t ZN_runops;
 int Zarn_runops_standard(void);
 
+/* ---- callback drivers ----
+ * Runs a sub's body many times without a full call each time (sort
+ * blocks, List::Util's first and reduce): a frame flagged CXp_MULTICALL
+ * on a stack of its own, whose leaving op ends the inner run loop.
+ * enter opens a scope that a die in the body unwinds; leave closes it. */
+#define MULTICALL_HASARGS 0x1   /* the body reads @_ (the sub's own pad array) */
+#define MULTICALL_BARE    0x2   /* a bare block: a null frame, no sub, no pad */
+#define MULTICALL_XSUB    0x4   /* a native sub: a sub frame without a pad */
+typedef struct {
+    CV *cv;
+    OP *start;          /* the body's first op */
+    I32 saveix;         /* save and scope levels each run unwinds to */
+    I32 scopeix;
+    U32 flags;
+    bool oldcatch;
+} ZN_MULTICALL;
+void Zarn_multicall_enter(ZN_MULTICALL *mc, CV *cv, U32 flags);
+/* Runs the body once in scalar context; returns the value it left (valid
+ * until the next run or leave) or null. */
+SV *Zarn_multicall_call(ZN_MULTICALL *mc);
+void Zarn_multicall_leave(ZN_MULTICALL *mc);
+
 ZN_END_EXTERN_C
 
 #endif /* ZARN_ZARNLIFE_H */
