@@ -29,7 +29,11 @@ def soundex(s):
                 code += c
     return code.ljust(4, "0")
 
-if w == "dumper":
+if w == "structure":
+    print(len(structure()))
+elif w == "list":
+    print(len(list(range(1, 1000001))))
+elif w == "dumper":
     print("ok" if repr(structure()) else "empty")
 elif w == "dumper_sorted":
     print("ok" if pprint.pformat(structure()) else "empty")
