@@ -18,23 +18,28 @@ static NV XS_BASE = 0;
 static NV XS_BASE_LEN = 0;
 static SV *S_zero;          /* what a missing group reads as */
 
+/* the sub's full name, for messages */
+static SV *S_name(CV *cv)
+{
+    SV *const name = Zarn_sv_newmortal();
+    if (CvGV(cv))
+        Zarn_gv_efullname3(name, CvGV(cv), NULL);
+    else
+        Zarn_sv_setpvn(name, "Math::BigInt::FastCalc", 22);
+    return name;
+}
+
 static void S_need_base(CV *cv)
 {
-    if (XS_BASE_LEN < 1 || XS_BASE < 2) {
-        SV *const name = Zarn_sv_newmortal();
-        Zarn_gv_efullname3(name, CvGV(cv), NULL);
-        Zarn_croak("%-p: _set_XS_BASE has not been called", name);
-    }
+    if (XS_BASE_LEN < 1 || XS_BASE < 2)
+        Zarn_croak("%-p: _set_XS_BASE has not been called", S_name(cv));
 }
 
 /* the group array of a number argument */
 static AV *S_array(CV *cv, SV *x, const char *param)
 {
-    if (!SvROK(x) || SvTYPE(SvRV(x)) != SVt_PVAV) {
-        SV *const name = Zarn_sv_newmortal();
-        Zarn_gv_efullname3(name, CvGV(cv), NULL);
-        Zarn_croak("%-p: %s is not an ARRAY reference", name, param);
-    }
+    if (!SvROK(x) || SvTYPE(SvRV(x)) != SVt_PVAV)
+        Zarn_croak("%-p: %s is not an ARRAY reference", S_name(cv), param);
     return (AV *)SvRV(x);
 }
 

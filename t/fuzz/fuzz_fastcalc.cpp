@@ -1,35 +1,24 @@
 // The Math::BigInt::FastCalc subs on group arrays and strings built from
 // random bytes: integers, floats, digit strings, undef, holes, empty
-// arrays and non-arrays, after a random base.  Every call runs under an
-// eval: croaks are fine, crashes are not.
+// arrays and non-arrays, after a random base (or none).  The natives are
+// called directly; their croaks are caught, crashes are not.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "zarn.h"
-#include "ext/Math-BigInt-FastCalc/FastCalc.cpp"
+#include "../unit/test_foundation_support.h"
+#include "../../ext/Math-BigInt-FastCalc/FastCalc.cpp"
 
-static void fz_xs_init(void)
-{
-    Zarn_newXS("VovoVuzoza::boot_VovoVuzoza", boot_VovoVuzoza, "fuzz_fastcalc");
-    Zarn_newXS("Math::BigInt::FastCalc::bootstrap_for_fuzz", boot_Math__BigInt__FastCalc,
-               "fuzz_fastcalc");
-}
-
-static const char *const S_subs[] = {
-    "_new", "_copy", "__strip_zeros", "_dec", "_inc", "_num", "_zero", "_one", "_two", "_ten",
-    "_is_even", "_is_odd", "_is_one", "_is_two", "_is_ten", "_is_zero", "_len", "_acmp",
-};
+namespace {
 
 struct Input {
     const uint8_t *p, *end;
     unsigned byte() { return p < end ? *p++ : 0; }
 };
 
-static SV *S_group(Input &in)
+SV *group(Input &in)
 {
-    const unsigned k = in.byte();
-    switch (k % 6) {
+    switch (in.byte() % 6) {
     case 0: return Zarn_newSViv((IV)(in.byte() * 7) - 100);
     case 1: return Zarn_newSVnv((NV)in.byte() / 3.0);
     case 2: {
@@ -45,78 +34,119 @@ static SV *S_group(Input &in)
 }
 
 // a number argument: usually an array reference, sometimes not
-static SV *S_number(Input &in)
+SV *number(Input &in)
 {
     const unsigned k = in.byte();
     if (k % 9 == 0)
-        return Zarn_sv_2mortal(Zarn_newSVpvn("12", 2));
+        return Zarn_newSVpvn("12", 2);
     if (k % 9 == 1)
-        return Zarn_sv_2mortal(Zarn_newRV_noinc((SV *)Zarn_newHV()));
+        return Zarn_newRV_noinc((SV *)Zarn_newHV());
     AV *const av = Zarn_newAV();
     const unsigned n = in.byte() % 12;
     for (unsigned i = 0; i < n; i++) {
         if (in.byte() % 10 == 0)
             continue;                                   // a hole
-        Zarn_av_store(av, (I32)i, S_group(in));
+        Zarn_av_store(av, (I32)i, group(in));
     }
-    return Zarn_sv_2mortal(Zarn_newRV_noinc((SV *)av));
+    return Zarn_newRV_noinc((SV *)av);
 }
+
+SV *digits(Input &in)
+{
+    const unsigned len = in.byte() % 40;
+    SV *const s = Zarn_newSVpvn("", 0);
+    for (unsigned i = 0; i < len; i++) {
+        const char c = (char)('0' + in.byte() % 10);
+        Zarn_sv_catpvn(s, &c, 1);
+    }
+    if (in.byte() % 4 == 0)
+        Zarn_sv_setuv(s, in.byte());
+    return s;
+}
+
+enum Args { NONE, X, XY, NEW, STRIP };
+struct Sub {
+    XSUBADDR_t fn;
+    I32 ix;
+    Args args;
+};
+const Sub subs[] = {
+    {XS_FastCalc__new, 0, NEW},          {XS_FastCalc__copy, 0, X},
+    {XS_FastCalc___strip_zeros, 0, STRIP}, {XS_FastCalc__dec, 0, X},
+    {XS_FastCalc__inc, 0, X},            {XS_FastCalc__num, 0, X},
+    {XS_FastCalc__zero, 10, NONE},       {XS_FastCalc__is_even, 1, X},
+    {XS_FastCalc__is_zero, 2, X},        {XS_FastCalc__len, 0, X},
+    {XS_FastCalc__acmp, 0, XY},
+};
+
+void call(const Sub &s, SV **args, int n)
+{
+    static CV *cv;
+    if (!cv)
+        cv = (CV *)Zarn_newSV_type(SVt_PVCV);
+    CvXSUBANY(cv).any_i32 = s.ix;
+    ENTER;
+    SAVETMPS;
+    {
+        dSP;
+        PUSHMARK(SP);
+        EXTEND(SP, n);
+        for (int i = 0; i < n; i++)
+            PUSHs(Zarn_sv_2mortal(args[i]));
+        PUTBACK;
+    }
+    SV **const base = ZN_stack_sp - n;
+    const I32 mark = (I32)(ZN_markstack_ptr - ZN_markstack);
+    (void)zn_catch([&] { s.fn(cv); });
+    ZN_stack_sp = base;
+    ZN_markstack_ptr = ZN_markstack + mark - 1;
+    FREETMPS;
+    LEAVE;
+}
+
+OP fake_op;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool booted;
-    if (!booted) {
-        static char a0[] = "zarn", a1[] = "-e", a2[] = "1";
-        static char *argv[] = {a0, a1, a2, nullptr};
-        ZarnInterpreter *const z = zarn_alloc();
-        zarn_construct(z);
-        if (zarn_parse(z, fz_xs_init, 3, argv, nullptr) || zarn_run(z))
-            abort();
-        Zarn_eval_pv("Math::BigInt::FastCalc::bootstrap_for_fuzz('Math::BigInt::FastCalc')", TRUE);
-        booted = true;
+    static bool ready;
+    if (!ready) {
+        zn_boot();
+        ZN_op = &fake_op;
+        S_zero = Zarn_newSViv(0);
+        ready = true;
     }
     Input in = {data, data + size};
-    // the base: unset, or 10**w for w in 1..5, now and then a strange one
+    // the base: none, or 10**w for w in 1..5, now and then a strange one
     const unsigned b = in.byte();
     if (b % 8) {
         const int w = (int)(b % 5) + 1;
-        XS_BASE = b % 16 == 15 ? (NV)(in.byte() + 1) : (NV)1;
-        if (b % 16 != 15)
-            for (int i = 0; i < w; i++)
-                XS_BASE *= 10;
+        XS_BASE = 1;
+        for (int i = 0; i < w; i++)
+            XS_BASE *= 10;
+        if (b % 16 == 15)
+            XS_BASE = (NV)(in.byte() + 2);
         XS_BASE_LEN = (NV)w;
     } else {
         XS_BASE = XS_BASE_LEN = 0;
     }
     for (int calls = 0; calls < 16 && in.p < in.end; calls++) {
-        const char *const sub = S_subs[in.byte() % (sizeof S_subs / sizeof *S_subs)];
-        char name[64];
-        strcpy(name, "Math::BigInt::FastCalc::");
-        strcat(name, sub);
-        ENTER;
-        SAVETMPS;
-        dSP;
-        PUSHMARK(SP);
-        if (strcmp(sub, "__strip_zeros"))
-            XPUSHs(Zarn_sv_2mortal(Zarn_newSVpvn("Math::BigInt::FastCalc", 22)));
-        if (!strcmp(sub, "_new")) {
-            const unsigned len = in.byte() % 40;
-            SV *const s = Zarn_sv_2mortal(Zarn_newSVpvn("", 0));
-            for (unsigned i = 0; i < len; i++) {
-                const char c = (char)('0' + in.byte() % 10);
-                Zarn_sv_catpvn(s, &c, 1);
-            }
-            XPUSHs(in.byte() % 4 ? s : Zarn_sv_2mortal(Zarn_newSVuv(in.byte())));
-        } else if (strcmp(sub, "_zero") && strcmp(sub, "_one") && strcmp(sub, "_two")
-                   && strcmp(sub, "_ten")) {
-            XPUSHs(S_number(in));
-            if (!strcmp(sub, "_acmp"))
-                XPUSHs(S_number(in));
-        }
-        PUTBACK;
-        (void)Zarn_call_pv(name, G_ARRAY | G_EVAL | G_DISCARD);
-        FREETMPS;
-        LEAVE;
+        const Sub &s = subs[in.byte() % (sizeof subs / sizeof *subs)];
+        SV *a[3];
+        int n = 0;
+        if (s.args != STRIP)
+            a[n++] = Zarn_newSVpvn("Math::BigInt::FastCalc", 22);
+        if (s.args == NEW)
+            a[n++] = digits(in);
+        else if (s.args != NONE)
+            a[n++] = number(in);
+        if (s.args == XY)
+            a[n++] = number(in);
+        // a wrong count now and then
+        if (in.byte() % 13 == 0 && n > 0)
+            SvREFCNT_dec(a[--n]);
+        call(s, a, n);
     }
     return 0;
 }
