@@ -198,7 +198,8 @@ static inline void S_fill_argarray(AV *av, SV **mark, I32 items)
             AvMAX(av) = items - 1;
         }
     }
-    Copy(mark + 1, AvARRAY(av), items, SV *);
+    if (items > 0)          /* an empty array may have no storage at all */
+        Copy(mark + 1, AvARRAY(av), items, SV *);
     AvFILLp(av) = items - 1;
     for (I32 i = 0; i < items; i++) {
         SV *const sv = AvARRAY(av)[i];

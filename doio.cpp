@@ -956,21 +956,53 @@ static char *S_inplace_tmp;     /* the new file while it is written */
 static char *S_inplace_target;  /* the name it replaces */
 static pid_t S_inplace_owner;   /* only the process that began it finishes it */
 
-static void S_inplace_finish(void)
+static void S_inplace_forget(void)
 {
-    if (!S_inplace_tmp || getpid() != S_inplace_owner)
-        return;
-    if (ZN_argvoutgv && GvIO(ZN_argvoutgv) && IoIFP(GvIOp(ZN_argvoutgv)))
-        (void)Zarn_do_close(ZN_argvoutgv, FALSE);
-    if (rename(S_inplace_tmp, S_inplace_target) < 0)
-        Zarn_ck_warner_d(packWARN(WARN_INPLACE), "Can't rename %s to %s: %s", S_inplace_tmp,
-                         S_inplace_target, strerror(errno));
     Zarn_safesysfree(S_inplace_tmp);
     Zarn_safesysfree(S_inplace_target);
     S_inplace_tmp = S_inplace_target = NULL;
 }
 
-/* a program that ends in the middle of a file still gets its edit */
+/* The end of one file's edit: the new text replaces the old only when all
+ * of it was written and closed; otherwise it goes and the edit dies with
+ * the reason, the original untouched. */
+static void S_inplace_finish(void)
+{
+    if (!S_inplace_tmp || getpid() != S_inplace_owner)
+        return;
+    bool ok = TRUE;
+    int eno = 0;
+    if (ZN_argvoutgv && GvIO(ZN_argvoutgv) && IoIFP(GvIOp(ZN_argvoutgv))) {
+        errno = 0;
+        ok = Zarn_do_close(ZN_argvoutgv, FALSE);
+        eno = errno;
+    }
+    if (ok && rename(S_inplace_tmp, S_inplace_target) == 0) {
+        S_inplace_forget();
+        return;
+    }
+    if (ok)
+        eno = errno;
+    (void)unlink(S_inplace_tmp);
+    SV *const target = Zarn_sv_2mortal(Zarn_newSVpv(S_inplace_target, 0));
+    S_inplace_forget();
+    errno = eno ? eno : EIO;
+    Zarn_croak(ok ? "Can't rename the in-place edit over %s: %s, file unchanged"
+                  : "Can't write the in-place edit of %s: %s, file unchanged",
+               SvPVX_const(target), strerror(errno));
+}
+
+/* A program that dies in the middle of a file leaves it as it was. */
+void Zarn_inplace_abandon(void)
+{
+    if (S_inplace_tmp && getpid() == S_inplace_owner) {
+        (void)unlink(S_inplace_tmp);
+        S_inplace_forget();
+    }
+}
+
+/* One that exits in the middle of a file still gets its edit, written as
+ * far as it went. */
 static void S_inplace_atexit(void)
 {
     if (S_inplace_tmp && getpid() == S_inplace_owner
@@ -1115,8 +1147,8 @@ ZarnIO *Zarn_nextargv(GV *gv)
     if (io && (IoFLAGS(io) & IOf_ARGV))
         IoFLAGS(io) |= IOf_START;
     if (ZN_inplace) {
-        (void)Zarn_do_close(ZN_argvoutgv, FALSE);
         S_inplace_finish();
+        (void)Zarn_do_close(ZN_argvoutgv, FALSE);
         if (io && (IoFLAGS(io) & IOf_ARGV) && ZN_argvout_stack
             && Zarn_av_len(ZN_argvout_stack) >= 0) {
             GV *const oldout = (GV *)Zarn_av_pop(ZN_argvout_stack);

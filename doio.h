@@ -26,6 +26,7 @@ Off_t Zarn_do_tell(GV *gv);
 bool Zarn_do_seek(GV *gv, Off_t pos, int whence);
 Off_t Zarn_do_sysseek(GV *gv, Off_t pos, int whence);
 ZarnIO *Zarn_nextargv(GV *gv);
+void Zarn_inplace_abandon(void);     /* a die drops the unfinished in-place edit */
 
 /* ---- exec engines (run in the image about to be replaced) ---- */
 bool Zarn_do_exec3(const char *incmd, int fd, int do_report);

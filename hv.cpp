@@ -584,14 +584,27 @@ static void S_release_old_array(char *old, STRLEN oldsize, bool ook)
 
 /* A new array of newsize buckets holding the old ones (and the auxiliary
  * record), or null when memory is short: growing is optional. */
+/* The bytes of a bucket array of n buckets (and the auxiliary record),
+ * false when they do not fit in an allocation size */
+static bool S_array_bytes(STRLEN n, bool ook, MEM_SIZE *bytes)
+{
+    const uint64_t b = (uint64_t)n * sizeof(HE *) + (ook ? sizeof(struct xpvhv_aux) : 0);
+    if (b > (uint64_t)(MEM_SIZE)~(MEM_SIZE)0 / 2)
+        return false;
+    *bytes = (MEM_SIZE)b;
+    return true;
+}
+
 static char *S_grow_array(HV *hv, STRLEN oldsize, STRLEN newsize)
 {
     const bool ook = SvOOK(hv) != 0;
     char *a;
     char *const old = (char *)HvARRAY(hv);
+    MEM_SIZE bytes;
+    if (!S_array_bytes(newsize, ook, &bytes))
+        return NULL;
     ZN_nomemok = TRUE;
-    a = (char *)Zarn_safesysmalloc(ZARN_HV_ARRAY_ALLOC_BYTES(newsize) +
-                                   (ook ? sizeof(struct xpvhv_aux) : 0));
+    a = (char *)Zarn_safesysmalloc(bytes);
     if (!a) {
         ZN_nomemok = FALSE;
         return NULL;
@@ -725,7 +738,15 @@ extern "C" void Zarn_hv_ksplit(HV *hv, IV newmax)
         if (!a)
             return;
     } else {
-        Newxz(a, ZARN_HV_ARRAY_ALLOC_BYTES(newsize), char);
+        /* presizing is a hint: one that cannot be had is not taken */
+        MEM_SIZE bytes;
+        if (!S_array_bytes(newsize, false, &bytes))
+            return;
+        ZN_nomemok = TRUE;
+        a = (char *)Zarn_safesyscalloc(bytes, 1);
+        ZN_nomemok = FALSE;
+        if (!a)
+            return;
     }
     HvMAX(hv) = newsize - 1;
     HvARRAY(hv) = (HE **)a;

@@ -1227,7 +1227,8 @@ static OP *S_goto_sub(CV *cv)
         AV *av = cx->blk_sub.argarray;
         items = (I32)AvFILLp(av) + 1;
         EXTEND(sp, items + 1);
-        Copy(AvARRAY(av), sp + 1, items, SV *);
+        if (items > 0)      /* an empty array may have no storage at all */
+            Copy(AvARRAY(av), sp + 1, items, SV *);
         SvREFCNT_dec((SV *)GvAV(ZN_defgv));
         GvAV(ZN_defgv) = cx->blk_sub.savearray;
         S_clear_argarray(av);

@@ -142,18 +142,21 @@ static void S_mergesortsv(SV **base, size_t n, SVCOMPARE_t cmp, U32 flags)
     SV **aux = small_aux;
     size_t *starts = small_starts;
     if (n > S_SMALL) {
-        if (n > S_MAX_ELEMS)
+        if (n > S_MAX_ELEMS / 2)
             Zarn_croak("panic: memory wrap");
-        aux = (SV **)Zarn_safesysmalloc(n * sizeof(SV *));
-        starts = (size_t *)Zarn_safesysmalloc((n + 1) * sizeof(size_t));
+        /* one block for both work areas, owned by the save stack for the
+         * sort's duration: a comparison that dies does not leak it */
+        char *const blk = (char *)Zarn_safesysmalloc(n * sizeof(SV *) + (n + 1) * sizeof(size_t));
+        ENTER;
+        SAVEFREEPV(blk);
+        aux = (SV **)blk;
+        starts = (size_t *)(blk + n * sizeof(SV *));
     }
     const size_t runs = S_find_runs(base, n, starts, cmp);
     if (runs > 1)
         S_mergesort_into(base, aux, starts, 0, runs, TRUE, cmp);
-    if (aux != small_aux) {
-        Zarn_safesysfree(aux);
-        Zarn_safesysfree(starts);
-    }
+    if (aux != small_aux)
+        LEAVE;
     if (flags & SORT_FLAG_DESCENDING)
         ZN_sort_RealCmp = saved;
 }
@@ -326,6 +329,8 @@ static void S_qsortsv(SV **base, size_t n, SVCOMPARE_t cmp, U32 flags)
         if (n > S_MAX_ELEMS)
             Zarn_croak("panic: memory wrap");
         ind = (SV ***)Zarn_safesysmalloc(n * sizeof(SV **));
+        ENTER;              /* released on a die in a comparison too */
+        SAVEFREEPV(ind);
     }
     for (size_t i = 0; i < n; i++)
         ind[i] = base + i;
@@ -348,7 +353,7 @@ static void S_qsortsv(SV **base, size_t n, SVCOMPARE_t cmp, U32 flags)
         ind[j] = base + j;
     }
     if (ind != small)
-        Zarn_safesysfree(ind);
+        LEAVE;
     ZN_sort_RealCmp = saved;
 }
 

@@ -57,8 +57,10 @@ typedef struct reg_ac_data {
     U32 *fail;              /* 0 at the root */
     U32 *depth;             /* characters from the root */
     reg_trie_state *states; /* wordnum: the longest word ending here */
+    /* the node copy's 32-bit arguments are read in place: it must sit at
+     * a 4-byte boundary, ahead of the smaller fields */
+    alignas(4) regnode node[10];
     bool utf8_pat;          /* the words' folds are the full ones */
-    regnode node[10];
 } reg_ac_data;
 
 /* Character id of code point c in trie t, 0 when no word holds it. */

@@ -326,10 +326,16 @@ void Zarn_sighandler(int sig, siginfo_t *sip, void *uap)
         ZN_savestack_ix += 5;
         SAVEDESTRUCTOR(S_unwind_handler_stack, (void *)(UV)flags);
     }
-    if (flags & 4)
+    /* the reserved entries hold real values: a handler that exits
+     * unwinds through them */
+    if (flags & 4) {
         ZN_markstack_ptr++;
-    if (flags & 16)
+        *ZN_markstack_ptr = ZN_markstack_ptr[-1];
+    }
+    if (flags & 16) {
+        ZN_scopestack[ZN_scopestack_ix] = ZN_savestack_ix;
         ZN_scopestack_ix += 1;
+    }
 
     {
         SV *const h = ZN_psig_ptr[sig];

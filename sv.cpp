@@ -359,15 +359,18 @@ Zarn_sv_upgrade(SV *sv, svtype new_type)
         SvPV_set(sv, NULL);
     }
 
-    SvFLAGS(sv) = (SvFLAGS(sv) & ~(U32)SVTYPEMASK) | new_type;
-
+    /* the new type is set only once its body is there: an allocation that
+     * fails must leave a value that its old type still describes */
+#define ZN_SET_TYPE() (SvFLAGS(sv) = (SvFLAGS(sv) & ~(U32)SVTYPEMASK) | new_type)
     switch (new_type) {
     case SVt_IV:
+        ZN_SET_TYPE();
         SvANY(sv) = ZN_BODYLESS_IV(sv);
         SvIV_set(sv, 0);
         return;
     case SVt_NV: {
         void *body = S_new_body(SVt_NV);
+        ZN_SET_TYPE();
         SvANY(sv) = body;
         SvNV_set(sv, 0.0);
         return;
@@ -376,6 +379,7 @@ Zarn_sv_upgrade(SV *sv, svtype new_type)
     case SVt_PVHV: {
         char *alloc = (char *)S_new_body(new_type);
         S_zero_body(alloc, new_details->body_size);
+        ZN_SET_TYPE();
         SvANY(sv) = (void *)(alloc - new_details->offset);
         if (new_type == SVt_PVAV) {
             AvMAX((AV *)sv) = -1;
@@ -400,18 +404,20 @@ Zarn_sv_upgrade(SV *sv, svtype new_type)
     case SVt_BIND:
         Zarn_croak("panic: sv_upgrade to unknown type %lu", (unsigned long)new_type);
     default: {
-        if (new_type == SVt_REGEXP)
-            SvFAKE_on(sv);
         char *alloc;
         if (new_details->arena) {
             alloc = (char *)S_new_body(new_type);
             S_zero_body(alloc, new_details->body_size);
+            ZN_SET_TYPE();
             SvANY(sv) = (void *)(alloc - new_details->offset);
         } else {
             /* PVFM: on its own, leading part included */
             alloc = (char *)Zarn_safesyscalloc(1, new_details->body_size);
+            ZN_SET_TYPE();
             SvANY(sv) = (void *)alloc;
         }
+        if (new_type == SVt_REGEXP)
+            SvFAKE_on(sv);
         if (old_details->copy) {
             int start = old_details->offset;
             int length = old_details->copy;
@@ -431,6 +437,7 @@ Zarn_sv_upgrade(SV *sv, svtype new_type)
     }
     }
 
+#undef ZN_SET_TYPE
     if (old_type > SVt_IV) {
         if (old_details->arena)
             S_del_body(old_type, (char *)old_body + old_details->offset);

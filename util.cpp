@@ -35,7 +35,12 @@ Zarn_croak_no_mem(void)
     in_no_mem = TRUE;
     const int fd = S_error_fd();
     if (write(fd, ZN_no_mem, 15) < 0) { /* nothing more to do */ }
-    Zarn_my_exit(1);
+    /* No unwinding and no destruction: the failed allocation may have
+     * left a value half made.  What was printed still goes out, and an
+     * unfinished in-place edit leaves its file as it was. */
+    Zarn_ZarnIO_flush(NULL);
+    Zarn_inplace_abandon();
+    _exit(1);
 }
 
 extern "C" void

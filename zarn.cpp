@@ -267,6 +267,7 @@ static I32 S_low16(I32 v)
 void Zarn_my_failure_exit(void)
 {
     const int e = errno;
+    Zarn_inplace_abandon();     /* a die keeps the file being edited */
     if (e & 0xff)
         ZN_statusvalue = S_low16(e);
     else {

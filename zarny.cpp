@@ -8,6 +8,7 @@
  * for.
  */
 #include "zarn.h"
+#include <sys/resource.h>
 #include "op_int.h"
 
 ZN_START_EXTERN_C
@@ -147,11 +148,39 @@ static void S_push(parser_state *p, I16 state, YYSTYPE value)
     f->save_index = ZN_savestack_ix;
 }
 
+/* The most parser frames a program may stack up.  Every nesting level
+ * costs the walks over the op tree processor stack later (context,
+ * optimisation, freeing recurse per level), so the bound follows the
+ * process's stack size: about 40 bytes of it per frame. */
+static I32 S_frame_limit(void)
+{
+    static I32 limit;
+    if (!limit) {
+        struct rlimit rl;
+        uint64_t bytes = 8u << 20;
+        if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+            bytes = (uint64_t)rl.rlim_cur;
+        else if (getrlimit(RLIMIT_STACK, &rl) == 0)
+            bytes = 64u << 20;
+        uint64_t frames = bytes / 40;
+        if (frames < 10000)
+            frames = 10000;
+        if (frames > 0x0FFFFFFF / 2)
+            frames = 0x0FFFFFFF / 2;
+        limit = (I32)frames;
+    }
+    return limit;
+}
+
 static void S_grow_stack(parser_state *p)
 {
     const I32 used = (I32)(p->parse_top - p->parse_stack);
     if (used + 1 < p->parse_stack_size - 1)
         return;
+    if (p->parse_stack_size > S_frame_limit() / 2)
+        Zarn_croak("Program nested too deeply: its blocks, brackets and expressions "
+                   "need more than the %d parser frames this process's stack allows",
+                   (int)S_frame_limit());
     if (p->parse_stack_size > 0x0FFFFFFF / 2)
         Zarn_croak("%s", ZN_memory_wrap);
     p->parse_stack_size *= 2;

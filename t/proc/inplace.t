@@ -40,6 +40,24 @@ put("s", "q\n");
 run("-e", 'open(my $o, ">", "sel") or die; select $o; $^I = ""; @ARGV = ("s"); while (<>) { print "edited $_" } print "after\n"; close $o');
 print "reselect: [", get("s"), "] [", get("sel"), "]\n";
 
+# a program that dies part way leaves the file as it was, and no scratch
+# file behind
+sub strays { opendir(my $h, ".") or die; my @s = grep { /\.zi\d/ } readdir $h; @s ? "@s" : "none" }
+put("d", "l1\nl2\nl3\nl4\n");
+run("-i", "-pe", 'die "stop\n" if $. == 3', "d");
+print "die part way: [", get("d"), "] strays: ", strays(), "\n";
+# the new text cannot all be written (a file size limit): the original
+# stays, the scratch file goes, and the run fails with the reason
+put("big", "a" x 3000 . "\n");
+system("/bin/sh", "-c", "trap '' XFSZ; ulimit -f 2; exec \"\$0\" -i -pe 's/a/b/g' big 2>err", $^X);
+print "write fails: status ", ($? >> 8 ? "non-zero" : "0"), ", [", substr(get("big"), 0, 3), "...] ",
+      length(get("big")), " bytes, strays: ", strays(), "\n";
+print "reported: ", (get("err") =~ /^Can't write the in-place edit of big: File too large, file unchanged/ ? "yes" : get("err")), "\n";
+# the same limit with a backup name: the backup keeps the text
+put("big2", "a" x 3000 . "\n");
+system("/bin/sh", "-c", "trap '' XFSZ; ulimit -f 2; exec \"\$0\" -i.orig -pe 's/a/b/g' big2 2>/dev/null", $^X);
+print "with backup: [", substr(get("big2.orig"), 0, 3), "...] ", length(get("big2.orig")), " bytes\n";
+
 # set-id bits come back only when the owner and group were restored
 if ($> == 0) {
     put("suid", "z\n");
