@@ -29,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (runs_code(data, size))
         return 0;
     ps_fresh();
+    // the hints glob ($^H and %^H) of every interpreter: $[ and patterns
+    // with code read it while compiling
+    if (!ZN_hintgv)
+        ZN_hintgv = gv_fetchpvs("\010", GV_ADD | GV_NOTQUAL, SVt_PV);
+    if (!ZN_defgv)
+        ZN_defgv = gv_fetchpvs("_", GV_ADD | GV_NOTQUAL, SVt_PV);
     ZN_token_source = NULL;     // the real tokenizer, not a token list
     ZN_op = NULL;               // as when an eval starts: no op of an earlier input
     static SV *src;

@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready;
     if (!ready) {
         zn_boot();
+        // a pattern's code block saves $_ around its run: the glob exists
+        // in every interpreter
+        if (!ZN_defgv)
+            ZN_defgv = gv_fetchpvs("_", GV_ADD | GV_NOTQUAL, SVt_PV);
         ready = true;
     }
     if (size < 2 || size > 4096)
