@@ -101,14 +101,12 @@ typedef bool      zbool;
 #  define unlikely(x) __builtin_expect(!!(x), 0)
 #  define ZN_NORETURN __attribute__((noreturn))
 #  define ZN_PRINTF(f, a) __attribute__((format(printf, f, a)))
-#  define ZN_WEAK __attribute__((weak))
 #  define ZN_UNUSED __attribute__((unused))
 #else
 #  define likely(x)   (x)
 #  define unlikely(x) (x)
 #  define ZN_NORETURN
 #  define ZN_PRINTF(f, a)
-#  define ZN_WEAK
 #  define ZN_UNUSED
 #endif
 

@@ -10,6 +10,6 @@ add_custom_command(
 zarn_generated_header(${ZARN_REGNODES_H})
 zarn_core_sources(regcomp.cpp regcomp_study.cpp)
 zarn_unit_test(test_regcomp t/unit/test_regcomp.cpp t/unit/regcomp_test_support.cpp
-  t/unit/containers_test_support.cpp t/unit/containers_standins.cpp)
+  t/unit/containers_test_support.cpp)
 zarn_fuzz_target(fuzz_regcomp t/fuzz/fuzz_regcomp.cpp t/unit/test_foundation_support.cpp)
 zarn_unit_test(test_regstudy t/unit/test_regstudy.cpp t/unit/test_foundation_support.cpp)

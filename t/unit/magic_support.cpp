@@ -10,19 +10,13 @@ static COP mgt_cop;
 
 extern "C" {
 
-// The die engine is not linked into the unit tests: record the message and
-// jump to the innermost jump environment, as an eval would.
-ZN_WEAK OP *Zarn_die_where(SV *msv)
+// In place of the die engine: record the message and jump to the innermost
+// jump environment, as an eval would.
+OP *Zarn_die_where(SV *msv)
 {
     mgt_die_text = msv ? SvPV_nolen(msv) : "";
     JMPENV_JUMP(3);
     return NULL;
-}
-
-// Category warnings are on in these tests.
-ZN_WEAK bool Zarn_ckwarn(U32 w)
-{
-    return true;
 }
 
 }
@@ -119,87 +113,4 @@ std::string mgt_stderr(const std::function<void()> &fn)
 SV *mgt_str(const char *s)
 {
     return Zarn_newSVpvn(s, (STRLEN)strlen(s));
-}
-
-// Conversions of the numbers-and-strings area, reduced to what these tests
-// touch, until that area is linked.
-extern "C" {
-
-ZN_WEAK bool Zarn_sv_2bool(SV *sv)
-{
-    return SvOK(sv) != 0;
-}
-
-ZN_WEAK char *Zarn_sv_pvn_force_flags(SV *sv, STRLEN *lp, I32 flags)
-{
-    if (SvTHINKFIRST(sv))
-        Zarn_sv_force_normal_flags(sv, 0);
-    if (!SvPOK(sv)) {
-        if (SvTYPE(sv) < SVt_PV)
-            Zarn_sv_upgrade(sv, SVt_PV);
-        Zarn_sv_grow(sv, 1);
-        SvPVX(sv)[0] = '\0';
-        SvCUR_set(sv, 0);
-        SvPOK_only(sv);
-    }
-    if (lp)
-        *lp = SvCUR(sv);
-    return SvPVX(sv);
-}
-
-ZN_WEAK STRLEN Zarn_sv_utf8_upgrade_flags_grow(SV *sv, I32 flags, STRLEN extra)
-{
-    SvUTF8_on(sv);
-    return SvCUR(sv);
-}
-
-ZN_WEAK char *Zarn_sv_recode_to_utf8(SV *sv, SV *encoding)
-{
-    return SvPVX(sv);
-}
-
-ZN_WEAK int Zarn_grok_number(const char *pv, STRLEN len, UV *valuep)
-{
-    return 0;
-}
-
-ZN_WEAK IV Zarn_sv_2iv_flags(SV *sv, I32 flags)
-{
-    return SvIOK(sv) ? SvIVX(sv) : 0;
-}
-
-ZN_WEAK NV Zarn_my_atof(const char *s)
-{
-    return atof(s);
-}
-
-}
-
-// What the layer system's own helpers pull in from areas not linked here.
-#define MGT_STANDIN(decl, name) extern "C" ZN_WEAK decl __asm__(name)
-MGT_STANDIN(void mgt_despatch_signals(void), "Zarn_despatch_signals");
-void mgt_despatch_signals(void) {}
-MGT_STANDIN(void *mgt_get_cvn_flags(const char *, STRLEN, I32), "Zarn_get_cvn_flags");
-void *mgt_get_cvn_flags(const char *, STRLEN, I32) { return NULL; }
-MGT_STANDIN(void *mgt_newXS(const char *, void *, const char *), "Zarn_newXS");
-void *mgt_newXS(const char *, void *, const char *) { return NULL; }
-extern "C" ZN_WEAK SV *mgt_subname __asm__("ZN_subname");
-SV *mgt_subname;
-extern "C" ZN_WEAK SV *mgt_warnhook __asm__("ZN_warnhook");
-SV *mgt_warnhook;
-extern "C" ZN_WEAK void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
-                                         SV **svargs, I32 svmax, bool *maybe_tainted)
-{
-    char buf[2048];
-    vsnprintf(buf, sizeof buf, pat, *args);
-    Zarn_sv_catpvn_flags(sv, buf, (STRLEN)strlen(buf), 0);
-}
-extern "C" ZN_WEAK SV *Zarn_newSVpvf(const char *pat, ...)
-{
-    char buf[2048];
-    va_list ap;
-    va_start(ap, pat);
-    vsnprintf(buf, sizeof buf, pat, ap);
-    va_end(ap);
-    return Zarn_newSVpvn(buf, (STRLEN)strlen(buf));
 }

@@ -7,9 +7,8 @@ static parser_state ob_parser;
 
 extern "C" {
 
-// A die is caught by the innermost jump environment, as by an eval.  Weak:
-// the die engine's own definition takes over once it is linked.
-__attribute__((weak)) OP *Zarn_die_where(SV *msv)
+// A die is caught by the innermost jump environment, as by an eval.
+OP *Zarn_die_where(SV *msv)
 {
     ob_last_die = msv ? SvPV_nolen(msv) : "";
     JMPENV_JUMP(3);

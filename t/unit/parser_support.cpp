@@ -11,7 +11,7 @@ extern "C" {
 
 // The error queue raises the unit's error count for every message; like the
 // real one it copies the message and leaves it to the caller.
-ZN_WEAK void Zarn_qerror(SV *err)
+void Zarn_qerror(SV *err)
 {
     ps_errors.push_back(SvPV_nolen(err));
     if (ZN_parser)
@@ -19,7 +19,7 @@ ZN_WEAK void Zarn_qerror(SV *err)
 }
 
 // A die is caught by the innermost jump environment, as by an eval.
-ZN_WEAK OP *Zarn_die_where(SV *msv)
+OP *Zarn_die_where(SV *msv)
 {
     ps_last_die = msv ? SvPV_nolen(msv) : "";
     JMPENV_JUMP(3);

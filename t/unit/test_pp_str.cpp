@@ -10,14 +10,11 @@
 
 extern "C" SV *ZN_rs;
 
-// A stand-in for the swash lookup until the Unicode tables land: the
-// swash is a reference to a hash holding "NONE", maybe "FINAL", and one
-// entry per mapped character under its decimal code point.
-static bool swash_standin_ran;
-
-extern "C" __attribute__((weak)) UV Zarn_swash_fetch(SV *swash, const U8 *ptr, bool do_utf8)
+// The swash lookup, over swashes these tests build by hand: a reference to
+// a hash holding "NONE", maybe "FINAL", and one entry per mapped character
+// under its decimal code point.
+extern "C" UV Zarn_swash_fetch(SV *swash, const U8 *ptr, bool do_utf8)
 {
-    swash_standin_ran = true;
     HV *hv = (HV *)SvRV(swash);
     const UV c = do_utf8 ? Zarn_utf8n_to_uvuni(ptr, UTF8_MAXBYTES, NULL, 0xff) : *ptr;
     char key[16];
@@ -840,7 +837,7 @@ TEST_F(PpStr, TransComplementAndUtf8Strings)
     EXPECT_EQ(r.count + " " + r.value, "i:4 U:x\\xE2\\x98\\xBAx");
 }
 
-// the swash of the stand-in lookup
+// a swash of the lookup above
 SV *swash(UV none, std::initializer_list<std::pair<UV, UV>> map, bool has_final = false, UV final = 0)
 {
     HV *hv = Zarn_newHV();
@@ -867,10 +864,6 @@ TEST_F(PpStr, TransWithSwashes)
     // tr/\x{263A}a/xy/ : none 0x110000
     const UV none = 0x110000;
     SV *sw = swash(none, {{0x263A, 'x'}, {'a', 'y'}});
-    swash_standin_ran = false;
-    (void)Zarn_swash_fetch(sw, (const U8 *)"a", true);
-    if (!swash_standin_ran)
-        GTEST_SKIP() << "the real swash lookup is linked: its own tests and t/str/trans_utf8 cover this";
     TrResult r = trs(val("U:a\xE2\x98\xBA" "b"), sw, 0);
     EXPECT_EQ(r.count + " " + r.value, "i:2 U:yxb");
     // a byte string with high bytes comes back as UTF-8

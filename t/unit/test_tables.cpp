@@ -434,22 +434,6 @@ static std::vector<std::string> words_of(const char *s) {
     return out;
 }
 
-static bool feature_probe_on;
-static const char *feature_asked;
-extern "C" __attribute__((weak)) zbool Zarn_feature_is_enabled(const char *name, STRLEN len) {
-    feature_asked = name;
-    return feature_probe_on;
-}
-
-static int warnings_seen;
-static std::string last_warning;
-// by symbol name, so that a declaration in another header cannot clash
-extern "C" void test_warner(U32 err, const char *pat, ...) __asm__("Zarn_ck_warner_d");
-extern "C" __attribute__((weak)) void test_warner(U32 err, const char *pat, ...) {
-    warnings_seen++;
-    last_warning = pat;
-}
-
 static I32 kw(const char *w, I32 all = 0) {
     return Zarn_keyword(w, (I32)strlen(w), all);
 }
@@ -493,30 +477,25 @@ TEST(Keywords, EdgeCases) {
 }
 
 TEST(Keywords, ElseifWarnsAndIsNoKeyword) {
-    // should the real warner be linked in, it finds warnings off
+    // the warning itself is a script test's business: here warnings are off
     COP quiet;
     memset(&quiet, 0, sizeof quiet);
     quiet.cop_warnings = pWARN_NONE;
     COP *saved = ZN_curcop;
     ZN_curcop = &quiet;
-    warnings_seen = 0;
     EXPECT_EQ(kw("elseif"), 0);
     EXPECT_EQ(kw("elseif", 1), 0);
     ZN_curcop = saved;
-    // the default stand-in of this test sees the warning; a real one may be linked instead
-    if (last_warning.size()) {
-        EXPECT_EQ(warnings_seen, 2);
-        EXPECT_EQ(last_warning, "elseif should be elsif");
-    }
 }
 
 TEST(Keywords, FeatureWords) {
-    const struct { const char *w; I32 code; const char *feature; } cases[] = {
-        {"say", 175, "say"}, {"state", 210, "state"}, {"given", 97, "switch"},
-        {"when", 247, "switch"}, {"break", -22, "switch"}, {"default", 40, "switch"},
+    const struct { const char *w; I32 code; } cases[] = {
+        {"say", 175}, {"state", 210}, {"given", 97},
+        {"when", 247}, {"break", -22}, {"default", 40},
     };
     U32 saved = ZN_hints;
-    feature_probe_on = true;
+    GV *const saved_hintgv = ZN_hintgv;
+    ZN_hintgv = NULL;
     for (auto &c : cases) {
         SCOPED_TRACE(c.w);
         ZN_hints = 0;
@@ -524,19 +503,9 @@ TEST(Keywords, FeatureWords) {
         EXPECT_EQ(kw(c.w, 1), c.code);      // all features
         EXPECT_EQ(kw(c.w, 0x100), 0);       // only the low byte counts
         ZN_hints = 0x20000;
-        feature_asked = nullptr;
-        I32 got = kw(c.w);
-        if (feature_asked) {                // this test's accessor is in effect
-            EXPECT_EQ(got, c.code);
-            EXPECT_STREQ(feature_asked, c.feature);
-            feature_probe_on = false;
-            EXPECT_EQ(kw(c.w), 0);
-            feature_probe_on = true;
-        }
+        EXPECT_EQ(kw(c.w), 0);              // %^H in use, the feature not in it
     }
-    // ordinary words never ask
-    feature_asked = nullptr;
     EXPECT_EQ(kw("print"), 147);
-    EXPECT_EQ(feature_asked, nullptr);
     ZN_hints = saved;
+    ZN_hintgv = saved_hintgv;
 }

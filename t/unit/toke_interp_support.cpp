@@ -6,7 +6,7 @@ std::string ti_last_die;
 extern "C" {
 
 // The error queue counts every message for the unit, as the real one does.
-ZN_WEAK void Zarn_qerror(SV *err)
+void Zarn_qerror(SV *err)
 {
     ti_errors.push_back(SvPV_nolen(err));
     if (ZN_parser)
@@ -14,7 +14,7 @@ ZN_WEAK void Zarn_qerror(SV *err)
 }
 
 // A die outside any eval is caught by the innermost jump environment.
-ZN_WEAK OP *Zarn_die_where(SV *msv)
+OP *Zarn_die_where(SV *msv)
 {
     ti_last_die = msv ? SvPV_nolen(msv) : "";
     JMPENV_JUMP(3);

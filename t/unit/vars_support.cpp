@@ -10,66 +10,13 @@ static OP spt_runop;
 
 extern "C" {
 
-// The die engine is not linked in: record the message and jump to the
-// innermost jump environment, as an eval would.
-ZN_WEAK OP *Zarn_die_where(SV *msv)
+// In place of the die engine: record the message and jump to the innermost
+// jump environment, as an eval would.
+OP *Zarn_die_where(SV *msv)
 {
     spt_die_text = msv ? SvPV_nolen(msv) : "";
     JMPENV_JUMP(3);
     return NULL;
-}
-
-// The sub-call op: calls a native sub at once, as the real one does.
-ZN_WEAK OP *Zarn_pp_entersub(void)
-{
-    SV **sp = ZN_stack_sp;
-    SV *sv = *sp--;
-    ZN_stack_sp = sp;
-    CV *cv = NULL;
-    if (SvROK(sv) && SvTYPE(SvRV(sv)) == SVt_PVCV)
-        cv = (CV *)SvRV(sv);
-    else if (SvTYPE(sv) == SVt_PVCV)
-        cv = (CV *)sv;
-    else if (isGV_with_GP(sv))
-        cv = GvCV((GV *)sv);
-    if (!cv || !CvXSUB(cv))
-        Zarn_croak("Undefined subroutine called");
-    const I32 gimme = ZN_op->op_flags & OPf_WANT;
-    const I32 mark = TOPMARK;
-    CvXSUB(cv)(cv);
-    SV **const base = ZN_stack_base + mark;
-    if (gimme == G_SCALAR) {
-        if (ZN_stack_sp == base)
-            *++ZN_stack_sp = &ZN_sv_undef;
-        else if (ZN_stack_sp > base + 1) {
-            base[1] = *ZN_stack_sp;
-            ZN_stack_sp = base + 1;
-        }
-    } else if (gimme == G_VOID) {
-        ZN_stack_sp = base;
-    }
-    return ZN_op->op_next;
-}
-
-// The method-lookup op: resolves the name on top on the invocant's class.
-ZN_WEAK OP *Zarn_pp_method(void)
-{
-    SV *const name = *ZN_stack_sp;
-    SV *const inv = ZN_stack_base[TOPMARK + 1];
-    HV *const stash = SvROK(inv) && SvOBJECT(SvRV(inv)) ? SvSTASH(SvRV(inv))
-                                                         : Zarn_gv_stashsv(inv, 0);
-    GV *const gv = stash ? Zarn_gv_fetchmethod_autoload(stash, SvPV_nolen(name), 0) : NULL;
-    if (!gv)
-        Zarn_croak("Can't locate object method \"%s\" via package \"%s\"",
-                   SvPV_nolen(name), stash && HvNAME(stash) ? HvNAME(stash) : "");
-    *ZN_stack_sp = (SV *)GvCV(gv);
-    return ZN_op->op_next;
-}
-
-// Category warnings are on in these tests.
-ZN_WEAK bool Zarn_ckwarn(U32 w)
-{
-    return true;
 }
 
 }

@@ -1,6 +1,5 @@
-// Weak stand-ins for the neighbours the layer system calls, enough to run
-// it without an interpreter; the real definitions override them as they
-// land.  Also the helpers the layer tests share.
+// The helpers the layer tests share, and a signal dispatcher that counts
+// its calls in place of delivering.
 #include "zarn.h"
 #include "zarnio_test_support.h"
 
@@ -10,8 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-std::string zio_last_croak;
-static bool zio_warn_layer_on = true;
 int zio_despatch_calls = 0;
 
 std::string zio_re(const std::string &msg)
@@ -28,57 +25,10 @@ std::string zio_re(const std::string &msg)
     return re;
 }
 
-static std::string vfmt(const char *pat, va_list ap)
-{
-    char buf[2048];
-    vsnprintf(buf, sizeof buf, pat, ap);
-    return buf;
-}
-
-extern "C" {
-
-ZN_WEAK void Zarn_croak(const char *pat, ...)
-{
-    va_list ap;
-    va_start(ap, pat);
-    zio_last_croak = vfmt(pat, ap);
-    va_end(ap);
-    fprintf(stderr, "%s\n", zio_last_croak.c_str());
-    fflush(stderr);
-    _exit(255);
-}
-
-ZN_WEAK void Zarn_my_exit(U32 status)
-{
-    exit((int)status);
-}
-
-ZN_WEAK void Zarn_ck_warner(U32 err, const char *pat, ...)
-{
-    if (!zio_warn_layer_on)
-        return;
-    va_list ap;
-    va_start(ap, pat);
-    std::string m = vfmt(pat, ap) + "\n";
-    va_end(ap);
-    ssize_t w = write(2, m.data(), m.size());
-    (void)w;
-}
-
-ZN_WEAK void Zarn_despatch_signals(void)
+extern "C" void Zarn_despatch_signals(void)
 {
     zio_despatch_calls++;
 }
-
-// Strings made by these tests are plain, so this is never reached.
-ZN_WEAK char *Zarn_sv_2pv_flags(SV *sv, STRLEN *lp, I32 flags)
-{
-    if (lp)
-        *lp = 0;
-    return (char *)"";
-}
-
-} // extern "C"
 
 void zio_reset()
 {
@@ -87,13 +37,10 @@ void zio_reset()
 
 void zio_warnings_on(bool on)
 {
-    zio_warn_layer_on = on;
-#ifdef G_WARN_ON
     if (on)
         ZN_dowarn |= G_WARN_ON;
     else
         ZN_dowarn &= ~G_WARN_ON;
-#endif
 }
 
 std::string zio_stderr_of(const std::function<void()> &fn)

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-extern std::string zio_last_croak;
 extern int zio_despatch_calls;
 
 // A death-test pattern matching a croak message literally.
