@@ -67,8 +67,7 @@ static CV *S_resolve_body(CV *cv, GV *gv)
                 continue;
             }
         }
-        GV *const autogv = Zarn_gv_autoload4
-            ? Zarn_gv_autoload4(GvSTASH(gv), GvNAME(gv), GvNAMELEN(gv), FALSE) : NULL;
+        GV *const autogv = Zarn_gv_autoload4(GvSTASH(gv), GvNAME(gv), GvNAMELEN(gv), FALSE);
         if (!autogv)
             S_undefined_sub(gv);
         cv = GvCV(autogv);

@@ -31,7 +31,7 @@ static bool S_compiling(void)
 
 static const char *S_cur_op_name(void)
 {
-    if (ZN_op && ZN_op_name)
+    if (ZN_op)
         return ZN_op_name[ZN_op->op_type];
     return NULL;
 }
