@@ -27,7 +27,11 @@ SV ZN_sv_placeholder;
 
 const char ZN_memory_wrap[] = "panic: memory wrap";
 const char ZN_no_mem[] = "Out of memory!\n";   /* 15 bytes */
+const char ZN_no_modify[] = "Modification of a read-only value attempted";
 bool ZN_nomemok;
+STRLEN ZN_na;
+SV *ZN_Sv;
+XPV *ZN_Xpv;
 
 AV *ZN_curstack;
 AV *ZN_mainstack;

@@ -101,6 +101,13 @@ extern U32 ZN_sub_generation;
 extern UV ZN_hash_seed;
 extern UV ZN_rehash_seed;
 
+/* scratch variables of extension macros that need a temporary, and the
+ * read-only message they croak with */
+extern STRLEN ZN_na;
+extern SV *ZN_Sv;
+extern XPV *ZN_Xpv;
+extern const char ZN_no_modify[];
+
 ZN_END_EXTERN_C
 
 #endif /* ZARN_INTRPVAR_H */
