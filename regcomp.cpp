@@ -6,22 +6,19 @@
  * Compiled a second time with ZARN_RE_DEBUG defined, the RE_TRACE hooks
  * are kept for the debugging module; the core build drops them. */
 #define ZARN_REGCOMP_INTERNAL
+#include "re_debug.h"
 #include "zarn.h"
 #include "regcomp_study.h"
 #include "regexec.h"
+#include "re_trace.h"
 
 #include <string.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-#ifdef ZARN_RE_DEBUG
-#  define RE_TRACE(x) x
-#else
-#  define RE_TRACE(x)
-#endif
+/* ---- constant tables (defined once, by the core build) ---- */
 
-/* ---- constant tables ---- */
-
+#ifndef ZARN_RE_DEBUG
 extern "C" {
 
 const char *const ZN_reg_name[] = ZN_REG_NAME_INIT;
@@ -56,10 +53,11 @@ char *ZN_colors[6];
 int ZN_colorset;
 
 } /* extern "C" */
+#endif /* !ZARN_RE_DEBUG */
 
 /* ---- engine record ---- */
 
-extern "C" const reg_engine ZN_core_reg_engine = {
+extern "C" const reg_engine ZARN_RE_ENGINE = {
     Zarn_re_compile,
     Zarn_regexec_flags,
     Zarn_re_intuit_start,
@@ -73,6 +71,7 @@ extern "C" const reg_engine ZN_core_reg_engine = {
     Zarn_reg_qr_package,
 };
 
+#ifndef ZARN_RE_DEBUG
 /* A hint may only select an engine some module registered: its integer
  * is never trusted as an address on its own. */
 #define MAX_ENGINES 8
@@ -97,6 +96,7 @@ extern "C" void Zarn_reg_engine_unregister(const reg_engine *eng)
         if (S_engines[i] == eng)
             S_engines[i] = NULL;
 }
+#endif /* !ZARN_RE_DEBUG */
 
 /* ---- small helpers ---- */
 
@@ -125,10 +125,12 @@ static void S_clear_re(void *rx)
     Zarn_pregfree((REGEXP *)rx);
 }
 
+#ifndef ZARN_RE_DEBUG
 extern "C" void clear_re(REGEXP *rx)
 {
     Zarn_pregfree(rx);
 }
+#endif /* !ZARN_RE_DEBUG */
 
 static void S_arrange_free(RS)
 {
@@ -2951,7 +2953,7 @@ static I32 S_fixed_len(RS, regnode *scan, regnode *stop, int depth, I32 base)
             break;
         }
         default:
-            if (op < RN_REGNODE_MAX && memchr(ZN_simple, op, sizeof ZN_simple - 1)) {
+            if (op < RN_REGNODE_MAX && (op && strchr((const char *)ZN_simple, op))) {
                 len += 1;
                 break;
             }
@@ -3083,7 +3085,7 @@ static void S_study_least(RS, regexp *r)
             if (k == RN_EXACT) {
                 if (op != RN_EXACT)
                     st->rxi->regstclass = first;
-            } else if (memchr(ZN_simple, op, sizeof ZN_simple - 1) || k == RN_BOUND || k == RN_NBOUND
+            } else if ((op && strchr((const char *)ZN_simple, op)) || k == RN_BOUND || k == RN_NBOUND
                        || op == RN_LNBREAK) {
                 st->rxi->regstclass = first;
             } else if (k == RN_BOL) {
@@ -3151,19 +3153,43 @@ static void S_init_state(RS, char *exp, STRLEN plen, U32 pm_flags)
     st->rxi = NULL;
 }
 
+#ifndef ZARN_RE_DEBUG
+/* The registered engine the "regcomp" hint of the current scope names,
+ * or null.  While a statement is compiled that is the hints hash; at run
+ * time (an interpolated pattern) the running statement's hints. */
+static const reg_engine *S_hint_engine(void)
+{
+    int i;
+    for (i = 0; i < MAX_ENGINES && !S_engines[i]; i++)
+        ;
+    if (i == MAX_ENGINES)
+        return NULL;    /* nothing could be selected: skip the lookup */
+    SV *hint = NULL;
+    if (ZN_curcop == &ZN_compiling || !ZN_curcop) {
+        if (ZN_hintgv && GvHV(ZN_hintgv)) {
+            SV **const ptr = Zarn_hv_fetch(GvHV(ZN_hintgv), "regcomp", 7, 0);
+            hint = ptr ? *ptr : NULL;
+        }
+    } else if (CopHINTHASH(ZN_curcop)) {
+        hint = Zarn_refcounted_he_fetch(CopHINTHASH(ZN_curcop), NULL, "regcomp", 7, 0, 0);
+    }
+    if (!hint || hint == &ZN_sv_placeholder || !SvIOK(hint) || !SvIV(hint))
+        return NULL;
+    const reg_engine *const eng = INT2PTR(const reg_engine *, SvIV(hint));
+    for (i = 0; i < MAX_ENGINES; i++)
+        if (S_engines[i] && S_engines[i] == eng)
+            return eng;
+    return NULL;
+}
+
 extern "C" REGEXP *Zarn_pregcomp(SV *pattern, U32 flags)
 {
-    if (ZN_hintgv && GvHV(ZN_hintgv)) {
-        SV **const ptr = Zarn_hv_fetch(GvHV(ZN_hintgv), "regcomp", 7, 0);
-        if (ptr && *ptr && SvIOK(*ptr) && SvIV(*ptr)) {
-            const reg_engine *const eng = INT2PTR(const reg_engine *, SvIV(*ptr));
-            for (int i = 0; i < MAX_ENGINES; i++)
-                if (S_engines[i] && S_engines[i] == eng)
-                    return eng->comp(pattern, flags);
-        }
-    }
+    const reg_engine *const eng = S_hint_engine();
+    if (eng)
+        return eng->comp(pattern, flags);
     return Zarn_re_compile(pattern, flags);
 }
+#endif /* !ZARN_RE_DEBUG */
 
 extern "C" REGEXP *Zarn_re_compile(SV *pattern, U32 pm_flags)
 {
@@ -3185,12 +3211,24 @@ extern "C" REGEXP *Zarn_re_compile(SV *pattern, U32 pm_flags)
 
     memset(&cs, 0, sizeof cs);
     st->utf8 = st->orig_utf8 = SvUTF8(pattern) ? 1 : 0;
+    RE_FLAGS_DECL;
+    DEBUG_COMPILE_r({
+        SV *const dsv = ZN_debug_pad[0];
+        my_re_colors();
+        Zarn_pv_pretty(dsv, exp, plen, 60, ZN_colors[0], ZN_colors[1],
+                       PV_PRETTY_QUOTE | PV_PRETTY_ELLIPSES | PV_ESCAPE_RE
+                           | (st->utf8 ? PV_ESCAPE_UNI : 0));
+        ZarnIO_printf(RE_ERR, "%sCompiling REx%s %s\n", ZN_colors[4], ZN_colors[5], SvPVX(dsv));
+    });
 
 redo_first_pass:
     S_init_state(st, exp, plen, pm_flags);
+    DEBUG_PARSE_r(ZarnIO_printf(RE_ERR, "Starting first pass (sizing)\n"));
     if (!S_parse_pass(st))
         return NULL;
     if (st->utf8 && !st->orig_utf8) {
+        DEBUG_PARSE_r(ZarnIO_printf(RE_ERR,
+                                    "UTF8 mismatch! Converting to utf8 for resizing and compile\n"));
         STRLEN len = plen;
         exp = (char *)Zarn_bytes_to_utf8((U8 *)exp, &len);
         SAVEFREEPV(exp);
@@ -3214,7 +3252,7 @@ redo_first_pass:
     reg_program *const ri = (reg_program *)Zarn_safesyscalloc(1, progbytes);
     if (!r || !ri)
         S_fail_whole(st, "Regexp out of space");
-    r->engine = (reg_engine *)&ZN_core_reg_engine;
+    r->engine = (reg_engine *)&ZARN_RE_ENGINE;
     r->extflags = pm_flags;
     r->pprivate = ri;
     ri->proglen = st->size;
@@ -3273,6 +3311,8 @@ redo_first_pass:
     }
 
     /* emission pass */
+    DEBUG_PARSE_r(ZarnIO_printf(RE_ERR, "Required size %ld nodes\nStarting second pass (creation)\n",
+                                (long)st->size));
     st->rx_sv = rx;
     st->rx = r;
     st->rxi = ri;
@@ -3363,12 +3403,17 @@ redo_first_pass:
     }
 
     Newxz(r->offs, st->npar, paren_pair);
-    RE_TRACE(Zarn_regdump(rx));
+    RE_FLAGS_REFRESH;
+    DEBUG_DUMP_r({
+        ZarnIO_printf(RE_ERR, "Final program:\n");
+        my_regdump(rx);
+    });
     return rx;
 }
 
 /* ---- life cycle ---- */
 
+#ifndef ZARN_RE_DEBUG
 extern "C" void Zarn_pregfree(REGEXP *rx)
 {
     SvREFCNT_dec((SV *)rx);
@@ -3411,11 +3456,18 @@ extern "C" void Zarn_pregfree2(REGEXP *rx)
     Safefree(r->offs);
     r->offs = NULL;
 }
+#endif /* !ZARN_RE_DEBUG */
 
 extern "C" void Zarn_regfree_internal(REGEXP *rx)
 {
     regexp *const r = ReANY(rx);
     reg_program *const ri = r->pprivate;
+    RE_FLAGS_DECL;
+    DEBUG_COMPILE_r({
+        SV *const dsv = ZN_debug_pad[0];
+        my_re_pattern_excerpt(rx, dsv);
+        ZarnIO_printf(RE_ERR, "%sFreeing REx:%s %s\n", ZN_colors[4], ZN_colors[5], SvPVX(dsv));
+    });
     if (!ri)
         return;
     if (ri->data) {
@@ -3508,6 +3560,7 @@ static PAD *S_bound_pad(PAD *pad, SV *map, CV *cv)
     return np;
 }
 
+#ifndef ZARN_RE_DEBUG
 /* A qr// whose code blocks use outside variables closes over them: it
  * gets its own program copy, whose block pads hold the variables of the
  * code running the qr// (each call, closure or loop alias its own), and
@@ -3630,12 +3683,23 @@ extern "C" REGEXP *Zarn_reg_temp_copy(REGEXP *ret_x, REGEXP *rx)
     }
     return ret_x;
 }
+#endif /* !ZARN_RE_DEBUG */
 
 extern "C" SV *Zarn_re_intuit_string(REGEXP *rx)
 {
     regexp *const r = ReANY(rx);
     if (!r->substrs)
         return NULL;
+    RE_FLAGS_DECL;
+    DEBUG_COMPILE_r({
+        SV *const c = RX_check_substr(r) ? RX_check_substr(r) : RX_check_utf8(r);
+        if (c) {
+            my_re_colors();
+            ZarnIO_printf(RE_ERR, "%sUsing REx %ssubstr:%s \"%s%.60s%s%s\"\n", ZN_colors[4],
+                          RX_check_substr(r) ? "" : "utf8 ", ZN_colors[5], ZN_colors[0],
+                          SvPVX(c), ZN_colors[1], SvCUR(c) > 60 ? "..." : "");
+        }
+    });
     return RX_check_substr(r) ? RX_check_substr(r) : RX_check_utf8(r);
 }
 
@@ -3653,6 +3717,7 @@ extern "C" regnode *Zarn_regnext(regnode *p)
     return p + offset;
 }
 
+#ifndef ZARN_RE_DEBUG
 extern "C" void Zarn_regdump(const REGEXP *rx)
 {
     (void)rx;
@@ -3690,3 +3755,4 @@ extern "C" void Zarn_reginitcolors(void)
         ZN_colors[i++] = empty;
     ZN_colorset = 1;
 }
+#endif /* !ZARN_RE_DEBUG */

@@ -8,13 +8,17 @@
  * study gives up on that finding rather than guess.
  */
 #define ZARN_REGCOMP_INTERNAL
+#include "re_debug.h"
 #include "zarn.h"
 #include "regexec.h"
 #include "regexec_int.h"
 #include "regcomp_study.h"
+#include "re_trace.h"
 
 extern "C" {
+#ifndef ZARN_RE_DEBUG
 int ZN_reg_study_off;
+#endif /* !ZARN_RE_DEBUG */
 }
 
 #define LEN_INF 0x7fffffff
@@ -1788,6 +1792,16 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
         if (ac)
             st->rxi->regstclass = ac;
     }
+    RE_DEBUG_ONLY({
+        RE_FLAGS_DECL;
+        regnode *const sc = st->rxi->regstclass;
+        if (sc && ZN_regkind[OP(prog + 1)] == RN_BRANCH && ZN_regkind[OP(sc)] != RN_TRIE)
+            DEBUG_COMPILE_r({
+                SV *const d = ZN_debug_pad[0];
+                my_regprop(st->rx_sv, d, sc);
+                ZarnIO_printf(RE_ERR, "synthetic stclass \"%s\".\n", SvPVX(d));
+            });
+    });
 out:
     Safefree(ss.fixed.pv);
     Safefree(ss.flt.pv);

@@ -4,6 +4,7 @@
  * record of an explicit stack kept in a chain of blocks, so the depth of
  * backtracking is bounded by memory alone.
  */
+#include "re_debug.h"
 #include "zarn.h"
 #include "regexec.h"
 #include "regexec_int.h"
@@ -14,9 +15,11 @@ extern "C" {
 /* the pattern-op layer keeps it; the matcher only compares against it */
 extern PMOP *ZN_curpm;
 
+#ifndef ZARN_RE_DEBUG
 struct reg_state ZN_reg_state;
 regmatch_slab *ZN_regmatch_slab;
 regmatch_state *ZN_regmatch_state;
+#endif /* !ZARN_RE_DEBUG */
 
 /* ------------------------------------------------------------------ */
 /* character stepping                                                  */
@@ -671,13 +674,16 @@ phooey:
     return 0;
 }
 
+#ifndef ZARN_RE_DEBUG
 I32
 Zarn_pregexec(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
               I32 minend, SV *screamer, U32 nosave)
 {
-    return Zarn_regexec_flags(rx, stringarg, strend, strbeg, minend, screamer,
-                              NULL, nosave ? 0 : EXEC_COPY_SUBJECT);
+    /* through the record: a pattern may belong to another engine */
+    return RX_ENGINE(rx)->exec(rx, stringarg, strend, strbeg, minend, screamer,
+                               NULL, nosave ? 0 : EXEC_COPY_SUBJECT);
 }
+#endif /* !ZARN_RE_DEBUG */
 
 /* The last place in [s, send] where the must-have text f can stand,
  * or null.  A tail text at the very end may lack its newline; without
@@ -786,6 +792,7 @@ S_restore_pos(regexp *prog)
     ZN_curpm = rs->reg_oldcurpm;
 }
 
+#ifndef ZARN_RE_DEBUG
 void
 Zarn_regexec_destruct(void)
 {
@@ -809,6 +816,7 @@ Zarn_regexec_destruct(void)
     Safefree(rs->reg_curpm);
     rs->reg_curpm = NULL;
 }
+#endif /* !ZARN_RE_DEBUG */
 
 
 /* ------------------------------------------------------------------ */
@@ -928,6 +936,7 @@ Zarn_reg_numbered_buff_length(REGEXP *r, const SV *sv, I32 paren)
 /* ------------------------------------------------------------------ */
 /* saving the match state around code that may match other patterns   */
 
+#ifndef ZARN_RE_DEBUG
 #define RE_STATE_WORDS ((sizeof(struct reg_state) + sizeof(ANY) - 1) / sizeof(ANY))
 
 /* The layout pushed here is the one the restore below reads. */
@@ -961,6 +970,7 @@ Zarn_restore_re_state(void)
     ZN_savestack_ix -= (I32)RE_STATE_WORDS;
     memcpy(rs, &ZN_savestack[ZN_savestack_ix], sizeof(*rs));
 }
+#endif /* !ZARN_RE_DEBUG */
 
 
 /* ------------------------------------------------------------------ */

@@ -5,6 +5,7 @@
  * skips to the next character a match can begin with.  Both may only
  * ever skip positions at which no match can start.
  */
+#include "re_debug.h"
 #include "zarn.h"
 #include "regexec.h"
 #include "regexec_int.h"

@@ -7,6 +7,7 @@
  */
 #include <ctype.h>
 
+#include "re_debug.h"
 #include "zarn.h"
 #include "regexec.h"
 #include "regexec_int.h"

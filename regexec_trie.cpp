@@ -6,6 +6,7 @@
  * leftmost position where some word begins.  It may only ever skip
  * positions at which no word begins.
  */
+#include "re_debug.h"
 #include "zarn.h"
 #include "regexec.h"
 #include "regexec_int.h"

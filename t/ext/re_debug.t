@@ -1,0 +1,84 @@
+# The re pragma's tracing engine: which patterns it compiles, its flag
+# word, its native subs and its compile dumps.
+delete $ENV{ZARN_RE_COLORS};
+
+sub run {
+    my ($code) = @_;
+    my $file = "$0.tmp";
+    open my $fh, '>', $file or die $!;
+    print $fh $code;
+    close $fh;
+    my $out = `$^X $file 2>&1`;
+    unlink $file;
+    return $out;
+}
+
+sub show {
+    my ($title, $code) = @_;
+    print "--- $title\n", run($code);
+}
+
+# selection: lexical, run-time patterns of the scope too, never outside
+show('scope', <<'Z');
+use re Debug => 'DUMP';
+my $p = "d";
+{ no re 'debug'; qr/a/; "x" =~ /$p/ }
+qr/b/;
+sub f { "abc" =~ /$_[0]/ } f("c");
+Z
+show('silent at flags 0', <<'Z');
+use re 'debug';
+BEGIN { ${^RE_DEBUG_FLAGS} = 0 }
+print "abc" =~ /(b)/ ? "y $1\n" : "n\n";
+Z
+show('default flags', <<'Z');
+use re 'debug';
+qr/x/;
+print STDOUT ${^RE_DEBUG_FLAGS}, "\n";
+Z
+show('flag names', <<'Z');
+use re Debug => qw(DUMP FLAGS);
+print ${^RE_DEBUG_FLAGS}, "\n";
+qr/b/; qr/./;
+Z
+show('bad flag', <<'Z');
+use re Debug => 'NOPE';
+Z
+
+# a traced pattern keeps its engine for every later use
+show('results', <<'Z');
+use re 'debug';
+BEGIN { ${^RE_DEBUG_FLAGS} = 0 }
+my $r = qr/(?<w>\w+)\s+(\d+)/;
+no re 'debug';
+my @m = "ab 12 cd 34" =~ /$r/g;
+print "@m|$+{w}|", join(",", "x-y-z" =~ /(\w)-/g), "\n";
+(my $s = "aaa") =~ s/a/b/g;
+print "$s ", scalar(split /,/, "1,2,3"), "\n";
+Z
+
+# the native subs
+show('regmust and install', <<'Z');
+use re qw(regmust);
+my ($a, $f) = regmust(qr/abc.*xyz/);
+print "$a|$f|", scalar(() = regmust("x")), "|",
+    join(",", map { length } regmust(qr/./)), "|",
+    (re::install() == re::install() ? "same" : "diff"), "\n";
+eval { re::install(1) }; print $@;
+eval { &re::regmust() }; print $@;
+Z
+show('loaded on first use', <<'Z');
+use re 'eval';
+sub loaded { scalar grep { $_ eq 're' } @VovoVuzoza::dl_modules }
+print loaded(), "\n";
+re::regmust(qr/a/);
+print loaded(), "\n";
+Z
+
+# compile dumps
+show('dumps', <<'Z');
+use re Debug => 'DUMP';
+qr/abc/; qr/[a-d]/; qr/[a-e\n-]/; qr/[^\w\d]/i;
+qr/foo|bar|baz/; qr/x(ab){2,5}?y/; qr/(?:a|b)c/;
+qr/a(?=b)(?<!c)/; qr/(?<n>x)\k<n>/; qr/^a*$/m;
+Z
