@@ -355,6 +355,21 @@ S_each_handle(int (*fn)(ZarnIO *f))
 
 /* ------------------------------------------------------ push, pop, apply */
 
+typedef struct {
+    ZarnIO *f;                  /* NULL once Pushed has returned */
+    ZarnIOLayer *l;
+} ZarnIOPushUndo;
+
+/* A Pushed that dies leaves its half-made layer on top: it goes again. */
+static void
+S_push_undo(void *p)
+{
+    ZarnIOPushUndo *u = (ZarnIOPushUndo *)p;
+    if (u->f && *u->f == u->l)
+        ZarnIO_pop(u->f);
+    Safefree(u);
+}
+
 ZarnIO *
 ZarnIO_push(ZarnIO *f, ZarnIOLayerFuncs *tab, const char *mode, SV *arg)
 {
@@ -370,11 +385,26 @@ ZarnIO_push(ZarnIO *f, ZarnIOLayerFuncs *tab, const char *mode, SV *arg)
         *f = l;
         ZarnIO_debug("ZarnIO_push f=%p %s %s %p\n", (void *)f, tab->name,
                      mode ? mode : "(Null)", (void *)arg);
-        if (tab->Pushed && (*tab->Pushed)(f, mode, arg, tab) != 0) {
-            int saved = errno;
-            ZarnIO_pop(f);
-            errno = saved;
-            return NULL;
+        if (tab->Pushed) {
+            ZarnIOPushUndo *undo = NULL;
+            if (ZN_scopestack) {
+                Newx(undo, 1, ZarnIOPushUndo);
+                undo->f = f;
+                undo->l = l;
+                ENTER;
+                SAVEDESTRUCTOR_X(S_push_undo, undo);
+            }
+            const IV code = (*tab->Pushed)(f, mode, arg, tab);
+            if (undo) {
+                undo->f = NULL;
+                LEAVE;
+            }
+            if (code != 0) {
+                int saved = errno;
+                ZarnIO_pop(f);
+                errno = saved;
+                return NULL;
+            }
         }
     }
     else {
@@ -410,16 +440,46 @@ ZarnIO_apply_layera(ZarnIO *f, const char *mode, ZarnIOLayerList *layers, IV n, 
     return 0;
 }
 
+static void
+S_list_free_ptr(void *list)
+{
+    ZarnIO_list_free((ZarnIOLayerList *)list);
+}
+
+/* A layer's push or open may die (a :via PUSHED, an encoding lookup): the
+ * save stack then frees the list.  Without one (layers used before the
+ * interpreter runs) nothing dies through here and the list is freed
+ * directly. */
+static bool
+S_list_hold(ZarnIOLayerList *list)
+{
+    if (!ZN_scopestack)
+        return false;
+    ENTER;
+    SAVEDESTRUCTOR_X(S_list_free_ptr, list);
+    return true;
+}
+
+static void
+S_list_release(ZarnIOLayerList *list, bool held)
+{
+    if (held)
+        LEAVE;
+    else
+        ZarnIO_list_free(list);
+}
+
 int
 ZarnIO_apply_layers(ZarnIO *f, const char *mode, const char *names)
 {
     if (!f || !names)
         return 0;
     ZarnIOLayerList *list = ZarnIO_list_alloc();
+    const bool held = S_list_hold(list);
     int code = ZarnIO_parse_layers(list, names);
     if (code == 0)
         code = ZarnIO_apply_layera(f, mode, list, 0, list->cur);
-    ZarnIO_list_free(list);
+    S_list_release(list, held);
     return code;
 }
 
@@ -474,6 +534,7 @@ ZarnIO_openn(const char *layers, const char *mode, int fd, int imode, int perm,
             return NULL;
     }
 
+    const bool held = S_list_hold(list);
     IV n = list->cur - 1;
     ZarnIOLayerFuncs *tab = NULL;
     for (; n >= 0; n--) {
@@ -483,7 +544,8 @@ ZarnIO_openn(const char *layers, const char *mode, int fd, int imode, int perm,
     }
     if (n >= 0) {
         if (narg > 1 && !(tab->kind & ZARNIO_KIND_MULTIARG)) {
-            ZarnIO_list_free(list);
+            if (!held)
+                ZarnIO_list_free(list);
             Zarn_croak("More than one argument to open(,':%s')", tab->name);
         }
         ZarnIO_debug("openn(%s,'%s','%s',%d,%x,%o,%p,%d,%p)\n", tab->name,
@@ -498,7 +560,7 @@ ZarnIO_openn(const char *layers, const char *mode, int fd, int imode, int perm,
             f = NULL;
         }
     }
-    ZarnIO_list_free(list);
+    S_list_release(list, held);
     return f;
 }
 
