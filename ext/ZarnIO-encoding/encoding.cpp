@@ -19,6 +19,8 @@ ZN_START_EXTERN_C
 #define NEEDS_LINES 1
 #define WRITES_BACK 2           /* the CHECK makes the codecs leave their rest in the source */
 #define ENC_BUFSIZ 1024
+#define CHECK_CODE 8            /* the CHECK is a code reference */
+#define ENC_RETURN_ON_ERR 0x0004
 #define ENC_LEAVE_SRC 0x0008
 #define ENC_STOP_AT_PARTIAL 0x0800
 
@@ -151,8 +153,10 @@ static IV ZarnIOEncode_pushed(ZarnIO *f, const char *mode, SV *arg, ZarnIOLayerF
      * 0 (substitute) would not write back either: stopping at a partial
      * character substitutes the same and leaves it for the next read. */
     SV *fb = S_fallback_sv();
-    if (SvROK(fb))
+    if (SvROK(fb)) {
         e->check = Zarn_newSVsv(fb);
+        e->flags |= CHECK_CODE;
+    }
     else {
         IV iv = SvTRUE(fb) ? SvIV(fb) & ~(IV)ENC_LEAVE_SRC : 0;
         e->check = Zarn_newSViv(iv ? iv : ENC_STOP_AT_PARTIAL);
@@ -320,6 +324,48 @@ static IV ZarnIOEncode_flush(ZarnIO *f)
     return code;
 }
 
+static SV *S_decode(ZarnIOEncode *e, SV *src, SV *check)
+{
+    SV *args[2] = { src, check };
+    SV *res;
+    if (ZarnIO_call_method_named("decode", G_SCALAR, e->enc, args, 2, &res) != 1)
+        Zarn_croak("panic: decode did not return a value");
+    return res;
+}
+
+/* A code reference as CHECK substitutes and leaves the source alone, so
+ * by itself it would take a character cut by the end of the bytes for a
+ * bad one.  The bytes are decoded up to the first stop; only when that
+ * stop is not a cut character at the end does the code reference see the
+ * rest, less the cut character, which stays in pending for the next read
+ * like any written-back rest. */
+static SV *S_decode_code_check(ZarnIOEncode *e)
+{
+    SV *res = S_decode(e, e->pending,
+                       Zarn_sv_2mortal(Zarn_newSViv(ENC_STOP_AT_PARTIAL | ENC_RETURN_ON_ERR)));
+    if (!SvPOK(e->pending) || !SvCUR(e->pending))
+        return res;
+    const STRLEN rest = SvCUR(e->pending);
+    /* substituting the bad bytes, this stops only at a cut character */
+    SV *probe = Zarn_sv_2mortal(Zarn_newSVpvn(SvPVX(e->pending), rest));
+    (void)S_decode(e, probe, Zarn_sv_2mortal(Zarn_newSViv(ENC_STOP_AT_PARTIAL)));
+    const STRLEN cut = SvPOK(probe) ? SvCUR(probe) : 0;
+    if (cut >= rest)
+        return res;
+    SV *bad = Zarn_sv_2mortal(Zarn_newSVpvn(SvPVX(e->pending), rest - cut));
+    SV *more = S_decode(e, bad, e->check);
+    SV *all = Zarn_sv_2mortal(Zarn_newSVsv(res && SvOK(res) ? res : &ZN_sv_no));
+    if (!SvUTF8(all))
+        Zarn_sv_utf8_upgrade(all);
+    if (more && SvOK(more))
+        Zarn_sv_catsv(all, more);
+    /* a decoder that did not write back still lends the lower buffer */
+    SV *keep = Zarn_sv_2mortal(Zarn_newSVpvn(SvPVX(e->pending) + rest - cut, cut));
+    S_unborrow(e->pending);
+    Zarn_sv_setsv(e->pending, keep);
+    return all;
+}
+
 static IV ZarnIOEncode_fill(ZarnIO *f)
 {
     ZarnIOEncode *e = SELF(f);
@@ -418,10 +464,7 @@ static IV ZarnIOEncode_fill(ZarnIO *f)
         }
         const bool borrowed = SvLEN(e->pending) == 0;
         SvUTF8_off(e->pending);
-        SV *args[2] = { e->pending, e->check };
-        SV *res;
-        if (ZarnIO_call_method_named("decode", G_SCALAR, e->enc, args, 2, &res) != 1)
-            Zarn_croak("panic: decode did not return a value");
+        SV *res = (e->flags & CHECK_CODE) ? S_decode_code_check(e) : S_decode(e, e->pending, e->check);
         STRLEN len = 0;
         const char *s = NULL;
         if (res && SvOK(res) && !SvROK(res)) {
@@ -433,7 +476,7 @@ static IV ZarnIOEncode_fill(ZarnIO *f)
         }
         /* what the decoder left over; a CHECK that does not write back
          * means it took everything */
-        const STRLEN left = ((e->flags & WRITES_BACK) && SvPOK(e->pending))
+        const STRLEN left = ((e->flags & (WRITES_BACK | CHECK_CODE)) && SvPOK(e->pending))
                             ? SvCUR(e->pending) : 0;
         if (len > 0) {
             Zarn_sv_setpvn(e->chars, s, len);

@@ -86,6 +86,18 @@ for my $c (0, Encode::LEAVE_SRC()) {
     my $t = do { local $/; <$r> };
     print "CHECK $c across fills: ", ($t eq $text ? "same" : "differs"), "\n";
 }
+{
+    # a code reference sees the bad bytes only: not the characters cut by
+    # every fill, nor the one cut by the end of the file
+    my @seen;
+    local $ZarnIO::encoding::fallback = sub { push @seen, $_[0]; sprintf "<%02X>", $_[0] };
+    $p = put("cb.txt", "a" . ("\xc3\xa9" x 1500) . "\xff" . ("\xc3\xa9" x 1500) . "\xe2\x98");
+    open($r, "<:encoding(UTF-8)", $p) or die;
+    my $t = do { local $/; <$r> };
+    my $want = "a" . ("\x{e9}" x 1500) . "<FF>" . ("\x{e9}" x 1500);
+    print "CHECK code across fills: ", ($t eq $want ? "same" : "differs"), ", called for: @seen\n";
+    close $r;
+}
 
 # over a layer without a buffer (one is pushed under it), over a string,
 # mixed reading and writing, and binmode giving back decoded characters
