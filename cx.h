@@ -286,6 +286,8 @@ static inline void S_subst_frame_pop(CONTEXT *cx)
 void Zarn_sub_crush_depth(CV *cv);
 /* empties $@ when an eval starts or ends normally */
 void Zarn_errsv_clear(void);
+/* runs the innermost eval's saves while its frame still catches a die */
+void Zarn_leave_eval_saves(void);
 
 ZN_END_EXTERN_C
 

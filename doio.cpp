@@ -97,13 +97,30 @@ bool Zarn_io_close(IO *io, bool not_implicit)
             }
         } else if (IoTYPE(io) == IoTYPE_STD) {
             retval = TRUE;
-        } else if (IoOFP(io) && IoOFP(io) != IoIFP(io)) {
-            const bool prev_err = Zarn_ZarnIO_error(IoOFP(io)) != 0;
-            retval = Zarn_ZarnIO_close(IoOFP(io)) != -1 && !prev_err;
-            Zarn_ZarnIO_close(IoIFP(io));
         } else {
-            const bool prev_err = Zarn_ZarnIO_error(IoIFP(io)) != 0;
-            retval = Zarn_ZarnIO_close(IoIFP(io)) != -1 && !prev_err;
+            /* the handle lets go of its streams first: a layer that dies
+             * closing one must not leave it holding a slot that a later
+             * open may be given */
+            ZarnIO *const in = IoIFP(io);
+            ZarnIO *const out = IoOFP(io) != in ? IoOFP(io) : NULL;
+            IoOFP(io) = IoIFP(io) = NULL;
+            if (out) {
+                const bool prev_err = Zarn_ZarnIO_error(out) != 0;
+                dJMPENV;
+                int ret;
+                JMPENV_PUSH(ret);
+                if (ret != 0) {
+                    JMPENV_POP;
+                    Zarn_ZarnIO_close(in);
+                    JMPENV_JUMP(ret);
+                }
+                retval = Zarn_ZarnIO_close(out) != -1 && !prev_err;
+                JMPENV_POP;
+                Zarn_ZarnIO_close(in);
+            } else {
+                const bool prev_err = Zarn_ZarnIO_error(in) != 0;
+                retval = Zarn_ZarnIO_close(in) != -1 && !prev_err;
+            }
         }
         IoOFP(io) = IoIFP(io) = NULL;
     } else if (not_implicit) {

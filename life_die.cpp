@@ -75,6 +75,13 @@ OP *Zarn_die_where(SV *msv)
         if (cxix >= 0) {
             if (cxix < cxstack_ix)
                 Zarn_dounwind(cxix);
+            /* the eval's saves run while its frame still catches: a die
+             * among them (an implicit close that fails) comes back here
+             * and is noted after this message rather than escaping */
+            if (CxTYPE(CX_CUR()) == CXt_EVAL) {
+                ZN_in_eval |= EVAL_KEEPERR;
+                Zarn_leave_eval_saves();
+            }
             CONTEXT *const cx = S_frame_pop();
             if (CxTYPE(cx) != CXt_EVAL)
                 S_panic_die(msv);

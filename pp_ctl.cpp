@@ -801,6 +801,17 @@ void Zarn_errsv_clear(void)
     SvFLAGS(sv) |= SVf_POK | SVp_POK;
 }
 
+/* Undoes what the innermost eval's scope saved while its frame is still
+ * there: a die on the way (a lexical handle whose implicit close fails in
+ * a layer's flush) is then caught by that eval, not by one further out.
+ * The scope itself is left to the caller's LEAVE, after the frame goes. */
+void Zarn_leave_eval_saves(void)
+{
+    const CONTEXT *const cx = CX_CUR();
+    if (cx->blk_oldscopesp > 0)
+        Zarn_leave_scope(ZN_scopestack[cx->blk_oldscopesp - 1]);
+}
+
 static CONTEXT *S_create_eval_scope(U32 flags)
 {
     const I32 gimme = (ZN_op && OP_WANT(ZN_op)) ? OP_WANT(ZN_op) : Zarn_block_gimme();
@@ -879,13 +890,14 @@ OP *Zarn_pp_entertry(void)
 
 OP *Zarn_pp_leavetry(void)
 {
+    const CONTEXT *top = CX_CUR();
+    ZN_stack_sp = S_block_results(ZN_stack_base + top->blk_oldsp, ZN_stack_sp, top->blk_gimme,
+                                  SVs_TEMP | SVs_PADTMP);
+    Zarn_leave_eval_saves();
     CONTEXT *const cx = S_frame_pop();
     S_eval_frame_pop(cx);
     ZN_tainted = FALSE;
-    SV **const base = ZN_stack_base + cx->blk_oldsp;
-    PMOP *const newpm = cx->blk_oldpm;
-    ZN_stack_sp = S_block_results(base, ZN_stack_sp, cx->blk_gimme, SVs_TEMP | SVs_PADTMP);
-    ZN_curpm = newpm;
+    ZN_curpm = cx->blk_oldpm;
     LEAVE;
     Zarn_errsv_clear();
     return NORMAL;

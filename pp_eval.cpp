@@ -359,14 +359,12 @@ OP *Zarn_pp_leaveeval(void)
 {
     dSP;
     const U8 keeperr = ZN_op->op_flags & OPf_SPECIAL;
-    CONTEXT *const cx = S_frame_pop();
-    const U16 optype = CxOLD_OP_TYPE(cx);
-    SV *const namesv = cx->blk_eval.old_namesv;
-    OP *const retop = cx->blk_eval.retop;
-    const I32 gimme = cx->blk_gimme;
-    SV **const newsp = ZN_stack_base + cx->blk_oldsp;
-    S_eval_frame_pop(cx);
-    ZN_tainted = FALSE;
+    const CONTEXT *top = CX_CUR();
+    const U16 optype = CxOLD_OP_TYPE(top);
+    SV *const namesv = top->blk_eval.old_namesv;
+    OP *const retop = top->blk_eval.retop;
+    const I32 gimme = top->blk_gimme;
+    SV **const newsp = ZN_stack_base + top->blk_oldsp;
 
     bool failed;
     if (gimme == G_SCALAR)
@@ -374,9 +372,20 @@ OP *Zarn_pp_leaveeval(void)
     else
         failed = !(sp > newsp);
     sp = S_leave_results(newsp, sp, gimme);
-    ZN_curpm = cx->blk_oldpm;
     CvDEPTH(ZN_compcv) = 0;
     Zarn_lex_end();
+
+    /* a require that failed dies in the frame around it */
+    if (!(optype == OP_REQUIRE && failed)) {
+        const I32 results = (I32)(sp - ZN_stack_base);
+        ZN_stack_sp = sp;
+        Zarn_leave_eval_saves();
+        sp = ZN_stack_base + results;
+    }
+    CONTEXT *const cx = S_frame_pop();
+    S_eval_frame_pop(cx);
+    ZN_tainted = FALSE;
+    ZN_curpm = cx->blk_oldpm;
 
     if (optype == OP_REQUIRE && failed) {
         if (namesv)

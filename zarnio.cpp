@@ -801,6 +801,8 @@ Zarn_ZarnIO_fileno(ZarnIO *f)
     return ZarnIOBase_fileno(f);
 }
 
+static void S_pop_all(ZarnIO *f);
+
 int
 Zarn_ZarnIO_close(ZarnIO *f)
 {
@@ -808,16 +810,43 @@ Zarn_ZarnIO_close(ZarnIO *f)
         errno = EBADF;
         return -1;
     }
-    int code = (TAB(f) && TAB(f)->Close) ? (*TAB(f)->Close)(f) : ZarnIOBase_close(f);
+    int code;
+    if (ZN_top_env) {
+        /* a layer that dies closing (a flush that cannot encode, a :via
+         * CLOSE) must not leave the handle open for every later flush to
+         * die again: the layers below still close, all are popped, and
+         * the die goes on */
+        dJMPENV;
+        int ret;
+        JMPENV_PUSH(ret);
+        if (ret != 0) {
+            JMPENV_POP;
+            ZarnIO *n = ZarnIONext(f);
+            if (ZarnIOValid(n))
+                (void)Zarn_ZarnIO_close(n);
+            S_pop_all(f);
+            JMPENV_JUMP(ret);
+        }
+        code = (TAB(f) && TAB(f)->Close) ? (*TAB(f)->Close)(f) : ZarnIOBase_close(f);
+        JMPENV_POP;
+    }
+    else
+        code = (TAB(f) && TAB(f)->Close) ? (*TAB(f)->Close)(f) : ZarnIOBase_close(f);
     int saved = errno;
+    S_pop_all(f);
+    errno = saved;
+    return code;
+}
+
+static void
+S_pop_all(ZarnIO *f)
+{
     while (*f) {
         ZarnIOLayer *l = *f;
         ZarnIO_pop(f);
         if (*f == l)            /* Popped refused without unlinking itself */
             break;
     }
-    errno = saved;
-    return code;
 }
 
 int
