@@ -57,8 +57,20 @@ static int glob2(Char *, Char *, Char *, Char *, Char *, Char *, glob_record *, 
 static int glob3(Char *, Char *, Char *, Char *, Char *, Char *, Char *, Char *, glob_record *,
                  size_t *);
 static int globextend(const Char *, glob_record *, size_t *);
-static int globexp1(const Char *, glob_record *);
-static int globexp2(const Char *, const Char *, glob_record *, int *);
+/* Brace expansion is bounded: every group doubles the work at least and
+ * nests a frame with a pattern buffer, so a long pattern of groups would
+ * otherwise run out of stack or time.  Past either bound the expansion
+ * stops with GLOB_NOSPACE, keeping the paths found. */
+#define BRACE_MAX_PATTERNS 65536
+#define BRACE_MAX_GROUPS   256
+
+typedef struct {
+    size_t left;    /* expansions still allowed */
+    int out;        /* a bound was reached: stop everywhere */
+} brace_budget;
+
+static int globexp1(const Char *, glob_record *, brace_budget *, int);
+static int globexp2(const Char *, const Char *, glob_record *, int *, brace_budget *, int);
 static int match(Char *, Char *, Char *, int);
 
 static int g_Ctoc(const Char *str, char *buf, size_t len)
@@ -177,27 +189,35 @@ int bsd_glob(const char *pattern, int flags, int (*errfunc)(const char *, int), 
     }
     *bufnext = BG_EOS;
 
-    if (flags & GLOB_BRACE)
-        return globexp1(patbuf, pglob);
+    if (flags & GLOB_BRACE) {
+        brace_budget budget = {BRACE_MAX_PATTERNS, 0};
+        return globexp1(patbuf, pglob, &budget, 0);
+    }
     return glob0(patbuf, pglob);
 }
 
 /* Expands the first brace group and recurses for the rest; "{}" is a
  * file name. */
-static int globexp1(const Char *pattern, glob_record *pglob)
+static int globexp1(const Char *pattern, glob_record *pglob, brace_budget *budget, int depth)
 {
     const Char *ptr = pattern;
     int rv;
+    if (budget->left == 0 || depth > BRACE_MAX_GROUPS) {
+        budget->out = 1;
+        return GLOB_NOSPACE;
+    }
+    budget->left--;
     if (pattern[0] == BG_LBRACE && pattern[1] == BG_RBRACE && pattern[2] == BG_EOS)
         return glob0(pattern, pglob);
     while ((ptr = g_strchr(ptr, BG_LBRACE)) != NULL)
-        if (!globexp2(ptr, pattern, pglob, &rv))
+        if (!globexp2(ptr, pattern, pglob, &rv, budget, depth))
             return rv;
     return glob0(pattern, pglob);
 }
 
 /* One brace group; returns 0 with *rv set when it handled the pattern. */
-static int globexp2(const Char *ptr, const Char *pattern, glob_record *pglob, int *rv)
+static int globexp2(const Char *ptr, const Char *pattern, glob_record *pglob, int *rv,
+                    brace_budget *budget, int depth)
 {
     int i;
     Char *lm, *ls;
@@ -264,10 +284,12 @@ static int globexp2(const Char *ptr, const Char *pattern, glob_record *pglob, in
                 for (const Char *p = pe + 1; *p && out < end; )
                     *out++ = *p++;
                 *out = BG_EOS;
-                const int r = globexp1(patbuf, pglob);
+                const int r = globexp1(patbuf, pglob, budget, depth + 1);
                 /* the first failure of an alternative is the group's */
                 if (r && !*rv)
                     *rv = r;
+                if (budget->out)
+                    return 0;
                 pl = pm + 1;
             }
             break;
@@ -390,7 +412,8 @@ static int glob0(const Char *pattern, glob_record *pglob)
         pglob->flags = oldflags;
         return globextend(qpat, pglob, &limit);
     }
-    if (!(pglob->flags & GLOB_NOSORT))
+    /* nothing added may leave the vector null, which qsort must not get */
+    if (!(pglob->flags & GLOB_NOSORT) && (size_t)pglob->path_count - oldpathc > 1)
         qsort(pglob->path_vector + pglob->reserved_slots + oldpathc, (size_t)pglob->path_count - oldpathc,
               sizeof(char *),
               (pglob->flags & (GLOB_ALPHASORT | GLOB_NOCASE)) ? ci_compare : compare);
@@ -456,6 +479,22 @@ static int glob2(Char *pathbuf, Char *pathbuf_last, Char *pathend, Char *pathend
     }
 }
 
+/* A directory that cannot be opened, told to the callback.  Apart from
+ * glob3 so that its byte buffer is not on the stack once per level of a
+ * deep walk. */
+__attribute__((noinline)) static int S_dir_error(Char *pathbuf, glob_record *pglob)
+{
+    char buf[MAXPATH];
+    if (pglob->error_callback) {
+        const int err = errno;
+        if (g_Ctoc(pathbuf, buf, sizeof buf))
+            return GLOB_ABEND;
+        if (pglob->error_callback(buf, err) || (pglob->flags & GLOB_ERR))
+            return GLOB_ABEND;
+    }
+    return 0;
+}
+
 static int glob3(Char *pathbuf, Char *pathbuf_last, Char *pathend, Char *pathend_last,
                  Char *pattern, Char *pattern_last, Char *restpattern, Char *restpattern_last,
                  glob_record *pglob, size_t *limitp)
@@ -464,7 +503,6 @@ static int glob3(Char *pathbuf, Char *pathbuf_last, Char *pathend, Char *pathend
     DIR *dirp;
     int err = 0;
     int nocase = (pglob->flags & GLOB_NOCASE) != 0;
-    char buf[MAXPATH];
 
     (void)pathbuf_last;
     (void)pattern_last;
@@ -473,15 +511,8 @@ static int glob3(Char *pathbuf, Char *pathbuf_last, Char *pathend, Char *pathend
     *pathend = BG_EOS;
     errno = 0;
 
-    if ((dirp = g_opendir(pathbuf, pglob)) == NULL) {
-        if (pglob->error_callback) {
-            if (g_Ctoc(pathbuf, buf, sizeof buf))
-                return GLOB_ABEND;
-            if (pglob->error_callback(buf, errno) || (pglob->flags & GLOB_ERR))
-                return GLOB_ABEND;
-        }
-        return 0;
-    }
+    if ((dirp = g_opendir(pathbuf, pglob)) == NULL)
+        return S_dir_error(pathbuf, pglob);
 
     while ((dp = readdir(dirp))) {
         U8 *sc;
@@ -568,66 +599,73 @@ static int globextend(const Char *path, glob_record *pglob, size_t *limitp)
     return copy == NULL ? GLOB_NOSPACE : 0;
 }
 
-/* Pattern matching of one name against one segment; a star tries every
- * split of the rest of the name. */
-static int match(Char *name, Char *pat, Char *patend, int nocase)
+/* One unit of a segment (a character, any character or a set) against
+ * the name character k, which is not the end; *patp moves past it. */
+static int match_one(Char **patp, Char k, int nocase)
 {
-    int ok, negate_range;
-    Char c, k;
-
-    while (pat < patend) {
-        c = *pat++;
-        switch (c & M_MASK) {
-        case M_ALL:
-            if (pat == patend)
-                return 1;
-            do
-                if (match(name, pat, patend, nocase))
-                    return 1;
-            while (*name++ != BG_EOS);
-            return 0;
-        case M_ONE:
-            if (*name++ == BG_EOS)
-                return 0;
-            break;
-        case M_SET:
-            ok = 0;
-            if ((k = *name++) == BG_EOS)
-                return 0;
-            if ((negate_range = ((*pat & M_MASK) == M_NOT)) != 0)
-                ++pat;
-            while (((c = *pat++) & M_MASK) != M_END) {
-                if ((*pat & M_MASK) == M_RNG) {
-                    if (nocase) {
-                        if (tolower(c) <= tolower(k) && tolower(k) <= tolower(pat[1]))
-                            ok = 1;
-                    } else {
-                        if (c <= k && k <= pat[1])
-                            ok = 1;
-                    }
-                    pat += 2;
-                } else if (nocase) {
-                    if (tolower(c) == tolower(k))
+    Char *pat = *patp;
+    Char c = *pat++;
+    int ok;
+    switch (c & M_MASK) {
+    case M_ONE:
+        ok = 1;
+        break;
+    case M_SET: {
+        const int negate_range = (*pat & M_MASK) == M_NOT;
+        ok = 0;
+        if (negate_range)
+            ++pat;
+        while (((c = *pat++) & M_MASK) != M_END) {
+            if ((*pat & M_MASK) == M_RNG) {
+                if (nocase) {
+                    if (tolower(c) <= tolower(k) && tolower(k) <= tolower(pat[1]))
                         ok = 1;
-                } else if (c == k) {
+                } else if (c <= k && k <= pat[1]) {
                     ok = 1;
                 }
+                pat += 2;
+            } else if (nocase ? tolower(c) == tolower(k) : c == k) {
+                ok = 1;
             }
-            if (ok == negate_range)
-                return 0;
-            break;
-        default:
-            k = *name++;
-            if (nocase) {
-                if (tolower(k) != tolower(c))
-                    return 0;
-            } else if (k != c) {
-                return 0;
-            }
-            break;
         }
+        ok = ok != negate_range;
+        break;
     }
-    return *name == BG_EOS;
+    default:
+        ok = nocase ? tolower(k) == tolower(c) : k == c;
+        break;
+    }
+    *patp = pat;
+    return ok;
+}
+
+/* Pattern matching of one name against one segment.  Every unit but a
+ * star takes exactly one character, so on a mismatch only the last star
+ * need take one more: the name is scanned a bounded number of times per
+ * star, where trying every split of the name at every star would be
+ * exponential in the stars. */
+static int match(Char *name, Char *pat, Char *patend, int nocase)
+{
+    Char *star_pat = NULL, *star_name = NULL;
+    for (;;) {
+        if (pat < patend) {
+            if ((*pat & M_MASK) == M_ALL) {
+                star_pat = ++pat;
+                star_name = name;
+                continue;
+            }
+            if (*name != BG_EOS && match_one(&pat, *name, nocase)) {
+                name++;
+                continue;
+            }
+        } else if (*name == BG_EOS) {
+            return 1;
+        }
+        if (!star_pat || *star_name == BG_EOS)
+            return 0;
+        pat = star_pat;
+        name = ++star_name;
+    }
 }
 
 void bsd_globfree(glob_record *pglob)
