@@ -46,8 +46,17 @@ void S_dump_exec_pos(const char *locinput, const regnode *scan, const char *loc_
 SV *my_re_pattern_excerpt(const REGEXP *rx, SV *dsv);
 ZN_END_EXTERN_C
 
-#define RE_FLAGS_DECL U32 re_debug_flags = my_re_debug_flags()
-#define RE_FLAGS_REFRESH (re_debug_flags = my_re_debug_flags())
+/* the flags as the running exec, intuit or compile read them: the steps
+ * inside one (a try, the node loop, a repeat count) test this copy
+ * instead of looking the variable up again at every start position */
+ZN_EXTERN_C U32 my_re_debug_cur;
+#define RE_FLAGS_DECL U32 re_debug_flags = (my_re_debug_cur = my_re_debug_flags())
+#define RE_FLAGS_REFRESH (re_debug_flags = (my_re_debug_cur = my_re_debug_flags()))
+#define RE_FLAGS_CUR const U32 re_debug_flags = my_re_debug_cur
+#define RE_C(i) (ZN_colors[i] ? ZN_colors[i] : "")
+#define RE_PR(...) ZarnIO_printf(Zarn_ZarnIO_stderr(), __VA_ARGS__)
+/* outcome lines line up under the node column */
+#define RE_REPORT_OFF 32
 #define RE_IF(mask, ...) do { if (re_debug_flags & (mask)) { __VA_ARGS__; } } while (0)
 #define RE_IF_ALL(mask, ...) do { if ((re_debug_flags & (mask)) == (mask)) { __VA_ARGS__; } } while (0)
 #define RE_ERR (Zarn_ZarnIO_stderr())
@@ -56,6 +65,7 @@ ZN_END_EXTERN_C
 
 #define RE_FLAGS_DECL
 #define RE_FLAGS_REFRESH
+#define RE_FLAGS_CUR
 #define RE_IF(mask, ...)
 #define RE_IF_ALL(mask, ...)
 

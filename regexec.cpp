@@ -9,6 +9,7 @@
 #include "regexec.h"
 #include "regexec_int.h"
 #include "regcomp_study.h"
+#include "re_trace.h"
 
 extern "C" {
 
@@ -243,8 +244,15 @@ S_regtry(regmatch_info *ri, char **startpos)
     struct reg_state *rs = &ZN_reg_state;
 
     ri->cutpoint = NULL;
-    if ((prog->extflags & RXf_EVAL_SEEN) && !rs->reg_eval_set)
+    if ((prog->extflags & RXf_EVAL_SEEN) && !rs->reg_eval_set) {
+        RE_DEBUG_ONLY({
+            RE_FLAGS_CUR;
+            DEBUG_EXECUTE_r(RE_PR("  setting stack tmpbase at %ld\n",
+                                  (long)(ZN_stack_sp - ZN_stack_base)));
+        });
         S_eval_scope(ri, prog);
+    }
+    RE_DEBUG_ONLY(rs->reg_starttry = *startpos);
     prog->offs[0].start = (I32)(*startpos - rs->bostr);
     rs->reginput = *startpos;
     rs->reglastparen = &prog->lastparen;
@@ -318,6 +326,8 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
 
     if (!prog || !stringarg)
         Zarn_croak("NULL regexp parameter");
+    RE_FLAGS_DECL;
+    DEBUG_EXECUTE_r(S_debug_start_match(rx, utf8, startpos, strend, "Matching"));
     if (strend < stringarg)
         return 0;
     const bool multiline = (prog->extflags & RXf_PMf_MULTILINE) != 0;
@@ -337,8 +347,10 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         I32 adj = prog->substrs && !fold_varies ? prog->substrs->data[2].min_offset : 0;
         if (adj > 0)
             adj = 0;
-        if ((I32)(strend - stringarg) < prog->minlen + adj)
+        if ((I32)(strend - stringarg) < prog->minlen + adj) {
+            DEBUG_EXECUTE_r(RE_PR("String too short [regexec_flags]...\n"));
             return 0;
+        }
     }
 
     rs->reg_flags = SvUTF8((SV *)rx) ? REGF_UTF8 : 0;
@@ -356,22 +368,30 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
 
     if (prog->extflags & RXf_GPOS_SEEN) {
         MAGIC *mg;
-        if (flags & EXEC_IGNOREPOS)
+        if (flags & EXEC_IGNOREPOS) {
             reginfo.ganch = stringarg + prog->gofs;
+            DEBUG_GPOS_r(RE_PR("GPOS IGNOREPOS: reginfo.ganch = startpos + %lx\n",
+                               (unsigned long)prog->gofs));
+        }
         else if (sv && SvTYPE(sv) >= SVt_PVMG && SvMAGIC(sv)
                  && (mg = Zarn_mg_find(sv, 'g')) && mg->mg_len >= 0) {
             reginfo.ganch = strbeg + mg->mg_len;
+            DEBUG_GPOS_r(RE_PR("GPOS MAGIC: reginfo.ganch = strbeg + %ld\n", (long)mg->mg_len));
             if (prog->extflags & RXf_ANCH_GPOS) {
                 if (s > reginfo.ganch)
                     goto phooey;
                 s = reginfo.ganch - prog->gofs;
+                DEBUG_GPOS_r(RE_PR("GPOS ANCH_GPOS: s = ganch - %lx\n", (unsigned long)prog->gofs));
                 if (s < strbeg)
                     goto phooey;
             }
-        } else if (data)
+        } else if (data) {
             reginfo.ganch = strbeg + (IV)data;
-        else
+            DEBUG_GPOS_r(RE_PR("GPOS DATA: reginfo.ganch= strbeg + %lx\n", (unsigned long)(IV)data));
+        } else {
             reginfo.ganch = strbeg;
+            DEBUG_GPOS_r(RE_PR("GPOS: reginfo.ganch = strbeg\n"));
+        }
     }
 
     if (ZN_curpm && ZN_curpm->op_pmpattern == rx) {
@@ -389,6 +409,7 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         && (prog->substrs->data[2].substr || prog->substrs->data[2].utf8_substr);
     if (!(flags & EXEC_INTUIT_DONE) && have_check) {
         s = Zarn_re_intuit_start(rx, sv, s, strend, flags, &scream);
+        RE_FLAGS_REFRESH;
         if (!s)
             goto phooey;
     }
@@ -665,6 +686,7 @@ got_it:
     return 1;
 
 phooey:
+    DEBUG_EXECUTE_r(RE_PR("%sMatch failed%s\n", RE_C(4), RE_C(5)));
     if (rs->reg_eval_set)
         S_restore_pos(prog);
     if (swap) {

@@ -10,6 +10,7 @@
 #include "regexec.h"
 #include "regexec_int.h"
 #include "regcomp_study.h"
+#include "re_trace.h"
 #include <string.h>
 
 #define LEN_INF 0x7fffffff
@@ -257,10 +258,43 @@ static bool S_text_at(const char *at, const char *strend, SV *check, bool ml)
     return memcmp(at, SvPVX(check), l) == 0;
 }
 
+#ifdef ZARN_RE_DEBUG
+/* the traced precheck: the heading and the verdict around the search */
+#define INTUIT_BODY my_intuit_body
+extern "C" char *INTUIT_BODY(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
+                             re_scream_pos_data *data);
+
 extern "C" char *
 Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
                      re_scream_pos_data *data)
 {
+    RE_FLAGS_DECL;
+    DEBUG_EXECUTE_r({
+        if (strend < strpos) {
+            RE_PR("String too short... [re_intuit_start]\n");
+        } else
+            S_debug_start_match(rx, sv && SvUTF8(sv), strpos, strend,
+                                sv ? "Guessing start of match in sv for"
+                                   : "Guessing start of match in string for");
+    });
+    char *const r = INTUIT_BODY(rx, sv, strpos, strend, flags, data);
+    DEBUG_EXECUTE_r({
+        if (r)
+            RE_PR("%sGuessed:%s match at offset %ld\n", RE_C(4), RE_C(5), (long)(r - strpos));
+        else
+            RE_PR("%sMatch rejected by optimizer%s\n", RE_C(4), RE_C(5));
+    });
+    return r;
+}
+#else
+#define INTUIT_BODY Zarn_re_intuit_start
+#endif
+
+extern "C" char *
+INTUIT_BODY(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
+            re_scream_pos_data *data)
+{
+    RE_FLAGS_CUR;
     regexp *const prog = ReANY(rx);
     struct reg_state *const rs = &ZN_reg_state;
     const bool utf8 = sv && SvUTF8(sv);
@@ -273,8 +307,10 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
     if (SvUTF8((SV *)rx))
         rs->reg_flags |= REGF_UTF8;
     const bool fold_varies = Zarn_reg_fold_fixup(rx, utf8);
-    if (prog->minlen > strend - strpos)
+    if (prog->minlen > strend - strpos) {
+        DEBUG_EXECUTE_r(RE_PR("String too short... [re_intuit_start]\n"));
         return NULL;
+    }
     char *const strbeg = rs->bostr && rs->bostr <= strpos ? rs->bostr : strpos;
     rs->regeol = strend;
     if (!prog->substrs || fold_varies)
@@ -282,8 +318,10 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
     SV *const check = S_check_form(prog, utf8);
     if (!check)
         return strpos;
-    if (check == &ZN_sv_undef)
+    if (check == &ZN_sv_undef) {
+        DEBUG_EXECUTE_r(RE_PR("Non-utf8 string cannot match utf8 check string\n"));
         return NULL;
+    }
     /* a \G start is the matcher's to find */
     if (prog->extflags & RXf_ANCH_GPOS)
         return strpos;
@@ -297,8 +335,10 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
         && !(prog->intflags & INTF_IMPLICIT);
     const bool ml_anch = !at_start && (prog->extflags & (RXf_ANCH_BOL | RXf_ANCH_MBOL | RXf_ANCH_SBOL));
 
-    if (at_start && sv && !SvROK(sv) && strpos != strbeg)
+    if (at_start && sv && !SvROK(sv) && strpos != strbeg) {
+        DEBUG_EXECUTE_r(RE_PR("Not at start...\n"));
         return NULL;
+    }
 
     /* the other substring is verified too when both are known in this
      * coding and their offsets count forwards from the start */
@@ -365,6 +405,17 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
                 *data->scream_olds = found;
         } else
             found = S_sub_find(from, check_end, check, ml);
+        DEBUG_EXECUTE_r({
+            SV *const d = ZN_debug_pad[0];
+            Zarn_pv_pretty(d, SvPVX(check), SvCUR(check) - (SvTAIL(check) ? 1 : 0), 60,
+                           RE_C(0), RE_C(1), PV_PRETTY_QUOTE | PV_PRETTY_ELLIPSES | PV_ESCAPE_RE
+                               | (SvUTF8(check) ? PV_ESCAPE_UNI : 0));
+            RE_PR("%s %s substr %s%s%s", found ? "Found" : "Did not find",
+                  which == 1 ? "floating" : "anchored", SvPVX(d), SvTAIL(check) ? "$" : "",
+                  found ? " at offset " : "...\n");
+            if (found)
+                RE_PR("%ld...\n", (long)(found - strbeg));
+        });
         if (!found)
             goto fail_reward;
         if (at_start) {

@@ -12,6 +12,7 @@
 #include "regexec.h"
 #include "regexec_int.h"
 #include "regcomp_study.h"
+#include "re_trace.h"
 
 extern "C" {
 
@@ -510,6 +511,19 @@ S_bound_at(const char *s, U8 op)
 /* ------------------------------------------------------------------ */
 /* simple-node repetition                                              */
 
+#ifdef ZARN_RE_DEBUG
+static void S_trace_repeat(const regnode *p, I32 count, I32 max)
+{
+    RE_FLAGS_CUR;
+    DEBUG_EXECUTE_r({
+        SV *const prop = Zarn_sv_2mortal(Zarn_newSVpvn("", 0));
+        my_regprop(NULL, prop, p);
+        RE_PR("%*s  %s can match %ld times out of %ld...\n", RE_REPORT_OFF, "", SvPVX(prop),
+              (long)count, (long)max);
+    });
+}
+#endif
+
 I32
 S_regrepeat(const regexp *prog, const regnode *p, I32 max)
 {
@@ -558,6 +572,7 @@ S_regrepeat(const regexp *prog, const regnode *p, I32 max)
             hardcount++;
         }
         rs->reginput = scan;
+        RE_DEBUG_ONLY(S_trace_repeat(p, hardcount, max));
         return hardcount;
     }
 
@@ -721,6 +736,7 @@ S_regrepeat(const regexp *prog, const regnode *p, I32 max)
     }
     const I32 c = counted ? hardcount : (I32)(scan - rs->reginput);
     rs->reginput = scan;
+    RE_DEBUG_ONLY(S_trace_repeat(p, c, max));
     return c;
 }
 
@@ -738,11 +754,16 @@ S_regcppush(I32 parenfloor)
     while (ZN_savestack_ix + paren_elems_to_push + 7 > ZN_savestack_max)
         Zarn_savestack_grow();
     const I32 ix = ZN_savestack_ix;
+    RE_FLAGS_CUR;
     for (I32 p = (I32)rs->regsize; p > parenfloor; p--) {
         SSPUSHINT(rs->regoffs[p].end);
         SSPUSHINT(rs->regoffs[p].start);
         SSPUSHPTR(rs->reg_start_tmp[p]);
         SSPUSHINT(p);
+        DEBUG_BUFFERS_r(RE_PR("     saving \\%lu %ld(%ld)..%ld\n", (unsigned long)p,
+                              (long)rs->regoffs[p].start,
+                              (long)(rs->reg_start_tmp[p] ? rs->reg_start_tmp[p] - rs->bostr : -1),
+                              (long)rs->regoffs[p].end));
     }
     SSPUSHPTR(rs->regoffs);
     SSPUSHINT(rs->regsize);
@@ -758,6 +779,7 @@ char *
 S_regcppop(const regexp *rex)
 {
     struct reg_state *rs = &ZN_reg_state;
+    RE_FLAGS_CUR;
     I32 i = SSPOPINT;
     if (i != SAVEt_REGCONTEXT)
         Zarn_croak("panic: regcppop");
@@ -775,7 +797,16 @@ S_regcppop(const regexp *rex)
         rs->regoffs[p].start = start;
         if (p <= *rs->reglastparen)
             rs->regoffs[p].end = end;
+        DEBUG_BUFFERS_r(RE_PR("     restoring \\%lu to %ld(%ld)..%ld%s\n", (unsigned long)p,
+                              (long)start,
+                              (long)(rs->reg_start_tmp[p] ? rs->reg_start_tmp[p] - rs->bostr : -1),
+                              (long)end, p > *rs->reglastparen ? "(no)" : ""));
     }
+    DEBUG_BUFFERS_r({
+        if (*rs->reglastparen + 1 <= rex->nparens)
+            RE_PR("     restoring \\%ld..\\%ld to undef\n", (long)*rs->reglastparen + 1,
+                  (long)rex->nparens);
+    });
     for (U32 k = *rs->reglastparen + 1; k <= rex->nparens; k++) {
         if (k > rs->regsize)
             rs->regoffs[k].start = -1;
@@ -1276,9 +1307,47 @@ S_value_pattern(SV *r)
     return NULL;
 }
 
+#ifdef ZARN_RE_DEBUG
+/* the nesting of embedded patterns: the trace indents by it */
+static int S_eval_depth(const regmatch_state *e)
+{
+    int n = 0;
+    while (e && n < 1000) {
+        n++;
+        e = e->u.eval.prev_eval;
+    }
+    return n;
+}
+
+static void S_trace_node(const regmatch_state *cur_eval, REGEXP *rx, const regnode *scan,
+                         const regnode *next, const char *locinput, bool do_utf8)
+{
+    struct reg_state *rs = &ZN_reg_state;
+    const regnode *const prog = RXi_PROGRAM(ReANY(rx)->pprivate);
+    SV *const prop = Zarn_sv_2mortal(Zarn_newSVpvn("", 0));
+    S_dump_exec_pos(locinput, scan, rs->regeol, rs->bostr,
+                    rs->reg_starttry ? rs->reg_starttry : rs->bostr, do_utf8);
+    my_regprop(rx, prop, scan);
+    RE_PR("%3ld:%*s%s(%ld)\n", (long)(scan - prog), 2 * S_eval_depth(cur_eval), "", SvPVX(prop),
+          (long)(next ? next - prog : 0));
+}
+
+static void S_trace_state(const char *what, int depth, const regmatch_state *st,
+                          const regmatch_state *yes, const regmatch_state *mark)
+{
+    const int n = st->resume_state;
+    const bool y = st == yes, m = st == mark;
+    RE_PR("    %*s%s %s%s%s%s%s\n", 2 * depth, "", what,
+          n >= 0 && n < RN_REGMATCH_STATE_MAX ? ZN_reg_name[n] : "???", (y || m) ? "[" : "",
+          y ? "Y" : "", m ? "M" : "", (y || m) ? "]" : "");
+}
+#define RE_OUT_INDENT (RE_REPORT_OFF + 2 * S_eval_depth(cur_eval_state))
+#endif
+
 I32
 S_regmatch(regmatch_info *ri, regnode *startnode)
 {
+    RE_FLAGS_CUR;
     struct reg_state *rs = &ZN_reg_state;
     REGEXP *cur_rx = ri->rx;
     regexp *rex = ReANY(cur_rx);
@@ -1333,12 +1402,14 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         Zarn_croak("corrupted regexp pointers");
     locinput = rs->reginput;
     NEXTCHR();
+    RE_IF_ALL(RE_DEBUG_COMPILE_OPTIMISE, DEBUG_EXECUTE_r(RE_PR("regmatch start\n")));
 
     for (;;) {
         if (!scan)
             Zarn_croak("corrupted regexp pointers");
         next = RXN_NEXT_OFF(scan) ? scan + RXN_NEXT_OFF(scan) : NULL;
         state_num = RXN_OP(scan);
+        DEBUG_EXECUTE_r(S_trace_node(cur_eval_state, cur_rx, scan, next, locinput, do_utf8));
 
     reenter_switch:
         switch (state_num) {
@@ -1786,8 +1857,13 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                     stall_count--;
                 PUSH_YES_STATE_GOTO(RN_EVAL_AB, ce->u.eval.after);
             }
-            if (locinput < ri->till)
+            if (locinput < ri->till) {
+                DEBUG_EXECUTE_r(RE_PR("%sMatch possible, but length=%ld is smaller than "
+                                      "requested=%ld, failing!%s\n", RE_C(4),
+                                      (long)(locinput - rs->reg_starttry),
+                                      (long)(ri->till - rs->reg_starttry), RE_C(5)));
                 sayNO;
+            }
             rs->reginput = locinput;
             sayYES;
         case RN_SUCCEED:
@@ -1989,8 +2065,11 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 rs->regoffs[n].end = -1;
             LASTPAREN = st->u.branch.saved_lastparen;
             regnode *nb = st->u.branch.next_branch;
-            if (!nb || (RXN_OP(nb) != RN_BRANCH && RXN_OP(nb) != RN_BRANCHJ))
+            if (!nb || (RXN_OP(nb) != RN_BRANCH && RXN_OP(nb) != RN_BRANCHJ)) {
+                DEBUG_EXECUTE_r(RE_PR("%*s  %sBRANCH failed...%s\n", RE_OUT_INDENT, "", RE_C(4),
+                                      RE_C(5)));
                 sayNO;
+            }
             scan = nb;
             continue;
         }
@@ -2843,6 +2922,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
     push_state:
         st->resume_state = state_num;
         st->saved_locinput = locinput;
+        DEBUG_STATE_r(S_trace_state("push", depth, st, yes_state, cur_mark_state));
         depth++;
         {
             regmatch_state *newst = st + 1;
@@ -2857,6 +2937,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
 
     yes:
         if (!yes_state) {
+            DEBUG_EXECUTE_r(RE_PR("%sMatch successful!%s\n", RE_C(4), RE_C(5)));
             /* the value of the last code block survives the unwinding */
             if (rs->reg_eval_set && outer_result_sv && ZN_replgv
                 && GvSV(ZN_replgv) != outer_result_sv)
@@ -2871,6 +2952,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         }
         depth -= (I32)(st - yes_state);
         st = yes_state;
+        DEBUG_STATE_r(S_trace_state(failing_yes ? "pop (no final)" : "pop (yes)", depth, st,
+                                    yes_state, cur_mark_state));
         yes_state = st->prev_yes;
         ZN_regmatch_state = st;
         if (failing_yes) {
@@ -2883,6 +2966,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         goto reenter_switch;
 
     no:
+        DEBUG_EXECUTE_r(RE_PR("%*s  %sfailed...%s\n", RE_OUT_INDENT, "", RE_C(4), RE_C(5)));
         if (skip_final) {
             if (yes_state) {
                 failing_yes = TRUE;
@@ -2902,6 +2986,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             st--;
         ZN_regmatch_state = st;
         depth--;
+        DEBUG_STATE_r(S_trace_state("pop", depth, st, yes_state, cur_mark_state));
         locinput = st->saved_locinput;
         NEXTCHR();
         if (st == yes_state)

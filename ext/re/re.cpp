@@ -11,6 +11,8 @@ ZN_START_EXTERN_C
 
 static const char S_file[] = "re.cpp";
 
+U32 my_re_debug_cur;
+
 U32 my_re_debug_flags(void)
 {
     SV *const sv = Zarn_get_sv("\022E_DEBUG_FLAGS", GV_ADD);
