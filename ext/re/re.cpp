@@ -2,6 +2,9 @@
  * module carries a second build of the whole pattern engine, compiled
  * with ZARN_RE_DEBUG so that it prints what it does; re::install hands
  * its engine record to the pragma, which stores it in the hints. */
+#ifndef ZARN_RE_DEBUG
+#define ZARN_RE_DEBUG 1
+#endif
 #include "re_debug.h"
 #include "zarn.h"
 #include "regexec.h"
@@ -13,9 +16,21 @@ static const char S_file[] = "re.cpp";
 
 U32 my_re_debug_cur;
 
+/* held, so that a match need not look the name up each time */
+static GV *S_flags_gv;
+
 U32 my_re_debug_flags(void)
 {
-    SV *const sv = Zarn_get_sv("\022E_DEBUG_FLAGS", GV_ADD);
+    SV *sv;
+    if (S_flags_gv && GvGP(S_flags_gv) && GvSV(S_flags_gv))
+        sv = GvSV(S_flags_gv);
+    else {
+        sv = Zarn_get_sv("\022E_DEBUG_FLAGS", GV_ADD);
+        if (!S_flags_gv && !ZN_dirty) {
+            S_flags_gv = Zarn_gv_fetchpv("\022E_DEBUG_FLAGS", GV_ADD, SVt_PV);
+            SvREFCNT_inc_simple_void(S_flags_gv);
+        }
+    }
     if (!SvIOK(sv))
         Zarn_sv_setuv(sv, RE_DEBUG_DEFAULT);
     return (U32)SvUV(sv);

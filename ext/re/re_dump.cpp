@@ -2,6 +2,9 @@
  * of the match trace (heading, position columns) of the tracing engine.
  * Everything prints to standard error; nothing reads past a node's own
  * units or the subject's end. */
+#ifndef ZARN_RE_DEBUG
+#define ZARN_RE_DEBUG 1
+#endif
 #include "re_debug.h"
 #define ZARN_REGCOMP_INTERNAL
 #include "zarn.h"
