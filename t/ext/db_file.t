@@ -106,4 +106,19 @@ my $mem = tie(my %mm, "DB_File", undef, O_RDWR|O_CREAT, 0666, $DB_HASH); print $
 my $prog = 'use Fcntl; use DB_File; tie(my %h, "DB_File", "f.db", O_RDWR, 0644, $DB_HASH) or die; my $v = $h{x}; my ($k) = keys %h;'
          . ' print eval { eval("#" . substr($v, 0, 0)); 1 } ? "clean" : "tainted", " ", eval { eval("#" . substr($k, 0, 0)); 1 } ? "clean" : "tainted", "\n"';
 print `$zarn -T -e '$prog'`;
+
+print "-- holes\n";
+# records stored past the end leave holes (undef); splice takes them out
+# like any record, and a clear leaves none behind in the text file
+sub show { join(",", map { defined $_ ? $_ : "U" } @_) }
+$db = tie(my @ha, "DB_File", undef, O_RDWR|O_CREAT, 0644, $DB_RECNO) or die;
+$ha[3] = "d"; $ha[5] = "f";
+print show(splice(@ha, 1, 3)), " | ", scalar(@ha), " ", show(@ha), "\n";
+print show(splice(@ha, 0, 1, "x", "y")), " | ", scalar(@ha), " ", show(@ha), "\n";
+undef $db; untie @ha;
+open(my $ht, ">", "holes.txt") or die; close $ht;
+$db = tie(@ha, "DB_File", "holes.txt", O_RDWR|O_CREAT, 0644, $DB_RECNO) or die;
+$ha[4] = "e"; @ha = (); print scalar(@ha), " ";
+$ha[1] = "b"; undef $db; untie @ha;
+open($ht, "<", "holes.txt") or die; print join("|", <$ht>);
 chdir "/"; system("rm", "-rf", $dir);
