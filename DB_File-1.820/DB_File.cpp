@@ -469,7 +469,13 @@ void XS_DB_File_DESTROY(CV *cv)
     if (db->dbp) {
         if (db->cursor)
             db->cursor->close(db->cursor);
-        if (db->aborted) {
+        /* reading a damaged file can leave pages dirty, which a close of a
+         * read-only handle would still write out (reopening the file for
+         * writing): a read-only tie never touches its file */
+        u_int32_t open_flags = 0;
+        const bool rdonly = db->dbp->get_open_flags(db->dbp, &open_flags) == 0
+                            && (open_flags & DB_RDONLY);
+        if (db->aborted || rdonly) {
             /* a failed callback: the unsynced changes must stay out of the file */
             DB_MPOOLFILE *const mpf = db->dbp->get_mpf(db->dbp);
             if (mpf)

@@ -121,4 +121,20 @@ $db = tie(@ha, "DB_File", "holes.txt", O_RDWR|O_CREAT, 0644, $DB_RECNO) or die;
 $ha[4] = "e"; @ha = (); print scalar(@ha), " ";
 $ha[1] = "b"; undef $db; untie @ha;
 open($ht, "<", "holes.txt") or die; print join("|", <$ht>);
+
+print "-- damaged file, read only\n";
+# reading this damaged hash file leaves pages dirty; the read-only tie
+# must not write them back at its close
+sub slurp { open(my $f, "<:raw", $_[0]) or die "$_[0]: $!"; local $/; <$f> }
+$db = tie(my %dh, "DB_File", "dmg.db", O_RDWR|O_CREAT, 0644, $DB_HASH) or die;
+$dh{"k$_"} = "v$_" for 1 .. 12;
+undef $db; untie %dh;
+my $bytes = slurp("dmg.db");
+substr($bytes, 0x61, 1) = "\x41"; substr($bytes, 0x1ff, 1) = "\x02";
+open(my $df, ">:raw", "dmg.db") or die; print $df $bytes; close $df;
+$db = tie(%dh, "DB_File", "dmg.db", O_RDONLY, 0, $DB_HASH) or die $DB_File::Error;
+my ($dk, $dv, $dn) = ("", "", 0);
+for (my $st = $db->seq($dk, $dv, R_FIRST); $st == 0 && $dn < 100; $st = $db->seq($dk, $dv, R_NEXT)) { $dn++ }
+undef $db; untie %dh;
+print slurp("dmg.db") eq $bytes ? "unchanged" : "changed to " . (-s "dmg.db") . " bytes", "\n";
 chdir "/"; system("rm", "-rf", $dir);
