@@ -512,11 +512,21 @@ S_bound_at(const char *s, U8 op)
 /* simple-node repetition                                              */
 
 #ifdef ZARN_RE_DEBUG
+/* one description buffer for the whole process: a traced match may run
+ * millions of nodes within one statement */
+static SV *S_prop_buf(void)
+{
+    static SV *buf;
+    if (!buf)
+        buf = Zarn_newSVpvn("", 0);
+    return buf;
+}
+
 static void S_trace_repeat(const regnode *p, I32 count, I32 max)
 {
     RE_FLAGS_CUR;
     DEBUG_EXECUTE_r({
-        SV *const prop = Zarn_sv_2mortal(Zarn_newSVpvn("", 0));
+        SV *const prop = S_prop_buf();
         my_regprop(NULL, prop, p);
         RE_PR("%*s  %s can match %ld times out of %ld...\n", RE_REPORT_OFF, "", SvPVX(prop),
               (long)count, (long)max);
@@ -1324,7 +1334,7 @@ static void S_trace_node(const regmatch_state *cur_eval, REGEXP *rx, const regno
 {
     struct reg_state *rs = &ZN_reg_state;
     const regnode *const prog = RXi_PROGRAM(ReANY(rx)->pprivate);
-    SV *const prop = Zarn_sv_2mortal(Zarn_newSVpvn("", 0));
+    SV *const prop = S_prop_buf();
     S_dump_exec_pos(locinput, scan, rs->regeol, rs->bostr,
                     rs->reg_starttry ? rs->reg_starttry : rs->bostr, do_utf8);
     my_regprop(rx, prop, scan);
@@ -1964,6 +1974,14 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 ts = ns;
                 p += l ? l : 1;
             }
+            DEBUG_EXECUTE_r({
+                if (!nacc)
+                    RE_PR("%*s  %sfailed to match trie start class...%s\n", RE_OUT_INDENT, "",
+                          RE_C(4), RE_C(5));
+                else
+                    RE_PR("%*s  %sgot %ld possible matches%s\n", RE_OUT_INDENT, "", RE_C(4),
+                          (long)nacc, RE_C(5));
+            });
             if (!nacc)
                 sayNO;
             /* one word needs no choice point, unless groups closed
@@ -2012,8 +2030,11 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             for (U32 n = LASTPAREN; n > tb->saved_lastparen; n--)
                 rs->regoffs[n].end = -1;
             LASTPAREN = tb->saved_lastparen;
-            if (!tb->nacc)
+            if (!tb->nacc) {
+                DEBUG_EXECUTE_r(RE_PR("%*s  %sTRIE failed...%s\n", RE_OUT_INDENT, "", RE_C(4),
+                                      RE_C(5)));
                 sayNO;
+            }
         }
         trie_pick: {
             /* the lowest word number left is the alternative first in order */
@@ -2032,6 +2053,12 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             /* a word whose alternative goes on continues there */
             const reg_trie_data *const t = Zarn_reg_trie_of(rex->pprivate, tb->trie);
             push_node = t->jump && t->jump[word] ? tb->trie + t->jump[word] : tb->after;
+            DEBUG_EXECUTE_r({
+                const regnode *const pstart = RXi_PROGRAM(rex->pprivate);
+                RE_PR("%*s  %strying alternation #%d <%s> at node #%d %s\n", RE_OUT_INDENT, "",
+                      RE_C(4), (int)word, "not compiled under -Dr",
+                      (int)(push_node ? push_node - pstart : 0), RE_C(5));
+            });
             if (uses_cutgroup)
                 goto push_yes_state;
             goto push_state;
@@ -2212,12 +2239,17 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             st->u.whilem.cache_offset = 0;
             st->u.whilem.cache_mask = 0;
             rs->reginput = locinput;
+            DEBUG_EXECUTE_r(RE_PR("%*s  whilem: matched %ld out of %ld..%ld\n", RE_OUT_INDENT, "",
+                                  (long)n, (long)cx->u.curlyx.min, (long)cx->u.curlyx.max));
             if (n < cx->u.curlyx.min) {
                 cx->u.curlyx.last_pos = locinput;
                 PUSH_STATE_GOTO(RN_WHILEM_A_pre, cx->u.curlyx.body);
             }
-            if (locinput == cx->u.curlyx.last_pos)
+            if (locinput == cx->u.curlyx.last_pos) {
+                DEBUG_EXECUTE_r(RE_PR("%*s  whilem: empty match detected, trying continuation...\n",
+                                      RE_OUT_INDENT, ""));
                 goto do_whilem_B_max;
+            }
             if (RXN_FLAGS(scan) && (RXN_FLAGS(scan) >> 4)) {
                 const U32 k = RXN_FLAGS(scan) >> 4;
                 if (!rs->reg_maxiter) {
@@ -2227,6 +2259,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                     rs->reg_leftiter = (I32)rs->reg_maxiter;
                 }
                 if (rs->reg_leftiter-- == 0) {
+                    DEBUG_EXECUTE_r(RE_PR("%swhilem: Detected a super-linear match, switching on "
+                                          "caching%s...\n", RE_C(4), RE_C(5)));
                     const U32 size = (U32)(((unsigned long long)rs->reg_maxiter + 7) / 8);
                     if (rs->reg_poscache) {
                         if (size > rs->reg_poscache_size) {
@@ -2247,8 +2281,11 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                     if (bit < (unsigned long long)rs->reg_poscache_size * 8) {
                         const I32 off = (I32)(bit / 8);
                         const I32 mask = 1 << (bit % 8);
-                        if (rs->reg_poscache[off] & mask)
+                        if (rs->reg_poscache[off] & mask) {
+                            DEBUG_EXECUTE_r(RE_PR("%*s  whilem: (cache) already tried at this "
+                                                  "position...\n", RE_OUT_INDENT, ""));
                             sayNO;
+                        }
                         st->u.whilem.cache_offset = off;
                         st->u.whilem.cache_mask = mask;
                     }
@@ -2303,6 +2340,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             LEAVE_SCOPE(st->u.whilem.restore_point);
             S_regcppop(rex);
             rs->reginput = locinput;
+            DEBUG_EXECUTE_r(RE_PR("%*s  whilem: failed, trying continuation...\n", RE_OUT_INDENT,
+                                  ""));
             goto do_whilem_B_max;
         case RN_WHILEM_B_min_fail: {
             regmatch_state *cx = st->u.whilem.save_curlyx;
@@ -2319,6 +2358,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 cx->u.curlyx.count--;
                 CACHEsayNO;
             }
+            DEBUG_EXECUTE_r(RE_PR("%*s  trying longer...\n", RE_OUT_INDENT, ""));
             rs->reginput = cx->u.curlyx.last_pos = locinput;
             st->u.whilem.savepoint = S_regcppush(cx->u.curlyx.paren_floor);
             st->u.whilem.restore_point = ZN_savestack_ix;
@@ -2391,6 +2431,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             }
             locinput = rs->reginput;
             NEXTCHR();
+            DEBUG_EXECUTE_r(RE_PR("%*s  CURLYM now matched %ld times, len=%ld...\n", RE_OUT_INDENT,
+                                  "", (long)st->u.curlym.count, (long)st->u.curlym.alen));
             if (CALL_ENDS_AT(RXN_FLAGS(me)))
                 goto fake_end;
             if (limit == RXN_REG_INFTY || st->u.curlym.count < limit)
@@ -2425,6 +2467,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                                  &st->u.curlym.c1, &st->u.curlym.c2);
             if (st->u.curlym.c1 != NEXTCHAR_NONE && UCHARAT(rs->reginput) != st->u.curlym.c1
                 && UCHARAT(rs->reginput) != st->u.curlym.c2) {
+                DEBUG_EXECUTE_r(RE_PR("%*s  CURLYM Fast bail c1=%ld c2=%ld\n", RE_OUT_INDENT, "",
+                                      (long)st->u.curlym.c1, (long)st->u.curlym.c2));
                 state_num = RN_CURLYM_B_fail;
                 goto reenter_switch;
             }
@@ -2442,6 +2486,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                     sayNO;
                 }
             }
+            DEBUG_EXECUTE_r(RE_PR("%*s  CURLYM trying tail with matches=%ld...\n", RE_OUT_INDENT,
+                                  "", (long)st->u.curlym.count));
             PUSH_STATE_GOTO(RN_CURLYM_B, st->u.curlym.after);
         }
         case RN_CURLYM_B_fail: {

@@ -81,4 +81,5 @@ use re Debug => 'DUMP';
 qr/abc/; qr/[a-d]/; qr/[a-e\n-]/; qr/[^\w\d]/i;
 qr/foo|bar|baz/; qr/x(ab){2,5}?y/; qr/(?:a|b)c/;
 qr/a(?=b)(?<!c)/; qr/(?<n>x)\k<n>/; qr/^a*$/m;
+qr/a+b|x(y)/; qr/x(?:ab){1,3}y/; qr/(a|b)*?c/; qr/\x{100}+[\x{101}b]/;
 Z

@@ -28,6 +28,8 @@ use re Debug => qw(DUMP EXECUTE);
 "xbarz" =~ /foo|bar|baz/;
 "aaab" =~ /^(?:a{2,3})b/;
 "ac" =~ /a(?:b|x)|ac/;
+"xababy" =~ /x(?:ab){1,3}y/;
+"aab" =~ /^(a|b)*?b/;
 Z
 show('captures and states', <<'Z');
 use re Debug => qw(EXECUTE BUFFERS STATE);
