@@ -42,6 +42,8 @@ void S_debug_start_match(const REGEXP *rx, bool do_utf8, const char *start,
 /* the position columns of a per-node trace line */
 void S_dump_exec_pos(const char *locinput, const regnode *scan, const char *loc_regeol,
                      const char *loc_bostr, const char *loc_reg_starttry, bool do_utf8);
+/* a finished trie: its character map and one row per state */
+void my_re_dump_trie(const struct reg_trie_data *t, bool utf8, U32 depth);
 /* the pattern's source text without the wrapping, quoted, cut at 60 */
 SV *my_re_pattern_excerpt(const REGEXP *rx, SV *dsv);
 ZN_END_EXTERN_C

@@ -293,6 +293,51 @@ static STRLEN S_reguni_fold(RS, UV uv, char *s, I32 *ncp, UV *lastp)
     return fl;
 }
 
+/* ---- parse trace ---- */
+
+#ifdef ZARN_RE_DEBUG
+/* what the last trace line showed, so that unchanged columns stay blank */
+static const char *S_dbg_parse;
+static I32 S_dbg_num = -1;
+static U32 S_dbg_depth;
+
+static void S_dbg_reset(void)
+{
+    S_dbg_parse = NULL;
+    S_dbg_num = -1;
+    S_dbg_depth = 0;
+}
+
+/* the pattern at the parse position, the next node and the nesting */
+static void S_parse_cols(RS, const char *tag, U32 depth)
+{
+    S_dbg_depth = depth;
+    if (st->parse != S_dbg_parse) {
+        const ptrdiff_t left = st->parse < st->end ? st->end - st->parse : 0;
+        const int shown = left > 10 ? 10 : (int)left;
+        RE_PR(" >%.*s%-*s", shown, st->parse, 14 - shown, left > 10 ? "..." : "<");
+        S_dbg_parse = st->parse;
+    } else
+        RE_PR("%16s", "");
+    const I32 n = SIZE_ONLY ? st->size + 1 : (I32)(st->emit - st->emit_start);
+    if (n != S_dbg_num) {
+        RE_PR("|%4d", (int)n);
+        S_dbg_num = n;
+    } else
+        RE_PR("|%4s", "");
+    RE_PR("|%*s%-4s", (int)(2 * depth), "", tag);
+}
+#define DEBUG_PARSE(tag)                                              \
+    do {                                                              \
+        if (my_re_debug_cur & RE_DEBUG_COMPILE_PARSE) {               \
+            S_parse_cols(st, tag, depth);                             \
+            RE_PR("%4s", "\n");                                       \
+        }                                                             \
+    } while (0)
+#else
+#define DEBUG_PARSE(tag)
+#endif
+
 static void S_reginsert(RS, U8 op, regnode *opnd, U32 depth)
 {
     const int units = 1 + ZN_regarglen[op];
@@ -313,6 +358,16 @@ static void S_reginsert(RS, U8 op, regnode *opnd, U32 depth)
                 st->close_parens[i] += units;
         }
     }
+    RE_DEBUG_ONLY({
+        if (my_re_debug_cur & RE_DEBUG_COMPILE_PARSE) {
+            SV *const d = ZN_debug_pad[2];
+            for (regnode *m = opnd; m < src; m += Zarn_reg_node_units(m)) {
+                my_regprop(st->rx_sv, d, m);
+                S_parse_cols(st, "", depth);
+                RE_PR(" - %s\n", SvPVX(d));
+            }
+        }
+    });
     memmove(opnd + units, opnd, (src - opnd) * sizeof(regnode));
     opnd->type = op;
     opnd->next_off = 0;
@@ -338,8 +393,19 @@ static void S_regtail(RS, regnode *p, regnode *val)
     if (SIZE_ONLY)
         return;
     regnode *scan = p;
+    RE_DEBUG_ONLY(const bool traced = (my_re_debug_cur & RE_DEBUG_COMPILE_PARSE) != 0;
+                  int guard = 0);
     for (;;) {
         regnode *const temp = Zarn_regnext(scan);
+        RE_DEBUG_ONLY({
+            if (traced && guard++ < 100000) {
+                SV *const d = ZN_debug_pad[2];
+                my_regprop(st->rx_sv, d, scan);
+                S_parse_cols(st, scan == p ? "tail" : "", S_dbg_depth);
+                RE_PR("~ %s (%d) %s %s\n", SvPVX(d), (int)(scan - st->emit_start),
+                      temp ? "" : "->", temp ? "" : (val->type <= RN_PSEUDO ? ZN_reg_name[val->type] : "???"));
+            }
+        });
         if (!temp)
             break;
         scan = temp;
@@ -1025,6 +1091,7 @@ insert_if:
 
 static regnode *S_reg(RS, I32 paren, I32 *flagp, U32 depth)
 {
+    DEBUG_PARSE("reg ");
     regnode *ret = NULL, *br, *lastbr, *ender = NULL;
     I32 parno = 0, flags;
     const U32 oregflags = st->flags;
@@ -1438,6 +1505,7 @@ parse_rest:
 
 static regnode *S_regbranch(RS, I32 *flagp, I32 first, U32 depth)
 {
+    DEBUG_PARSE("brnc");
     regnode *ret, *chain = NULL, *latest;
     I32 flags = 0, c = 0;
     const char *const e = st->end;
@@ -1489,6 +1557,7 @@ static regnode *S_regbranch(RS, I32 *flagp, I32 first, U32 depth)
 
 static regnode *S_regpiece(RS, I32 *flagp, U32 depth)
 {
+    DEBUG_PARSE("piec");
     regnode *ret;
     char op;
     I32 flags;
@@ -1863,6 +1932,7 @@ static regnode *S_literal_run(RS, I32 *flagp);
 
 static regnode *S_regatom(RS, I32 *flagp, U32 depth)
 {
+    DEBUG_PARSE("atom");
     regnode *ret = NULL;
     I32 flags;
     const char *const e = st->end;
@@ -2429,6 +2499,7 @@ static void S_deftext_code(SV *listsv, UV a, UV b)
 
 static regnode *S_regclass(RS, U32 depth)
 {
+    DEBUG_PARSE("clas");
     const char *const e = st->end;
     UV value = 0, prevvalue = 0, lastvalue = 0;
     I32 range = 0, namedclass;
@@ -3224,6 +3295,7 @@ extern "C" REGEXP *Zarn_re_compile(SV *pattern, U32 pm_flags)
 redo_first_pass:
     S_init_state(st, exp, plen, pm_flags);
     DEBUG_PARSE_r(ZarnIO_printf(RE_ERR, "Starting first pass (sizing)\n"));
+    RE_DEBUG_ONLY(S_dbg_reset());
     if (!S_parse_pass(st))
         return NULL;
     if (st->utf8 && !st->orig_utf8) {
@@ -3313,6 +3385,7 @@ redo_first_pass:
     /* emission pass */
     DEBUG_PARSE_r(ZarnIO_printf(RE_ERR, "Required size %ld nodes\nStarting second pass (creation)\n",
                                 (long)st->size));
+    RE_DEBUG_ONLY(S_dbg_reset());
     st->rx_sv = rx;
     st->rx = r;
     st->rxi = ri;

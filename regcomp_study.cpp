@@ -413,6 +413,18 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
     trie->maxlen = maxlen;
     trie->statecount = nstates;
     trie->wordcount = (U32)nwords;
+    RE_DEBUG_ONLY({
+        RE_FLAGS_CUR;
+        DEBUG_TRIE_COMPILE_r({
+            U32 chars = 0;
+            for (I32 w = 1; w <= nwords; w++)
+                chars += trie->wordlen[w];
+            RE_PR("%*sTRIE(%s): W:%d C:%d Uq:%d Min:%d Max:%d\n", 2, "",
+                  st->utf8 ? "UTF8" : "NATIVE", (int)nwords, (int)chars, (int)uniq,
+                  (int)trie->minlen, (int)trie->maxlen);
+            my_re_dump_trie(trie, st->utf8 != 0, 0);
+        });
+    });
 
     Safefree(child);
     Safefree(sib);
@@ -1732,6 +1744,10 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
 
     r->minlen = minlen;
     st->rxi->regstclass = stclass;
+    RE_DEBUG_ONLY({
+        RE_FLAGS_CUR;
+        DEBUG_OPTIMISE_r(RE_PR("minlen: %ld r->minlen:%ld\n", (long)minlen, (long)r->minlen));
+    });
 
     reg_substrs *const sb = r->substrs;
     if (!sb)

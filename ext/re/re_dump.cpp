@@ -321,6 +321,68 @@ static void S_trie_words(const reg_trie_data *t, U32 state, SV *path, SV **words
     }
 }
 
+/* the code point of character id in t */
+static UV S_trie_cp(const reg_trie_data *t, U32 id)
+{
+    for (U32 c = 0; c < 256; c++)
+        if (t->charmap[c] == id)
+            return c;
+    for (U32 i = 0; i < t->widecount; i++)
+        if (t->wide[i].id == id)
+            return t->wide[i].cp;
+    return 0;
+}
+
+void my_re_dump_trie(const reg_trie_data *t, bool utf8, U32 depth)
+{
+    const int colwidth = utf8 ? 6 : 4;
+    const int ind = (int)(2 * depth + 2);
+    SV *const d = ZN_debug_pad[2];
+    my_re_colors();
+    PR("%*sChar : %-6s%-6s%-4s ", ind, "", "Match", "Base", "Ofs");
+    for (U32 id = 1; id <= t->uniquecharcount; id++) {
+        U8 buf[UTF8_MAXBYTES + 1];
+        const UV cp = S_trie_cp(t, id);
+        STRLEN len = 1;
+        if (utf8 || cp > 255)
+            len = (STRLEN)(Zarn_uvuni_to_utf8(buf, cp) - buf);
+        else
+            buf[0] = (U8)cp;
+        Zarn_pv_pretty(d, (const char *)buf, len, (STRLEN)colwidth, S_col(0), S_col(1),
+                       PV_ESCAPE_FIRSTCHAR | (len > 1 ? PV_ESCAPE_UNI : 0));
+        PR("%*s", colwidth, SvPVX(d));
+    }
+    PR("\n%*sState|-----------------------", ind, "");
+    for (U32 id = 1; id <= t->uniquecharcount; id++)
+        PR("%.*s", colwidth, "--------");
+    PR("\n");
+    for (U32 s = 1; s < t->statecount; s++) {
+        const U32 base = t->states[s].base;
+        PR("%*s#%4lX|", ind, "", (unsigned long)s);
+        if (t->states[s].wordnum)
+            PR(" W%4X", (unsigned)t->states[s].wordnum);
+        else
+            PR("%6s", "");
+        PR(" @%4lX ", (unsigned long)base);
+        if (base) {
+            U32 n = 0;
+            for (U32 id = 1; id <= t->uniquecharcount; id++)
+                if (ZN_TRIE_NEXT(t, s, id))
+                    n++;
+            PR("+%2lX[ ", (unsigned long)n);
+            for (U32 id = 1; id <= t->uniquecharcount; id++) {
+                const U32 next = ZN_TRIE_NEXT(t, s, id);
+                if (next)
+                    PR("%*lX", colwidth, (unsigned long)next);
+                else
+                    PR("%*s", colwidth, "   .");
+            }
+            PR("]");
+        }
+        PR("\n");
+    }
+}
+
 /* ---- program dump ---- */
 
 static const regnode *S_dumpuntil(const REGEXP *rx, const regnode *start, const regnode *node,

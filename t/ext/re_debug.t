@@ -83,3 +83,13 @@ qr/foo|bar|baz/; qr/x(ab){2,5}?y/; qr/(?:a|b)c/;
 qr/a(?=b)(?<!c)/; qr/(?<n>x)\k<n>/; qr/^a*$/m;
 qr/a+b|x(y)/; qr/x(?:ab){1,3}y/; qr/(a|b)*?c/; qr/\x{100}+[\x{101}b]/;
 Z
+
+# compile traces: the parse columns and a trie's table
+show('parse trace', <<'Z');
+use re Debug => 'PARSE';
+qr/a(b|cd)+e/;
+Z
+show('trie construction', <<'Z');
+use re Debug => qw(TRIEC OPTIMISE);
+qr/foo|bar|baz/;
+Z
