@@ -319,6 +319,20 @@ static void S_apply_delayed_ids(void)
     ZN_tainting |= (ZN_uid && (ZN_euid != ZN_uid || ZN_egid != ZN_gid));
 }
 
+/* A value for a new element.  Under OPpASSIGN_COMMON each value slot holds
+ * a temporary copy made by this op for this slot alone, so the element can
+ * take it over instead of being copied a second time; a shared key is still
+ * copied, as a plain copy does not keep the key's buffer. */
+static inline SV *S_element_copy(SV *sv, bool own_copies)
+{
+    if (own_copies && SvREFCNT(sv) == 1 && SvTEMP(sv) && !SvIsCOW_shared_hash(sv)) {
+        SvTEMP_off(sv);
+        SvREFCNT(sv) = 2;   /* the temporaries stack keeps its count */
+        return sv;
+    }
+    return Zarn_newSVsv(sv);
+}
+
 OP *Zarn_pp_aassign(void)
 {
     dSP;
@@ -336,8 +350,9 @@ OP *Zarn_pp_aassign(void)
 
     ZN_delaymagic = DM_DELAY;
     const I32 gimme = GIMME_V;
+    const bool common = (ZN_op->op_private & OPpASSIGN_COMMON) != 0;
 
-    if (ZN_op->op_private & OPpASSIGN_COMMON) {
+    if (common) {
         DATA_EXTEND_MORTAL(lastrelem - firstrelem + 1);
         for (relem = firstrelem; relem <= lastrelem; relem++) {
             if (*relem) {
@@ -361,7 +376,7 @@ OP *Zarn_pp_aassign(void)
                 Zarn_av_extend(ary, (I32)(lastrelem - relem));
             I32 i = 0;
             while (relem <= lastrelem) {
-                SV *const nsv = *relem ? Zarn_newSVsv(*relem) : Zarn_newSV(0);
+                SV *const nsv = *relem ? S_element_copy(*relem, common && !magic) : Zarn_newSV(0);
                 *relem++ = nsv;
                 SV **const didstore = Zarn_av_store(ary, i++, nsv);
                 if (magic) {
@@ -384,9 +399,17 @@ OP *Zarn_pp_aassign(void)
             while (relem < lastrelem) {
                 SV *const key = *relem ? *relem : &ZN_sv_no;
                 relem++;
-                SV *const tmpstr = Zarn_newSV(0);
-                if (*relem)
-                    Zarn_sv_setsv_flags(tmpstr, *relem, SV_INTERNAL_ASSIGN);
+                SV *tmpstr;
+                if (common && !hash_magic && *relem && SvREFCNT(*relem) == 1 && SvTEMP(*relem)) {
+                    /* this op's own copy, as for arrays; keys stay shared here */
+                    tmpstr = *relem;
+                    SvTEMP_off(tmpstr);
+                    SvREFCNT(tmpstr) = 2;
+                } else {
+                    tmpstr = Zarn_newSV(0);
+                    if (*relem)
+                        Zarn_sv_setsv_flags(tmpstr, *relem, SV_INTERNAL_ASSIGN);
+                }
                 *relem++ = tmpstr;
                 if (gimme != G_VOID
                     && Zarn_hv_common(hash, key, NULL, 0, 0, HV_ACT_EXISTS, NULL, 0))
