@@ -378,6 +378,15 @@ OP *Zarn_pp_aassign(void)
             while (relem <= lastrelem) {
                 SV *const nsv = *relem ? S_element_copy(*relem, common && !magic) : Zarn_newSV(0);
                 *relem++ = nsv;
+                /* emptied and extended above, the next slot is free unless
+                 * the copy's get-magic changed the array meanwhile */
+                if (!magic && !(SvFLAGS(ary) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY)) && AvREAL(ary)
+                    && AvFILLp(ary) == i - 1 && i <= AvMAX(ary)) {
+                    AvARRAY(ary)[i] = nsv;
+                    AvFILLp(ary) = i++;
+                    ZN_tainted = FALSE;
+                    continue;
+                }
                 SV **const didstore = Zarn_av_store(ary, i++, nsv);
                 if (magic) {
                     /* not the container's: temporary before a dying STORE */

@@ -719,6 +719,23 @@ S_free_now(SV *sv)
 extern "C" void
 Zarn_sv_free2(SV *sv)
 {
+    /* A number, undef or a string with its own buffer holds no other value
+     * and runs no destructor: freed at once, with no stack check.  Read-only
+     * values (the immortals among them), shared keys, offset buffers and
+     * magic take the full path, as does any free while the queue waits. */
+    const U32 f = SvFLAGS(sv);
+    const svtype type = (svtype)(f & SVTYPEMASK);
+    if (type <= SVt_PVNV && type != SVt_BIND && !S_free_queued
+        && !(f & (SVf_ROK | SVf_READONLY | SVf_FAKE | SVf_OOK | SVs_OBJECT | SVs_GMG | SVs_SMG | SVs_RMG))) {
+        if (type > SVt_IV) {
+            if (type >= SVt_PV && SvPVX(sv) && SvLEN(sv))
+                Safefree(SvPVX(sv));
+            S_del_body(type, (char *)SvANY(sv) + ZN_bodies_by_type[type].offset);
+            SvANY(sv) = NULL;
+        }
+        S_del_SV(sv, f);
+        return;
+    }
     if (SvIMMORTAL(sv)) {
         SvREFCNT(sv) = ZN_IMMORTAL_REFCNT;
         return;
