@@ -350,7 +350,28 @@ OP *Zarn_pp_aassign(void)
 
     ZN_delaymagic = DM_DELAY;
     const I32 gimme = GIMME_V;
-    const bool common = (ZN_op->op_private & OPpASSIGN_COMMON) != 0;
+    bool common = (ZN_op->op_private & OPpASSIGN_COMMON) != 0;
+
+    /* A statement filling one empty array or hash that has no magic
+     * (`my @v = @$r;`): no value can belong to the target, no assignment
+     * comes before another, and with no get-magic among the values no code
+     * runs between the copies, so copying each value once is the same. */
+    if (common && gimme == G_VOID && firstlelem == lastlelem) {
+        SV *const target = *firstlelem;
+        const U32 tf = SvFLAGS(target);
+        const svtype tt = (svtype)(tf & SVTYPEMASK);
+        if (!(tf & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY))
+            && ((tt == SVt_PVAV && AvFILLp((AV *)target) < 0 && AvREAL((AV *)target))
+                || (tt == SVt_PVHV && HvTOTALKEYS((HV *)target) == 0))) {
+            common = FALSE;
+            for (relem = firstrelem; relem <= lastrelem; relem++) {
+                if (*relem && SvGMAGICAL(*relem)) {
+                    common = TRUE;
+                    break;
+                }
+            }
+        }
+    }
 
     if (common) {
         DATA_EXTEND_MORTAL(lastrelem - firstrelem + 1);

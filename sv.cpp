@@ -1169,7 +1169,8 @@ Zarn_newSVsv(SV *old)
         return NULL;
     }
     SV *sv = S_new_SV();
-    Zarn_sv_setsv_flags(sv, old, SV_GMAGIC | SV_NOSTEAL);
+    if (!Zarn_sv_setsv_bodyless(sv, old))
+        Zarn_sv_setsv_flags(sv, old, SV_GMAGIC | SV_NOSTEAL);
     return sv;
 }
 
@@ -1190,7 +1191,8 @@ Zarn_sv_mortalcopy(SV *oldsv)
     SV *sv = S_new_SV();
     /* a temporary first: the copy runs get magic, which may die */
     S_push_tmp(sv);
-    Zarn_sv_setsv_flags(sv, oldsv, SV_GMAGIC | SV_SHARE_KEYS | SV_SHARE_OTHER);
+    if (!oldsv || !Zarn_sv_setsv_bodyless(sv, oldsv))
+        Zarn_sv_setsv_flags(sv, oldsv, SV_GMAGIC | SV_SHARE_KEYS | SV_SHARE_OTHER);
     return sv;
 }
 

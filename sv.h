@@ -1040,6 +1040,35 @@ static inline void Zarn_SvREFCNT_dec(SV *sv)
     }
 }
 
+/* The commonest copy, inline: an integer, a reference or undef held in a
+ * bodyless scalar, into a different scalar with no body or only the integer
+ * slot.  Nothing is released, neither side has magic and the general copy
+ * would not taint; false leaves everything to Zarn_sv_setsv_flags. */
+static inline bool Zarn_sv_setsv_bodyless(SV *dstr, SV *sstr)
+{
+    const U32 sf = SvFLAGS(sstr);
+    const U32 df = SvFLAGS(dstr);
+    const U32 dt = df & SVTYPEMASK;
+    if ((sf & SVTYPEMASK) != SVt_IV || (dt != SVt_NULL && dt != SVt_IV)
+        || (df & (SVf_THINKFIRST | SVf_OOK)) || sstr == dstr)
+        return false;
+    const U32 kept = df & ~(U32)(SVTYPEMASK | SVf_OK | SVf_IVisUV | SVf_UTF8);
+    if (sf & SVf_IOK) {
+        SvANY(dstr) = ZN_BODYLESS_IV(dstr);
+        dstr->sv_u.svu_iv = sstr->sv_u.svu_iv;
+        SvFLAGS(dstr) = kept | SVt_IV | SVf_IOK | SVp_IOK | (sf & SVf_IVisUV);
+    } else if (sf & SVf_ROK) {
+        SvANY(dstr) = ZN_BODYLESS_IV(dstr);
+        SV *const referent = sstr->sv_u.svu_rv;
+        SvREFCNT(referent)++;
+        dstr->sv_u.svu_rv = referent;
+        SvFLAGS(dstr) = kept | SVt_IV | SVf_ROK;
+    } else {
+        SvFLAGS(dstr) = kept | dt;
+    }
+    return true;
+}
+
 static inline bool Zarn_SvTRUE_inline(SV *sv)
 {
     if (!sv)

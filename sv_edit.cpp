@@ -141,40 +141,24 @@ ZN_NORETURN static void S_bizarre(const char *fmt_op, const char *fmt, SV *sv)
     Zarn_croak(fmt, type);
 }
 
+static void S_setsv_general(SV *dstr, SV *sstr, I32 flags);
+
+/* the simple copies first, in a frame that saves nothing */
 extern "C" void Zarn_sv_setsv_flags(SV *dstr, SV *sstr, I32 flags)
+{
+    if (sstr == dstr)
+        return;
+    if (sstr && Zarn_sv_setsv_bodyless(dstr, sstr))
+        return;
+    S_setsv_general(dstr, sstr, flags);
+}
+
+__attribute__((noinline)) static void S_setsv_general(SV *dstr, SV *sstr, I32 flags)
 {
     U32 sflags;
     int dtype;
     svtype stype;
 
-    if (sstr == dstr)
-        return;
-
-    /* An integer, a reference or undef held in a bodyless scalar, copied
-     * into a scalar with no body or only the integer slot: the commonest
-     * copy, where nothing is released, neither side has magic and the
-     * general path below would not taint. */
-    if (sstr) {
-        const U32 sf = SvFLAGS(sstr);
-        const U32 df = SvFLAGS(dstr);
-        const U32 dt = df & SVTYPEMASK;
-        if ((sf & SVTYPEMASK) == SVt_IV && (dt == SVt_NULL || dt == SVt_IV)
-            && !(df & (SVf_THINKFIRST | SVf_OOK))) {
-            const U32 kept = df & ~(U32)(SVTYPEMASK | SVf_OK | SVf_IVisUV | SVf_UTF8);
-            if (sf & SVf_IOK) {
-                SvANY(dstr) = ZN_BODYLESS_IV(dstr);
-                SvIV_set(dstr, SvIVX(sstr));
-                SvFLAGS(dstr) = kept | SVt_IV | SVf_IOK | SVp_IOK | (sf & SVf_IVisUV);
-            } else if (sf & SVf_ROK) {
-                SvANY(dstr) = ZN_BODYLESS_IV(dstr);
-                SvRV_set(dstr, SvREFCNT_inc(SvRV(sstr)));
-                SvFLAGS(dstr) = kept | SVt_IV | SVf_ROK;
-            } else {
-                SvFLAGS(dstr) = kept | dt;
-            }
-            return;
-        }
-    }
     if (SvIS_FREED(dstr))
         Zarn_croak("panic: attempt to copy value %-p to a freed scalar %p", sstr, (void *)dstr);
     SV_CHECK_THINKFIRST(dstr, SV_DROP_SHARED_PV);
