@@ -303,6 +303,27 @@ Zarn_sv_upgrade(SV *sv, svtype new_type)
     if (old_type == new_type)
         return;
 
+    /* from nothing to a scalar type: no old body, nothing to copy or free */
+    if (old_type == SVt_NULL && new_type >= SVt_IV && new_type <= SVt_PVMG
+        && (SvFLAGS(sv) & (SVf_READONLY | SVf_FAKE)) != (SVf_READONLY | SVf_FAKE)) {
+        if (new_type == SVt_IV) {
+            SvANY(sv) = ZN_BODYLESS_IV(sv);
+            SvIV_set(sv, 0);
+        } else if (new_type == SVt_NV) {
+            void *const body = S_new_body(SVt_NV);
+            SvANY(sv) = body;
+            SvNV_set(sv, 0.0);
+        } else {
+            const struct body_details *const nd = &ZN_bodies_by_type[new_type];
+            char *const alloc = (char *)S_new_body(new_type);
+            S_zero_body(alloc, nd->body_size);
+            SvANY(sv) = (void *)(alloc - nd->offset);
+            sv->sv_u.svu_rv = NULL;
+        }
+        SvFLAGS(sv) = (SvFLAGS(sv) & ~(U32)SVTYPEMASK) | new_type;
+        return;
+    }
+
     if (new_type != SVt_PV
         && (SvFLAGS(sv) & (SVf_READONLY | SVf_FAKE)) == (SVf_READONLY | SVf_FAKE)
         && old_type < SVt_PVAV)
@@ -719,22 +740,34 @@ S_free_now(SV *sv)
 extern "C" void
 Zarn_sv_free2(SV *sv)
 {
-    /* A number, undef or a string with its own buffer holds no other value
-     * and runs no destructor: freed at once, with no stack check.  Read-only
-     * values (the immortals among them), shared keys, offset buffers and
-     * magic take the full path, as does any free while the queue waits. */
+    /* A number, undef, a string with its own buffer or a shared key holds
+     * no other value and runs no destructor: freed at once, with no stack
+     * check.  Other read-only values (the immortals among them), offset
+     * buffers and magic take the full path, as does any free while the
+     * queue waits. */
     const U32 f = SvFLAGS(sv);
     const svtype type = (svtype)(f & SVTYPEMASK);
     if (type <= SVt_PVNV && type != SVt_BIND && !S_free_queued
-        && !(f & (SVf_ROK | SVf_READONLY | SVf_FAKE | SVf_OOK | SVs_OBJECT | SVs_GMG | SVs_SMG | SVs_RMG))) {
-        if (type > SVt_IV) {
+        && !(f & (SVf_ROK | SVf_OOK | SVs_OBJECT | SVs_GMG | SVs_SMG | SVs_RMG))) {
+        const U32 ro = f & (SVf_READONLY | SVf_FAKE);
+        bool plain = !ro;
+        if (plain) {
             if (type >= SVt_PV && SvPVX(sv) && SvLEN(sv))
                 Safefree(SvPVX(sv));
-            S_del_body(type, (char *)SvANY(sv) + ZN_bodies_by_type[type].offset);
-            SvANY(sv) = NULL;
+        } else if (ro == (SVf_READONLY | SVf_FAKE) && type >= SVt_PV && !SvLEN(sv) && SvPVX(sv)
+                   && !SvIMMORTAL(sv)) {
+            /* a shared key: a copy of a hash key given out by keys or each */
+            Zarn_unshare_hek(SvSHARED_HEK_FROM_PV(SvPVX(sv)));
+            plain = TRUE;
         }
-        S_del_SV(sv, f);
-        return;
+        if (plain) {
+            if (type > SVt_IV) {
+                S_del_body(type, (char *)SvANY(sv) + ZN_bodies_by_type[type].offset);
+                SvANY(sv) = NULL;
+            }
+            S_del_SV(sv, f);
+            return;
+        }
     }
     if (SvIMMORTAL(sv)) {
         SvREFCNT(sv) = ZN_IMMORTAL_REFCNT;

@@ -143,6 +143,41 @@ ZN_NORETURN static void S_bizarre(const char *fmt_op, const char *fmt, SV *sv)
 
 static void S_setsv_general(SV *dstr, SV *sstr, I32 flags);
 
+/* A plain string (no magic, no reference) into a plain scalar whose bytes
+ * are copied: the outcome of the general path when neither sharing a key
+ * nor taking over the buffer applies.  False when the case is not this. */
+static inline bool S_setsv_string(SV *dstr, SV *sstr, I32 flags)
+{
+    const U32 sf = SvFLAGS(sstr);
+    const U32 df = SvFLAGS(dstr);
+    const svtype st = (svtype)(sf & SVTYPEMASK);
+    const svtype dt = (svtype)(df & SVTYPEMASK);
+    if (st < SVt_PV || st > SVt_PVNV || dt > SVt_PVNV || dt == SVt_BIND
+        || (sf & (SVp_POK | SVf_ROK)) != SVp_POK || (df & (SVf_THINKFIRST | SVf_OOK)))
+        return false;
+    if ((sf & SVs_TEMP) && !(flags & SV_NO_STEALING))
+        return false;   /* the buffer may be taken over */
+    if ((flags & SV_SHARE_KEYS) && (sf & (SVf_FAKE | SVf_READONLY)) == (SVf_FAKE | SVf_READONLY))
+        return false;   /* a key may stay shared */
+    if (dt < st)
+        Zarn_sv_upgrade(dstr, st);
+    (void)SvPOK_only(dstr);
+    const STRLEN len = SvCUR(sstr);
+    SvGROW(dstr, len + 1);
+    Move(SvPVX_const(sstr), SvPVX(dstr), len, char);
+    SvCUR_set(dstr, len);
+    *SvEND(dstr) = '\0';
+    if (sf & SVp_NOK)
+        SvNV_set(dstr, SvNVX(sstr));
+    if (sf & SVp_IOK) {
+        SvIV_set(dstr, SvIVX(sstr));
+        if (sf & SVf_IVisUV)
+            SvIsUV_on(dstr);
+    }
+    SvFLAGS(dstr) |= sf & (SVf_IOK | SVp_IOK | SVf_NOK | SVp_NOK | SVf_UTF8);
+    return true;
+}
+
 /* the simple copies first, in a frame that saves nothing */
 extern "C" void Zarn_sv_setsv_flags(SV *dstr, SV *sstr, I32 flags)
 {
@@ -159,6 +194,8 @@ __attribute__((noinline)) static void S_setsv_general(SV *dstr, SV *sstr, I32 fl
     int dtype;
     svtype stype;
 
+    if (sstr && S_setsv_string(dstr, sstr, flags))
+        return;
     if (SvIS_FREED(dstr))
         Zarn_croak("panic: attempt to copy value %-p to a freed scalar %p", sstr, (void *)dstr);
     SV_CHECK_THINKFIRST(dstr, SV_DROP_SHARED_PV);
