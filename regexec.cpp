@@ -304,6 +304,28 @@ static bool S_node_start_class(U8 op)
     }
 }
 
+#ifdef ZARN_RE_DEBUG
+/* the first word the trie behind start class ac reads at s, walking its
+ * bytes as they are (0 when none or when the words fold) */
+static U32 S_ac_word(const reg_program *pr, const regnode *ac, const char *s)
+{
+    const reg_ac_data *const a = (const reg_ac_data *)pr->data->data[RXN_ARG(ac)];
+    const reg_trie_data *const t = (const reg_trie_data *)pr->data->data[a->trie];
+    if (ac->flags != RN_EXACT)
+        return 0;
+    const char *const e = ZN_reg_state.regeol;
+    U32 state = t->startstate;
+    for (const char *p = s; state; p++) {
+        if (t->states[state].wordnum)
+            return t->states[state].wordnum;
+        if (p >= e)
+            break;
+        state = ZN_TRIE_NEXT(t, state, t->charmap[(U8)*p]);
+    }
+    return 0;
+}
+#endif
+
 /* ------------------------------------------------------------------ */
 /* the exec operation                                                  */
 
@@ -514,13 +536,20 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             const U8 cop = RXN_OP(cls);
             if (cop == RN_AHOCORASICK || cop == RN_AHOCORASICKC) {
                 /* a leading trie: the leftmost start of any of its words */
+                DEBUG_TRIE_EXECUTE_r(RE_PR(" Scanning for legal start char...\n"));
                 for (;;) {
                     s = Zarn_reg_ac_next(pr, cls, s, rs->regeol, utf8);
-                    if (!s || s > strend)
+                    if (!s || s > strend) {
+                        DEBUG_TRIE_EXECUTE_r(RE_PR("No match.\n"));
                         break;
+                    }
+                    DEBUG_TRIE_EXECUTE_r(RE_PR("Matches word #%lx at position %ld. Trying full "
+                                               "pattern...\n", (unsigned long)S_ac_word(pr, cls, s),
+                                               (long)(s - strbeg)));
                     char *t = s;
                     if (S_regtry(&reginfo, &t))
                         goto got_it;
+                    DEBUG_TRIE_EXECUTE_r(RE_PR("Pattern failed. Looking for new start point...\n"));
                     s = t + (!utf8 || t >= rs->regeol ? 1 : UTF8SKIP(t));
                     if (s > strend)
                         break;
@@ -561,6 +590,16 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             skip = !bound && (prog->intflags & INTF_SKIP);
         }
         if (copy || node) {
+            DEBUG_EXECUTE_r({
+                SV *const prop = ZN_debug_pad[2];
+                SV *const d = ZN_debug_pad[1];
+                my_regprop(rx, prop, copy ? copy : node);
+                Zarn_pv_pretty(d, s, (STRLEN)(strend > s ? strend - s : 0), 60, RE_C(0), RE_C(1),
+                               PV_PRETTY_QUOTE | PV_PRETTY_ELLIPSES | PV_ESCAPE_RE
+                                   | (utf8 ? PV_ESCAPE_UNI : 0));
+                RE_PR("Matching stclass %.*s against %s (%d chars)\n", (int)SvCUR(prop), SvPVX(prop),
+                      SvPVX(d), (int)(strend > s ? strend - s : 0));
+            });
             for (;;) {
                 if (copy) {
                     s = Zarn_re_find_byclass(copy, s, rs->regeol, utf8);

@@ -1841,6 +1841,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 /* a called program ended: go on with the caller's
                  * continuation, keeping the call open for backtracking */
                 regmatch_state *const ce = cur_eval_state;
+                DEBUG_EXECUTE_r(RE_PR("%*s  EVAL trying tail ... %lx\n", RE_OUT_INDENT, "",
+                                      (unsigned long)PTR2UV(ce)));
                 st->u.eval.toggle_flags = ce->u.eval.toggle_flags;
                 rs->reg_flags ^= st->u.eval.toggle_flags;
                 utf8_pat = (rs->reg_flags & REGF_UTF8) != 0;
@@ -2746,6 +2748,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 sayNO;
             if (mark_value)
                 Zarn_sv_setsv(Zarn_get_sv("REGMARK", 1), mark_value);
+            DEBUG_STATE_r(RE_PR("  re_eval 0x%lx\n", (unsigned long)PTR2UV(start)));
             if (n + 3 < d->count && d->what[n + 3] == 'u' && d->data[n + 3])
                 S_refresh_captures((PAD *)d->data[n + 2], (SV *)d->data[n + 3]);
             SV *const ret = S_run_code_block(start, (PAD *)d->data[n + 2], locinput);
@@ -2793,6 +2796,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             st->u.eval.close_paren = 0;
             call_rx = re;
             call_start = RXi_PROGRAM(pr->pprivate) + 1;
+            DEBUG_EXECUTE_r(S_debug_start_match(re, do_utf8, locinput, rs->regeol,
+                                                "Matching embedded"));
             goto enter_call;
         }
         case RN_GOSUB:
@@ -2847,6 +2852,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             PUSH_YES_STATE_GOTO(RN_EVAL_AB, call_start);
         }
         case RN_EVAL_AB:
+            DEBUG_EXECUTE_r(RE_PR("%*s  %ssubpattern success...%s\n", RE_OUT_INDENT, "", RE_C(4),
+                                  RE_C(5)));
             rs->reg_flags ^= st->u.eval.toggle_flags;
             utf8_pat = (rs->reg_flags & REGF_UTF8) != 0;
             S_release_rx(cur_rx);
@@ -2908,6 +2915,8 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 && Zarn_sv_eq(skip_to_mark, st->u.mark.mark_name)) {
                 if (st->u.mark.mark_loc > attempt_start)
                     ri->cutpoint = HOPc(st->u.mark.mark_loc, -1);
+                DEBUG_EXECUTE_r(RE_PR("%*s  %ssetting cutpoint to mark:%-p...%s\n", RE_OUT_INDENT, "",
+                                      RE_C(4), (void *)skip_to_mark, RE_C(5)));
                 skip_to_mark = NULL;
                 error_value = st->u.mark.mark_name;
             }

@@ -40,6 +40,7 @@ show('flag names', <<'Z');
 use re Debug => qw(DUMP FLAGS);
 print ${^RE_DEBUG_FLAGS}, "\n";
 qr/b/; qr/./;
+print "abc" =~ /b/ ? "matched untraced\n" : "no\n";
 Z
 show('bad flag', <<'Z');
 use re Debug => 'NOPE';

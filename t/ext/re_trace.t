@@ -9,7 +9,9 @@ sub show {
     print $fh $code;
     close $fh;
     local @ENV{keys %env} = values %env;
-    print "--- $title\n", `$^X $file 2>&1`;
+    my $out = `$^X $file 2>&1`;
+    $out =~ s/(EVAL trying tail \.\.\. )[0-9a-f]+/${1}ADDR/g;    # a state's address
+    print "--- $title\n", $out;
     unlink $file;
 }
 
@@ -30,6 +32,12 @@ use re Debug => qw(DUMP EXECUTE);
 "ac" =~ /a(?:b|x)|ac/;
 "xababy" =~ /x(?:ab){1,3}y/;
 "aab" =~ /^(a|b)*?b/;
+Z
+show('start scan, embedded pattern and verbs', <<'Z');
+use re Debug => qw(EXECUTE TRIEE);
+"xxbazfoo" =~ /(?:foo|bar|baz)/;
+"ab" =~ /a(??{"b"})/;
+"aab" =~ /a+(*MARK:m)x|(*SKIP:m)b/;
 Z
 show('captures and states', <<'Z');
 use re Debug => qw(EXECUTE BUFFERS STATE);
