@@ -552,6 +552,16 @@ static reg_ac_data *S_make_trie_failtable(reg_compile_state *st, const regnode *
     }
     /* a failure at the root leaves the automaton */
     ac->fail[0] = ac->fail[1] = 0;
+    RE_DEBUG_ONLY({
+        RE_FLAGS_CUR;
+        DEBUG_TRIE_COMPILE_r({
+            const U32 n = t->statecount;
+            RE_PR("%*sStclass Failtable (%lu states): 0", 2, "", (unsigned long)n);
+            for (U32 q = 2; q < n; q++)   /* the 0 stands for the start state */
+                RE_PR(", %lu", (unsigned long)ac->fail[q]);
+            RE_PR("\n");
+        });
+    });
     Safefree(cid);
     Safefree(first);
     Safefree(next);
