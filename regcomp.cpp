@@ -3286,10 +3286,10 @@ extern "C" REGEXP *Zarn_re_compile(SV *pattern, U32 pm_flags)
     DEBUG_COMPILE_r({
         SV *const dsv = ZN_debug_pad[0];
         my_re_colors();
-        Zarn_pv_pretty(dsv, exp, plen, 60, ZN_colors[0], ZN_colors[1],
+        Zarn_pv_pretty(dsv, exp, plen, 60, RE_C(0), RE_C(1),
                        PV_PRETTY_QUOTE | PV_PRETTY_ELLIPSES | PV_ESCAPE_RE
                            | (st->utf8 ? PV_ESCAPE_UNI : 0));
-        ZarnIO_printf(RE_ERR, "%sCompiling REx%s %s\n", ZN_colors[4], ZN_colors[5], SvPVX(dsv));
+        ZarnIO_printf(RE_ERR, "%sCompiling REx%s %s\n", RE_C(4), RE_C(5), SvPVX(dsv));
     });
 
 redo_first_pass:
@@ -3537,9 +3537,11 @@ extern "C" void Zarn_regfree_internal(REGEXP *rx)
     reg_program *const ri = r->pprivate;
     RE_FLAGS_DECL;
     DEBUG_COMPILE_r({
-        SV *const dsv = ZN_debug_pad[0];
+        /* at exit the scratch values may be gone before the pattern */
+        SV *const dsv = Zarn_newSVpvn("", 0);
         my_re_pattern_excerpt(rx, dsv);
-        ZarnIO_printf(RE_ERR, "%sFreeing REx:%s %s\n", ZN_colors[4], ZN_colors[5], SvPVX(dsv));
+        ZarnIO_printf(RE_ERR, "%sFreeing REx:%s %s\n", RE_C(4), RE_C(5), SvPVX(dsv));
+        SvREFCNT_dec(dsv);
     });
     if (!ri)
         return;
@@ -3768,9 +3770,9 @@ extern "C" SV *Zarn_re_intuit_string(REGEXP *rx)
         SV *const c = RX_check_substr(r) ? RX_check_substr(r) : RX_check_utf8(r);
         if (c) {
             my_re_colors();
-            ZarnIO_printf(RE_ERR, "%sUsing REx %ssubstr:%s \"%s%.60s%s%s\"\n", ZN_colors[4],
-                          RX_check_substr(r) ? "" : "utf8 ", ZN_colors[5], ZN_colors[0],
-                          SvPVX(c), ZN_colors[1], SvCUR(c) > 60 ? "..." : "");
+            ZarnIO_printf(RE_ERR, "%sUsing REx %ssubstr:%s \"%s%.60s%s%s\"\n", RE_C(4),
+                          RX_check_substr(r) ? "" : "utf8 ", RE_C(5), RE_C(0),
+                          SvPVX(c), RE_C(1), SvCUR(c) > 60 ? "..." : "");
         }
     });
     return RX_check_substr(r) ? RX_check_substr(r) : RX_check_utf8(r);

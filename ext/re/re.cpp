@@ -22,7 +22,8 @@ static GV *S_flags_gv;
 U32 my_re_debug_flags(void)
 {
     SV *sv;
-    if (S_flags_gv && GvGP(S_flags_gv) && GvSV(S_flags_gv))
+    /* the final sweep may have taken the glob before a pattern goes */
+    if (S_flags_gv && SvTYPE(S_flags_gv) == SVt_PVGV && GvGP(S_flags_gv) && GvSV(S_flags_gv))
         sv = GvSV(S_flags_gv);
     else {
         sv = Zarn_get_sv("\022E_DEBUG_FLAGS", GV_ADD);
