@@ -373,6 +373,33 @@ OP *Zarn_pp_aassign(void)
         }
     }
 
+    /* Scalar targets that are plain (no magic, no reference, no glob), none
+     * of them among the values and no value with get-magic: an assignment
+     * then changes its target alone and runs no code, so no value can change
+     * before it is read and none needs a copy.  Only where no value escapes
+     * as a result. */
+    if (common && gimme != G_ARRAY && lastlelem - firstlelem < 8) {
+        bool need = FALSE;
+        for (lelem = firstlelem; lelem <= lastlelem && !need; lelem++) {
+            SV *const t = *lelem;
+            const U32 f = SvFLAGS(t);
+            const svtype tt = (svtype)(f & SVTYPEMASK);
+            /* the immortals a placeholder stands for pass: never assigned */
+            need = tt > SVt_PVMG || tt == SVt_BIND
+                || (f & (SVf_ROK | SVs_GMG | SVs_SMG | SVs_RMG));
+        }
+        for (relem = firstrelem; relem <= lastrelem && !need; relem++) {
+            SV *const v = *relem;
+            if (!v)
+                continue;
+            need = SvMAGICAL(v) != 0;
+            /* from the end: a swap or a reversal finds its first match there */
+            for (lelem = lastlelem; lelem >= firstlelem && !need; lelem--)
+                need = *lelem == v;
+        }
+        common = need;
+    }
+
     if (common) {
         DATA_EXTEND_MORTAL(lastrelem - firstrelem + 1);
         for (relem = firstrelem; relem <= lastrelem; relem++) {
@@ -508,7 +535,17 @@ OP *Zarn_pp_aelemfast(void)
     AV *const av = (ZN_op->op_flags & OPf_SPECIAL)
         ? (AV *)ZN_curpad[ZN_op->op_targ] : GvAVn(cGVOP_gv);
     const bool lval = (ZN_op->op_flags & OPf_MOD) != 0;
-    SV **const svp = Zarn_av_fetch(av, (I32)ZN_op->op_private, lval);
+    const I32 key = (I32)ZN_op->op_private;
+    if (!(SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG)) && !AvREIFY(av) && key >= 0
+        && key <= AvFILLp(av)) {
+        /* an element that is there, of a plain array */
+        SV *const sv = AvARRAY(av)[key];
+        if (sv && sv != &ZN_sv_undef && !SvIS_FREED(sv) && (lval || !SvGMAGICAL(sv))) {
+            XPUSHs(sv);
+            RETURN;
+        }
+    }
+    SV **const svp = Zarn_av_fetch(av, key, lval);
     SV *sv = svp ? *svp : &ZN_sv_undef;
     if (!lval && SvGMAGICAL(sv))
         sv = Zarn_sv_mortalcopy(sv);
@@ -537,6 +574,27 @@ static SV *S_new_defelem(SV *container, SV *key, I32 index)
 OP *Zarn_pp_aelem(void)
 {
     dSP;
+    {
+        /* An integer subscript inside a plain array, read or written in
+         * place: no localizing, deferring, vivifying, lvalue sub, array
+         * base or magic on either side. */
+        SV *const esv = TOPs;
+        AV *const a = (AV *)TOPm1s;
+        if ((SvFLAGS(esv) & (SVf_IOK | SVs_GMG)) == SVf_IOK && SvTYPE(a) == SVt_PVAV
+            && !(SvFLAGS(a) & (SVs_GMG | SVs_SMG | SVs_RMG)) && !AvREIFY(a)
+            && !(ZN_op->op_private & (OPpLVAL_INTRO | OPpLVAL_DEFER | OPpDEREF | OPpMAYBE_LVSUB))
+            && !(ZN_curcop && (CopHINTS_get(ZN_curcop) & HINT_ARYBASE_USED))) {
+            const IV i = SvIVX(esv);
+            if (i >= 0 && i <= AvFILLp(a)) {
+                SV *const sv = AvARRAY(a)[i];
+                if (sv && sv != &ZN_sv_undef && !SvIS_FREED(sv)
+                    && ((ZN_op->op_flags & OPf_MOD) || !SvGMAGICAL(sv))) {
+                    *--sp = sv;
+                    RETURN;
+                }
+            }
+        }
+    }
     SV *const elemsv = POPs;
     IV elem = SvIV(elemsv);
     AV *const av = (AV *)POPs;

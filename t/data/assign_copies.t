@@ -65,3 +65,33 @@ package main;
     print "after assign\n";
 }
 print "after scope\n";
+
+# scalar targets: the values are read as they were before any assignment
+my ($p, $q, $w) = (1, 2, 3);
+($p, $q) = ($q, $p);
+($p, $q, $w) = ($q, $w, $p);
+print "$p $q $w\n";
+($p, $q) = ($q + 10, $p * 2);
+my $n2 = (($p, $q) = ($q, $p, 99));
+print "$p $q $n2\n";
+my @arr = (5, 6);
+($arr[0], $arr[1]) = ($arr[1], $arr[0]);
+(undef, $p) = ($p, $arr[0]);
+print "@arr $p\n";
+# a target holding the last reference to the array a value lives in
+my $ref = [ "kept" ];
+my $got;
+($ref, $got) = ([], $ref->[0]);
+print "$got\n";
+# tied targets and values see every value read before any store
+package Loud;
+sub TIESCALAR { my ($c, $n, $v) = @_; bless { n => $n, v => $v } }
+sub FETCH { print "fetch $_[0]{n}\n"; $_[0]{v} }
+sub STORE { print "store $_[0]{n} $_[1]\n"; $_[0]{v} = $_[1] }
+package main;
+tie my $t1, 'Loud', 't1', 'a';
+tie my $t2, 'Loud', 't2', 'b';
+($t1, $t2) = ($t2, $t1);
+my ($u1, $u2) = ('x', 'y');
+($u1, $u2) = ($t1, $u1);
+print "$u1 $u2\n";
