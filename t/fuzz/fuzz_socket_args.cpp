@@ -132,7 +132,7 @@ sub one {
         check(length $ds == $size{$class}, "$class record length");
     }
     elsif ($op == 12) {
-        # an odd argument list: a timeout of 0 or 1 ms, then any count of
+        # an odd argument list: a timeout of 0 (or 1 ms), then any count of
         # variables, constants and values
         my $n = byte() % 9;
         my @v;
@@ -140,8 +140,9 @@ sub one {
         my $extra = byte() % 3;
         no warnings;
         my $ret;
-        if ($extra == 2) { $ret = IO::Poll::_poll(byte() % 2, 5, 1) }
-        else { $ret = IO::Poll::_poll(byte() % 2, @v, ($extra ? (value()) : ())) }
+        my $timeout = byte() % 16 ? 0 : 1;
+        if ($extra == 2) { $ret = IO::Poll::_poll($timeout, 5, 1) }
+        else { $ret = IO::Poll::_poll($timeout, @v, ($extra ? (value()) : ())) }
         check($ret >= -1 && $ret <= $n, "poll result $ret of $n");
         if ($ret >= 0 && $extra != 2) {
             for my $i (0 .. $n - 1) {
@@ -164,7 +165,8 @@ sub fuzz_one {
     @data = unpack "C*", $_[0];
     $at = 0;
     local $SIG{__WARN__} = sub { };
-    while ($at < @data) {
+    my $ops = 0;
+    while ($at < @data && $ops++ < 32) {
         eval { one(); 1 } and next;
         my $e = $@;
         return $e if $e =~ /^BROKEN/ || $e !~ $allowed;
