@@ -588,6 +588,32 @@ static const char *S_called_as(CV *cv)
     return gv ? GvNAME(gv) : "DB_File";
 }
 
+/* Records stored past the end of a record-number database leave holes
+ * below them: get reports them as DB_KEYEMPTY, the cursor passes over
+ * them and del refuses them. To the array they are undef elements; those
+ * above the last record are past its length and count for nothing. */
+static bool S_is_hole(DB_File db, db_recno_t n)
+{
+    DBT key, value;
+    memset(&key, 0, sizeof key);
+    memset(&value, 0, sizeof value);
+    key.data = &n;
+    key.size = (u_int32_t)sizeof n;
+    return db->dbp->get(db->dbp, NULL, &key, &value, 0) == DB_KEYEMPTY;
+}
+
+/* a hole made an empty record, which the cursor and del then see */
+static void S_fill_hole(DB_File db, db_recno_t n)
+{
+    DBT key, value;
+    memset(&key, 0, sizeof key);
+    memset(&value, 0, sizeof value);
+    key.data = &n;
+    key.size = (u_int32_t)sizeof n;
+    value.data = (void *)"";
+    (void)db->dbp->put(db->dbp, NULL, &key, &value, 0);
+}
+
 void XS_DB_File_unshift(CV *cv)
 {
     dXSARGS;
@@ -598,6 +624,9 @@ void XS_DB_File_unshift(CV *cv)
     DBT key, value;
     memset(&key, 0, sizeof key);
     memset(&value, 0, sizeof value);
+    /* nothing goes in before a hole: it becomes an empty record */
+    if (db->type == DB_RECNO && items > 1 && GetArrayLength(db) > 0 && S_is_hole(db, 1))
+        S_fill_hole(db, 1);
     (void)db->cursor->get(db->cursor, &key, &value, DB_FIRST);
     int r = 0;
     for (I32 i = items - 1; i > 0; i--) {
@@ -638,14 +667,55 @@ static void S_pop_or_shift(CV *cv, u_int32_t how)
     memset(&key, 0, sizeof key);
     memset(&value, 0, sizeof value);
     SV *const out = Zarn_sv_newmortal();
+    const bool recno = db->type == DB_RECNO;
+    if (recno && how == DB_FIRST && GetArrayLength(db) > 0 && S_is_hole(db, 1)) {
+        /* the first element is a hole: undef, and it goes */
+        S_fill_hole(db, 1);
+        recno_key = 1;
+        key.data = &recno_key;
+        key.size = (u_int32_t)sizeof recno_key;
+        (void)db->dbp->del(db->dbp, NULL, &key, 0);
+        ST(0) = out;
+        XSRETURN(1);
+    }
+    const I32 before = recno && how == DB_LAST ? GetArrayLength(db) : 0;
     const int r = db->cursor->get(db->cursor, &key, &value, how);
     if (r == 0) {
         S_value_out(db, out, &value);
         if (db->cursor->del(db->cursor, 0) != 0)
             Zarn_sv_setsv_flags(out, &ZN_sv_undef, 0);
+        /* the holes under the popped record stay elements: the top one
+         * becomes an empty record, so that the length drops by one */
+        else if (before > 1 && GetArrayLength(db) < before - 1 && S_is_hole(db, (db_recno_t)(before - 1)))
+            S_fill_hole(db, (db_recno_t)(before - 1));
     }
     S_raise(db);
     ST(0) = out;
+    XSRETURN(1);
+}
+
+/* _fill_hole(db, index, drop): the script half's splice and clear take
+ * holes as elements. A hole at the index becomes an empty record, deleted
+ * too with a true drop; the result says whether there was one. No filter
+ * runs. */
+void XS_DB_File__fill_hole(CV *cv)
+{
+    DBARGS(3, 3, "db, index, drop", "DB_File::_fill_hole");
+    const IV i = SvIV(ST(1));
+    bool hole = FALSE;
+    if (db->type == DB_RECNO && i >= 0 && S_is_hole(db, (db_recno_t)i + 1)) {
+        hole = TRUE;
+        S_fill_hole(db, (db_recno_t)i + 1);
+        if (SvTRUE(ST(2))) {
+            DBT key;
+            memset(&key, 0, sizeof key);
+            recno_key = (db_recno_t)i + 1;
+            key.data = &recno_key;
+            key.size = (u_int32_t)sizeof recno_key;
+            (void)db->dbp->del(db->dbp, NULL, &key, 0);
+        }
+    }
+    S_set_int(cv, &ST(0), hole ? 1 : 0);
     XSRETURN(1);
 }
 
@@ -872,7 +942,7 @@ void boot_DB_File(CV *cv)
         {"DB_File::POP", XS_DB_File_pop}, {"DB_File::pop", XS_DB_File_pop},
         {"DB_File::SHIFT", XS_DB_File_shift}, {"DB_File::shift", XS_DB_File_shift},
         {"DB_File::push", XS_DB_File_push}, {"DB_File::PUSH", XS_DB_File_push},
-        {"DB_File::length", XS_DB_File_length}, {"DB_File::FETCHSIZE", XS_DB_File_length},
+        {"DB_File::length", XS_DB_File_length}, {"DB_File::_fill_hole", XS_DB_File__fill_hole}, {"DB_File::FETCHSIZE", XS_DB_File_length},
         {"DB_File::del", XS_DB_File_del}, {"DB_File::get", XS_DB_File_get},
         {"DB_File::put", XS_DB_File_put}, {"DB_File::fd", XS_DB_File_fd},
         {"DB_File::sync", XS_DB_File_sync}, {"DB_File::seq", XS_DB_File_seq},

@@ -115,6 +115,12 @@ $db = tie(my @ha, "DB_File", undef, O_RDWR|O_CREAT, 0644, $DB_RECNO) or die;
 $ha[3] = "d"; $ha[5] = "f";
 print show(splice(@ha, 1, 3)), " | ", scalar(@ha), " ", show(@ha), "\n";
 print show(splice(@ha, 0, 1, "x", "y")), " | ", scalar(@ha), " ", show(@ha), "\n";
+@ha = ();
+# shift of a hole gives undef; unshift and pop leave the holes next to
+# them as elements (an empty record where the cursor needs a record)
+$ha[2] = "c"; print show(shift @ha), " | ", scalar(@ha), " ", show(@ha), "\n";
+unshift @ha, "u"; print scalar(@ha), " ", show(@ha), "\n";
+@ha = ("a"); $ha[3] = "d"; print show(pop @ha), " | ", scalar(@ha), " ", show(@ha), "\n";
 undef $db; untie @ha;
 open(my $ht, ">", "holes.txt") or die; close $ht;
 $db = tie(@ha, "DB_File", "holes.txt", O_RDWR|O_CREAT, 0644, $DB_RECNO) or die;

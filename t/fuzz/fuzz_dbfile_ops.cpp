@@ -316,16 +316,19 @@ sub recno_op {
         my @l = map { val() } 1 .. 1 + byte() % 3;
         return if $filter_die && marked(@l);
         if ($op == 2) { run("push", 0, sub { push @a, @l; push @m, @l; () }) }
-        elsif ($holes) { unchecked("unshift", sub { unshift @a, @l }) }
-        else { run("unshift", 0, sub { unshift @a, @l; unshift @m, @l; () }) }
+        else {
+            # nothing goes in before a hole: it becomes an empty record
+            run("unshift", 0, sub { unshift @a, @l; $m[0] = "" if @m && !defined $m[0]; unshift @m, @l; () });
+        }
     } elsif ($op == 3 || $op == 4) {
         my $what = $op == 3 ? "pop" : "shift";
-        return unchecked($what, sub { $op == 3 ? pop @a : shift @a }) if $holes;
         my $want = $n ? ($op == 3 ? $m[-1] : $m[0]) : undef;
         my @r = run("$what of $n", must(fetch_dies($want)), sub { ($op == 3 ? pop @a : shift @a) });
         return if !@r || $broken;
         fail("$what: " . show($r[0]) . ", model " . show($want)) unless same($r[0], $want);
         $op == 3 ? pop @m : shift @m;
+        # holes under a popped record stay: the top one as an empty record
+        $m[-1] = "" if $op == 3 && @m && !defined $m[-1];
     } elsif ($op == 6) {
         my $off = index_arg();
         my $len = byte() % 6 - 2;
