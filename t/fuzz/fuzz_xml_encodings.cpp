@@ -19,11 +19,15 @@ use XML::Parser;
 
 my @names = ('fz-one', 'FZ-Two');
 
+# the shipped maps stay loaded; any other (raw data names its own) goes
+my %shipped = map { m{([^/]+)\.enc\z} ? (uc $1 => 1) : () }
+              map { glob("$_/*.enc") } @XML::Parser::Expat::Encoding_Path;
+
 sub forget {
-    for my $n (map { uc } @names) {
-        my $e = $XML::Parser::Expat::Encoding_Table{$n};
-        XML::Parser::Expat::FreeEncoding($e) if ref $e;
-        delete $XML::Parser::Expat::Encoding_Table{$n};
+    my $table = \%XML::Parser::Expat::Encoding_Table;
+    for my $n (grep { !$shipped{$_} } keys %$table) {
+        my $e = delete $table->{$n};
+        XML::Parser::Expat::FreeEncoding($e) if ref $e && !grep { ref $_ && $$_ == $$e } values %$table;
     }
 }
 
@@ -57,11 +61,11 @@ sub sound {
     my ($name, $two, $in) = @_;
     my @u = unpack "n*", $in . ("\x5a" x 1024);
     my @map = (0 .. 127, map { plain(shift @u) } 128 .. 255);
-    my (@lead, @prefixes, @bytemap);
+    my (@lead, %is_lead, @prefixes, @bytemap);
     if ($two) {
         @lead = grep { $u[$_ - 128] & 1 } 0x81 .. 0xFE;
         $map[$_] = -2 & 0xffffffff for @lead;
-        my %is_lead = map { $_ => 1 } @lead;
+        %is_lead = map { $_ => 1 } @lead;
         push @prefixes, pack("CCn", 0x80, 0x80, 0) . bits(@lead) . bits();
         push @bytemap, map { $is_lead{$_} ? 1 : 0 } 0x80 .. 0xFF;
         push @prefixes, pack("CCn", 0x40, 0xBF, 128) . bits() . bits(0x40 .. 0xFE);
@@ -79,7 +83,7 @@ sub sound {
             my $t = 0x40 + ($c >> 1) % 0xBF;
             $bytes .= chr($l) . chr($t);
             $want .= chr $bytemap[128 + $t - 0x40];
-        } elsif ($c >= 0x80 && !grep { $_ == $c } @lead) {
+        } elsif ($c >= 0x80 && !$is_lead{$c}) {
             $bytes .= chr $c;
             $want .= chr $map[$c];
         } else {
