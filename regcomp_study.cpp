@@ -704,6 +704,30 @@ extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
          * that one stops */
         regnode *const close = after_last;
         regnode *const tail = S_skip_tails(after_last);
+        RE_DEBUG_ONLY({
+            RE_FLAGS_CUR;
+            DEBUG_OPTIMISE_r({
+                SV *const d = ZN_debug_pad[2];
+                if (tail)
+                    my_regprop(st->rx_sv, d, tail);
+                RE_PR("%*s%s%s\n", 2, "", "Looking for TRIE'able sequences. Tail node is: ",
+                      tail ? SvPVX(d) : "none");
+                for (regnode *a = p; a && OP(a) == bop; a = Zarn_regnext(a)) {
+                    my_regprop(st->rx_sv, d, a + head);
+                    RE_PR("%*s- %s (%d)", 4, "", SvPVX(d), (int)(a + head - prog));
+                    regnode *const an = Zarn_regnext(a + head);
+                    if (an) {
+                        my_regprop(st->rx_sv, d, an);
+                        RE_PR(" -> %s", SvPVX(d));
+                    }
+                    RE_PR("\n");
+                }
+                if (tail) {
+                    my_regprop(st->rx_sv, d, tail);
+                    RE_PR("%*s- %s (%d) <SCAN FINISHED>\n", 4, "", SvPVX(d), (int)(tail - prog));
+                }
+            });
+        });
         if (!tail || nalts > 65535)
             continue;
         if (nalts > bodies_cap) {
@@ -732,6 +756,13 @@ extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
                 regnode *const lastw = bodies[count - 1];
                 regnode *const dead_end = S_skip_tails(lastw) == tail ? lastw
                                           : lastw + Zarn_reg_node_units(lastw);
+                RE_DEBUG_ONLY({
+                    RE_FLAGS_CUR;
+                    DEBUG_OPTIMISE_r(RE_PR("%*smake_trie start==%d, first==%d, last==%d, tail==%d "
+                                           "depth=%d\n", 4, "", (int)(p - prog),
+                                           (int)(first - prog), (int)(lastw - prog),
+                                           (int)(tail - prog), 0));
+                });
                 if (first == p && !after) {
                     /* the whole alternation becomes the trie */
                     if (S_build_trie(st, bodies, count, optype, first, tail, close, dead_end, head)

@@ -93,4 +93,5 @@ Z
 show('trie construction', <<'Z');
 use re Debug => qw(TRIEC OPTIMISE);
 qr/foo|bar|baz/;
+qr/x(?:foo|bar|b\w)y/;
 Z
