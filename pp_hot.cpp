@@ -571,30 +571,49 @@ static SV *S_new_defelem(SV *container, SV *key, I32 index)
     return lv;
 }
 
+__attribute__((noinline)) static OP *S_aelem_general(void);
+
 OP *Zarn_pp_aelem(void)
 {
     dSP;
     {
         /* An integer subscript inside a plain array, read or written in
-         * place: no localizing, deferring, vivifying, lvalue sub, array
-         * base or magic on either side. */
+         * place: no localizing, deferring, lvalue sub, array base or magic
+         * on either side. */
         SV *const esv = TOPs;
         AV *const a = (AV *)TOPm1s;
         if ((SvFLAGS(esv) & (SVf_IOK | SVs_GMG)) == SVf_IOK && SvTYPE(a) == SVt_PVAV
             && !(SvFLAGS(a) & (SVs_GMG | SVs_SMG | SVs_RMG)) && !AvREIFY(a)
-            && !(ZN_op->op_private & (OPpLVAL_INTRO | OPpLVAL_DEFER | OPpDEREF | OPpMAYBE_LVSUB))
+            && !(ZN_op->op_private & (OPpLVAL_INTRO | OPpLVAL_DEFER | OPpMAYBE_LVSUB))
             && !(ZN_curcop && (CopHINTS_get(ZN_curcop) & HINT_ARYBASE_USED))) {
             const IV i = SvIVX(esv);
             if (i >= 0 && i <= AvFILLp(a)) {
                 SV *const sv = AvARRAY(a)[i];
-                if (sv && sv != &ZN_sv_undef && !SvIS_FREED(sv)
-                    && ((ZN_op->op_flags & OPf_MOD) || !SvGMAGICAL(sv))) {
-                    *--sp = sv;
-                    RETURN;
+                if (sv && sv != &ZN_sv_undef && !SvIS_FREED(sv)) {
+                    if (ZN_op->op_flags & OPf_MOD) {
+                        /* defined and without get-magic: nothing to vivify */
+                        if ((ZN_op->op_private & OPpDEREF) && (!SvOK(sv) || SvGMAGICAL(sv))) {
+                            PUTBACK;
+                            Zarn_vivify_ref(sv, ZN_op->op_private & OPpDEREF);
+                            SPAGAIN;
+                        }
+                        *--sp = sv;
+                        RETURN;
+                    }
+                    if (!SvGMAGICAL(sv)) {
+                        *--sp = sv;
+                        RETURN;
+                    }
                 }
             }
         }
     }
+    return S_aelem_general();
+}
+
+__attribute__((noinline)) static OP *S_aelem_general(void)
+{
+    dSP;
     SV *const elemsv = POPs;
     IV elem = SvIV(elemsv);
     AV *const av = (AV *)POPs;
@@ -650,7 +669,50 @@ OP *Zarn_pp_aelem(void)
     RETURN;
 }
 
+__attribute__((noinline)) static OP *S_helem_general(void);
+
+/* An existing element of a plain hash under a plain string key, read or
+ * written in place: the search of the general path without its magic,
+ * restricted-hash, key-flag and creation cases, which all go there. */
 OP *Zarn_pp_helem(void)
+{
+    dSP;
+    SV *const keysv = TOPs;
+    HV *const hv = (HV *)TOPm1s;
+    const U32 kf = SvFLAGS(keysv);
+    if ((kf & (SVf_POK | SVf_ROK | SVf_UTF8 | SVs_GMG)) == SVf_POK && SvTYPE(hv) == SVt_PVHV
+        && !(SvFLAGS(hv) & (SVs_GMG | SVs_SMG | SVs_RMG | SVphv_REHASH)) && HvARRAY(hv)
+        && !(ZN_op->op_private & (OPpLVAL_INTRO | OPpLVAL_DEFER | OPpMAYBE_LVSUB))) {
+        const char *const key = SvPVX_const(keysv);
+        const STRLEN klen = SvCUR(keysv);
+        U32 hash;
+        if (SvIsCOW_shared_hash(keysv) && SvLEN(keysv) == 0)
+            hash = SvSHARED_HASH(keysv);
+        else
+            ZARN_HASH(hash, key, klen);
+        HE *entry = HvARRAY(hv)[hash & HvMAX(hv)];
+        for (; entry; entry = HeNEXT(entry)) {
+            if (HeHASH(entry) == hash && HeKLEN(entry) == (I32)klen
+                && (HeKEY(entry) == key || memEQ(HeKEY(entry), key, klen)))
+                break;
+        }
+        SV *const sv = entry && HeKFLAGS(entry) == 0 ? HeVAL(entry) : NULL;
+        if (sv && sv != &ZN_sv_placeholder && sv != &ZN_sv_undef && !SvGMAGICAL(sv)) {
+            if (ZN_op->op_flags & OPf_MOD) {
+                if ((ZN_op->op_private & OPpDEREF) && !SvOK(sv)) {
+                    PUTBACK;
+                    Zarn_vivify_ref(sv, ZN_op->op_private & OPpDEREF);
+                    SPAGAIN;
+                }
+            }
+            *--sp = sv;
+            RETURN;
+        }
+    }
+    return S_helem_general();
+}
+
+__attribute__((noinline)) static OP *S_helem_general(void)
 {
     dSP;
     SV *const keysv = POPs;
