@@ -100,7 +100,9 @@ OP *Zarn_pp_padsv(void)
     if (ZN_op->op_flags & OPf_MOD) {
         if ((ZN_op->op_private & OPpLVAL_INTRO) && !(ZN_op->op_private & OPpPAD_STATE))
             SAVECLEARSV(ZN_curpad[po]);
-        if (ZN_op->op_private & OPpDEREF) {
+        /* a defined value without get-magic has nothing to vivify */
+        if ((ZN_op->op_private & OPpDEREF)
+            && (!SvOK(ZN_curpad[po]) || SvGMAGICAL(ZN_curpad[po]))) {
             PUTBACK;
             Zarn_vivify_ref(ZN_curpad[po], ZN_op->op_private & OPpDEREF);
             SPAGAIN;
@@ -776,9 +778,12 @@ OP *Zarn_pp_rv2av(void)
 
     if (SvROK(sv)) {
       wasref:
-        PUTBACK;
-        sv = Zarn_data_amagic_deref(sv, is_av ? ZN_to_av_amg : ZN_to_hv_amg);
-        SPAGAIN;
+        /* only a reference to an object with overloading can deref another way */
+        if (SvAMAGIC(sv)) {
+            PUTBACK;
+            sv = Zarn_data_amagic_deref(sv, is_av ? ZN_to_av_amg : ZN_to_hv_amg);
+            SPAGAIN;
+        }
         sv = SvRV(sv);
         if (SvTYPE(sv) != type)
             Zarn_croak("Not %s reference", an);
