@@ -237,6 +237,21 @@ OP *Zarn_pp_entersub(void)
     return CvSTART(cv);
 }
 
+/* A temporary copy of a returned value.  Most results are plain integers
+ * (a count, a sum, a lexical): those are copied here field by field, as
+ * the general copy would, without its dispatch on both types. */
+static inline SV *S_result_copy(SV *top)
+{
+    if ((SvFLAGS(top) & (SVTYPEMASK | SVf_IOK)) == (SVt_IV | SVf_IOK)) {
+        SV *const sv = Zarn_newSV(0);
+        SvANY(sv) = ZN_BODYLESS_IV(sv);
+        SvFLAGS(sv) = SVt_IV | SVf_IOK | SVp_IOK | (SvFLAGS(top) & SVf_IVisUV);
+        SvIV_set(sv, SvIVX(top));
+        return Zarn_sv_2mortal(sv);
+    }
+    return Zarn_sv_mortalcopy(top);
+}
+
 /* The scalar result of a sub: a recursive call's pad values are still the
  * outer level's, so they are copied after the temporaries go. */
 static SV *S_sub_scalar_result(CV *cv, SV *top)
@@ -246,11 +261,11 @@ static SV *S_sub_scalar_result(CV *cv, SV *top)
         FREETMPS;
         if (SvTEMP(top))
             return Zarn_sv_2mortal(top);
-        SV *const copy = Zarn_sv_mortalcopy(top);
+        SV *const copy = S_result_copy(top);
         SvREFCNT_dec(top);
         return copy;
     }
-    return SvTEMP(top) ? top : Zarn_sv_mortalcopy(top);
+    return SvTEMP(top) ? top : S_result_copy(top);
 }
 
 /* Leaves the scope and undoes the sub frame at cxix (already popped and
