@@ -304,13 +304,31 @@ typedef struct jmpenv {
 #define INCMARK  (++ZN_markstack_ptr)
 
 /* ---- scopes and temporaries ---- */
-#define ENTER    Zarn_push_scope()
-#define LEAVE    Zarn_pop_scope()
+/* Every sub call and block opens a scope and saves the temporaries'
+ * floor: these are written out in place, growing the stacks through the
+ * functions only when full.  The entries are those of Zarn_save_int and
+ * Zarn_save_pushptr. */
+#define ENTER do {                                                      \
+        if (ZN_scopestack_ix == ZN_scopestack_max)                      \
+            Zarn_push_scope();                                          \
+        else                                                            \
+            ZN_scopestack[ZN_scopestack_ix++] = ZN_savestack_ix;        \
+    } while (0)
+#define LEAVE do {                                                      \
+        const I32 zn_oldsave = ZN_scopestack[--ZN_scopestack_ix];       \
+        LEAVE_SCOPE(zn_oldsave);                                        \
+    } while (0)
 #define LEAVE_SCOPE(old) do {                                           \
         if (ZN_savestack_ix > (old))                                    \
             Zarn_leave_scope(old);                                      \
     } while (0)
-#define SAVETMPS (Zarn_save_int((int *)&ZN_tmps_floor), ZN_tmps_floor = ZN_tmps_ix)
+#define SAVETMPS do {                                                   \
+        SSCHECK(3);                                                     \
+        SSPUSHINT(ZN_tmps_floor);                                       \
+        SSPUSHPTR(&ZN_tmps_floor);                                      \
+        SSPUSHINT(SAVEt_INT);                                           \
+        ZN_tmps_floor = ZN_tmps_ix;                                     \
+    } while (0)
 #define FREETMPS do { if (ZN_tmps_ix > ZN_tmps_floor) Zarn_free_tmps(); } while (0)
 
 #define SSNEW(size)       Zarn_save_alloc((I32)(size), 0)
@@ -356,7 +374,13 @@ typedef struct jmpenv {
 #define SAVEMORTALIZESV(s) Zarn_save_pushptr((void *)(s), SAVEt_MORTALIZESV)
 #define SAVEFREEOP(o)     Zarn_save_pushptr((void *)(o), SAVEt_FREEOP)
 #define SAVEFREEPV(p)     Zarn_save_pushptr((void *)(p), SAVEt_FREEPV)
-#define SAVECLEARSV(sv)   Zarn_save_clearsv((SV **)&(sv))
+#define SAVECLEARSV(sv) do {                                            \
+        SV **const zn_svp = (SV **)&(sv);                               \
+        SSCHECK(2);                                                     \
+        SSPUSHLONG((long)(zn_svp - ZN_curpad));                         \
+        SSPUSHINT(SAVEt_CLEARSV);                                       \
+        SvPADSTALE_off(*zn_svp);                                        \
+    } while (0)
 #define SAVEDELETE(h, k, l) Zarn_save_delete((HV *)(h), (char *)(k), (I32)(l))
 #define SAVEHDELETE(h, s) Zarn_save_hdelete((HV *)(h), (s))
 #define SAVEADELETE(a, k) Zarn_save_adelete((AV *)(a), (I32)(k))
@@ -369,7 +393,11 @@ typedef struct jmpenv {
     } while (0)
 #define SAVEOP()        Zarn_save_pushptr((void *)ZN_op, SAVEt_OP)
 #define SAVEHINTS()     Zarn_save_hints()
-#define SAVECOMPPAD()   Zarn_save_pushptr((void *)ZN_comppad, SAVEt_COMPPAD)
+#define SAVECOMPPAD() do {                                              \
+        SSCHECK(2);                                                     \
+        SSPUSHPTR(ZN_comppad);                                          \
+        SSPUSHINT(SAVEt_COMPPAD);                                       \
+    } while (0)
 #define SAVESWITCHSTACK(f, t) do {                                      \
         Zarn_save_pushptrptr((void *)(f), (void *)(t), SAVEt_SWITCHSTACK); \
         SWITCHSTACK(f, t);                                              \
