@@ -7,6 +7,10 @@
  */
 #include "zarn.h"
 #include <pthread.h>
+#include <sys/auxv.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 /* ------------------------------------------------------------------ */
 /* the body table                                                      */
@@ -708,13 +712,43 @@ Zarn_sv_free(SV *sv)
 static SV **S_free_queue;
 static U32 S_free_queued, S_free_queue_max;
 static char *S_stack_floor;     /* lowest safe address; NULL: unknown */
-static bool S_stack_known;
+static bool S_stack_known, S_stack_asked;
+
+/* The main thread's stack ends at the page holding the program's name
+ * (the kernel copies it to the very top) and reaches down by the stack
+ * limit: found without the thread library, which reads the whole memory
+ * map for it and makes that a fifth of the work of a start.  Null when
+ * this is not the main thread or the limit is not a plain size. */
+static char *
+S_main_stack_floor(void)
+{
+    if (getpid() != (pid_t)syscall(SYS_gettid))
+        return NULL;
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_STACK, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY
+        || rl.rlim_cur <= 1024 * 1024)
+        return NULL;
+    const char *const name = (const char *)getauxval(AT_EXECFN);
+    const unsigned long page = getauxval(AT_PAGESZ);
+    if (!name || !page || (page & (page - 1)))
+        return NULL;
+    const uintptr_t top = ((uintptr_t)name + strlen(name) + page) & ~(uintptr_t)(page - 1);
+    char probe;
+    if (top <= (uintptr_t)&probe || rl.rlim_cur >= top
+        || top - (uintptr_t)&probe >= rl.rlim_cur - 512 * 1024)
+        return NULL;
+    return (char *)(top - rl.rlim_cur + 512 * 1024);
+}
 
 static bool
 S_stack_is_low(void)
 {
     if (!S_stack_known) {
         S_stack_known = TRUE;
+        S_stack_floor = S_main_stack_floor();
+    }
+    if (!S_stack_floor && !S_stack_asked) {
+        S_stack_asked = TRUE;
         pthread_attr_t attr;
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
             void *addr;
