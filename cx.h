@@ -12,14 +12,7 @@
 
 ZN_START_EXTERN_C
 
-/* frame flags, read together with the type */
-#define CXp_MULTICALL   0x10    /* SUB or NULL frame of a callback driver */
-#define CXp_HASARGS     0x20    /* SUB frame that set up @_ */
-#define CXp_REAL        0x20    /* EVAL frame of a string eval */
-#define CXp_TRYBLOCK    0x40    /* EVAL frame of an eval block */
-#define CXp_FOR_DEF     0x10    /* foreach that topicalises $_ */
-#define CXp_ONCE        0x10    /* SUBST frame without /g */
-
+/* the frame flags CXp_* are in scope.h */
 #define CxTYPE_is_LOOP(c) ((CxTYPE(c) & 0xc) == 4)
 #define CxMULTICALL(c)  ((CxTYPE(c) == CXt_SUB || CxTYPE(c) == CXt_NULL) \
                          && ((c)->cx_type & CXp_MULTICALL))

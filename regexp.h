@@ -83,6 +83,8 @@ typedef struct reg_engine {
 #define RXf_PMf_LOCALE      0x00000020
 #define RXf_PMf_COMPILETIME (RXf_PMf_MULTILINE | RXf_PMf_SINGLELINE | RXf_PMf_LOCALE | \
                              RXf_PMf_FOLD | RXf_PMf_EXTENDED | RXf_PMf_KEEPCOPY)
+/* the standard modifier bits start at bit 0 of the flags */
+#define RXf_PMf_STD_PMMOD_SHIFT 0
 #define RXf_PMf_STD_PMMOD   (RXf_PMf_MULTILINE | RXf_PMf_SINGLELINE | RXf_PMf_FOLD | \
                              RXf_PMf_EXTENDED)
 

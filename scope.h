@@ -91,6 +91,14 @@ struct pmop;
 #define CXt_SUBST      11
 #define CXTYPEMASK     0xf
 
+/* frame flags, read together with the type */
+#define CXp_MULTICALL   0x10    /* SUB or NULL frame of a callback driver */
+#define CXp_HASARGS     0x20    /* SUB frame that set up @_ */
+#define CXp_REAL        0x20    /* EVAL frame of a string eval */
+#define CXp_TRYBLOCK    0x40    /* EVAL frame of an eval block */
+#define CXp_FOR_DEF     0x10    /* foreach that topicalises $_ */
+#define CXp_ONCE        0x10    /* SUBST frame without /g */
+
 struct block_sub {
     OP *retop;
     CV *cv;

@@ -30,10 +30,19 @@ ZN_START_EXTERN_C
 #  define G_FAKINGEVAL 0x100
 #endif
 
-/* ZN_in_eval bits the die path reads */
+/* ZN_in_eval: 0 outside any eval, else these bits */
+#define EVAL_NULL      0
 #ifndef EVAL_INEVAL
 #  define EVAL_INEVAL  1
+#endif
+#ifndef EVAL_WARNONLY
+#  define EVAL_WARNONLY 2
+#endif
+#ifndef EVAL_KEEPERR
 #  define EVAL_KEEPERR 4
+#endif
+#ifndef EVAL_INREQUIRE
+#  define EVAL_INREQUIRE 8    /* a require, not an eval */
 #endif
 
 /* ZN_exit_flags */
