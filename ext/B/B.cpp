@@ -727,7 +727,16 @@ static void XS_B__PMOP_reflags(CV *cv)
 OP_ACC(SVOP_sv, SVOP, RET_SV(SVOBJ(x->op_sv)))
 OP_ACC(SVOP_gv, SVOP, RET_SV(SVOBJ(x->op_sv)))
 OP_ACC(PADOP_padix, PADOP, RET_UV(x->op_padix))
-OP_ACC(PADOP_sv, PADOP, RET_SV(SVOBJ(x->op_padix && ZN_curpad ? ZN_curpad[x->op_padix] : NULL)))
+/* The slot is read in the pad of the running code, which may be smaller
+ * than the pad of the op's own sub. */
+static SV *S_curpad_sv(PADOFFSET ix)
+{
+    if (!ix || !ZN_curpad || !ZN_comppad || (SSize_t)ix > AvFILLp(ZN_comppad))
+        return NULL;
+    return ZN_curpad[ix];
+}
+
+OP_ACC(PADOP_sv, PADOP, RET_SV(SVOBJ(S_curpad_sv(x->op_padix))))
 
 static void XS_B__PADOP_gv(CV *cv)
 {
@@ -735,7 +744,7 @@ static void XS_B__PADOP_gv(CV *cv)
     if (items != 1)
         Zarn_croak_xs_usage(cv, "o");
     const PADOP *const o = (const PADOP *)S_object_ptr(ST(0), "o");
-    SV *sv = o->op_padix && ZN_curpad ? ZN_curpad[o->op_padix] : NULL;
+    SV *sv = S_curpad_sv(o->op_padix);
     if (sv && SvTYPE(sv) != SVt_PVGV)
         sv = NULL;
     RET_SV(SVOBJ(sv));
@@ -809,6 +818,10 @@ static void XS_B__COP_hints_hash(CV *cv)
 
 /* ---- scalar methods ---- */
 
+/* Values the numeric conversions may cache a number in: a pattern,
+ * glob, container or code body keeps other things in those words. */
+#define S_is_scalar(sv) (SvTYPE(sv) <= SVt_PVMG || SvTYPE(sv) == SVt_PVLV)
+
 SV_ACC(SV_REFCNT, RET_UV(SvREFCNT(x)))
 SV_ACC(SV_FLAGS, RET_UV(SvFLAGS(x)))
 SV_ACC(SV_SvTYPE, RET_UV(SvTYPE(x)))
@@ -817,7 +830,7 @@ SV_ACC(SV_ROK, RET_UV(SvFLAGS(x) & SVf_ROK))
 SV_ACC(SV_MAGICAL, RET_UV(SvFLAGS(x) & SVs_MAGICAL))
 SV_ACC(SV_object_2svref, RET_SV(Zarn_sv_2mortal(Zarn_newRV(x))))
 
-SV_ACC(IV_IV, RET_IV(SvIV(x)))
+SV_ACC(IV_IV, RET_IV(S_is_scalar(x) ? SvIV(x) : 0))
 SV_ACC(IV_IVX, RET_IV(SvIVX(x)))
 SV_ACC(IV_UVX, RET_UV(SvUVX(x)))
 SV_ACC(IV_needs64bits, RET_IV(0))
@@ -846,14 +859,35 @@ static void S_rv(CV *cv)
 static void XS_B__IV_RV(CV *cv) { S_rv(cv); }
 static void XS_B__PV_RV(CV *cv) { S_rv(cv); }
 
-SV_ACC(NV_NV, RET_NV(SvNV(x)))
-SV_ACC(NV_NVX, RET_NV(SvNVX(x)))
-SV_ACC(NV_COP_SEQ_RANGE_LOW, RET_UV(((XPVNV *)SvANY(x))->xnv_u.xpad_cop_seq.xlow))
-SV_ACC(NV_COP_SEQ_RANGE_HIGH, RET_UV(((XPVNV *)SvANY(x))->xnv_u.xpad_cop_seq.xhigh))
-SV_ACC(NV_PARENT_PAD_INDEX, RET_UV(((XPVNV *)SvANY(x))->xnv_u.xpad_cop_seq.xlow))
-SV_ACC(NV_PARENT_FAKELEX_FLAGS, RET_UV(((XPVNV *)SvANY(x))->xnv_u.xpad_cop_seq.xhigh))
+/* Array, hash, code, handle and pattern bodies are allocated without the
+ * leading number word: the class tree lets their objects reach the number
+ * accessors, which give 0 for them instead of reading outside the body. */
+static bool S_has_nv_word(SV *sv)
+{
+    const U32 t = SvTYPE(sv);
+    return t >= SVt_NV && t < SVt_LAST && ZN_bodies_by_type[t].offset == 0;
+}
+#define NV_WORD(x) (((XPVNV *)SvANY(x))->xnv_u)
 
-SV_ACC(PV_PVX, RET_PV(SvPVX(x)))
+SV_ACC(NV_NV, RET_NV(S_is_scalar(x) ? SvNV(x) : 0.0))
+SV_ACC(NV_NVX, RET_NV(S_has_nv_word(x) ? NV_WORD(x).xnv_nv : 0.0))
+SV_ACC(NV_COP_SEQ_RANGE_LOW, RET_UV(S_has_nv_word(x) ? NV_WORD(x).xpad_cop_seq.xlow : 0))
+SV_ACC(NV_COP_SEQ_RANGE_HIGH, RET_UV(S_has_nv_word(x) ? NV_WORD(x).xpad_cop_seq.xhigh : 0))
+SV_ACC(NV_PARENT_PAD_INDEX, RET_UV(S_has_nv_word(x) ? NV_WORD(x).xpad_cop_seq.xlow : 0))
+SV_ACC(NV_PARENT_FAKELEX_FLAGS, RET_UV(S_has_nv_word(x) ? NV_WORD(x).xpad_cop_seq.xhigh : 0))
+
+/* The value slot holds a string except in a glob with its slot record,
+ * an array or a hash (their objects reach the string accessors too); a
+ * code value keeps its prototype there. */
+static const char *S_pv_slot(SV *sv)
+{
+    const U32 t = SvTYPE(sv);
+    if ((t < SVt_PVAV && !isGV_with_GP(sv)) || ((t == SVt_PVCV || t == SVt_PVFM) && SvPOK(sv)))
+        return SvPVX(sv);
+    return NULL;
+}
+
+SV_ACC(PV_PVX, RET_PV(S_pv_slot(x)))
 SV_ACC(PV_LEN, RET_UV(SvLEN(x)))
 SV_ACC(PV_CUR, RET_UV(SvCUR(x)))
 
@@ -864,7 +898,7 @@ static void XS_B__PV_PV(CV *cv)
         Zarn_croak_xs_usage(cv, "sv");
     SV *const sv = (SV *)S_object_ptr(ST(0), "sv");
     SV *const r = Zarn_sv_newmortal();
-    if (SvPOK(sv)) {
+    if (SvPOK(sv) && S_pv_slot(sv)) {
         if (SvLEN(sv) && SvCUR(sv) >= SvLEN(sv))
             Zarn_sv_setpv(r, SvPVX(sv));
         else
@@ -890,7 +924,7 @@ static void XS_B__PV_PVBM(CV *cv)
         Zarn_croak_xs_usage(cv, "sv");
     SV *const sv = (SV *)S_object_ptr(ST(0), "sv");
     SV *const r = Zarn_sv_newmortal();
-    if (SvPVX(sv))
+    if (S_pv_slot(sv))
         Zarn_sv_setpvn(r, SvPVX(sv), SvCUR(sv) + (S_has_bm_table(sv) ? 257 : 0));
     RET_SV(r);
 }
@@ -997,8 +1031,12 @@ static void XS_B__BM_TABLE(CV *cv)
 /* ---- globs ---- */
 
 #define GV_ACC(name, body) ACCESSOR(XS_B__GV_##name, "gv", GV, body)
-/* the slot accessors of a glob without a slot record give the empty answer */
-#define GP_OR(x, expr, none) (GvGP(x) ? (expr) : (none))
+/* A string prepared for searching is upgraded to the glob type without
+ * being a glob: its value slot is the string and its name and package
+ * words hold the search data.  Only a real glob's words are read; the
+ * slot accessors of a glob without a slot record give the empty answer. */
+#define S_is_glob(x) isGV_with_GP(x)
+#define GP_OR(x, expr, none) (S_is_glob(x) && GvGP(x) ? (expr) : (none))
 
 static void XS_B__GV_NAME(CV *cv)
 {
@@ -1006,17 +1044,17 @@ static void XS_B__GV_NAME(CV *cv)
     if (items != 1)
         Zarn_croak_xs_usage(cv, "gv");
     GV *const gv = (GV *)S_object_ptr(ST(0), "gv");
-    HEK *const hek = GvNAME_HEK(gv);
+    HEK *const hek = S_is_glob(gv) ? GvNAME_HEK(gv) : NULL;
     RET_SV(hek ? Zarn_sv_2mortal(Zarn_newSVhek(hek)) : Zarn_sv_newmortal());
 }
 
-GV_ACC(is_empty, RET_BOOL(!GvGP(x)))
+GV_ACC(is_empty, RET_BOOL(!GP_OR(x, GvGP(x), NULL)))
 GV_ACC(isGV_with_GP, RET_BOOL((SvTYPE(x) == SVt_PVGV || SvTYPE(x) == SVt_PVLV)
                               && (SvFLAGS(x) & (SVp_SCREAM | SVp_POK)) == SVp_SCREAM))
-GV_ACC(GP, RET_IV(PTR2IV(GvGP(x))))
-GV_ACC(STASH, RET_SV(SVOBJ(GvSTASH(x))))
+GV_ACC(GP, RET_IV(PTR2IV(GP_OR(x, GvGP(x), NULL))))
+GV_ACC(STASH, RET_SV(SVOBJ(S_is_glob(x) ? GvSTASH(x) : NULL)))
 GV_ACC(SV, RET_SV(SVOBJ(GP_OR(x, GvSV(x), NULL))))
-GV_ACC(IO, RET_SV(SVOBJ(SvTYPE(x) == SVt_PVGV && GvGP(x) ? GvIOp(x) : NULL)))
+GV_ACC(IO, RET_SV(SVOBJ(SvTYPE(x) == SVt_PVGV ? GP_OR(x, GvIOp(x), NULL) : NULL)))
 GV_ACC(FORM, RET_SV(SVOBJ(GP_OR(x, GvFORM(x), NULL))))
 GV_ACC(AV, RET_SV(SVOBJ(GP_OR(x, GvAV(x), NULL))))
 GV_ACC(HV, RET_SV(SVOBJ(GP_OR(x, GvHV(x), NULL))))
@@ -1025,7 +1063,7 @@ GV_ACC(CV, RET_SV(SVOBJ(GP_OR(x, GvCV(x), NULL))))
 GV_ACC(CVGEN, RET_UV(GP_OR(x, GvCVGEN(x), 0)))
 GV_ACC(LINE, RET_UV(GP_OR(x, GvLINE(x), 0)))
 GV_ACC(FILE, RET_PV(GP_OR(x, GvFILE(x), (char *)NULL)))
-GV_ACC(FILEGV, RET_SV(SVOBJ(GvGP(x) && GvFILE(x) ? Zarn_gv_fetchfile(GvFILE(x)) : NULL)))
+GV_ACC(FILEGV, RET_SV(SVOBJ(GP_OR(x, GvFILE(x), NULL) ? Zarn_gv_fetchfile(GvFILE(x)) : NULL)))
 GV_ACC(GvREFCNT, RET_UV(GP_OR(x, GvREFCNT(x), 0)))
 GV_ACC(GvFLAGS, RET_UV((U8)GvFLAGS(x)))
 

@@ -195,3 +195,19 @@ print join(" ", B::amagic_generation =~ /^-?\d+$/ ? "amagic" : 0, B::sub_generat
     local $SIG{__DIE__} = sub { 1 };
     print "diehook ", class(B::diehook), "\n";
 }
+
+# objects whose body lacks a field the class tree reaches give the empty
+# answer instead of reading outside the body
+my ($prepared) = grep { $_->CUR >= 3 } @consts;
+print "prepared string as glob: ", join(" ", class($prepared), defined $prepared->NAME ? "name" : "undef",
+      $prepared->is_empty ? "empty" : "full", $prepared->GP, $prepared->isGV_with_GP ? 1 : 0, show($prepared->SV),
+      show($prepared->STASH), show($prepared->IO), show($prepared->FILEGV), defined $prepared->FILE ? "file" : "undef",
+      $prepared->GvREFCNT, $prepared->PVX), "\n";
+my @keep = (1, 2, 3);
+my %keep = (k => 1);
+sub proto ($$) {}
+print "no number word: ", join(" ", obj(\@keep)->NVX, obj(\%keep)->COP_SEQ_RANGE_LOW, obj(\@keep)->PARENT_FAKELEX_FLAGS,
+      obj(\&proto)->NVX, obj(qr/x/)->NVX, obj(*STDOUT{IO})->NV), "\n";
+print "no conversion: ", join(" ", obj(\@keep)->IV, obj(\%keep)->NV, obj(qr/x/)->IV, obj(\*STDOUT)->IV), "; still @keep $keep{k}\n";
+print "no string slot: ", join(" ", map { defined $_ ? $_ : "undef" } obj(\@keep)->PVX, obj(\%keep)->PVX,
+      obj(\*STDOUT)->PVX, obj(\@keep)->PV, obj(\&proto)->PVX, length(obj(\@keep)->PVBM // "")), "\n";
