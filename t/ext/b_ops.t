@@ -1,6 +1,7 @@
 # B over op trees: the class of each op, the op accessors, the walk and
 # the execution-order listing.
-use B qw(svref_2object class main_root main_start walkoptree opnumber);
+use B qw(svref_2object class main_root main_start walkoptree opnumber walkoptree_slow walkoptree_exec
+         @optype @specialsv_name);
 
 sub ops_of {
     my ($code) = @_;
@@ -155,6 +156,26 @@ print "opt ", svref_2object($cond)->START->opt, "\n";
 print listing(sub { for my $i (1) { next if $i; print } }), "\n";
 print listing(sub { my @a = sort { lc($a) cmp lc($b) } @_; s/x/$1/e }), "\n";
 print listing(sub { $x && $s || 1 }), "\n";
+
+# the walks written in the language: the same ops with their depth, and
+# execution order with each op once
+{
+    my $code = sub { $x = $s ? 1 : 2; for (1) { $x++ } };
+    my $root = svref_2object($code)->ROOT;
+    my (@fast, @slow, @exec);
+    local *B::OP::fast = sub { push @fast, $_[0]->name };
+    local *B::OP::slow = sub { push @slow, "$_[1]:" . $_[0]->name };
+    local *B::OP::exec = sub { push @exec, $_[0]->name };
+    walkoptree($root, "fast");
+    walkoptree_slow($root, "slow");
+    print "slow walk ", join(",", map { (split /:/)[1] } @slow) eq join(",", @fast) ? "same ops" : "differs",
+          ": @slow[0 .. 3]\n";
+    walkoptree_exec(svref_2object($code)->START, "exec");
+    print "exec order: @exec\n";
+}
+print "optype $optype[0] $optype[-1] ", scalar(@optype), "; special $specialsv_name[1] ", scalar(@specialsv_name), "\n";
+print eval "use B qw(nosuch); 1" ? "imported" : $@;
+print eval "use B qw(SVf_ROK &cstring); SVf_ROK() . cstring(1)", " ", scalar(grep { $_ eq "cstring" } @B::EXPORT_OK), "\n";
 
 # the debug flag is switched on for good and is called before each visit
 my @dbg;
