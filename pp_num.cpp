@@ -367,6 +367,17 @@ OP *Zarn_pp_multiply(void)
     SV *const r = S_2num(TOPs);
     SV *const l = S_2num(TOPm1s);
 
+    /* plain signed integers whose product fits: the integer path's result */
+    if ((SvFLAGS(l) & (SVf_IOK | SVf_IVisUV)) == SVf_IOK
+        && (SvFLAGS(r) & (SVf_IOK | SVf_IVisUV)) == SVf_IOK) {
+        const int64_t res = (int64_t)SvIVX(l) * (int64_t)SvIVX(r);
+        if (res >= (int64_t)IV_MIN && res <= (int64_t)IV_MAX) {
+            S_setiv(targ, (IV)res);
+            S_SET_BIN_RESULT(targ);
+            return NORMAL;
+        }
+    }
+
     S_iv_please(r);
     if (SvIOK(r)) {
         S_iv_please(l);
@@ -865,13 +876,24 @@ static inline bool S_truth(int kind, int c)
 
 static inline __attribute__((always_inline)) OP *S_ncompare(int kind, int slot)
 {
-    if (S_amagic_bin(slot, 0))
-        return NORMAL;
     SV **sp = ZN_stack_sp;
     SV *const r = TOPs;
     SV *const l = TOPm1s;
     int c;
     bool nan = FALSE;
+
+    /* two plain signed integers: what the integer path below decides,
+     * without the overload and integer-preference steps (neither applies) */
+    if (kind != S_NCMP && (SvFLAGS(l) & (SVf_IOK | SVf_IVisUV | SVf_ROK)) == SVf_IOK
+        && (SvFLAGS(r) & (SVf_IOK | SVf_IVisUV | SVf_ROK)) == SVf_IOK) {
+        const IV a = SvIVX(l), b = SvIVX(r);
+        *--sp = boolSV(S_truth(kind, (a > b) - (a < b)));
+        ZN_stack_sp = sp;
+        return NORMAL;
+    }
+    if (S_amagic_bin(slot, 0))
+        return NORMAL;
+    sp = ZN_stack_sp;
 
     S_iv_please(r);
     if (SvIOK(r)) {
