@@ -2978,6 +2978,16 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         st->resume_state = state_num;
         st->saved_locinput = locinput;
         DEBUG_STATE_r(S_trace_state("push", depth, st, yes_state, cur_mark_state));
+        DEBUG_STACK_r({
+            /* the states below, newest first, within the current block */
+            int k = (int)depth;
+            for (regmatch_state *q = st; q >= SLAB_FIRST(ZN_regmatch_slab) && k >= 0; q--, k--) {
+                const int n = q->resume_state;
+                RE_PR("%*s#%-3d %-10s %s\n", RE_REPORT_OFF + 4, "", k,
+                      n >= 0 && n < RN_REGMATCH_STATE_MAX ? ZN_reg_name[n] : "???",
+                      q == yes_state ? "(yes)" : "");
+            }
+        });
         depth++;
         {
             regmatch_state *newst = st + 1;
