@@ -191,14 +191,15 @@ static inline void S_fill_argarray(AV *av, SV **mark, I32 items)
             AvMAX(av) = items - 1;
         }
     }
-    if (items > 0)          /* an empty array may have no storage at all */
-        Copy(mark + 1, AvARRAY(av), items, SV *);
-    AvFILLp(av) = items - 1;
+    /* a call passes a few values: one pass, without a copy routine */
+    SV **const ary = AvARRAY(av);
     for (I32 i = 0; i < items; i++) {
-        SV *const sv = AvARRAY(av)[i];
+        SV *const sv = mark[i + 1];
+        ary[i] = sv;
         if (sv)
             SvTEMP_off(sv);
     }
+    AvFILLp(av) = items - 1;
 }
 
 /* ---- format frames ---- */

@@ -237,16 +237,23 @@ OP *Zarn_pp_entersub(void)
     return CvSTART(cv);
 }
 
-/* A temporary copy of a returned value.  Most results are plain integers
+/* A temporary copy of a returned value.  Most results are plain numbers
  * (a count, a sum, a lexical): those are copied here field by field, as
  * the general copy would, without its dispatch on both types. */
 static inline SV *S_result_copy(SV *top)
 {
-    if ((SvFLAGS(top) & (SVTYPEMASK | SVf_IOK)) == (SVt_IV | SVf_IOK)) {
+    const U32 flags = SvFLAGS(top);
+    if ((flags & (SVTYPEMASK | SVf_IOK)) == (SVt_IV | SVf_IOK)) {
         SV *const sv = Zarn_newSV(0);
         SvANY(sv) = ZN_BODYLESS_IV(sv);
-        SvFLAGS(sv) = SVt_IV | SVf_IOK | SVp_IOK | (SvFLAGS(top) & SVf_IVisUV);
+        SvFLAGS(sv) = SVt_IV | SVf_IOK | SVp_IOK | (flags & SVf_IVisUV);
         SvIV_set(sv, SvIVX(top));
+        return Zarn_sv_2mortal(sv);
+    }
+    if ((flags & (SVTYPEMASK | SVf_NOK)) == (SVt_NV | SVf_NOK)) {
+        SV *const sv = Zarn_newSV_type(SVt_NV);
+        SvNV_set(sv, SvNVX(top));
+        SvFLAGS(sv) |= SVf_NOK | SVp_NOK;
         return Zarn_sv_2mortal(sv);
     }
     return Zarn_sv_mortalcopy(top);
@@ -304,7 +311,7 @@ OP *Zarn_pp_leavesub(void)
     } else if (gimme == G_ARRAY) {
         for (SV **mark = newsp + 1; mark <= sp; mark++) {
             if (!SvTEMP(*mark)) {
-                *mark = Zarn_sv_mortalcopy(*mark);
+                *mark = S_result_copy(*mark);
                 ZN_tainted = FALSE;
             }
         }
@@ -403,7 +410,7 @@ OP *Zarn_pp_leavesublv(void)
     } else if (gimme == G_ARRAY) {
         for (SV **mark = newsp + 1; mark <= sp; mark++) {
             if (!SvTEMP(*mark)) {
-                *mark = Zarn_sv_mortalcopy(*mark);
+                *mark = S_result_copy(*mark);
                 ZN_tainted = FALSE;
             }
         }
@@ -485,7 +492,7 @@ OP *Zarn_pp_return(void)
             *++newsp = &ZN_sv_undef;
     } else if (gimme == G_ARRAY) {
         while (++mark <= sp) {
-            *++newsp = (popsub && SvTEMP(*mark)) ? *mark : Zarn_sv_mortalcopy(*mark);
+            *++newsp = (popsub && SvTEMP(*mark)) ? *mark : S_result_copy(*mark);
             ZN_tainted = FALSE;
         }
     }
