@@ -92,23 +92,27 @@ OP *Zarn_pp_gvsv(void)
 
 /* ---- lexicals ---- */
 
+/* introduction and vivification of a lexical in lvalue use, out of the
+ * run of the plain read */
+__attribute__((noinline)) static void S_padsv_mod(PADOFFSET po)
+{
+    if ((ZN_op->op_private & OPpLVAL_INTRO) && !(ZN_op->op_private & OPpPAD_STATE))
+        SAVECLEARSV(ZN_curpad[po]);
+    /* a defined value without get-magic has nothing to vivify */
+    SV *const sv = ZN_curpad[po];
+    if ((ZN_op->op_private & OPpDEREF) && (!SvOK(sv) || SvGMAGICAL(sv)))
+        Zarn_vivify_ref(sv, ZN_op->op_private & OPpDEREF);
+}
+
 OP *Zarn_pp_padsv(void)
 {
     dSP;
     const PADOFFSET po = ZN_op->op_targ;
     XPUSHs(ZN_curpad[po]);
-    if (ZN_op->op_flags & OPf_MOD) {
-        if ((ZN_op->op_private & OPpLVAL_INTRO) && !(ZN_op->op_private & OPpPAD_STATE))
-            SAVECLEARSV(ZN_curpad[po]);
-        /* a defined value without get-magic has nothing to vivify */
-        if ((ZN_op->op_private & OPpDEREF)
-            && (!SvOK(ZN_curpad[po]) || SvGMAGICAL(ZN_curpad[po]))) {
-            PUTBACK;
-            Zarn_vivify_ref(ZN_curpad[po], ZN_op->op_private & OPpDEREF);
-            SPAGAIN;
-        }
-    }
-    RETURN;
+    PUTBACK;
+    if ((ZN_op->op_flags & OPf_MOD) && (ZN_op->op_private & (OPpLVAL_INTRO | OPpDEREF)))
+        S_padsv_mod(po);
+    return NORMAL;
 }
 
 /* Flattens av onto the stack above sp.  A magical array is read element
