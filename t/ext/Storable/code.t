@@ -43,8 +43,13 @@ try("refused", sub { Storable::mretrieve($img) });
 try("store code without Deparse", sub { freeze([sub { 1 }]) });
 {
     local $Storable::Deparse = 1;
-    my $r = eval { freeze([sub { 1 }]) };
-    print "store code with Deparse: ", $@ =~ /^Can't locate B\/Deparse\.zm/ ? "needs B::Deparse" : "[$@]", "\n";
+    local $Storable::Eval = 1;
+    my $add = sub { my ($x, $y) = @_; return $x + $y };
+    my $fmt = sub { join ",", map { "<$_>" } sort @_ };
+    my $t = thaw(freeze({ add => $add, fmt => $fmt, again => $add }));
+    try("store code with Deparse", sub {
+        join " ", $t->{add}->(2, 3), $t->{fmt}->(qw(b a)), $t->{again} == $t->{add} ? "shared" : "two subs" });
+    try("store a native sub", sub { freeze([\&Storable::mretrieve]) });
 }
 {
     local $Storable::forgive_me = 1;
