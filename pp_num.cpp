@@ -367,17 +367,6 @@ OP *Zarn_pp_multiply(void)
     SV *const r = S_2num(TOPs);
     SV *const l = S_2num(TOPm1s);
 
-    /* plain signed integers whose product fits: the integer path's result */
-    if ((SvFLAGS(l) & (SVf_IOK | SVf_IVisUV)) == SVf_IOK
-        && (SvFLAGS(r) & (SVf_IOK | SVf_IVisUV)) == SVf_IOK) {
-        const int64_t res = (int64_t)SvIVX(l) * (int64_t)SvIVX(r);
-        if (res >= (int64_t)IV_MIN && res <= (int64_t)IV_MAX) {
-            S_setiv(targ, (IV)res);
-            S_SET_BIN_RESULT(targ);
-            return NORMAL;
-        }
-    }
-
     S_iv_please(r);
     if (SvIOK(r)) {
         S_iv_please(l);
