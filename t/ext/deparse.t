@@ -11,6 +11,11 @@ sub twice { return 2 * $_[0] }
 sub byrev { $b cmp $a }
 sub Obj::new { my ($c, %a) = @_; return bless {%a}, $c }
 sub Obj::get { my ($s, $k) = @_; return $s->{$k} }
+{
+    package Sub;
+    our @ISA = ('Obj');
+    sub get { my $s = shift; return "sub:" . $s->SUPER::get(@_) }
+}
 
 $| = 1;
 my $d = B::Deparse->new;
@@ -51,6 +56,9 @@ my @cases = (
     ["list operators", sub { my @a = (1 .. 5); my @s = splice(@a, 1, 2); my @b = (1, 2) x 2; my ($p, $q) = (10, 20)[1, 0]; join ",", @a, @s, @b, $p, $q, (4, 5, 6)[-1] }],
     ["warn and die with objects", sub { my @w; local $SIG{__WARN__} = sub { push @w, $_[0] }; warn "w1\n"; eval { die { code => 5 } }; my $e = $@->{code}; eval { die "x\n" }; join ",", @w, $e, $@ }],
     ["more patterns", sub { my $s = "a1b22c333"; my @all = $s =~ /(\d+)/g; my $c = 0; $c++ while $s =~ /\d/g; (my $u = $s) =~ s/(\d+)/length($1)/ge; my $re = qr/B(\d)/i; my ($m) = $s =~ $re; my $q = "x/y'z"; $q =~ s{/}{|}; $q =~ s/'/"/; join ",", @all, $c, $u, $m, $q, $s =~ /^a/ ? 1 : 0, $s !~ /z/ ? 1 : 0, "a.b" =~ /^a\.b$/ ? 1 : 0 }],
+    ["split forms", sub { my ($re, $s) = @_; my ($k, $v) = split /=/, "a=b=c", 2; join "|", split($re, $s), split(/(,)/, $s, 2), $k, $v }, [",", "a,b,c"], ["b", "abc"]],
+    ["SUPER and lvalue substr", sub { my $s = "abc"; substr($s, 0, 1) = "Z"; package Sub; join ",", Sub->new(k => 1)->get("k"), $s, lc(substr $s, 0, 2), $_[0]->SUPER::get("k") }, [Sub->new(k => 2)]],
+    ["map and sort over structures", sub { my @o = map { { n => $_ } } 3, 1, 2; my %h = map { ($_ => 1) } qw(a b); my %g = map { $_, 2 } qw(c); join ",", (map { $_->{n} } sort { $a->{n} <=> $b->{n} } @o), sort(keys %h), keys %g, map { @$_ } map { [$_, $_ * 2] } 1, 2 }],
     ["integer pragma", sub { use integer; my $x = 7 / 2; no integer; my $y = 7 / 2; "$x $y" }],
 );
 
