@@ -82,6 +82,8 @@ for my $c (@cases) {
 print $d->coderef2text(sub { my ($x, $y) = @_; return $x + $y * 2 }), "\n";
 print $d->coderef2text(sub { $_[0] =~ s/a/b/g }), "\n";
 print $d->coderef2text(sub () { 42 }), "\n";
+my $proto = eval "sub " . $d->coderef2text(sub ($;@) { $_[0] * 1.5 });
+print "prototype ", prototype($proto), ", ", $proto->(3), "\n";
 
 # what has no text
 print $d->coderef2text(\&B::svref_2object), "\n";
