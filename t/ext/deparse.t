@@ -59,6 +59,7 @@ my @cases = (
     ["split forms", sub { my ($re, $s) = @_; my ($k, $v) = split /=/, "a=b=c", 2; join "|", split($re, $s), split(/(,)/, $s, 2), $k, $v }, [",", "a,b,c"], ["b", "abc"]],
     ["SUPER and lvalue substr", sub { my $s = "abc"; substr($s, 0, 1) = "Z"; package Sub; join ",", Sub->new(k => 1)->get("k"), $s, lc(substr $s, 0, 2), $_[0]->SUPER::get("k") }, [Sub->new(k => 2)]],
     ["map and sort over structures", sub { my @o = map { { n => $_ } } 3, 1, 2; my %h = map { ($_ => 1) } qw(a b); my %g = map { $_, 2 } qw(c); join ",", (map { $_->{n} } sort { $a->{n} <=> $b->{n} } @o), sort(keys %h), keys %g, map { @$_ } map { [$_, $_ * 2] } 1, 2 }],
+    ["results stored straight into lexicals", sub { my ($x, $y, $z) = @_; $z = $x . $y; $y = length $x; $x = -$y; my $j = join "-", $x, $z; "$x $y $z $j" }, ["ab", "c", 0]],
     ["integer pragma", sub { use integer; my $x = 7 / 2; no integer; my $y = 7 / 2; "$x $y" }],
 );
 
