@@ -1107,6 +1107,10 @@ static ZarnIO *S_inplace_start(GV *gv, SV *sv)
 
 ZarnIO *Zarn_nextargv(GV *gv)
 {
+#ifdef ZARN_FUZZ_BUILD
+    if (ZN_fuzz_sandbox)
+        return NULL;            /* no file of @ARGV is opened, none edited */
+#endif
     IO *const io = GvIOp(gv);
     if (!ZN_argvoutgv)
         ZN_argvoutgv = Zarn_gv_fetchpvn_flags("ARGVOUT", 7, GV_ADD | GV_NOTQUAL, SVt_PVIO);

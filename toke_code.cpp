@@ -155,6 +155,10 @@ static char *S_find_in(char *s, const char *e, const char *what)
 /* "#!" naming another interpreter: run the program through it */
 static ZN_NORETURN void S_hand_over(char *ipath, char *ipathend)
 {
+#ifdef ZARN_FUZZ_BUILD
+    if (ZN_fuzz_sandbox)
+        Zarn_croak("Can't exec %s", ipath);
+#endif
     char *d = ipathend;
     char **newargv = ZN_origargv;
     if (*d)

@@ -52,11 +52,35 @@ Zarn_croak_memory_wrap(void)
 /* ------------------------------------------------------------------ */
 /* the safe wrappers                                                   */
 
+#ifdef ZARN_FUZZ_BUILD
+MEM_SIZE ZN_fuzz_alloc_max = MEM_SIZE_MAX;
+MEM_SIZE ZN_fuzz_alloc_left = MEM_SIZE_MAX;
+bool ZN_fuzz_alloc_over;
+bool ZN_fuzz_sandbox;
+
+static void
+S_fuzz_take(MEM_SIZE size)
+{
+    if (size > ZN_fuzz_alloc_max) {
+        ZN_fuzz_alloc_max = MEM_SIZE_MAX;   /* the message needs memory */
+        Zarn_croak("Out of memory: %lu bytes over the fuzz bound", (unsigned long)size);
+    }
+    if (size > ZN_fuzz_alloc_left)
+        ZN_fuzz_alloc_over = TRUE;
+    else
+        ZN_fuzz_alloc_left -= size;
+}
+#define ZN_FUZZ_TAKE(n) S_fuzz_take(n)
+#else
+#define ZN_FUZZ_TAKE(n) ((void)0)
+#endif
+
 extern "C" Malloc_t
 Zarn_safesysmalloc(MEM_SIZE size)
 {
     if (!size)
         size = 1;
+    ZN_FUZZ_TAKE(size);
     Malloc_t ptr = malloc(size);
     if (likely(ptr != NULL))
         return ptr;
@@ -74,6 +98,7 @@ Zarn_safesysrealloc(Malloc_t where, MEM_SIZE size)
     }
     if (!where)
         return Zarn_safesysmalloc(size);
+    ZN_FUZZ_TAKE(size);
     Malloc_t ptr = realloc(where, size);
     if (likely(ptr != NULL))
         return ptr;
@@ -99,6 +124,7 @@ Zarn_safesyscalloc(MEM_SIZE count, MEM_SIZE size)
         count = 1;
     if (!size)
         size = 1;
+    ZN_FUZZ_TAKE(count * size);
     Malloc_t ptr = calloc(count, size);
     if (likely(ptr != NULL))
         return ptr;

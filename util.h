@@ -25,6 +25,19 @@ ZN_NORETURN void Zarn_croak_memory_wrap(void);
 /* the failure path: write the message on the error descriptor, exit 1 */
 ZN_NORETURN void Zarn_croak_no_mem(void);
 
+#ifdef ZARN_FUZZ_BUILD
+/* What a fuzz harness bounds while it runs one input (unbounded by
+ * default): a single request over ZN_fuzz_alloc_max dies as a request
+ * that cannot be met; passing the total only sets ZN_fuzz_alloc_over,
+ * which the harness's run loop acts on between two ops, where a die
+ * leaves nothing half made.  ZN_fuzz_sandbox keeps a fuzzed program
+ * from naming files to open or programs to run. */
+extern MEM_SIZE ZN_fuzz_alloc_max;
+extern MEM_SIZE ZN_fuzz_alloc_left;
+extern bool ZN_fuzz_alloc_over;
+extern bool ZN_fuzz_sandbox;
+#endif
+
 char *Zarn_savepv(const char *pv);
 char *Zarn_savepvn(const char *pv, I32 len);
 char *Zarn_savesharedpv(const char *pv);

@@ -92,6 +92,10 @@ int Zarn_nothreadhook(void)
 
 void Zarn_my_unexec(void)
 {
+#ifdef ZARN_FUZZ_BUILD
+    if (ZN_fuzz_sandbox)
+        return;
+#endif
     kill(getpid(), SIGABRT);
 }
 

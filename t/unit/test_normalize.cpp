@@ -197,7 +197,7 @@ TEST_F(Normalize, LongRunsOfMarksAndMalformedText)
     std::string s = "a";
     Cps want = {'a'};
     for (int i = 0; i < 300; i++)
-        s += utf8({i % 2 ? 0x301 : 0x316});
+        s += utf8({(UV)(i % 2 ? 0x301 : 0x316)});
     for (int i = 0; i < 150; i++)
         want.push_back(0x316);
     for (int i = 0; i < 150; i++)
