@@ -446,7 +446,7 @@ char *Zarn_my_atof2(const char *orig, NV *value)
 {
     const char *s = orig;
     const size_t olen = strlen(orig);
-    const char *const send = olen ? orig + olen - 1 : orig;  /* bounds the radix test */
+    const char *const send = orig + olen;   /* bounds the radix test: a last "." counts */
     bool negative = FALSE;
 
     while (isSPACE(*s))
