@@ -144,15 +144,14 @@ static void XS_utf8__core_list(CV *cv)
 
 SV *Zarn_swash_init(const char *pkg, const char *name, SV *listsv, I32 minbits, I32 none)
 {
-    static bool core_list_ready;
     SV *retval;
     HV *stash;
     const size_t pkg_len = strlen(pkg);
 
-    if (!core_list_ready) {
-        core_list_ready = TRUE;
+    /* once per interpreter, not per process: without it SWASHNEW would
+     * build a swash to learn that it has none, without end */
+    if (!Zarn_get_cv("utf8::_core_list", 0))
         Zarn_newXS("utf8::_core_list", XS_utf8__core_list, __FILE__);
-    }
     stash = Zarn_gv_stashpvn(pkg, (U32)pkg_len, 0);
     PUSHSTACKi(ZARNSI_MAGIC);
     ENTER;

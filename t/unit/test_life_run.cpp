@@ -387,3 +387,23 @@ TEST(LifeRun, ReportEvilFhWithoutName)
               "print() on unopened filehandle DH.\n"
               "-s on unopened socket DH.\n");
 }
+
+/* A second interpreter of the process finds the case tables too: what
+ * they need is registered per interpreter, not once per process. */
+TEST(LifeRun, SecondInterpreterMapsWideCase)
+{
+    int status = 0;
+    const std::string got = in_child([] {
+        for (int round = 0; round < 2; round++) {
+            if (boot({"zarn", "-e", "my $c = \"\\x{100}\"; $main::r = lc($c) eq \"\\x{101}\" ? 'ok' : 'no'"}) == 0)
+                zarn_run(ZN_curinterp);
+            g_out += str_of(Zarn_get_sv("main::r", 0)) + "\n";
+            ZN_zarn_destruct_level = 2;
+            zarn_destruct(ZN_curinterp);
+            zarn_free(ZN_curinterp);
+        }
+        return 0;
+    }, &status);
+    EXPECT_EQ(got, "ok\nok\n");
+    EXPECT_EQ(status, 0);
+}
