@@ -39,8 +39,13 @@ static void S_pop_frame(yy_stack_frame *f)
 {
     if (f->save_index < ZN_savestack_ix)
         Zarn_leave_scope(f->save_index);
-    if (yy_type_tab[yystos[f->automaton_state]] == YY_KIND_OP)
+    const int kind = yy_type_tab[yystos[f->automaton_state]];
+    if (kind == YY_KIND_OP)
         S_free_frame_op(f);
+    else if (kind == YY_KIND_PV) {       /* a label, the lexer's copy */
+        Safefree(f->value.pval);
+        f->value.pval = NULL;
+    }
     SvREFCNT_dec((SV *)f->compiling_cv);
     f->compiling_cv = NULL;
 }
@@ -108,6 +113,20 @@ static void S_drop_lookahead_op(parser_state *p)
     }
     Zarn_op_free(o);
     p->lookahead_value.opval = NULL;
+}
+
+/* Drops the value of a lookahead token that error recovery throws away. */
+static void S_drop_lookahead(parser_state *p)
+{
+    if (p->lookahead_token <= 0 || p->lookahead_token > YY_MAXUTOK)
+        return;
+    const int kind = yy_type_tab[token_translate[p->lookahead_token]];
+    if (kind == YY_KIND_OP)
+        S_drop_lookahead_op(p);
+    else if (kind == YY_KIND_PV) {
+        Safefree(p->lookahead_value.pval);
+        p->lookahead_value.pval = NULL;
+    }
 }
 
 static void S_discard_frame(parser_state *p, yy_stack_frame *f)
@@ -742,9 +761,7 @@ int Zarn_yyparse(void)
         if (p->error_shifts_left == 3) {
             if (p->lookahead_token == 0)
                 goto give_up;
-            if (p->lookahead_token <= YY_MAXUTOK
-                && yy_type_tab[token_translate[p->lookahead_token]] == YY_KIND_OP)
-                S_drop_lookahead_op(p);
+            S_drop_lookahead(p);
             p->lookahead_token = YY_NO_LOOKAHEAD;
         }
         p->error_shifts_left = 3;
@@ -763,9 +780,7 @@ int Zarn_yyparse(void)
             }
             if (p->parse_top == p->parse_stack) {
                 /* nothing takes the error: the lookahead goes too */
-                if (p->lookahead_token > 0 && p->lookahead_token <= YY_MAXUTOK
-                    && yy_type_tab[token_translate[p->lookahead_token]] == YY_KIND_OP)
-                    S_drop_lookahead_op(p);
+                S_drop_lookahead(p);
                 p->lookahead_token = YY_NO_LOOKAHEAD;
                 result = 1;
                 goto done;
