@@ -737,9 +737,6 @@ int Zarn_magic_set(SV *sv, MAGIC *mg)
     case '0':
         S_set_dollar0(sv);
         break;
-    case ':':
-        { STRLEN clen; ZN_chopset = SvPV_force_nomg(sv, clen); }
-        break;
     default:
         break;
     }

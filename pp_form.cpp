@@ -347,6 +347,20 @@ static I32 S_chars(const char *from, const char *to, bool utf8)
     return n;
 }
 
+/* The line-break characters: the current value of $:, read afresh (the
+ * scalar may have been replaced as a glob's) and copied, as a tied
+ * argument's fetch could change it part way. */
+static const char *S_chopset(void)
+{
+    GV *const gv = Zarn_gv_fetchpvn_flags(":", 1, GV_NOTQUAL, SVt_PV);
+    SV *const sv = gv && isGV_with_GP(gv) ? GvSV(gv) : NULL;
+    if (!sv)
+        return ZN_chopset;
+    if (!SvOK(sv))
+        return "";
+    return SvPVX(Zarn_sv_2mortal(Zarn_newSVsv(sv)));
+}
+
 OP *Zarn_pp_formline(void)
 {
     dSP;
@@ -395,7 +409,8 @@ OP *Zarn_pp_formline(void)
     STRLEN ci = 0;
 #define NEXT_WORD() (memcpy(&word, codes + ci, sizeof(U32)), ci += sizeof(U32), word)
 
-    const bool chopspace_set = ZN_chopset && strchr(ZN_chopset, ' ') != NULL;
+    const char *const chopset = S_chopset();
+    const bool chopspace_set = strchr(chopset, ' ') != NULL;
     bool chopspace = chopspace_set;
     I32 lines = 0;
     bool gotsome = FALSE;
@@ -494,7 +509,7 @@ OP *Zarn_pp_formline(void)
                 } else {
                     if ((U8)*s & ~31)
                         gotsome = TRUE;
-                    if (*s && ZN_chopset && strchr(ZN_chopset, *s))
+                    if (*s && strchr(chopset, *s))
                         chophere = s + S_skip(s, item_utf8);
                 }
                 s += S_skip(s, item_utf8);

@@ -388,14 +388,20 @@ TEST(LifeRun, ReportEvilFhWithoutName)
               "-s on unopened socket DH.\n");
 }
 
-/* A second interpreter of the process finds the case tables too: what
- * they need is registered per interpreter, not once per process. */
-TEST(LifeRun, SecondInterpreterMapsWideCase)
+/* A second interpreter of the process starts as the first did: it finds
+ * the case tables (what they need is registered per interpreter), and the
+ * line-break characters of formats are the defaults again, not a pointer
+ * into a value the first one freed. */
+TEST(LifeRun, SecondInterpreterStartsFresh)
 {
+    static const char *const program =
+        "my $c = \"\\x{100}\"; $main::r = lc($c) eq \"\\x{101}\" ? 'ok' : 'no';"
+        " $main::r .= ' ' . formline('^<<<<', my $t = 'ab cd-ef') . \" $^A\";"
+        " $: = 'x' x 64;";
     int status = 0;
     const std::string got = in_child([] {
         for (int round = 0; round < 2; round++) {
-            if (boot({"zarn", "-e", "my $c = \"\\x{100}\"; $main::r = lc($c) eq \"\\x{101}\" ? 'ok' : 'no'"}) == 0)
+            if (boot({"zarn", "-e", program}) == 0)
                 zarn_run(ZN_curinterp);
             g_out += str_of(Zarn_get_sv("main::r", 0)) + "\n";
             ZN_zarn_destruct_level = 2;
@@ -404,6 +410,6 @@ TEST(LifeRun, SecondInterpreterMapsWideCase)
         }
         return 0;
     }, &status);
-    EXPECT_EQ(got, "ok\nok\n");
+    EXPECT_EQ(got, "ok 1 ab\nok 1 ab\n");
     EXPECT_EQ(status, 0);
 }
