@@ -185,6 +185,14 @@ Zarn_reg_fold_fixup(REGEXP *rx, bool subject_utf8)
         && (subject_utf8 || SvUTF8((SV *)rx));
 }
 
+/* the save stack calls its destructors with a void pointer */
+static void
+S_restore_pos_saved(void *prog)
+{
+    S_restore_pos((regexp *)prog);
+}
+
+
 /* ------------------------------------------------------------------ */
 /* the attempt                                                         */
 
@@ -220,7 +228,7 @@ S_eval_scope(regmatch_info *ri, regexp *prog)
         }
         rs->reg_magic = mg;
         rs->reg_oldpos = mg->mg_len;
-        SAVEDESTRUCTOR_X(S_restore_pos, prog);
+        SAVEDESTRUCTOR_X(S_restore_pos_saved, prog);
     }
     if (!rs->reg_curpm)
         Newxz(rs->reg_curpm, 1, PMOP);
