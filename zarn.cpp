@@ -1094,8 +1094,14 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
 
     Zarn_sv_free_arenas();
 
-    /* the message scalar is an arena value here: gone with the arenas */
-    ZN_mess_sv = NULL;
+    /* the message scalar of global destruction lives outside the arenas */
+    if (ZN_mess_sv) {
+        if (SvLEN(ZN_mess_sv) && !SvOOK(ZN_mess_sv))
+            Safefree(SvPVX(ZN_mess_sv));
+        Safefree(SvANY(ZN_mess_sv));
+        Safefree(ZN_mess_sv);
+        ZN_mess_sv = NULL;
+    }
     return ZN_statusvalue;
 }
 
