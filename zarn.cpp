@@ -824,6 +824,7 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
         ZN_main_root = NULL;
     }
     ZN_main_start = NULL;
+    ZN_op = NULL;               /* messages name the op being run: none now */
     /* named subs count the main code value as their outside, so it may
      * outlive this release; its "our" names must not keep the stash */
     if (destruct_level > 0 && ZN_main_cv)
