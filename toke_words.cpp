@@ -424,17 +424,15 @@ int Zarn_pending_ident(void)
             Zarn_warner(packWARN(WARN_AMBIGUOUS), "Possible unintended interpolation of %s in string",
                         tb);
     }
-    /* the name is taken before the fetch, which may load a module (and
-     * lex with it); the op is made after it, as a die there would leave
-     * an op in the lookahead that nothing frees */
-    SV *const name = Zarn_sv_2mortal(S_name_sv(tb + 1, len - 1));
+    /* the op comes after the fetch, which may load a module and die: an
+     * op left in the lookahead then is freed by nothing (the token buffer
+     * is this parser's own, so a module's lexing leaves it alone) */
     const bool stash_name = pit == '%' && len > 2 && tb[len - 2] == ':' && tb[len - 1] == ':';
-    const svtype type = tb[0] == '$' ? SVt_PV : tb[0] == '@' ? SVt_PVAV : SVt_PVHV;
-    Zarn_gv_fetchpvn_flags(SvPVX(name), (STRLEN)SvCUR(name),
+    Zarn_gv_fetchpvn_flags(tb + 1, len - 1,
                            stash_name ? 0 : ZN_in_eval ? (GV_ADDMULTI | GV_ADDINEVAL) : GV_ADD,
                            /* "$x{" names the hash: %+ and %- must load their tie */
-                           type);
-    OP *o = Zarn_newSVOP(OP_CONST, 0, SvREFCNT_inc_simple_NN(name));
+                           tb[0] == '$' ? SVt_PV : tb[0] == '@' ? SVt_PVAV : SVt_PVHV);
+    OP *o = Zarn_newSVOP(OP_CONST, 0, S_name_sv(tb + 1, len - 1));
     o->op_private = OPpCONST_ENTERED;
     P->lookahead_value.opval = o;
     return TK_BAREWORD;
