@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     s[n] = '\0';
     const U8 *const e = s + n;
 
-    // warnings on, so the reports of malformations run too
-    ZN_compiling.cop_warnings = (data[1] & 0x80) ? pWARN_ALL : pWARN_NONE;
+    // warnings on for short inputs, so the reports of malformations run
+    // too (on long ones, thousands of reports would only slow the run)
+    ZN_compiling.cop_warnings = (data[1] & 0x80) && n <= 64 ? pWARN_ALL : pWARN_NONE;
     zn_catch([&] {
         for (const U8 *p = s; p < e;) {
             STRLEN len = 0;
