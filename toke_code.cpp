@@ -438,6 +438,14 @@ static bool S_opens_format_args(const char *s)
     return s == b || s[-1] == '\n';
 }
 
+/* "use" or "no" as a whole word at p */
+static bool S_starts_pragma(const char *p)
+{
+    const STRLEN len = (p[0] == 'n' && p[1] == 'o') ? 2
+                       : (p[0] == 'u' && p[1] == 's' && p[2] == 'e') ? 3 : 0;
+    return len && !isWORDCHAR(p[len]) && p[len] != ':';
+}
+
 static int S_left_brace(char *s)
 {
     char *p = s + 1;
@@ -517,7 +525,9 @@ static int S_left_brace(char *s)
         return TK_ANON_HASH_OPEN;
     }
     if (PARSER->expecting == EXPECT_REF)
-        PARSER->expecting = EXPECT_TERM;
+        /* the block of map, grep or sort starts with a term, or with a
+         * pragma that scopes the rest of it */
+        PARSER->expecting = S_starts_pragma(p) ? EXPECT_STATEMENT : EXPECT_TERM;
     else {
         PARSER->bracket_kinds[PARSER->bracket_depth - 1] = EXPECT_STATEMENT;
         PARSER->expecting = EXPECT_STATEMENT;
