@@ -215,10 +215,10 @@ I32 Zarn_eval_sv(SV *sv, I32 flags)
     switch (ret) {
     case 0:
     redo_body:
+        /* the eval empties $@ itself when it runs to its end; code that
+         * does not compile returns here too, with the message in $@ */
         S_call_body((const OP *)&myop, TRUE);
         retval = (I32)(ZN_stack_sp - (ZN_stack_base + oldmark));
-        if (!(flags & G_KEEPERR))
-            S_clear_errsv();
         break;
     case 1:
         ZN_statusvalue = ZN_statusvalue_posix = 1;
@@ -260,8 +260,9 @@ SV *Zarn_eval_pv(const char *p, I32 croak_on_error)
     (void)Zarn_eval_sv(sv, G_SCALAR);
     SvREFCNT_dec(sv);
     sv = *ZN_stack_sp--;
+    /* $@ itself is raised again, so an exception object stays one */
     if (croak_on_error && ZN_errgv && SvTRUE(GvSVn(ZN_errgv)))
-        Zarn_croak("%s", SvPV_nolen(GvSVn(ZN_errgv)));
+        Zarn_croak(NULL);
     return sv;
 }
 

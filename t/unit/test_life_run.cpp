@@ -350,6 +350,29 @@ TEST(LifeRun, EvalPvCroaksOnError)
     EXPECT_EQ(status, 255);
 }
 
+/* Code that does not compile: eval_pv leaves the message in $@ (and, asked
+ * to, croaks with it) rather than returning as if it had run */
+TEST(LifeRun, EvalPvCompileError)
+{
+    int status = 0;
+    const std::string got = in_child([] {
+        if (boot({"zarn", "-e", "1"}) != 0)
+            return 1;
+        SV *const r = Zarn_eval_pv("1 +* ;", FALSE);
+        g_out += (SvOK(r) ? "defined" : "undef") + std::string(" ") + errsv().substr(0, 12) + "|";
+        dSP;
+        PUSHMARK(SP);
+        PUTBACK;
+        (void)Zarn_eval_sv(Zarn_sv_2mortal(Zarn_newSVpv("sub {", 0)), G_SCALAR | G_DISCARD);
+        g_out += errsv().substr(0, 12) + "|";
+        (void)Zarn_eval_pv("1 +* ;", TRUE);
+        g_out += "survived";
+        return 0;
+    }, &status);
+    EXPECT_EQ(got, "undef syntax error|Missing righ|");
+    EXPECT_EQ(status, 255);
+}
+
 /* The misused-handle warning in the forms a script cannot reach: no
  * name, and an operation with no description. */
 TEST(LifeRun, ReportEvilFhWithoutName)
