@@ -446,12 +446,13 @@ S_list_free_ptr(void *list)
     ZarnIO_list_free((ZarnIOLayerList *)list);
 }
 
-/* A layer's push or open may die (a :via PUSHED, an encoding lookup): the
- * save stack then frees the list.  Without one (layers used before the
- * interpreter runs) nothing dies through here and the list is freed
- * directly. */
-static bool
-S_list_hold(ZarnIOLayerList *list)
+/* The save stack takes the caller's count of the list while a layer's
+ * push or open, or the loading of a layer's module, may die (a :via
+ * PUSHED, a module that does not load), and gives it back after.  Without
+ * one (layers used before the interpreter runs) nothing dies through
+ * here. */
+bool
+ZarnIO_list_hold(ZarnIOLayerList *list)
 {
     if (!ZN_scopestack)
         return false;
@@ -460,13 +461,13 @@ S_list_hold(ZarnIOLayerList *list)
     return true;
 }
 
-static void
-S_list_release(ZarnIOLayerList *list, bool held)
+void
+ZarnIO_list_unhold(ZarnIOLayerList *list, bool held)
 {
-    if (held)
+    if (held) {
+        list->refcnt++;
         LEAVE;
-    else
-        ZarnIO_list_free(list);
+    }
 }
 
 int
@@ -475,11 +476,12 @@ ZarnIO_apply_layers(ZarnIO *f, const char *mode, const char *names)
     if (!f || !names)
         return 0;
     ZarnIOLayerList *list = ZarnIO_list_alloc();
-    const bool held = S_list_hold(list);
+    const bool held = ZarnIO_list_hold(list);
     int code = ZarnIO_parse_layers(list, names);
     if (code == 0)
         code = ZarnIO_apply_layera(f, mode, list, 0, list->cur);
-    S_list_release(list, held);
+    ZarnIO_list_unhold(list, held);
+    ZarnIO_list_free(list);
     return code;
 }
 
@@ -534,7 +536,7 @@ ZarnIO_openn(const char *layers, const char *mode, int fd, int imode, int perm,
             return NULL;
     }
 
-    const bool held = S_list_hold(list);
+    const bool held = ZarnIO_list_hold(list);
     IV n = list->cur - 1;
     ZarnIOLayerFuncs *tab = NULL;
     for (; n >= 0; n--) {
@@ -560,7 +562,8 @@ ZarnIO_openn(const char *layers, const char *mode, int fd, int imode, int perm,
             f = NULL;
         }
     }
-    S_list_release(list, held);
+    ZarnIO_list_unhold(list, held);
+    ZarnIO_list_free(list);
     return f;
 }
 

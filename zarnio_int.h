@@ -54,6 +54,8 @@ SV *ZarnIO_undef_sv(void);
 SV *ZarnIO_sv_copy(SV *sv);
 int ZarnIO_tainting(void);
 void ZarnIO_where(const char **file, long *line);
+bool ZarnIO_list_hold(ZarnIOLayerList *list);
+void ZarnIO_list_unhold(ZarnIOLayerList *list, bool held);
 
 ZN_END_EXTERN_C
 

@@ -199,7 +199,10 @@ ZarnIO_resolve_layers(const char *layers, const char *mode, int narg, SV **args)
         layers = Zarn_ZarnIO_context_layers(mode);
     if (layers && *layers) {
         ZarnIOLayerList *list = is_default ? ZarnIO_clone_list(def, NULL) : def;
-        if (ZarnIO_parse_layers(list, layers) == 0)
+        const bool held = ZarnIO_list_hold(list);
+        const int code = ZarnIO_parse_layers(list, layers);
+        ZarnIO_list_unhold(list, held);
+        if (code == 0)
             return list;
         ZarnIO_list_free(list);
         return NULL;
