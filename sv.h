@@ -560,24 +560,39 @@ extern const struct body_details ZN_fake_rv_body;
 #define SvPV_free(sv) \
     ((void)((SvLEN(sv) && SvPVX(sv)) \
         ? (SvOOK_off(sv), Zarn_safesysfree(SvPVX(sv)), (void)0) : (void)0))
-#define SvGROW(sv, len) (SvLEN(sv) < (len) ? Zarn_sv_grow(sv, len) : SvPVX(sv))
+#define SvGROW(sv, len) Zarn_SvGROW_inline(sv, len)
 
-/* ---- conversions ---- */
-#define SvIV(sv)     (SvIOK(sv) ? SvIVX(sv) : Zarn_sv_2iv_flags(sv, SV_GMAGIC))
-#define SvUV(sv)     (SvIOK(sv) ? SvUVX(sv) : Zarn_sv_2uv_flags(sv, SV_GMAGIC))
-#define SvNV(sv)     (SvNOK(sv) ? SvNVX(sv) : Zarn_sv_2nv(sv))
-#define SvIV_nomg(sv) (SvIOK(sv) ? SvIVX(sv) : Zarn_sv_2iv_flags(sv, 0))
-#define SvUV_nomg(sv) (SvIOK(sv) ? SvUVX(sv) : Zarn_sv_2uv_flags(sv, 0))
+/* ---- conversions ----
+ * Each evaluates its value once (SvIV(POPs) pops one value): the fast
+ * cases are inline functions, or a statement expression where the length
+ * goes to a variable of the caller's type. */
+#define SvIV(sv)      Zarn_SvIV_inline(sv, SV_GMAGIC)
+#define SvUV(sv)      Zarn_SvUV_inline(sv, SV_GMAGIC)
+#define SvNV(sv)      Zarn_SvNV_inline(sv)
+#define SvIV_nomg(sv) Zarn_SvIV_inline(sv, 0)
+#define SvUV_nomg(sv) Zarn_SvUV_inline(sv, 0)
 #define SvIVx(sv)    Zarn_sv_iv(sv)
 #define SvUVx(sv)    Zarn_sv_uv(sv)
 #define SvNVx(sv)    Zarn_sv_nv(sv)
 
+#define ZN_SvPV_LEN(sv, lp, fast, slow) ({                      \
+        SV *const zn_pv_sv = (sv);                              \
+        __typeof__(lp) *const zn_pv_lp = &(lp);                 \
+        STRLEN zn_pv_len;                                       \
+        char *const zn_pv = fast(zn_pv_sv)                      \
+            ? (zn_pv_len = SvCUR(zn_pv_sv), SvPVX(zn_pv_sv))    \
+            : slow;                                             \
+        *zn_pv_lp = zn_pv_len;                                  \
+        zn_pv; })
+#define ZN_SvPV_POK(sv)       ((SvFLAGS(sv) & SVf_POK) == SVf_POK)
+#define ZN_SvPV_FORCE_OK(sv)  ((SvFLAGS(sv) & (SVf_POK | SVf_THINKFIRST)) == SVf_POK)
+#define ZN_SvPV_UTF8_OK(sv)   ((SvFLAGS(sv) & (SVf_POK | SVf_UTF8)) == (SVf_POK | SVf_UTF8))
+#define ZN_SvPV_BYTE_OK(sv)   ((SvFLAGS(sv) & (SVf_POK | SVf_UTF8)) == SVf_POK)
+
 #define SvPV_flags(sv, lp, flags) \
-    ((SvFLAGS(sv) & (SVf_POK)) == SVf_POK \
-     ? ((lp = SvCUR(sv)), SvPVX(sv)) : Zarn_sv_2pv_flags(sv, &lp, flags))
+    ZN_SvPV_LEN(sv, lp, ZN_SvPV_POK, Zarn_sv_2pv_flags(zn_pv_sv, &zn_pv_len, flags))
 #define SvPV_flags_const(sv, lp, flags) ((const char *)SvPV_flags(sv, lp, flags))
-#define SvPV_nolen_flags(sv, flags) \
-    ((SvFLAGS(sv) & (SVf_POK)) == SVf_POK ? SvPVX(sv) : Zarn_sv_2pv_flags(sv, 0, flags))
+#define SvPV_nolen_flags(sv, flags) Zarn_SvPV_nolen_inline(sv, flags)
 #define SvPV(sv, lp)         SvPV_flags(sv, lp, SV_GMAGIC)
 #define SvPV_const(sv, lp)   SvPV_flags_const(sv, lp, SV_GMAGIC)
 #define SvPV_mutable(sv, lp) SvPV_flags(sv, lp, SV_GMAGIC)
@@ -592,26 +607,17 @@ extern const struct body_details ZN_fake_rv_body;
 #define SvPVx_nolen_const(sv) ((const char *)Zarn_sv_pv(sv))
 
 #define SvPV_force_flags(sv, lp, flags) \
-    ((SvFLAGS(sv) & (SVf_POK | SVf_THINKFIRST)) == SVf_POK \
-     ? ((lp = SvCUR(sv)), SvPVX(sv)) : Zarn_sv_pvn_force_flags(sv, &lp, flags))
+    ZN_SvPV_LEN(sv, lp, ZN_SvPV_FORCE_OK, Zarn_sv_pvn_force_flags(zn_pv_sv, &zn_pv_len, flags))
 #define SvPV_force(sv, lp)      SvPV_force_flags(sv, lp, SV_GMAGIC)
 #define SvPV_force_nomg(sv, lp) SvPV_force_flags(sv, lp, 0)
-#define SvPV_force_nolen(sv) \
-    ((SvFLAGS(sv) & (SVf_POK | SVf_THINKFIRST)) == SVf_POK \
-     ? SvPVX(sv) : Zarn_sv_pvn_force_flags(sv, 0, SV_GMAGIC))
+#define SvPV_force_nolen(sv)    Zarn_SvPV_force_nolen_inline(sv, SV_GMAGIC)
 
 #define SvPVutf8(sv, lp) \
-    ((SvFLAGS(sv) & (SVf_POK | SVf_UTF8)) == (SVf_POK | SVf_UTF8) \
-     ? ((lp = SvCUR(sv)), SvPVX(sv)) : Zarn_sv_2pvutf8(sv, &lp))
-#define SvPVutf8_nolen(sv) \
-    ((SvFLAGS(sv) & (SVf_POK | SVf_UTF8)) == (SVf_POK | SVf_UTF8) \
-     ? SvPVX(sv) : Zarn_sv_2pvutf8(sv, 0))
+    ZN_SvPV_LEN(sv, lp, ZN_SvPV_UTF8_OK, Zarn_sv_2pvutf8(zn_pv_sv, &zn_pv_len))
+#define SvPVutf8_nolen(sv)   Zarn_SvPVutf8_nolen_inline(sv)
 #define SvPVbyte(sv, lp) \
-    ((SvFLAGS(sv) & (SVf_POK | SVf_UTF8)) == (SVf_POK) \
-     ? ((lp = SvCUR(sv)), SvPVX(sv)) : Zarn_sv_2pvbyte(sv, &lp))
-#define SvPVbyte_nolen(sv) \
-    ((SvFLAGS(sv) & (SVf_POK | SVf_UTF8)) == (SVf_POK) \
-     ? SvPVX(sv) : Zarn_sv_2pvbyte(sv, 0))
+    ZN_SvPV_LEN(sv, lp, ZN_SvPV_BYTE_OK, Zarn_sv_2pvbyte(zn_pv_sv, &zn_pv_len))
+#define SvPVbyte_nolen(sv)   Zarn_SvPVbyte_nolen_inline(sv)
 
 #define SvTRUE(sv)       Zarn_SvTRUE_inline(sv)
 #define SvTRUE_nomg(sv)  Zarn_SvTRUE_inline(sv)
@@ -1067,6 +1073,46 @@ static inline bool Zarn_sv_setsv_bodyless(SV *dstr, SV *sstr)
         SvFLAGS(dstr) = kept | dt;
     }
     return true;
+}
+
+static inline char *Zarn_SvGROW_inline(SV *sv, STRLEN len)
+{
+    return SvLEN(sv) < len ? Zarn_sv_grow(sv, len) : SvPVX(sv);
+}
+
+static inline IV Zarn_SvIV_inline(SV *sv, I32 flags)
+{
+    return SvIOK(sv) ? SvIVX(sv) : Zarn_sv_2iv_flags(sv, flags);
+}
+
+static inline UV Zarn_SvUV_inline(SV *sv, I32 flags)
+{
+    return SvIOK(sv) ? SvUVX(sv) : Zarn_sv_2uv_flags(sv, flags);
+}
+
+static inline NV Zarn_SvNV_inline(SV *sv)
+{
+    return SvNOK(sv) ? SvNVX(sv) : Zarn_sv_2nv(sv);
+}
+
+static inline char *Zarn_SvPV_nolen_inline(SV *sv, I32 flags)
+{
+    return ZN_SvPV_POK(sv) ? SvPVX(sv) : Zarn_sv_2pv_flags(sv, 0, flags);
+}
+
+static inline char *Zarn_SvPV_force_nolen_inline(SV *sv, I32 flags)
+{
+    return ZN_SvPV_FORCE_OK(sv) ? SvPVX(sv) : Zarn_sv_pvn_force_flags(sv, 0, flags);
+}
+
+static inline char *Zarn_SvPVutf8_nolen_inline(SV *sv)
+{
+    return ZN_SvPV_UTF8_OK(sv) ? SvPVX(sv) : Zarn_sv_2pvutf8(sv, 0);
+}
+
+static inline char *Zarn_SvPVbyte_nolen_inline(SV *sv)
+{
+    return ZN_SvPV_BYTE_OK(sv) ? SvPVX(sv) : Zarn_sv_2pvbyte(sv, 0);
 }
 
 static inline bool Zarn_SvTRUE_inline(SV *sv)

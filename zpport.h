@@ -110,24 +110,17 @@ static inline int Zarn_my_sprintf(char *buffer, const char *pat, ...)
  * they say so ---- */
 #ifndef SvPV_flags_const_nolen
 #  define SvPV_flags_const_nolen(sv, flags) \
-     ((const char *)(((SvFLAGS(sv) & SVf_POK) == SVf_POK) ? SvPVX(sv) \
-                     : Zarn_sv_2pv_flags(sv, 0, (flags) | SV_CONST_RETURN)))
+     ((const char *)SvPV_nolen_flags(sv, (flags) | SV_CONST_RETURN))
 #endif
 #ifndef SvPV_flags_mutable
-#  define SvPV_flags_mutable(sv, lp, flags) \
-     (((SvFLAGS(sv) & SVf_POK) == SVf_POK) ? ((lp = SvCUR(sv)), SvPVX(sv)) \
-      : Zarn_sv_2pv_flags(sv, &lp, (flags) | SV_MUTABLE_RETURN))
+#  define SvPV_flags_mutable(sv, lp, flags) SvPV_flags(sv, lp, (flags) | SV_MUTABLE_RETURN)
 #endif
 #ifndef SvPV_force_flags_nolen
-#  define SvPV_force_flags_nolen(sv, flags) \
-     (((SvFLAGS(sv) & (SVf_POK | SVf_THINKFIRST)) == SVf_POK) ? SvPVX(sv) \
-      : Zarn_sv_pvn_force_flags(sv, 0, flags))
+#  define SvPV_force_flags_nolen(sv, flags) Zarn_SvPV_force_nolen_inline(sv, flags)
 #endif
 #ifndef SvPV_force_flags_mutable
 #  define SvPV_force_flags_mutable(sv, lp, flags) \
-     (((SvFLAGS(sv) & (SVf_POK | SVf_THINKFIRST)) == SVf_POK) \
-      ? ((lp = SvCUR(sv)), SvPVX(sv)) \
-      : Zarn_sv_pvn_force_flags(sv, &lp, (flags) | SV_MUTABLE_RETURN))
+     SvPV_force_flags(sv, lp, (flags) | SV_MUTABLE_RETURN)
 #endif
 #ifndef SvPV_force_mutable
 #  define SvPV_force_mutable(sv, lp) SvPV_force_flags_mutable(sv, lp, SV_GMAGIC)

@@ -3,6 +3,7 @@
 #include "test_foundation_support.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <sys/wait.h>
 
 namespace {
@@ -422,6 +423,51 @@ TEST_F(Sv, BlessedValuesAreCursedOnDestruction)
     EXPECT_EQ(SvREFCNT(stash), 1u);
     EXPECT_EQ(ZN_sv_objcount, objs - 1);
     SvREFCNT_dec(stash);
+}
+
+// ---- conversion macros ----
+
+// Each conversion macro evaluates its value once: given *sp-- it takes one
+// value off, whether the value has the form asked for (the inline case) or
+// must be converted.
+TEST_F(Sv, ConversionMacrosTakeTheirValueOnce)
+{
+    SV *iv = Zarn_newSViv(-7), *pv = Zarn_newSVpv("12", 0), *nv = Zarn_newSVnv(2.5);
+    SV *stack[4] = {nullptr, nullptr, nullptr, nullptr};
+    // the value under test on top, a sentinel below it
+    auto taken = [&](SV *top, const std::function<void(SV **&)> &op) {
+        stack[1] = &ZN_sv_undef;
+        stack[2] = top;
+        SV **sp = &stack[2];
+        op(sp);
+        return (int)(&stack[2] - sp);
+    };
+    EXPECT_EQ(taken(iv, [](SV **&sp) { EXPECT_EQ(SvIV(*sp--), -7); }), 1);
+    EXPECT_EQ(taken(pv, [](SV **&sp) { EXPECT_EQ(SvIV(*sp--), 12); }), 1);
+    EXPECT_EQ(taken(iv, [](SV **&sp) { EXPECT_EQ(SvUV(*sp--), (UV)-7); }), 1);
+    EXPECT_EQ(taken(nv, [](SV **&sp) { EXPECT_EQ(SvUV(*sp--), 2u); }), 1);
+    EXPECT_EQ(taken(nv, [](SV **&sp) { EXPECT_EQ(SvNV(*sp--), 2.5); }), 1);
+    EXPECT_EQ(taken(pv, [](SV **&sp) { EXPECT_EQ(SvIV_nomg(*sp--), 12); }), 1);
+    EXPECT_EQ(taken(pv, [](SV **&sp) {
+        STRLEN len = 0;
+        EXPECT_STREQ(SvPV(*sp--, len), "12");
+        EXPECT_EQ(len, 2u);
+    }), 1);
+    EXPECT_EQ(taken(nv, [](SV **&sp) {
+        I32 len = 0;    // any integer variable takes the length
+        EXPECT_STREQ(SvPV(*sp--, len), "2.5");
+        EXPECT_EQ(len, 3);
+    }), 1);
+    EXPECT_EQ(taken(iv, [](SV **&sp) { EXPECT_STREQ(SvPV_nolen(*sp--), "-7"); }), 1);
+    EXPECT_EQ(taken(pv, [](SV **&sp) { STRLEN l; EXPECT_STREQ(SvPVbyte(*sp--, l), "12"); }), 1);
+    EXPECT_EQ(taken(pv, [](SV **&sp) { STRLEN l; EXPECT_STREQ(SvPVutf8(*sp--, l), "12"); }), 1);
+    EXPECT_EQ(taken(pv, [](SV **&sp) { STRLEN l; EXPECT_STREQ(SvPV_force(*sp--, l), "12"); }), 1);
+    EXPECT_EQ(taken(pv, [](SV **&sp) { EXPECT_STREQ(SvPVbyte_nolen(*sp--), "12"); }), 1);
+    EXPECT_EQ(taken(pv, [](SV **&sp) { EXPECT_TRUE(SvTRUE(*sp--)); }), 1);
+    EXPECT_EQ(taken(pv, [](SV **&sp) { EXPECT_NE(SvGROW(*sp--, 64), nullptr); }), 1);
+    EXPECT_GE(SvLEN(pv), 64u);
+    for (SV *v : {iv, pv, nv})
+        SvREFCNT_dec(v);
 }
 
 // ---- constructors and temporaries ----
