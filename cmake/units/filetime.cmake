@@ -2,7 +2,7 @@
 # fuzzer, each with its extension's source built in.
 zarn_fuzz_target(fuzz_bsd_glob t/fuzz/fuzz_bsd_glob.cpp)
 zarn_fuzz_target(fuzz_bsd_realpath t/fuzz/fuzz_bsd_realpath.cpp)
-zarn_fuzz_target(fuzz_time_piece t/fuzz/fuzz_time_piece.cpp t/unit/test_foundation_support.cpp)
+zarn_fuzz_target(fuzz_time_calendar t/fuzz/fuzz_time_calendar.cpp t/unit/test_foundation_support.cpp)
 
 # Time::HiRes loaded into an interpreter of the whole core: the clock
 # functions it leaves for other extensions

@@ -102,7 +102,7 @@ bool leap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 void fail(const char *what, const int *in, const IV *o)
 {
-    fprintf(stderr, "fuzz_time_piece: %s: in %d %d %d %d %d %d -> %ld %ld %ld %ld %ld %ld wday %ld yday %ld\n",
+    fprintf(stderr, "fuzz_time_calendar: %s: in %d %d %d %d %d %d -> %ld %ld %ld %ld %ld %ld wday %ld yday %ld\n",
             what, in[0], in[1], in[2], in[3], in[4], in[5], (long)o[0], (long)o[1], (long)o[2],
             (long)o[3], (long)o[4], (long)o[5], (long)o[6], (long)o[7]);
     abort();
