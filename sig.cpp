@@ -18,6 +18,7 @@ volatile I32 ZN_sig_pending;
 volatile I32 ZN_sig_overflow;
 U32 ZN_signals;
 Sighandler_t ZN_csighandlerp = Zarn_csighandler;
+bool ZN_sig_handler_set;
 Sighandler_t ZN_sighandlerp = Zarn_sighandler;
 SV *ZN_sig_sv;
 
@@ -72,6 +73,8 @@ static Sighandler_t S_action_handler(const struct sigaction *act)
 Sighandler_t Zarn_rsignal(int sig, Sighandler_t handler)
 {
     struct sigaction act, oact;
+    if (handler == ZN_csighandlerp)
+        ZN_sig_handler_set = TRUE;
     S_fill_action(&act, sig, handler);
     if (sigaction(sig, &act, &oact) == -1)
         return (Sighandler_t)SIG_ERR;
@@ -89,6 +92,8 @@ Sighandler_t Zarn_rsignal_state(int sig)
 int Zarn_rsignal_save(int sig, Sighandler_t handler, struct sigaction *save)
 {
     struct sigaction act;
+    if (handler == ZN_csighandlerp)
+        ZN_sig_handler_set = TRUE;
     S_fill_action(&act, sig, handler);
     return sigaction(sig, &act, save);
 }

@@ -1131,7 +1131,7 @@ int Zarn_main(int argc, char **argv, char **env, XSINIT_t xsinit)
         (void)zarn_run(my_zarn);
 
     /* our handlers must not outlive the interpreter */
-    for (int i = 0; ZN_sig_name[i]; i++) {
+    for (int i = 0; ZN_sig_handler_set && ZN_sig_name[i]; i++) {
         const int n = ZN_sig_num[i];
         if (n > 0 && Zarn_rsignal_state(n) == ZN_csighandlerp)
             (void)Zarn_rsignal(n, (Sighandler_t)SIG_DFL);

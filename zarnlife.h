@@ -204,6 +204,9 @@ extern volatile I32 ZN_sig_pending;
 extern volatile I32 ZN_sig_overflow;   /* arrivals past the pending limit */
 extern U32 ZN_signals;
 extern Sighandler_t ZN_csighandlerp;
+/* set once a handler of ours is installed: only then does the exit
+ * have handlers to take back */
+extern bool ZN_sig_handler_set;
 extern Sighandler_t ZN_sighandlerp;
 extern SV *ZN_sig_sv;
 #define ZN_SIG_PENDING_MAX 120

@@ -244,6 +244,8 @@ static void XS_POSIX_sigaction(CV *cv)
             /* the interpreter's handlers take the three-argument form */
             act.sa_sigaction = handler;
             act.sa_flags |= SA_SIGINFO;
+            if (handler == ZN_csighandlerp)
+                ZN_sig_handler_set = TRUE;
         }
         /* NSIG names an alias entry the system does not know: ask the
          * system first, so that a refusal leaves %SIG as it was */
