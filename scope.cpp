@@ -630,6 +630,25 @@ static void
 S_clear_pad_entry(SV **ptr)
 {
     SV *const sv = *ptr;
+    const U32 flags = SvFLAGS(sv);
+    /* most lexicals are plain scalars or strong references: undefined
+     * without the general steps, in the same order */
+    if (SvREFCNT(sv) <= 1
+        && !(flags & (SVs_OBJECT | SVf_READONLY | SVf_FAKE | SVs_MAGICAL | SVf_OOK))
+        && (flags & SVTYPEMASK) - SVt_IV <= (U32)(SVt_PVMG - SVt_IV)) {
+        if (!(flags & SVf_ROK)) {
+            SvFLAGS(sv) = (flags & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVs_PADSTALE;
+            return;
+        }
+        if (!(flags & SVprv_WEAKREF)) {
+            SV *const target = SvRV(sv);
+            SvRV_set(sv, NULL);
+            SvFLAGS(sv) = flags & ~SVf_ROK;
+            SvREFCNT_dec(target);
+            SvFLAGS(sv) = (SvFLAGS(sv) & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVs_PADSTALE;
+            return;
+        }
+    }
     if (SvREFCNT(sv) <= 1 && !SvOBJECT(sv)) {
         /* ours alone: clear it in place and keep its allocation */
         if (SvPADMY(sv) && !SvFAKE(sv))
@@ -730,6 +749,54 @@ Zarn_leave_scope(I32 base)
 
     while (ZN_savestack_ix > base) {
         ZN_tainted = FALSE;
+        /* The kinds every call and block leaves are undone here, each
+         * popped whole before it acts: an action may run code (DESTROY)
+         * that saves and leaves scopes of its own. */
+        {
+            ANY *const ss = ZN_savestack;
+            const I32 top = ZN_savestack_ix - 1;
+            switch (ss[top].any_i32) {
+            case SAVEt_INT:
+                if (top < 2)
+                    break;
+                ZN_savestack_ix = top - 2;
+                *(int *)ss[top - 1].any_ptr = (int)ss[top - 2].any_i32;
+                continue;
+            case SAVEt_COMPPAD: {
+                if (top < 1)
+                    break;
+                ZN_savestack_ix = top - 1;
+                PAD *const pad = (PAD *)ss[top - 1].any_ptr;
+                ZN_comppad = pad;
+                ZN_curpad = pad ? AvARRAY(pad) : NULL;
+                continue;
+            }
+            case SAVEt_CLEARSV:
+                if (top < 1)
+                    break;
+                ZN_savestack_ix = top - 1;
+                S_clear_pad_entry(&ZN_curpad[ss[top - 1].any_long]);
+                continue;
+            case SAVEt_FREESV:
+                if (top < 1)
+                    break;
+                ZN_savestack_ix = top - 1;
+                SvREFCNT_dec((SV *)ss[top - 1].any_ptr);
+                continue;
+            case SAVEt_SPTR:
+            case SAVEt_VPTR:
+            case SAVEt_APTR:
+            case SAVEt_HPTR:
+            case SAVEt_PPTR:
+                if (top < 2)
+                    break;
+                ZN_savestack_ix = top - 2;
+                *(void **)ss[top - 1].any_ptr = ss[top - 2].any_ptr;
+                continue;
+            default:
+                break;
+            }
+        }
         const I32 type = SSPOPINT;
         if ((U32)type > SAVEt_LAST)
             Zarn_croak("panic: leave_scope inconsistency");
