@@ -518,6 +518,35 @@ static bool S_can_start_ident(const char *name, STRLEN len, bool utf8)
     return isALPHA(c) || c == '_';
 }
 
+/* A class's entry for a method name.  The name is a shared key, as are
+ * the keys of a plain symbol table, so the entry holding that very key
+ * is the one; anything else (a tied or rehashed table, a key stored
+ * with other flags, no entry) takes the general fetch. */
+static inline HE *S_stash_entry(HV *stash, SV *meth, U32 hash)
+{
+    HE **const ary = HvARRAY(stash);
+    if (ary && !HvREHASH(stash) && SvIsCOW_shared_hash(meth)) {
+        bool plain = !SvMAGICAL(stash);
+        if (!plain && !SvGMAGICAL(stash)) {
+            plain = TRUE;
+            for (const MAGIC *mg = SvMAGIC(stash); mg; mg = mg->mg_moremagic)
+                if (mg->mg_type == ZARN_MAGIC_tied)
+                    plain = FALSE;
+        }
+        if (plain) {
+            const char *const key = SvPVX(meth);
+            for (HE *he = ary[hash & HvMAX(stash)]; he; he = HeNEXT(he)) {
+                if (HeKEY(he) == key) {
+                    if (HeVAL(he) != &ZN_sv_placeholder)
+                        return he;
+                    break;
+                }
+            }
+        }
+    }
+    return Zarn_hv_fetch_ent(stash, meth, 0, hash);
+}
+
 static SV *S_method_common(SV *meth, const U32 *hashp)
 {
     SV *const sv = *(ZN_stack_base + TOPMARK + 1);
@@ -579,7 +608,7 @@ fetch:
     if (hashp && stash) {
         /* the class's own sub, or an inherited one cached while no sub
          * definition or @ISA change has moved the generation on */
-        HE *const he = Zarn_hv_fetch_ent(stash, meth, 0, *hashp);
+        HE *const he = S_stash_entry(stash, meth, *hashp);
         if (he) {
             GV *const gv = (GV *)HeVAL(he);
             if (SvTYPE(gv) == SVt_PVGV && isGV_with_GP(gv) && GvCV(gv)) {
