@@ -333,10 +333,13 @@ extern "C" AV *Zarn_av_make(I32 size, SV **strp)
         AvARRAY(av) = ary;
         AvFILLp(av) = AvMAX(av) = size - 1;
         for (i = 0; i < size; i++) {
-            ary[i] = Zarn_newSV(0);
-            /* get magic, no stealing, shared keys kept shared */
-            Zarn_sv_setsv_flags(ary[i], *strp,
-                                SV_DO_GET_MAGIC | SV_NO_STEALING | SV_SHARE_KEYS | SV_SHARE_OTHER);
+            SV *const nsv = Zarn_newSV(0);
+            ary[i] = nsv;
+            /* get magic, no stealing, shared keys kept shared; a number,
+             * reference or undef (which have no magic) is copied inline */
+            if (!Zarn_sv_setsv_bodyless(nsv, *strp))
+                Zarn_sv_setsv_flags(nsv, *strp,
+                                    SV_DO_GET_MAGIC | SV_NO_STEALING | SV_SHARE_KEYS | SV_SHARE_OTHER);
             strp++;
         }
     }

@@ -584,13 +584,13 @@ OP *Zarn_pp_aelem(void)
     dSP;
     {
         /* An integer subscript inside a plain array, read or written in
-         * place: no localizing, deferring, lvalue sub, array base or magic
-         * on either side. */
+         * place: no localizing, lvalue sub, array base or magic on either
+         * side.  A deferred element that exists is the element itself. */
         SV *const esv = TOPs;
         AV *const a = (AV *)TOPm1s;
         if ((SvFLAGS(esv) & (SVf_IOK | SVs_GMG)) == SVf_IOK && SvTYPE(a) == SVt_PVAV
             && !(SvFLAGS(a) & (SVs_GMG | SVs_SMG | SVs_RMG)) && !AvREIFY(a)
-            && !(ZN_op->op_private & (OPpLVAL_INTRO | OPpLVAL_DEFER | OPpMAYBE_LVSUB))
+            && !(ZN_op->op_private & (OPpLVAL_INTRO | OPpMAYBE_LVSUB))
             && !(ZN_curcop && (CopHINTS_get(ZN_curcop) & HINT_ARYBASE_USED))) {
             const IV i = SvIVX(esv);
             if (i >= 0 && i <= AvFILLp(a)) {
@@ -678,8 +678,9 @@ __attribute__((noinline)) static OP *S_aelem_general(void)
 __attribute__((noinline)) static OP *S_helem_general(void);
 
 /* An existing element of a plain hash under a plain string key, read or
- * written in place: the search of the general path without its magic,
- * restricted-hash, key-flag and creation cases, which all go there. */
+ * written in place (a deferred one too, as it exists): the search of the
+ * general path without its magic, restricted-hash, key-flag and creation
+ * cases, which all go there. */
 OP *Zarn_pp_helem(void)
 {
     dSP;
@@ -688,7 +689,7 @@ OP *Zarn_pp_helem(void)
     const U32 kf = SvFLAGS(keysv);
     if ((kf & (SVf_POK | SVf_ROK | SVf_UTF8 | SVs_GMG)) == SVf_POK && SvTYPE(hv) == SVt_PVHV
         && !(SvFLAGS(hv) & (SVs_GMG | SVs_SMG | SVs_RMG | SVphv_REHASH)) && HvARRAY(hv)
-        && !(ZN_op->op_private & (OPpLVAL_INTRO | OPpLVAL_DEFER | OPpMAYBE_LVSUB))) {
+        && !(ZN_op->op_private & (OPpLVAL_INTRO | OPpMAYBE_LVSUB))) {
         const char *const key = SvPVX_const(keysv);
         const STRLEN klen = SvCUR(keysv);
         U32 hash;
@@ -770,7 +771,56 @@ __attribute__((noinline)) static OP *S_helem_general(void)
 
 /* ---- whole arrays and hashes through references, globs and names ---- */
 
+/* An integer into a pad target that holds a plain number or nothing:
+ * what sv_setiv does there, without its calls. */
+static inline void S_targ_setiv(SV *targ, IV i)
+{
+    const U32 f = SvFLAGS(targ);
+    if ((f & (SVTYPEMASK | SVf_THINKFIRST | SVs_GMG | SVs_SMG | SVs_RMG)) == SVt_IV
+        && !(ZN_tainting && ZN_tainted)) {
+        SvFLAGS(targ) = (f & ~(U32)(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
+        SvIV_set(targ, i);
+    } else {
+        Zarn_sv_setiv(targ, i);
+        SvSETMAGIC(targ);
+    }
+}
+
+__attribute__((noinline)) static OP *S_rv2av_general(void);
+
+/* The common cases out of line of the rest: a plain reference or a glob
+ * giving the container itself, and the element count of a referenced
+ * plain array. */
 OP *Zarn_pp_rv2av(void)
+{
+    SV **const sp = ZN_stack_sp;
+    SV *const sv = *sp;
+    const svtype type = ZN_op->op_type == OP_RV2AV ? SVt_PVAV : SVt_PVHV;
+    const U8 flags = ZN_op->op_flags;
+    if (SvROK(sv)) {
+        SV *const c = SvRV(sv);
+        if (SvTYPE(c) == type && !SvAMAGIC(sv)) {
+            if (flags & OPf_REF) {
+                *sp = c;
+                return NORMAL;
+            }
+            if ((flags & OPf_WANT) == OPf_WANT_SCALAR && type == SVt_PVAV
+                && !(ZN_op->op_private & (OPpMAYBE_LVSUB | OPpLVAL_INTRO)) && !SvRMAGICAL(c)) {
+                SV *const targ = ZN_curpad[ZN_op->op_targ];
+                S_targ_setiv(targ, (IV)AvFILLp((AV *)c) + 1);
+                *sp = targ;
+                return NORMAL;
+            }
+        }
+    } else if ((flags & OPf_REF) && SvTYPE(sv) == SVt_PVGV && isGV_with_GP(sv)
+               && !(ZN_op->op_private & OPpLVAL_INTRO)) {
+        *sp = type == SVt_PVAV ? (SV *)GvAVn((GV *)sv) : (SV *)GvHVn((GV *)sv);
+        return NORMAL;
+    }
+    return S_rv2av_general();
+}
+
+__attribute__((noinline)) static OP *S_rv2av_general(void)
 {
     dSP;
     SV *sv = TOPs;

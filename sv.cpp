@@ -252,6 +252,21 @@ Zarn_offer_nice_chunk(void *chunk, U32 chunk_size)
 /* ------------------------------------------------------------------ */
 /* constructors of empty values, upgrade, growth                      */
 
+/* Small bodies are zeroed with fixed-size stores: a variable-length
+ * memset costs more than the rest of an upgrade. */
+static inline void
+S_zero_body(void *p, unsigned size)
+{
+    switch (size) {
+    case 8: memset(p, 0, 8); break;
+    case 12: memset(p, 0, 12); break;
+    case 16: memset(p, 0, 16); break;
+    case 20: memset(p, 0, 20); break;
+    case 28: memset(p, 0, 28); break;
+    default: memset(p, 0, size); break;
+    }
+}
+
 extern "C" SV *
 Zarn_newSV(STRLEN len)
 {
@@ -268,24 +283,27 @@ extern "C" SV *
 Zarn_newSV_type(svtype type)
 {
     SV *sv = S_new_SV();
+    if (type == SVt_PVAV || type == SVt_PVHV) {
+        /* a new container: the body of the upgrade from nothing, inline */
+        const struct body_details *const nd = &ZN_bodies_by_type[type];
+        char *const alloc = (char *)S_new_body(type);
+        S_zero_body(alloc, nd->body_size);
+        SvANY(sv) = (void *)(alloc - nd->offset);
+        sv->sv_u.svu_array = NULL;
+        if (type == SVt_PVAV) {
+            SvFLAGS(sv) = SVt_PVAV | SVpav_REAL;
+            AvMAX((AV *)sv) = -1;
+            AvFILLp((AV *)sv) = -1;
+        } else {
+            SvFLAGS(sv) = SVt_PVHV | SVphv_SHAREKEYS;
+            HvMAX((HV *)sv) = 7;
+        }
+        return sv;
+    }
     Zarn_sv_upgrade(sv, type);
     return sv;
 }
 
-/* Small bodies are zeroed with fixed-size stores: a variable-length
- * memset costs more than the rest of an upgrade. */
-static inline void
-S_zero_body(void *p, unsigned size)
-{
-    switch (size) {
-    case 8: memset(p, 0, 8); break;
-    case 12: memset(p, 0, 12); break;
-    case 16: memset(p, 0, 16); break;
-    case 20: memset(p, 0, 20); break;
-    case 28: memset(p, 0, 28); break;
-    default: memset(p, 0, size); break;
-    }
-}
 
 static void
 S_bless_io_handle(SV *io)
@@ -740,13 +758,11 @@ S_main_stack_floor(void)
     return (char *)(top - rl.rlim_cur + 512 * 1024);
 }
 
-static bool
-S_stack_is_low(void)
+__attribute__((noinline)) static void
+S_find_stack_floor(void)
 {
-    if (!S_stack_known) {
-        S_stack_known = TRUE;
-        S_stack_floor = S_main_stack_floor();
-    }
+    S_stack_known = TRUE;
+    S_stack_floor = S_main_stack_floor();
     if (!S_stack_floor && !S_stack_asked) {
         S_stack_asked = TRUE;
         pthread_attr_t attr;
@@ -758,6 +774,13 @@ S_stack_is_low(void)
             pthread_attr_destroy(&attr);
         }
     }
+}
+
+static inline bool
+S_stack_is_low(void)
+{
+    if (unlikely(!S_stack_known))
+        S_find_stack_floor();
     char probe;
     return S_stack_floor && &probe < S_stack_floor;
 }
@@ -802,6 +825,19 @@ Zarn_sv_free2(SV *sv)
             S_del_SV(sv, f);
             return;
         }
+    }
+    /* A plain strong reference: the head adds no depth of its own, the
+     * referent's free checks the stack.  Same order as the full path: the
+     * referent goes first, while the head still points at it. */
+    if (type == SVt_IV && !S_free_queued
+        && (f & (SVf_ROK | SVprv_WEAKREF | SVf_READONLY | SVf_FAKE)) == SVf_ROK) {
+        SV *const target = SvRV(sv);
+        SvREFCNT_dec(target);
+        SvFLAGS(sv) &= SVf_BREAK;
+        SvFLAGS(sv) |= SVTYPE_FREE;
+        if (!SvREFCNT(sv))    /* else a destructor kept the head */
+            S_del_SV(sv, SvFLAGS(sv));
+        return;
     }
     if (SvIMMORTAL(sv)) {
         SvREFCNT(sv) = ZN_IMMORTAL_REFCNT;
@@ -1212,10 +1248,10 @@ extern "C" SV *
 Zarn_newRV_noinc(SV *target)
 {
     SV *sv = S_new_SV();
-    Zarn_sv_upgrade(sv, SVt_IV);
+    SvANY(sv) = ZN_BODYLESS_IV(sv);
     SvTEMP_off(target);   /* the reference owns it now */
-    SvRV_set(sv, target);
-    SvROK_on(sv);
+    sv->sv_u.svu_rv = target;
+    SvFLAGS(sv) = SVt_IV | SVf_ROK;
     return sv;
 }
 
