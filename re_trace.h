@@ -62,6 +62,12 @@ ZN_EXTERN_C U32 my_re_debug_cur;
 #define RE_IF(mask, ...) do { if (re_debug_flags & (mask)) { __VA_ARGS__; } } while (0)
 #define RE_IF_ALL(mask, ...) do { if ((re_debug_flags & (mask)) == (mask)) { __VA_ARGS__; } } while (0)
 #define RE_ERR (Zarn_ZarnIO_stderr())
+/* the pad switch around embedded code, when $^D asks for it */
+#define RE_PAD_TRACE(what, pad, curpad) do { \
+        if ((ZN_debug & 0x104000) == 0x104000) \
+            RE_PR("Pad 0x%lx[0x%lx] " what "\n", (unsigned long)PTR2UV(pad), \
+                  (unsigned long)PTR2UV(curpad)); \
+    } while (0)
 
 #else
 
@@ -70,6 +76,7 @@ ZN_EXTERN_C U32 my_re_debug_cur;
 #define RE_FLAGS_CUR
 #define RE_IF(mask, ...)
 #define RE_IF_ALL(mask, ...)
+#define RE_PAD_TRACE(what, pad, curpad)
 
 #endif
 

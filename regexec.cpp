@@ -257,6 +257,9 @@ S_regtry(regmatch_info *ri, char **startpos)
             RE_FLAGS_CUR;
             DEBUG_EXECUTE_r(RE_PR("  setting stack tmpbase at %ld\n",
                                   (long)(ZN_stack_sp - ZN_stack_base)));
+            DEBUG_STATE_r(RE_PR("  Setting an EVAL scope, savestack=%ld\n",
+                                (long)ZN_savestack_ix));
+            ri->eval_ss = ZN_savestack_ix;
         });
         S_eval_scope(ri, prog);
     }
@@ -314,8 +317,8 @@ static bool S_node_start_class(U8 op)
 
 #ifdef ZARN_RE_DEBUG
 /* the first word the trie behind start class ac reads at s, walking its
- * bytes as they are (0 when none or when the words fold) */
-static U32 S_ac_word(const reg_program *pr, const regnode *ac, const char *s)
+ * characters as they are (0 when none or when the words fold) */
+static U32 S_ac_word(const reg_program *pr, const regnode *ac, const char *s, bool utf8)
 {
     const reg_ac_data *const a = (const reg_ac_data *)pr->data->data[RXN_ARG(ac)];
     const reg_trie_data *const t = (const reg_trie_data *)pr->data->data[a->trie];
@@ -323,12 +326,15 @@ static U32 S_ac_word(const reg_program *pr, const regnode *ac, const char *s)
         return 0;
     const char *const e = ZN_reg_state.regeol;
     U32 state = t->startstate;
-    for (const char *p = s; state; p++) {
+    for (const char *p = s; state;) {
         if (t->states[state].wordnum)
             return t->states[state].wordnum;
         if (p >= e)
             break;
-        state = ZN_TRIE_NEXT(t, state, t->charmap[(U8)*p]);
+        STRLEN l = 1;
+        const UV c = utf8 ? S_decode(p, e, &l) : (U8)*p;
+        state = ZN_TRIE_NEXT(t, state, Zarn_reg_trie_charid(t, c));
+        p += l;
     }
     return 0;
 }
@@ -392,6 +398,7 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
     reginfo.till = stringarg + minend;
     reginfo.ganch = strbeg;
     reginfo.cutpoint = NULL;
+    RE_DEBUG_ONLY(reginfo.eval_ss = ZN_savestack_ix);
     rs->bostr = strbeg;
     rs->regeol = strend;
     s = stringarg;
@@ -496,11 +503,15 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         const bool float_sub = sb && (sb->data[1].substr || sb->data[1].utf8_substr);
         if (anch_sub && (prog->intflags & INTF_SKIP)) {
             SV *const must = S_sub_in(prog, 0, utf8);
-            if (must == &ZN_sv_undef || !SvCUR(must))
+            if (must == &ZN_sv_undef || !SvCUR(must)) {
+                DEBUG_EXECUTE_r(RE_PR("Not present...\n"));
                 goto phooey;
+            }
             const char ch = SvPVX(must)[0];
+            RE_DEBUG_ONLY(bool seen = false);
             while (s < strend) {
                 if (*s == ch) {
+                    RE_DEBUG_ONLY(seen = true);
                     char *t = s;
                     if (S_regtry(&reginfo, &t))
                         goto got_it;
@@ -514,6 +525,10 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
                 }
                 s++;
             }
+            DEBUG_EXECUTE_r({
+                if (!seen)
+                    RE_PR("Did not find anchored character...\n");
+            });
             goto phooey;
         }
         if (anch_sub || (float_sub && sb->data[1].max_offset < (I32)(strend - s))) {
@@ -552,7 +567,7 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
                         break;
                     }
                     DEBUG_TRIE_EXECUTE_r(RE_PR("Matches word #%lx at position %ld. Trying full "
-                                               "pattern...\n", (unsigned long)S_ac_word(pr, cls, s),
+                                               "pattern...\n", (unsigned long)S_ac_word(pr, cls, s, utf8),
                                                (long)(s - strbeg)));
                     char *t = s;
                     if (S_regtry(&reginfo, &t))
@@ -611,16 +626,20 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             for (;;) {
                 if (copy) {
                     s = Zarn_re_find_byclass(copy, s, rs->regeol, utf8);
-                    if (!s || s > strend)
+                    if (!s || s > strend) {
+                        DEBUG_EXECUTE_r(RE_PR("Contradicts stclass... [regexec_flags]\n"));
                         break;
+                    }
                     if (check && !Zarn_re_find_node(prog, node, s, s, utf8)) {
                         s += bytes ? 1 : UTF8SKIP(s);
                         continue;
                     }
                 } else {
                     s = Zarn_re_find_node(prog, node, s, strend, utf8);
-                    if (!s)
+                    if (!s) {
+                        DEBUG_EXECUTE_r(RE_PR("Contradicts stclass... [regexec_flags]\n"));
                         break;
+                    }
                 }
                 char *t = s;
                 if (S_regtry(&reginfo, &t))
@@ -647,11 +666,26 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         if (sb && (sb->data[1].substr || sb->data[1].utf8_substr)
             && sb->data[1].min_offset >= 0) {
             SV *const f = S_sub_in(prog, 1, utf8);
-            if (!f || f == &ZN_sv_undef)
+            if (!f || f == &ZN_sv_undef) {
+                DEBUG_EXECUTE_r(RE_PR("Not present...\n"));
                 goto phooey;
+            }
             char *const last = S_last_place(&reginfo, f, s, rs->regeol, multiline, flags);
-            if (!last)
+            if (!last) {
+                /* the precheck found it when it is the check text */
+                DEBUG_EXECUTE_r({
+                    if (have_check
+                        && ((sb->data[1].substr && sb->data[2].substr == sb->data[1].substr)
+                            || (sb->data[1].utf8_substr
+                                && sb->data[2].utf8_substr == sb->data[1].utf8_substr)))
+                        RE_PR("%sCan't trim the tail, match fails (should not happen)%s\n",
+                              RE_C(4), RE_C(5));
+                    else
+                        RE_PR("Did not find %s substr %s%s...\n", "floating",
+                              my_re_sub_quote(f, 0), SvTAIL(f) ? "$" : "");
+                });
                 goto phooey;
+            }
             char *const lim = HOP3c(last, -sb->data[1].min_offset, strbeg);
             if (lim < strend)
                 strend = lim;
@@ -711,8 +745,11 @@ got_it:
         prog->extflags |= RXf_TAINTED_SEEN;
     else
         prog->extflags &= ~RXf_TAINTED_SEEN;
-    if (rs->reg_eval_set)
+    if (rs->reg_eval_set) {
+        DEBUG_STATE_r(RE_PR("  Clearing an EVAL scope, savestack=%ld..%ld\n",
+                            (long)reginfo.eval_ss, (long)ZN_savestack_ix));
         S_restore_pos(prog);
+    }
     if (RX_NAME_TABLE(rx))
         Zarn_hv_iterinit(RX_NAME_TABLE(rx));
     if (flags & EXEC_NOT_FIRST)
@@ -734,8 +771,11 @@ got_it:
 
 phooey:
     DEBUG_EXECUTE_r(RE_PR("%sMatch failed%s\n", RE_C(4), RE_C(5)));
-    if (rs->reg_eval_set)
+    if (rs->reg_eval_set) {
+        DEBUG_STATE_r(RE_PR("  Clearing an EVAL scope, savestack=%ld..%ld\n",
+                            (long)reginfo.eval_ss, (long)ZN_savestack_ix));
         S_restore_pos(prog);
+    }
     if (swap) {
         Safefree(prog->offs);
         prog->offs = swap;
@@ -784,6 +824,7 @@ S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
             bool multiline, bool utf8, U32 flags)
 {
     struct reg_state *rs = &ZN_reg_state;
+    RE_FLAGS_CUR;
     struct reg_substrs *sb = prog->substrs;
     char *strbeg = rs->bostr;
     SV *must;
@@ -802,8 +843,10 @@ S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
         back_max = sb->data[1].max_offset;
         back_min = sb->data[1].min_offset;
     }
-    if (!must || must == &ZN_sv_undef)
+    if (!must || must == &ZN_sv_undef) {
+        DEBUG_EXECUTE_r(RE_PR("Not present...\n"));
         return 0;
+    }
     tail = SvTAIL(must) != 0;
     const bool studied = S_studied_ok(flags, ri->subject, strbeg, strend, must, multiline);
     I32 iter = -1;
@@ -822,8 +865,13 @@ S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
             found = S_scream_walk(ri->subject, strbeg, strend, from, strend, must, &iter, &walked);
         else
             found = S_sub_find(from, strend, must, multiline);
-        if (!found)
+        if (!found) {
+            DEBUG_EXECUTE_r(RE_PR("Did not find %s substr %s%s...\n",
+                                  must == sb->data[0].substr || must == sb->data[0].utf8_substr
+                                      ? "anchored" : "floating",
+                                  my_re_sub_quote(must, 0), tail ? "$" : ""));
             return 0;
+        }
         s = found;
         if (HOP3c(s, -back_max, strbeg) > last1) {
             last1 = HOP3c(s, -back_min, strbeg);

@@ -102,6 +102,9 @@ typedef struct reginfo {
     SV *subject;
     char *ganch;
     char *cutpoint;
+#ifdef ZARN_RE_DEBUG
+    I32 eval_ss;    /* the save stack where the code blocks' scope began */
+#endif
 } regmatch_info;
 
 typedef struct regmatch_state regmatch_state;

@@ -83,6 +83,12 @@ bool S_fold_eq(const char *pat, STRLEN plen, bool putf8, const char *s, const ch
 /* next start in s..last that the single program node n allows */
 char *Zarn_re_find_node(const regexp *prog, const regnode *n, char *s, char *last, bool utf8);
 
+#ifdef ZARN_RE_DEBUG
+/* a must-have text for the trace, built in scratch pad n: quoted, cut at
+ * 60, without the newline a tail mark appends */
+const char *my_re_sub_quote(SV *little, int n);
+#endif
+
 ZN_END_EXTERN_C
 
 #endif

@@ -259,8 +259,51 @@ static bool S_text_at(const char *at, const char *strend, SV *check, bool ml)
 }
 
 #ifdef ZARN_RE_DEBUG
+extern "C" const char *my_re_sub_quote(SV *little, int n)
+{
+    SV *const d = ZN_debug_pad[n];
+    const STRLEN l = SvCUR(little);
+    Zarn_pv_pretty(d, SvPVX(little), SvTAIL(little) && l ? l - 1 : l, 60, RE_C(0), RE_C(1),
+                   PV_PRETTY_QUOTE | PV_PRETTY_ELLIPSES | PV_ESCAPE_RE
+                       | (SvUTF8(little) ? PV_ESCAPE_UNI : 0));
+    return SvPVX(d);
+}
+
+enum { OTHER_AT, OTHER_GIVE_UP, OTHER_TRY_FLOATING, OTHER_TRY_ANCHORED };
+
+/* The verdict on the text that is not the check (which is the check's
+ * entry): where it stands, or that it rules out this occurrence of the
+ * check and where the search goes on. */
+static void S_trace_other(bool found, int which, SV *other, int how, long off)
+{
+    RE_PR("%s %s substr %s%s", found ? "Found" : "Contradicts",
+          which == 1 ? "anchored" : "floating", my_re_sub_quote(other, 1),
+          SvTAIL(other) ? "$" : "");
+    switch (how) {
+    case OTHER_AT:
+        RE_PR(" at offset %ld...\n", off);
+        break;
+    case OTHER_GIVE_UP:
+        RE_PR(", giving up...\n");
+        break;
+    case OTHER_TRY_FLOATING:
+        RE_PR(", trying floating at offset %ld...\n", off);
+        break;
+    default:
+        RE_PR(", trying anchored starting at offset %ld...\n", off);
+        break;
+    }
+}
+/* where the text that is not the check stood when S_other_at took it */
+#define OTHER_PLACE(t) (which == 1 ? S_hop((t), a_off, strend, utf8) : memo.found)
+#endif
+
+#ifdef ZARN_RE_DEBUG
 /* the traced precheck: the heading and the verdict around the search */
 #define INTUIT_BODY my_intuit_body
+/* set when the precheck lets the match start where it was asked to
+ * without looking at the subject */
+static bool S_gave_up;
 extern "C" char *INTUIT_BODY(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
                              re_scream_pos_data *data);
 
@@ -277,10 +320,12 @@ Zarn_re_intuit_start(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
                                 sv ? "Guessing start of match in sv for"
                                    : "Guessing start of match in string for");
     });
+    S_gave_up = false;
     char *const r = INTUIT_BODY(rx, sv, strpos, strend, flags, data);
     DEBUG_EXECUTE_r({
         if (r)
-            RE_PR("%sGuessed:%s match at offset %ld\n", RE_C(4), RE_C(5), (long)(r - strpos));
+            RE_PR("%s%s:%s match at offset %ld\n", RE_C(4), S_gave_up ? "Giving up" : "Guessed",
+                  RE_C(5), (long)(r - strpos));
         else
             RE_PR("%sMatch rejected by optimizer%s\n", RE_C(4), RE_C(5));
     });
@@ -313,18 +358,24 @@ INTUIT_BODY(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
     }
     char *const strbeg = rs->bostr && rs->bostr <= strpos ? rs->bostr : strpos;
     rs->regeol = strend;
-    if (!prog->substrs || fold_varies)
+    if (!prog->substrs || fold_varies) {
+        RE_DEBUG_ONLY(S_gave_up = true);
         return strpos;
+    }
     SV *const check = S_check_form(prog, utf8);
-    if (!check)
+    if (!check) {
+        RE_DEBUG_ONLY(S_gave_up = true);
         return strpos;
+    }
     if (check == &ZN_sv_undef) {
         DEBUG_EXECUTE_r(RE_PR("Non-utf8 string cannot match utf8 check string\n"));
         return NULL;
     }
     /* a \G start is the matcher's to find */
-    if (prog->extflags & RXf_ANCH_GPOS)
+    if (prog->extflags & RXf_ANCH_GPOS) {
+        RE_DEBUG_ONLY(S_gave_up = true);
         return strpos;
+    }
 
     const struct reg_substr_datum *const d = &prog->substrs->data[2];
     const I32 min_off = d->min_offset;
@@ -371,13 +422,28 @@ INTUIT_BODY(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
     char *s = strpos;
     char *t;
     other_memo memo = {NULL, NULL, false};
+    DEBUG_OPTIMISE_MORE_r(RE_PR("Check offset min: %ld Start shift: %ld End shift %ld "
+                                "Real End Shift: %ld\n", (long)min_off,
+                                (long)(S_hop(strpos, min_off, strend, utf8) - strpos),
+                                (long)d->end_shift, (long)(strend - check_end)));
     if (at_start && min_off == max_off && !(prog->extflags & RXf_CANY_SEEN)) {
         /* the text's place is fixed: compare there, search nothing */
-        if (!S_text_at(S_hop(strpos, min_off, strend, utf8), strend, check, ml))
+        char *const at = S_hop(strpos, min_off, strend, utf8);
+        if (!S_text_at(at, strend, check, ml)) {
+            DEBUG_EXECUTE_r(RE_PR(SvTAIL(check) && !ml && at <= strend
+                                          && (STRLEN)(strend - at) > SvCUR(check)
+                                      ? "String too long...\n" : "String not equal...\n"));
             goto fail_reward;
-        if (other && !S_other_at(which, strpos, anch, a_off, anch_end, flt, f_min, f_max,
-                                 flt_end, strend, utf8, &memo))
-            goto fail_reward;
+        }
+        if (other) {
+            const bool ok = S_other_at(which, strpos, anch, a_off, anch_end, flt, f_min, f_max,
+                                       flt_end, strend, utf8, &memo);
+            DEBUG_EXECUTE_r(S_trace_other(ok, which, which == 1 ? anch : flt,
+                                          ok ? OTHER_AT : OTHER_GIVE_UP,
+                                          ok ? (long)(OTHER_PLACE(strpos) - strbeg) : 0));
+            if (!ok)
+                goto fail_reward;
+        }
         t = strpos;
         goto at_start_ok;
     }
@@ -393,26 +459,34 @@ INTUIT_BODY(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
         *iter = -1;
         if (ZN_screamfirst[BmRARE(check)] < 0
             && !(SvTAIL(check) && BmRARE(check) == '\n'
-                 && BmPREVIOUS(check) == SvCUR(check) - 1))
+                 && BmPREVIOUS(check) == SvCUR(check) - 1)) {
+            /* the tables know the subject lacks the text's rarest byte */
+            DEBUG_EXECUTE_r(RE_PR("Not present...\n"));
             goto fail_reward;
+        }
     }
     for (;;) {
         char *const from = S_hop(s, min_off, strend, utf8);
         char *found;
+        DEBUG_OPTIMISE_MORE_r(RE_PR("Check offset min:%ld max:%ld S:%ld t:%ld D:%ld end:%ld\n",
+                                    (long)min_off, (long)max_off, (long)(s - strbeg),
+                                    (long)(from - strbeg), (long)(from - s),
+                                    (long)(check_end - strbeg)));
         if (studied) {
             found = S_scream_walk(sv, strbeg, strend, from, check_end, check, iter, &walked);
             if (data)
                 *data->scream_olds = found;
-        } else
+        } else {
+            DEBUG_OPTIMISE_MORE_r({
+                const long n = check_end > from ? (long)(check_end - from) : 0;
+                RE_PR("fbm_instr len=%d str=<%.*s>\n", (int)n, (int)(n > 20 ? 20 : n), from);
+            });
             found = S_sub_find(from, check_end, check, ml);
+        }
         DEBUG_EXECUTE_r({
-            SV *const d = ZN_debug_pad[0];
-            Zarn_pv_pretty(d, SvPVX(check), SvCUR(check) - (SvTAIL(check) ? 1 : 0), 60,
-                           RE_C(0), RE_C(1), PV_PRETTY_QUOTE | PV_PRETTY_ELLIPSES | PV_ESCAPE_RE
-                               | (SvUTF8(check) ? PV_ESCAPE_UNI : 0));
             RE_PR("%s %s substr %s%s%s", found ? "Found" : "Did not find",
-                  which == 1 ? "floating" : "anchored", SvPVX(d), SvTAIL(check) ? "$" : "",
-                  found ? " at offset " : "...\n");
+                  which == 1 ? "floating" : "anchored", my_re_sub_quote(check, 0),
+                  SvTAIL(check) ? "$" : "", found ? " at offset " : "...\n");
             if (found)
                 RE_PR("%ld...\n", (long)(found - strbeg));
         });
@@ -423,9 +497,15 @@ INTUIT_BODY(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
                 goto fail_reward;
             if (max_off != LEN_INF && found > S_hop(strpos, max_off, strend, utf8))
                 goto fail_reward;
-            if (other && !S_other_at(which, strpos, anch, a_off, anch_end, flt, f_min, f_max,
-                                     flt_end, strend, utf8, &memo))
-                goto fail_reward;
+            if (other) {
+                const bool ok = S_other_at(which, strpos, anch, a_off, anch_end, flt, f_min,
+                                           f_max, flt_end, strend, utf8, &memo);
+                DEBUG_EXECUTE_r(S_trace_other(ok, which, which == 1 ? anch : flt,
+                                              ok ? OTHER_AT : OTHER_GIVE_UP,
+                                              ok ? (long)(OTHER_PLACE(strpos) - strbeg) : 0));
+                if (!ok)
+                    goto fail_reward;
+            }
             t = strpos;
             goto at_start_ok;
         }
@@ -444,26 +524,43 @@ INTUIT_BODY(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
                  * use; the anchored text must stand at its offset from a
                  * start that this occurrence still allows */
                 char *const hi = S_hop(found, -f_min, strbeg, utf8);
-                char *const p = S_find_other(&memo, S_hop(t, a_off, strend, utf8), anch_end, anch);
-                if (!p)
+                char *const afrom = S_hop(t, a_off, strend, utf8);
+                DEBUG_EXECUTE_r(RE_PR("Looking for anchored substr starting at offset %ld...\n",
+                                      (long)(afrom - strbeg)));
+                char *const p = S_find_other(&memo, afrom, anch_end, anch);
+                if (!p) {
+                    DEBUG_EXECUTE_r(S_trace_other(false, which, anch, OTHER_GIVE_UP, 0));
                     goto fail_reward;
+                }
                 char *const st = S_hop(p, -a_off, strbeg, utf8);
                 if (st <= hi) {
+                    DEBUG_EXECUTE_r(S_trace_other(true, which, anch, OTHER_AT, (long)(p - strbeg)));
                     t = st > t ? st : t;
                     goto placed;
                 }
                 s = st;
+                DEBUG_EXECUTE_r(S_trace_other(false, which, anch, OTHER_TRY_FLOATING,
+                                              (long)(S_hop(s, min_off, strend, utf8) - strbeg)));
             } else {
                 /* the start is fixed by the anchored text: the floating
                  * one must lie in its window from there */
-                char *const p = S_find_other(&memo, S_hop(t, f_min, strend, utf8), flt_end, flt);
-                if (!p)
+                char *const ffrom = S_hop(t, f_min, strend, utf8);
+                DEBUG_EXECUTE_r(RE_PR("Looking for %s substr starting at offset %ld...\n",
+                                      "floating", (long)(ffrom - strbeg)));
+                char *const p = S_find_other(&memo, ffrom, flt_end, flt);
+                if (!p) {
+                    DEBUG_EXECUTE_r(S_trace_other(false, which, flt, OTHER_GIVE_UP, 0));
                     goto fail_reward;
-                if (f_max == LEN_INF || p <= S_hop(t, f_max, strend, utf8))
+                }
+                if (f_max == LEN_INF || p <= S_hop(t, f_max, strend, utf8)) {
+                    DEBUG_EXECUTE_r(S_trace_other(true, which, flt, OTHER_AT, (long)(p - strbeg)));
                     goto placed;
+                }
                 char *const st = S_hop(p, -f_max, strbeg, utf8);
                 char *const next = S_hop(t, 1, strend, utf8);
                 s = st > next ? st : next;
+                DEBUG_EXECUTE_r(S_trace_other(false, which, flt, OTHER_TRY_ANCHORED,
+                                              (long)(S_hop(s, min_off, strend, utf8) - strbeg)));
             }
             if (s >= strend)
                 goto fail_reward;
@@ -473,16 +570,30 @@ INTUIT_BODY(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
                 /* starts from t up to the last one this occurrence of the
                  * check text allows: the first the class takes */
                 char *const last = S_hop(found, -min_off, strbeg, utf8);
-                char *const c = Zarn_re_find_byclass(cls, t, S_hop(last, 1, strend, utf8), utf8);
+                char *const lim = S_hop(last, 1, strend, utf8);
+                DEBUG_EXECUTE_r(RE_PR("start_shift: %ld check_at: %ld s: %ld endpos: %ld\n",
+                                      (long)min_off, (long)(found - strbeg), (long)(t - strbeg),
+                                      (long)(lim - strbeg)));
+                char *const c = Zarn_re_find_byclass(cls, t, lim, utf8);
                 if (c && c <= last) {
+                    DEBUG_EXECUTE_r({
+                        if (c == t)
+                            RE_PR("Does not contradict STCLASS...\n");
+                        else
+                            RE_PR("By STCLASS: moving %ld --> %ld\n", (long)(t - strbeg),
+                                  (long)(c - strbeg));
+                    });
                     t = c;
                     goto decided;
                 }
                 /* none: a later start needs a later occurrence; none at
                  * the end is the class's finding, not the text's */
-                s = S_hop(last, 1, strend, utf8);
-                if (s >= strend)
+                s = lim;
+                if (s >= strend) {
+                    DEBUG_EXECUTE_r(RE_PR("Could not match STCLASS...\n"));
                     return NULL;
+                }
+                DEBUG_EXECUTE_r(RE_PR("This position contradicts STCLASS...\n"));
                 continue;
             }
             goto decided;
@@ -491,17 +602,58 @@ INTUIT_BODY(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
          * where the search does */
         if (t != strbeg && t[-1] != '\n'
             && !(t == strpos && (prog->intflags & INTF_IMPLICIT))) {
+            DEBUG_EXECUTE_r(RE_PR("Looking for /%s^%s/m starting at offset %ld...\n", RE_C(0),
+                                  RE_C(1), (long)(t - strbeg)));
             char *const nl = (char *)memchr(t, '\n', strend - t);
-            if (!nl)
+            if (!nl) {
+                DEBUG_EXECUTE_r(RE_PR("Did not find /%s^%s/m...\n", RE_C(0), RE_C(1)));
                 goto fail_reward;
+            }
             t = nl + 1;
-        }
+            DEBUG_EXECUTE_r({
+                char *const cf = S_hop(t, min_off, strend, utf8);
+                if (cf <= found)
+                    RE_PR("Found /%s^%s/m at offset %ld...\n", RE_C(0), RE_C(1),
+                          (long)(t - strbeg));
+                else if (which == 0)
+                    RE_PR("Found /%s^%s/m at offset %ld, rescanning for anchored from offset "
+                          "%ld...\n", RE_C(0), RE_C(1), (long)(t - strbeg), (long)(cf - strbeg));
+                else
+                    RE_PR("Found /%s^%s/m, restarting lookup for check-string at offset "
+                          "%ld...\n", RE_C(0), RE_C(1), (long)(cf - strbeg));
+            });
+        } else
+            DEBUG_EXECUTE_r({
+                if (t == strpos)
+                    RE_PR("Starting position does not contradict /%s^%s/m...\n", RE_C(0), RE_C(1));
+                else
+                    RE_PR("Position at offset %ld does not contradict /%s^%s/m...\n",
+                          (long)(t - strbeg), RE_C(0), RE_C(1));
+            });
         if (S_hop(t, min_off, strend, utf8) <= found) {
             /* a line start the other text and the start class allow;
              * else try later ones */
-            if ((!other || S_other_at(which, t, anch, a_off, anch_end, flt, f_min, f_max,
-                                      flt_end, strend, utf8, &memo))
-                && (!cls || Zarn_re_find_byclass(cls, t, S_hop(t, 1, strend, utf8), utf8) == t))
+            bool ok = true;
+            if (other) {
+                ok = S_other_at(which, t, anch, a_off, anch_end, flt, f_min, f_max, flt_end,
+                                strend, utf8, &memo);
+                DEBUG_EXECUTE_r({
+                    if (ok)
+                        S_trace_other(true, which, which == 1 ? anch : flt, OTHER_AT,
+                                      (long)(OTHER_PLACE(t) - strbeg));
+                    else
+                        S_trace_other(false, which, which == 1 ? anch : flt,
+                                      which == 1 ? OTHER_TRY_FLOATING : OTHER_TRY_ANCHORED,
+                                      (long)(S_hop(S_hop(t, 1, strend, utf8), min_off, strend,
+                                                   utf8) - strbeg));
+                });
+            }
+            if (ok && cls) {
+                ok = Zarn_re_find_byclass(cls, t, S_hop(t, 1, strend, utf8), utf8) == t;
+                DEBUG_EXECUTE_r(RE_PR(ok ? "Does not contradict STCLASS...\n"
+                                         : "This position contradicts STCLASS...\n"));
+            }
+            if (ok)
                 goto decided;
             t = S_hop(t, 1, strend, utf8);
         }
@@ -520,13 +672,20 @@ at_start_ok:
     /* letting the match start where the search does rules nothing out */
     if (!(prog->intflags & INTF_NAUGHTY)) {
         S_useful_add(check, -1);
-        if (which == 1 && S_useful(check) < 0)
+        if (which == 1 && S_useful(check) < 0) {
+            DEBUG_EXECUTE_r(RE_PR("... Disabling check substring...\n"));
             S_drop_check(prog);
+        }
     }
     /* a start fixed at the subject's start must also begin as the class
      * says */
-    if (at_start && cls && Zarn_re_find_byclass(cls, t, S_hop(t, 1, strend, utf8), utf8) != t)
-        return NULL;
+    if (at_start && cls) {
+        const bool ok = Zarn_re_find_byclass(cls, t, S_hop(t, 1, strend, utf8), utf8) == t;
+        DEBUG_EXECUTE_r(RE_PR(ok ? "Does not contradict STCLASS...\n"
+                                 : "Could not match STCLASS...\n"));
+        if (!ok)
+            return NULL;
+    }
     return t;
 
 fail_reward:

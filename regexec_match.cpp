@@ -1165,6 +1165,7 @@ S_code_keep_unwind(void *p)
 static SV *
 S_run_code_block(OP *start, PAD *pad, char *locinput)
 {
+    RE_FLAGS_CUR;
     struct reg_state *rs = &ZN_reg_state;
     OP *const oop = ZN_op;
     SV **const osp = ZN_stack_sp;
@@ -1190,6 +1191,7 @@ S_run_code_block(OP *start, PAD *pad, char *locinput)
     keep->oldcatch = CATCH_GET;
     CATCH_SET(TRUE);
     const I32 ss_before = ZN_savestack_ix;
+    DEBUG_STATE_r(RE_PR("  Setting an EVAL scope, savestack=%ld\n", (long)ss_before));
     SAVEDESTRUCTOR_X(S_code_keep_unwind, keep);
     const I32 ss_after = ZN_savestack_ix;
     rs->reg_start_tmpl = 0;
@@ -1204,6 +1206,7 @@ S_run_code_block(OP *start, PAD *pad, char *locinput)
     ZN_op = start;
     ZN_comppad = pad;
     ZN_curpad = pad ? AvARRAY(pad) : NULL;
+    RE_PAD_TRACE("save_local", ZN_comppad, ZN_curpad);
     rs->regoffs[0].end = (I32)(locinput - rs->bostr);
     if (rs->reg_magic)
         rs->reg_magic->mg_len = (I32)(locinput - rs->bostr);
@@ -1213,6 +1216,8 @@ S_run_code_block(OP *start, PAD *pad, char *locinput)
         ret = *ZN_stack_sp;
         ZN_stack_sp = osp;
     }
+    DEBUG_STATE_r(RE_PR("  Clearing an EVAL scope, savestack=%ld..%ld\n", (long)ss_before,
+                        (long)ZN_savestack_ix));
     S_code_keep_restore(keep);
     if (ZN_savestack_ix == ss_after) {
         /* the block left no saves above the guard: drop it */
@@ -1224,6 +1229,7 @@ S_run_code_block(OP *start, PAD *pad, char *locinput)
     ZN_op = oop;
     ZN_comppad = ocomppad;
     ZN_curpad = ocurpad;
+    RE_PAD_TRACE("restore_local", ZN_comppad, ZN_curpad);
     ZN_curcop = ocurcop;
     rs->regeol = oeol;
     return ret;
@@ -1352,6 +1358,20 @@ static void S_trace_state(const char *what, int depth, const regmatch_state *st,
           y ? "Y" : "", m ? "M" : "", (y || m) ? "]" : "");
 }
 #define RE_OUT_INDENT (RE_REPORT_OFF + 2 * S_eval_depth(cur_eval_state))
+
+/* the trie character a subject character is read as: for a full fold,
+ * its first character */
+static U32 S_trace_charid(const reg_trie_data *t, UV c, bool folds)
+{
+    if (!folds)
+        return Zarn_reg_trie_charid(t, c);
+    if (c < 128)
+        return t->charmap[c >= 'A' && c <= 'Z' ? c + 32 : c];
+    U8 fb[UTF8_MAXBYTES * 3 + 1];
+    STRLEN fl = 0, k = 1;
+    (void)Zarn_to_uni_fold(c, fb, &fl);
+    return Zarn_reg_trie_charid(t, S_decode((const char *)fb, (const char *)fb + fl, &k));
+}
 #endif
 
 I32
@@ -1940,8 +1960,13 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                     ae[nacc++] = p;
                     wn = t->nextword ? t->nextword[wn] : 0;
                 }
-                if (!t->states[ts].base || p >= rs->regeol)
+                DEBUG_TRIE_EXECUTE_r(RE_PR("%*s  %sState: %4lx Accepted: %4lx ", RE_OUT_INDENT, "",
+                                           RE_C(4), (unsigned long)ts, (unsigned long)nacc));
+                if (!t->states[ts].base || p >= rs->regeol) {
+                    DEBUG_TRIE_EXECUTE_r(RE_PR("Charid:%3x CP:%4lx After State: %4lx%s\n", 0u,
+                                               0ul, 0ul, RE_C(5)));
                     break;
+                }
                 UV c;
                 STRLEN l = 1;
                 if (do_utf8)
@@ -1971,12 +1996,18 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                         ns = ZN_TRIE_NEXT(t, ns, Zarn_reg_trie_charid(t, f));
                     }
                 }
+                DEBUG_TRIE_EXECUTE_r(RE_PR("Charid:%3x CP:%4lx After State: %4lx%s\n",
+                                           (unsigned)S_trace_charid(t, c, fold && (do_utf8 || utf8_pat)),
+                                           (unsigned long)c, (unsigned long)ns, RE_C(5)));
                 if (!ns)
                     break;
                 ts = ns;
                 p += l ? l : 1;
             }
             DEBUG_EXECUTE_r({
+                if (nacc && ae[0] == locinput)
+                    RE_PR("%*s  %smatched empty string...%s\n", RE_OUT_INDENT, "", RE_C(4),
+                          RE_C(5));
                 if (!nacc)
                     RE_PR("%*s  %sfailed to match trie start class...%s\n", RE_OUT_INDENT, "",
                           RE_C(4), RE_C(5));
@@ -2042,9 +2073,20 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             /* the lowest word number left is the alternative first in order */
             trie_bt *const tb = (trie_bt *)(void *)&st->u;
             U32 best = 0;
-            for (U32 i = 1; i < tb->nacc; i++)
+            DEBUG_EXECUTE_r({
+                if (tb->nacc == 1)
+                    RE_PR("%*s  %sonly one match left: #%d <%s>%s\n", RE_OUT_INDENT, "", RE_C(4),
+                          (int)tb->words[0], "not compiled under -Dr", RE_C(5));
+            });
+            for (U32 i = 1; i < tb->nacc; i++) {
+                DEBUG_EXECUTE_r(RE_PR("%*s  %sgot %ld (%d) as best, looking at %ld (%d)%s\n",
+                                      RE_OUT_INDENT, "", RE_C(4),
+                                      (long)(tb->ends[best] - rs->bostr), (int)tb->words[best],
+                                      (long)(tb->ends[i] - rs->bostr), (int)tb->words[i],
+                                      RE_C(5)));
                 if (tb->words[i] < tb->words[best])
                     best = i;
+            }
             char *const end = tb->ends[best];
             const U16 word = tb->words[best];
             tb->nacc--;

@@ -11,11 +11,13 @@
 #include "regexec.h"
 #include "regexec_int.h"
 #include "regcomp_study.h"
+#include "re_trace.h"
 #include <string.h>
 
 extern "C" char *
 Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *strend, bool utf8)
 {
+    RE_FLAGS_CUR;
     const reg_ac_data *const ac = (const reg_ac_data *)ri->data->data[RXN_ARG(acn)];
     const reg_trie_data *const t = (const reg_trie_data *)ri->data->data[ac->trie];
     const bool fold = acn->flags != RN_EXACT;
@@ -109,10 +111,18 @@ Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *stren
             const U32 id = Zarn_reg_trie_charid(t, c);
             points[pp % maxlen] = cstart;
             pp++;
+            RE_DEBUG_ONLY(bool moved = false);
+            DEBUG_TRIE_EXECUTE_r({
+                S_dump_exec_pos(cstart, acn, strend, ZN_reg_state.bostr, s, utf8);
+                RE_PR(" Charid:%3u CP:%4lx ", (unsigned)id, (unsigned long)c);
+                RE_PR("%sState: %4lx, word=%lx", "", (unsigned long)state,
+                      (unsigned long)ac->states[state].wordnum);
+            });
             for (;;) {
                 const U32 ns = ZN_TRIE_NEXT(t, state, id);
                 if (ns) {
                     state = ns;
+                    RE_DEBUG_ONLY(moved = true);
                     break;
                 }
                 if (state == 1)
@@ -122,7 +132,13 @@ Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *stren
                     state = 1;
                     break;
                 }
+                DEBUG_TRIE_EXECUTE_r(RE_PR("%sState: %4lx, word=%lx", " Fail transition to ",
+                                           (unsigned long)state,
+                                           (unsigned long)ac->states[state].wordnum));
             }
+            DEBUG_TRIE_EXECUTE_r(RE_PR(!moved ? " - fail\n"
+                                       : ac->states[state].wordnum ? " - accepting\n"
+                                                                   : " - legal\n"));
             uc += len;
         }
     }

@@ -11,6 +11,10 @@ sub show {
     local @ENV{keys %env} = values %env;
     my $out = `$^X $file 2>&1`;
     $out =~ s/(EVAL trying tail \.\.\. )[0-9a-f]+/${1}ADDR/g;    # a state's address
+    # code and pad addresses, and save stack depths, vary with the build
+    $out =~ s/(re_eval |Pad )0x[0-9a-f]+/${1}ADDR/g;
+    $out =~ s/\[0x[0-9a-f]+\] (save|restore)_local/[ADDR] ${1}_local/g;
+    $out =~ s/savestack=\d+(\.\.)?(\d+)?/"savestack=N" . ($1 ? "..N" : "")/ge;
     print "--- $title\n", $out;
     unlink $file;
 }
@@ -61,4 +65,82 @@ show('failure', <<'Z');
 use re Debug => 'EXECUTE';
 "aaa" =~ /a\d/;
 "ab" =~ /b$/m;
+Z
+
+# The remaining cases switch the trace on at run time only, so the
+# compile of the patterns prints nothing.
+show('precheck: the other must-have text', <<'Z');
+use re 'debug';
+BEGIN { ${^RE_DEBUG_FLAGS} = 0 }
+${^RE_DEBUG_FLAGS} = 0x100;
+"ab....cd abxcd" =~ /ab.{0,2}cd/;      # floating too far: next anchored
+"xyzzzzabcd xyabcd" =~ /xy.{0,2}abcd/; # anchored too early: next floating
+"ab..c" =~ /ab.{0,2}cd/;               # no floating at all
+"abcdefg" =~ /^abc$/;                  # fixed place, subject too long
+"abd" =~ /^abc/;                       # fixed place, other text
+Z
+show('precheck: line starts and the start class', <<'Z');
+use re 'debug';
+BEGIN { ${^RE_DEBUG_FLAGS} = 0 }
+${^RE_DEBUG_FLAGS} = 0x100;
+"xab" =~ /^ab/m;                      # no line start after the text
+"ab" =~ /^ab/m;                       # at the subject's start
+"zz\nxab\nyab" =~ /^yab/m;            # the text begins a line
+"xa\nab\nb" =~ /^a.*b/m;              # line start past the anchored text
+"aaaaxyz\nbxyz" =~ /^\w{1,2}xyz/m;    # ... past the floating text
+"zzzzcd bxcd" =~ /[ab]x{0,3}cd/;      # class: contradiction, then a move
+"zcd" =~ /^[ab]x{0,3}cd/;             # fixed start the class rules out
+my $s = "xxxxxxxx";
+study $s;
+$s =~ /yz/;                           # the study tables lack the text
+Z
+show('precheck: a check text that rules nothing out', <<'Z');
+use re 'debug';
+BEGIN { ${^RE_DEBUG_FLAGS} = 0 }
+for my $i (1 .. 102) {
+    ${^RE_DEBUG_FLAGS} = $i > 100 ? 0x100 : 0;
+    "ab" =~ /a*b/;                    # dropped at the 101st, then not searched
+}
+Z
+show('precheck internals', <<'Z');
+use re 'debug';
+BEGIN { ${^RE_DEBUG_FLAGS} = 0 }
+${^RE_DEBUG_FLAGS} = 0x100102;
+"xxabcyyabc" =~ /abc.{2}/;
+("0123456789" x 4) =~ /89z/;
+${^RE_DEBUG_FLAGS} = 0x102;           # without the extra bit: none of it
+"xxabcyy" =~ /abc/;
+${^RE_DEBUG_FLAGS} = 0;
+Z
+show('driver: must-have texts and the start class', <<'Z');
+use re 'debug';
+BEGIN { ${^RE_DEBUG_FLAGS} = 0 }
+${^RE_DEBUG_FLAGS} = 0x200;
+"xfoa" =~ /x(?:foo|fob|fa)/;          # the text is gone after the failed try
+"ab\nqab" =~ /^q?ab\d|x/m;            # class positions run out
+Z
+show('trie scans: fail links and states', <<'Z');
+use re 'debug';
+BEGIN { ${^RE_DEBUG_FLAGS} = 0 }
+${^RE_DEBUG_FLAGS} = 0x400;
+"abc" =~ /abd|bc/;                    # a fail link to a shorter word
+"abxbc" =~ /abd|bc/;                  # fail links back to the root
+my $u = "\x{263a}\x{100}xAB";
+$u =~ /\x{100}x|xyz/;                  # wide characters
+${^RE_DEBUG_FLAGS} = 0x200;
+"ab" =~ /a(?:|x)b/;
+"xay" =~ /x(?:a|ay|)y/;               # empty word, then the best of three
+Z
+show('code blocks: scopes and pads', <<'Z');
+use re 'debug';
+BEGIN { ${^RE_DEBUG_FLAGS} = 0 }
+my $n = 0;
+${^RE_DEBUG_FLAGS} = 0x80200;
+"qq" =~ /(?{ $n++ })q/;
+$^D = 0x104000;
+"ab" =~ /a(??{ "b" })/;
+$^D = 0x4000;                         # one of the two bits: no pad lines
+"ab" =~ /a(?{ $n++ })b/;
+$^D = 0;
+${^RE_DEBUG_FLAGS} = 0;
 Z
