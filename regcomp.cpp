@@ -3570,11 +3570,13 @@ extern "C" void Zarn_regfree_internal(REGEXP *rx)
                     SV **const old_curpad = ZN_curpad;
                     ZN_comppad = new_comppad;
                     ZN_curpad = new_comppad ? AvARRAY(new_comppad) : NULL;
+                    RE_PAD_TRACE("save_local", ZN_comppad, ZN_curpad);
                     OP *const root = (OP *)d->data[n];
                     if (!OpREFCNT_dec(root))
                         Zarn_op_free(root);
                     ZN_comppad = old_comppad;
                     ZN_curpad = old_curpad;
+                    RE_PAD_TRACE("restore_local", ZN_comppad, ZN_curpad);
                 }
                 if (new_comppad)
                     SvREFCNT_dec((SV *)new_comppad);

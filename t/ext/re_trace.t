@@ -118,6 +118,12 @@ BEGIN { ${^RE_DEBUG_FLAGS} = 0 }
 ${^RE_DEBUG_FLAGS} = 0x200;
 "xfoa" =~ /x(?:foo|fob|fa)/;          # the text is gone after the failed try
 "ab\nqab" =~ /^q?ab\d|x/m;            # class positions run out
+# once the floating check is dropped, the leading loop's character is
+# looked for by the driver itself
+for my $s (("abc") x 101, "zzbc", "zab") {
+    ${^RE_DEBUG_FLAGS} = $s eq "abc" ? 0 : 0x200;
+    $s =~ /a+bc/;
+}
 Z
 show('trie scans: fail links and states', <<'Z');
 use re 'debug';
@@ -141,6 +147,11 @@ $^D = 0x104000;
 "ab" =~ /a(??{ "b" })/;
 $^D = 0x4000;                         # one of the two bits: no pad lines
 "ab" =~ /a(?{ $n++ })b/;
+${^RE_DEBUG_FLAGS} = 0;
+$^D = 0x104000;
+$| = 1;
+print "free:\n";
+{ my $r = eval q{qr/a(?{ 1 })b/}; }   # its code is freed with its own pad
 $^D = 0;
 ${^RE_DEBUG_FLAGS} = 0;
 Z
