@@ -731,8 +731,12 @@ OP *Zarn_pp_flop(void)
         S_GETMAGIC(left);
         S_GETMAGIC(right);
         if (S_range_is_numeric(left, right)) {
-            if (((SvFLAGS(left) & SVf_OK) && Zarn_sv_2nv(left) < (NV)IV_MIN)
-                || ((SvFLAGS(right) & SVf_OK) && Zarn_sv_2nv(right) > (NV)IV_MAX))
+            /* a signed integer end is in range as it is */
+            if (((SvFLAGS(left) & SVf_OK) && (SvFLAGS(left) & (SVf_IOK | SVf_IVisUV)) != SVf_IOK
+                 && Zarn_sv_2nv(left) < (NV)IV_MIN)
+                || ((SvFLAGS(right) & SVf_OK)
+                    && (SvFLAGS(right) & (SVf_IOK | SVf_IVisUV)) != SVf_IOK
+                    && Zarn_sv_2nv(right) > (NV)IV_MAX))
                 Zarn_die("Range iterator outside integer range");
             const IV i = SvIV_nomg(left);
             const IV max = SvIV_nomg(right);
@@ -743,8 +747,12 @@ OP *Zarn_pp_flop(void)
                 EXTEND(sp, (int)n);
                 if (ZN_tmps_ix + (I32)n >= ZN_tmps_max)
                     Zarn_tmps_grow((I32)n);
-                for (int64_t k = 0; k < n; k++)
-                    PUSHs(Zarn_sv_2mortal(Zarn_newSViv((IV)(i + k))));
+                for (int64_t k = 0; k < n; k++) {
+                    SV *const sv = Zarn_newSViv((IV)(i + k));
+                    ZN_tmps_stack[++ZN_tmps_ix] = sv;   /* room made above */
+                    SvTEMP_on(sv);
+                    PUSHs(sv);
+                }
             }
         } else {
             STRLEN len;

@@ -422,6 +422,25 @@ OP *Zarn_pp_aslice(void)
                     Zarn_av_extend(av, max);
             }
         }
+        /* a plain array under integer subscripts it holds: each element
+         * as it is; the first that is not goes on the general way */
+        if (!localizing && !arybase && !(SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG))
+            && !AvREIFY(av)) {
+            SV **const ary = AvARRAY(av);
+            const IV fill = AvFILLp(av);
+            while (MARK < SP) {
+                SV *const isv = MARK[1];
+                if ((SvFLAGS(isv) & (SVf_IOK | SVf_IVisUV | SVs_GMG)) != SVf_IOK)
+                    break;
+                const IV i = SvIVX(isv);
+                if (i < 0 || i > fill)
+                    break;
+                SV *const sv = ary[i];
+                if (!sv || sv == &ZN_sv_undef || SvIS_FREED(sv))
+                    break;
+                *++MARK = sv;
+            }
+        }
         while (++MARK <= SP) {
             I32 elem = (I32)SvIV(*MARK);
             bool preeminent = TRUE;

@@ -406,6 +406,42 @@ OP *Zarn_pp_aassign(void)
         common = need;
     }
 
+    /* Integers among plain scalars that are themselves plain integers or
+     * empty (a swap, a slice assigned its own reversal): the values are
+     * read into a buffer first, which is all the copies were for. */
+    if (common && gimme == G_VOID && lastlelem - firstlelem == lastrelem - firstrelem
+        && lastrelem - firstrelem < 32 && !ZN_tainting) {
+        IV vals[32];
+        U32 uv[32];
+        const I32 n = (I32)(lastrelem - firstrelem + 1);
+        I32 k = 0;
+        for (; k < n; k++) {
+            SV *const v = firstrelem[k];
+            SV *const t = firstlelem[k];
+            if (!v || (SvFLAGS(v) & (SVTYPEMASK | SVf_IOK | SVf_ROK)) != (SVt_IV | SVf_IOK))
+                break;
+            const U32 tf = SvFLAGS(t);
+            if (((tf & SVTYPEMASK) != SVt_IV && (tf & SVTYPEMASK) != SVt_NULL)
+                || (tf & (SVf_THINKFIRST | SVf_OOK)))
+                break;
+            vals[k] = SvIVX(v);
+            uv[k] = SvFLAGS(v) & SVf_IVisUV;
+        }
+        if (k == n) {
+            for (k = 0; k < n; k++) {
+                SV *const t = firstlelem[k];
+                const U32 kept = SvFLAGS(t) & ~(U32)(SVTYPEMASK | SVf_OK | SVf_IVisUV | SVf_UTF8);
+                SvANY(t) = ZN_BODYLESS_IV(t);
+                t->sv_u.svu_iv = vals[k];
+                SvFLAGS(t) = kept | SVt_IV | SVf_IOK | SVp_IOK | uv[k];
+            }
+            ZN_tainted = FALSE;
+            ZN_delaymagic = 0;
+            sp = firstrelem - 1;
+            RETURN;
+        }
+    }
+
     if (common) {
         DATA_EXTEND_MORTAL(lastrelem - firstrelem + 1);
         for (relem = firstrelem; relem <= lastrelem; relem++) {

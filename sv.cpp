@@ -1220,17 +1220,27 @@ Zarn_newSVpvf(const char *pat, ...)
     return sv;
 }
 
+/* A new number is a head (and for a float a body) set in place; under
+ * taint the general store adds the taint magic. */
 extern "C" SV *
 Zarn_newSViv(IV i)
 {
     SV *sv = S_new_SV();
-    Zarn_sv_setiv(sv, i);
+    if (unlikely(ZN_tainting && ZN_tainted)) {
+        Zarn_sv_setiv(sv, i);
+        return sv;
+    }
+    SvANY(sv) = ZN_BODYLESS_IV(sv);
+    sv->sv_u.svu_iv = i;
+    SvFLAGS(sv) = SVt_IV | SVf_IOK | SVp_IOK;
     return sv;
 }
 
 extern "C" SV *
 Zarn_newSVuv(UV u)
 {
+    if (u <= (UV)IV_MAX)
+        return Zarn_newSViv((IV)u);
     SV *sv = S_new_SV();
     Zarn_sv_setuv(sv, u);
     return sv;
@@ -1240,7 +1250,13 @@ extern "C" SV *
 Zarn_newSVnv(NV n)
 {
     SV *sv = S_new_SV();
-    Zarn_sv_setnv(sv, n);
+    if (unlikely(ZN_tainting && ZN_tainted)) {
+        Zarn_sv_setnv(sv, n);
+        return sv;
+    }
+    SvANY(sv) = S_new_body(SVt_NV);
+    SvNV_set(sv, n);
+    SvFLAGS(sv) = SVt_NV | SVf_NOK | SVp_NOK;
     return sv;
 }
 
