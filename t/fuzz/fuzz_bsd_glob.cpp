@@ -22,10 +22,9 @@
 
 #include "zarn.h"
 
-namespace {
+#include "fuzz_link_tree.h"
 
-char g_root[128];
-size_t g_rootlen;
+namespace {
 
 bool inside(const char *path)
 {
@@ -65,54 +64,9 @@ static struct passwd *fz_getpwuid(uid_t) { return &g_pw; }
 
 namespace {
 
-void put(const char *rel, const char *link_to)
-{
-    char p[PATH_MAX];
-    snprintf(p, sizeof p, "%s/%s", g_root, rel);
-    if (link_to) {
-        if (symlink(link_to, p) != 0)
-            abort();
-    } else if (rel[strlen(rel) - 1] == '/') {
-        if (mkdir(p, 0755) != 0)
-            abort();
-    } else {
-        FILE *const f = fopen(p, "w");
-        if (!f)
-            abort();
-        fclose(f);
-    }
-}
-
-void remove_tree(const char *dir)
-{
-    DIR *const d = opendir(dir);
-    if (!d)
-        return;
-    struct dirent *e;
-    char p[PATH_MAX];
-    while ((e = readdir(d))) {
-        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
-            continue;
-        snprintf(p, sizeof p, "%s/%s", dir, e->d_name);
-        struct stat sb;
-        if (lstat(p, &sb) == 0 && S_ISDIR(sb.st_mode))
-            remove_tree(p);
-        else
-            unlink(p);
-    }
-    closedir(d);
-    rmdir(dir);
-}
-
-void cleanup() { remove_tree(g_root); }
-
 void make_tree()
 {
-    strcpy(g_root, "/tmp/fuzz-bsd-glob-XXXXXX");
-    if (!mkdtemp(g_root))
-        abort();
-    g_rootlen = strlen(g_root);
-    atexit(cleanup);
+    make_root("/tmp/fuzz-bsd-glob-XXXXXX");
     static const char *const plain[] = {
         "a1", "a2", "b1", "B", ".h", "*", "{}", "x{y", "[a]", "a b", "\\", "d/", "d/x/",
         "d/x/f", "d/x/.g", "d/y/", "d/y/z1", "d/y/Z2", "e/", "e/f/", "e/f/g/", "e/f/g/h",

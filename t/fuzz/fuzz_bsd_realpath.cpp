@@ -21,59 +21,13 @@
 
 #include "../../ext/Cwd/Cwd.cpp"
 
+#include "fuzz_link_tree.h"
+
 namespace {
-
-char g_root[128];
-size_t g_rootlen;
-
-void put(const char *rel, const char *link_to)
-{
-    char p[PATH_MAX];
-    snprintf(p, sizeof p, "%s/%s", g_root, rel);
-    if (link_to) {
-        if (symlink(link_to, p) != 0)
-            abort();
-    } else if (rel[strlen(rel) - 1] == '/') {
-        if (mkdir(p, 0755) != 0)
-            abort();
-    } else {
-        FILE *const f = fopen(p, "w");
-        if (!f)
-            abort();
-        fclose(f);
-    }
-}
-
-void remove_tree(const char *dir)
-{
-    DIR *const d = opendir(dir);
-    if (!d)
-        return;
-    struct dirent *e;
-    char p[PATH_MAX];
-    while ((e = readdir(d))) {
-        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
-            continue;
-        snprintf(p, sizeof p, "%s/%s", dir, e->d_name);
-        struct stat sb;
-        if (lstat(p, &sb) == 0 && S_ISDIR(sb.st_mode))
-            remove_tree(p);
-        else
-            unlink(p);
-    }
-    closedir(d);
-    rmdir(dir);
-}
-
-void cleanup() { remove_tree(g_root); }
 
 void make_tree()
 {
-    strcpy(g_root, "/tmp/fuzz-bsd-realpath-XXXXXX");
-    if (!mkdtemp(g_root))
-        abort();
-    g_rootlen = strlen(g_root);
-    atexit(cleanup);
+    make_root("/tmp/fuzz-bsd-realpath-XXXXXX");
     static const char *const dirs[] = {"a/", "a/b/", "a/c/", "a/x/", "a/x/y/", "w/", "w/v/", "w/v/u/"};
     for (const char *d : dirs)
         put(d, NULL);
