@@ -6,7 +6,7 @@
 // checks below, written in the language; any broken property aborts.
 //
 // Build with ZARN_FUZZ; run from the build tree, whose library it loads.
-#include "zarn.h"
+#include "fuzz_embed.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -74,46 +74,8 @@ sub fuzz_one {
 1;
 )ZZ";
 
-extern "C" void fz_xs_init(void);
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static ZarnInterpreter *my_zarn;
-    if (!my_zarn) {
-        static char arg0[] = "zarn", arg1[] = "-e";
-        static char *args[] = { arg0, arg1, (char *)S_program, NULL };
-        static char *envs[] = { NULL };
-        int argc = 3;
-        char **argv = args, **envp = envs;
-        Zarn_sys_init3(&argc, &argv, &envp);
-        my_zarn = zarn_alloc();
-        zarn_construct(my_zarn);
-        if (zarn_parse(my_zarn, fz_xs_init, argc, argv, envp) || zarn_run(my_zarn))
-            abort();
-    }
-    dSP;
-    ENTER;
-    SAVETMPS;
-    PUSHMARK(sp);
-    XPUSHs(Zarn_sv_2mortal(Zarn_newSVpvn((const char *)data, size)));
-    PUTBACK;
-    const I32 n = Zarn_call_pv("main::fuzz_one", G_SCALAR | G_EVAL);
-    SPAGAIN;
-    SV *const r = n == 1 ? POPs : &ZN_sv_undef;
-    const bool died = SvTRUE(GvSV(ZN_errgv));
-    const bool broken = SvTRUE(r);
-    if (died || broken) {
-        fprintf(stderr, "fuzz_encode: %s\n", died ? SvPV_nolen(GvSV(ZN_errgv)) : SvPV_nolen(r));
-        abort();
-    }
-    PUTBACK;
-    FREETMPS;
-    LEAVE;
+    fz_embed_run(S_program, "main::fuzz_one", "fuzz_encode", data, size);
     return 0;
-}
-
-// The loader's bootstrap, as the program entry registers it.
-extern "C" void fz_xs_init(void)
-{
-    Zarn_newXS("VovoVuzoza::boot_VovoVuzoza", boot_VovoVuzoza, "fuzz_encode");
 }
