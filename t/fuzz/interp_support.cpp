@@ -9,9 +9,10 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
-fz_bounds fz_default_bounds = { 200000, 16u << 20, 256u << 20 };
+fz_bounds fz_default_bounds = { 200000, 16u << 20, 256u << 20, 2000 };
 
 // The core's allocation bounds and sandbox exist in the fuzz build only;
 // replaying saved inputs in the normal build keeps the mask and budget.
@@ -38,6 +39,7 @@ static const char *const S_trapped[] = {
 };
 
 static long S_ops_left;
+static struct timespec S_cpu_end;
 static size_t S_one_alloc;
 static char *S_stack_base;
 static const size_t S_stack_bound = 3u << 20;
@@ -46,6 +48,23 @@ static const size_t S_stack_bound = 3u << 20;
 static ZN_NORETURN void S_spent(const char *what)
 {
     Zarn_croak("fuzz bound: %s", what);
+}
+
+static bool S_cpu_spent(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec > S_cpu_end.tv_sec
+           || (now.tv_sec == S_cpu_end.tv_sec && now.tv_nsec > S_cpu_end.tv_nsec);
+}
+
+static void S_cpu_start(long ms)
+{
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &S_cpu_end);
+    S_cpu_end.tv_sec += ms / 1000;
+    S_cpu_end.tv_nsec += (ms % 1000) * 1000000L;
+    if (S_cpu_end.tv_nsec >= 1000000000L)
+        S_cpu_end.tv_sec++, S_cpu_end.tv_nsec -= 1000000000L;
 }
 
 // The standard loop with the input's bounds checked between two ops.
@@ -59,6 +78,9 @@ static int S_runops(void)
     while (ZN_op) {
         if (--S_ops_left < 0)
             S_spent("op budget");
+        // the clock is dearer than an op: look at it now and then
+        if ((S_ops_left & 1023) == 0 && S_cpu_spent())
+            S_spent("CPU time");
         if (ZN_fuzz_alloc_over)
             S_spent("memory");
         ZN_fuzz_alloc_max = S_one_alloc;
@@ -157,6 +179,7 @@ int fz_interp(int argc, const char *const *args, bool run, const fz_bounds &b)
                 ZN_op_mask[o] = 1;
 
     S_ops_left = b.ops;
+    S_cpu_start(b.cpu_ms);
     S_one_alloc = b.one_alloc;
     ZN_fuzz_alloc_max = b.one_alloc;
     ZN_fuzz_alloc_left = b.all_allocs;
@@ -167,6 +190,7 @@ int fz_interp(int argc, const char *const *args, bool run, const fz_bounds &b)
         (void)zarn_run(my_zarn);
     // END blocks and destructors get a budget of their own
     S_ops_left = b.ops;
+    S_cpu_start(b.cpu_ms);
     ZN_fuzz_alloc_over = FALSE;
     ZN_fuzz_alloc_left = b.all_allocs;
     (void)zarn_destruct(my_zarn);

@@ -2,9 +2,9 @@
 // loaded, the ops that touch files, processes, the network or the clock
 // are trapped by the operation mask, @ARGV opens nothing, a "#!" line
 // runs no other program, and the ids cannot be changed.  Each input gets
-// an op budget, a C stack bound for nested run loops, a bound on any one
-// allocation and on the total it allocates; spending one of them dies as
-// a program's die would.  The interpreter is destroyed completely after
+// an op budget, a CPU time bound, a C stack bound for nested run loops, a
+// bound on any one allocation and on the total it allocates; spending one
+// of them dies as a program's die would.  The interpreter is destroyed completely after
 // each input, so what it leaks shows.
 #ifndef FUZZ_INTERP_SUPPORT_H
 #define FUZZ_INTERP_SUPPORT_H
@@ -16,6 +16,8 @@ struct fz_bounds {
     long ops;              // ops one input may run (BEGIN, main, END together)
     size_t one_alloc;      // bytes of the largest single allocation
     size_t all_allocs;     // bytes all its allocations may take
+    long cpu_ms;           // CPU time, for work the op count misses (one
+                           // long compile, one big pattern)
 };
 extern fz_bounds fz_default_bounds;
 
