@@ -90,10 +90,16 @@ static void S_efloat_reserve(U64 need)
     if (need > (U64)I32_MAX - 40)
         Zarn_croak("%s", ZN_memory_wrap);
     if (ZN_efloatsize < need) {
+        /* emptied first: an allocation that dies leaves no freed buffer
+         * behind for the next call */
         Safefree(ZN_efloatbuf);
+        ZN_efloatbuf = NULL;
+        ZN_efloatsize = 0;
+        char *buf;
+        Newx(buf, (STRLEN)need + 20, char);
+        buf[0] = '\0';
+        ZN_efloatbuf = buf;
         ZN_efloatsize = (STRLEN)need + 20;
-        Newx(ZN_efloatbuf, ZN_efloatsize, char);
-        ZN_efloatbuf[0] = '\0';
     }
 }
 

@@ -157,9 +157,18 @@ static void S_format(const uint8_t *d, size_t n)
     static char fmt[257];
     memcpy(fmt, d, flen);
     fmt[flen] = '\0';
+    // A width or precision of a billion is a billion bytes of honest,
+    // linear work: bound the text so each input stays quick; a bigger one
+    // dies as a request that cannot be met.
+#ifdef ZARN_FUZZ_BUILD
+    ZN_fuzz_alloc_max = 16u << 20;
+#endif
     const int died = zn_catch([&] {
         Zarn_sv_vcatpvfn(out, fmt, flen, NULL, args, nargs, NULL);
     });
+#ifdef ZARN_FUZZ_BUILD
+    ZN_fuzz_alloc_max = MEM_SIZE_MAX;
+#endif
     if (!died && nargs == 1 && memchr(fmt, 0, flen) == NULL) {
         char ref[512];
         bool compare = false;
