@@ -987,11 +987,17 @@ UV
 S_fold_first(UV c)
 {
     static U32 *blocks[0x110000 >> 8];
+    /* the fold tables may be loaded while a block fills, and that load
+     * can die: the block is held here until it is complete, and taken
+     * again by the next fill */
+    static U32 *filling;
     if (c >= 0x110000)
         return c;
     U32 *b = blocks[c >> 8];
     if (!b) {
-        b = (U32 *)Zarn_safesysmalloc(256 * sizeof(U32));
+        if (!filling)
+            filling = (U32 *)Zarn_safesysmalloc(256 * sizeof(U32));
+        b = filling;
         for (UV u = 0; u < 256; u++) {
             const UV cp = ((c >> 8) << 8) | u;
             U8 fb[UTF8_MAXBYTES * 3 + 1];
@@ -1002,6 +1008,7 @@ S_fold_first(UV c)
             b[u] = (U32)(l ? f : cp);
         }
         blocks[c >> 8] = b;
+        filling = NULL;
     }
     return b[c & 255];
 }
