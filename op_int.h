@@ -33,6 +33,7 @@ extern HV *ZN_custom_op_names;
 extern HV *ZN_custom_op_descs;
 
 int Zarn_runops_standard(void);
+void Zarn_fuse_operands(OP *o);
 
 /* constructors */
 OP *Zarn_newOP(I32 type, I32 flags);

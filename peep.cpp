@@ -257,6 +257,7 @@ void Zarn_peep(OP *o)
             break;
         o->op_opt = 1;
         ZN_op = o;
+        Zarn_fuse_operands(o);
         switch (o->op_type) {
         case OP_NEXTSTATE:
         case OP_DBSTATE:

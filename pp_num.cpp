@@ -270,14 +270,14 @@ static inline SV *S_2num(SV *sv)
 
 /* ---- add, subtract ---- */
 
-static inline __attribute__((always_inline)) OP *S_add_sub(bool subtract)
+/* The body of the two-operand ops once overloading is ruled out: the
+ * operands come in, the result (the target) goes out, and the caller puts
+ * it on the stack in the operands' place. */
+static inline __attribute__((always_inline)) SV *S_add_sub_vals(bool subtract, SV *left, SV *right)
 {
-    if (S_amagic_bin(subtract ? ZN_subtr_amg : ZN_add_amg, 0))
-        return NORMAL;
-    SV **sp = ZN_stack_sp;
-    SV *const targ = S_bin_target(TOPm1s);
-    SV *const r = S_2num(TOPs);
-    SV *const l = S_2num(TOPm1s);
+    SV *const targ = S_bin_target(left);
+    SV *const r = S_2num(right);
+    SV *const l = S_2num(left);
     const bool useleft = S_use_left(l);
 
     /* plain signed integers: the common case, exact in 64 bits */
@@ -291,8 +291,8 @@ static inline __attribute__((always_inline)) OP *S_add_sub(bool subtract)
             S_setuv(targ, (UV)res);
         else
             S_setnv(targ, (NV)res);
-        S_SET_BIN_RESULT(targ);
-        return NORMAL;
+        S_setmagic(targ);
+        return targ;
     }
 
     S_iv_please(r);
@@ -327,8 +327,8 @@ static inline __attribute__((always_inline)) OP *S_add_sub(bool subtract)
             }
             if (valid) {
                 S_set_signed(targ, res, respos);
-                S_SET_BIN_RESULT(targ);
-                return NORMAL;
+                S_setmagic(targ);
+                return targ;
             }
         }
     }
@@ -342,7 +342,23 @@ static inline __attribute__((always_inline)) OP *S_add_sub(bool subtract)
         res = subtract ? -dr : dr;
     }
     S_setnv(targ, res);
-    S_SET_BIN_RESULT(targ);
+    S_setmagic(targ);
+    return targ;
+}
+
+/* the result replaces the two operands */
+#define S_BIN_VALS(call) do {                                          \
+        SV **sp = ZN_stack_sp;                                          \
+        SV *const res_ = (call);                                        \
+        *--sp = res_;                                                   \
+        ZN_stack_sp = sp;                                               \
+    } while (0)
+
+static inline __attribute__((always_inline)) OP *S_add_sub(bool subtract)
+{
+    if (S_amagic_bin(subtract ? ZN_subtr_amg : ZN_add_amg, 0))
+        return NORMAL;
+    S_BIN_VALS(S_add_sub_vals(subtract, TOPm1s, TOPs));
     return NORMAL;
 }
 
@@ -358,14 +374,11 @@ OP *Zarn_pp_subtract(void)
 
 /* ---- multiply ---- */
 
-OP *Zarn_pp_multiply(void)
+static inline __attribute__((always_inline)) SV *S_multiply_vals(SV *left, SV *right)
 {
-    if (S_amagic_bin(ZN_mult_amg, 0))
-        return NORMAL;
-    SV **sp = ZN_stack_sp;
-    SV *const targ = S_bin_target(TOPm1s);
-    SV *const r = S_2num(TOPs);
-    SV *const l = S_2num(TOPm1s);
+    SV *const targ = S_bin_target(left);
+    SV *const r = S_2num(right);
+    SV *const l = S_2num(left);
 
     S_iv_please(r);
     if (SvIOK(r)) {
@@ -397,13 +410,13 @@ OP *Zarn_pp_multiply(void)
             if (fits) {
                 if (apos == bpos) {
                     S_setuv(targ, product);
-                    S_SET_BIN_RESULT(targ);
-                    return NORMAL;
+                    S_setmagic(targ);
+                    return targ;
                 }
                 if (product <= S_IV_MIN_MAG) {
                     S_setiv(targ, (IV)((UV)0 - product));
-                    S_SET_BIN_RESULT(targ);
-                    return NORMAL;
+                    S_setmagic(targ);
+                    return targ;
                 }
             }
         }
@@ -411,42 +424,52 @@ OP *Zarn_pp_multiply(void)
     const NV dr = S_nv(r);
     const NV dl = S_nv(l);
     S_setnv(targ, dl * dr);
-    S_SET_BIN_RESULT(targ);
+    S_setmagic(targ);
+    return targ;
+}
+
+OP *Zarn_pp_multiply(void)
+{
+    if (S_amagic_bin(ZN_mult_amg, 0))
+        return NORMAL;
+    S_BIN_VALS(S_multiply_vals(TOPm1s, TOPs));
     return NORMAL;
 }
 
 /* ---- divide, modulo ---- */
 
-OP *Zarn_pp_divide(void)
+static inline __attribute__((always_inline)) SV *S_divide_vals(SV *left, SV *right)
 {
-    if (S_amagic_bin(ZN_div_amg, 0))
-        return NORMAL;
-    SV **sp = ZN_stack_sp;
-    SV *const targ = S_bin_target(TOPm1s);
-    SV *const r = S_2num(TOPs);
-    SV *const l = S_2num(TOPm1s);
+    SV *const targ = S_bin_target(left);
+    SV *const r = S_2num(right);
+    SV *const l = S_2num(left);
     const NV dr = S_nv(r);
     const NV dl = S_nv(l);
     if (dr == 0.0)
         Zarn_die("Illegal division by zero");
     S_setnv(targ, dl / dr);
-    S_SET_BIN_RESULT(targ);
+    S_setmagic(targ);
+    return targ;
+}
+
+OP *Zarn_pp_divide(void)
+{
+    if (S_amagic_bin(ZN_div_amg, 0))
+        return NORMAL;
+    S_BIN_VALS(S_divide_vals(TOPm1s, TOPs));
     return NORMAL;
 }
 
 /* floored modulus: the result takes the right operand's sign */
-OP *Zarn_pp_modulo(void)
+static inline __attribute__((always_inline)) SV *S_modulo_vals(SV *lsv, SV *rsv)
 {
-    if (S_amagic_bin(ZN_modulo_amg, 0))
-        return NORMAL;
-    SV **sp = ZN_stack_sp;
-    SV *const targ = S_bin_target(TOPm1s);
+    SV *const targ = S_bin_target(lsv);
     UV left = 0, right = 0;
     bool left_neg = FALSE, right_neg = FALSE;
     bool use_double = FALSE, dright_valid = FALSE;
     NV dright = 0.0, dleft = 0.0;
 
-    SV *const r = S_2num(TOPs);
+    SV *const r = S_2num(rsv);
     S_iv_please(r);
     if (SvIOK(r)) {
         right_neg = !S_mag(r, &right);
@@ -463,7 +486,7 @@ OP *Zarn_pp_modulo(void)
         }
     }
 
-    SV *const l = S_2num(TOPm1s);
+    SV *const l = S_2num(lsv);
     S_iv_please(l);
     if (!use_double && SvIOK(l)) {
         left_neg = !S_mag(l, &left);
@@ -517,7 +540,15 @@ OP *Zarn_pp_modulo(void)
             S_setuv(targ, ans);
         }
     }
-    S_SET_BIN_RESULT(targ);
+    S_setmagic(targ);
+    return targ;
+}
+
+OP *Zarn_pp_modulo(void)
+{
+    if (S_amagic_bin(ZN_modulo_amg, 0))
+        return NORMAL;
+    S_BIN_VALS(S_modulo_vals(TOPm1s, TOPs));
     return NORMAL;
 }
 
@@ -863,27 +894,23 @@ static inline bool S_truth(int kind, int c)
     }
 }
 
-static inline __attribute__((always_inline)) OP *S_ncompare(int kind, int slot)
+/* two plain signed integers: what the integer path below decides,
+ * without the overload and integer-preference steps (neither applies) */
+static inline bool S_plain_iv_pair(SV *l, SV *r)
 {
-    SV **sp = ZN_stack_sp;
-    SV *const r = TOPs;
-    SV *const l = TOPm1s;
+    return (SvFLAGS(l) & (SVf_IOK | SVf_IVisUV | SVf_ROK)) == SVf_IOK
+        && (SvFLAGS(r) & (SVf_IOK | SVf_IVisUV | SVf_ROK)) == SVf_IOK;
+}
+
+static inline __attribute__((always_inline)) SV *S_ncompare_vals(int kind, SV *l, SV *r, bool pair_tried)
+{
     int c;
     bool nan = FALSE;
 
-    /* two plain signed integers: what the integer path below decides,
-     * without the overload and integer-preference steps (neither applies) */
-    if (kind != S_NCMP && (SvFLAGS(l) & (SVf_IOK | SVf_IVisUV | SVf_ROK)) == SVf_IOK
-        && (SvFLAGS(r) & (SVf_IOK | SVf_IVisUV | SVf_ROK)) == SVf_IOK) {
+    if (!pair_tried && kind != S_NCMP && S_plain_iv_pair(l, r)) {
         const IV a = SvIVX(l), b = SvIVX(r);
-        *--sp = boolSV(S_truth(kind, (a > b) - (a < b)));
-        ZN_stack_sp = sp;
-        return NORMAL;
+        return boolSV(S_truth(kind, (a > b) - (a < b)));
     }
-    if (S_amagic_bin(slot, 0))
-        return NORMAL;
-    sp = ZN_stack_sp;
-
     S_iv_please(r);
     if (SvIOK(r)) {
         S_iv_please(l);
@@ -906,24 +933,31 @@ static inline __attribute__((always_inline)) OP *S_ncompare(int kind, int slot)
             case S_EQ: res = dl == dr; break;
             default:   res = dl != dr; break;
             }
-            *--sp = boolSV(res);
-            ZN_stack_sp = sp;
-            return NORMAL;
+            return boolSV(res);
         }
     }
-    if (kind != S_NCMP) {
-        *--sp = boolSV(S_truth(kind, c));
-        ZN_stack_sp = sp;
-        return NORMAL;
-    }
-    if (nan) {
-        *--sp = &ZN_sv_undef;
-        ZN_stack_sp = sp;
-        return NORMAL;
-    }
+    if (kind != S_NCMP)
+        return boolSV(S_truth(kind, c));
+    if (nan)
+        return &ZN_sv_undef;
     SV *const targ = ZN_curpad[ZN_op->op_targ];
     S_setiv(targ, c);
-    S_SET_BIN_RESULT(targ);
+    S_setmagic(targ);
+    return targ;
+}
+
+static inline __attribute__((always_inline)) OP *S_ncompare(int kind, int slot)
+{
+    SV **sp = ZN_stack_sp;
+    if (kind != S_NCMP && S_plain_iv_pair(TOPm1s, TOPs)) {
+        const IV a = SvIVX(TOPm1s), b = SvIVX(TOPs);
+        *--sp = boolSV(S_truth(kind, (a > b) - (a < b)));
+        ZN_stack_sp = sp;
+        return NORMAL;
+    }
+    if (S_amagic_bin(slot, 0))
+        return NORMAL;
+    S_BIN_VALS(S_ncompare_vals(kind, TOPm1s, TOPs, TRUE));
     return NORMAL;
 }
 
@@ -934,6 +968,159 @@ OP *Zarn_pp_ge(void) { return S_ncompare(S_GE, ZN_ge_amg); }
 OP *Zarn_pp_eq(void) { return S_ncompare(S_EQ, ZN_eq_amg); }
 OP *Zarn_pp_ne(void) { return S_ncompare(S_NE, ZN_ne_amg); }
 OP *Zarn_pp_ncmp(void) { return S_ncompare(S_NCMP, ZN_ncmp_amg); }
+
+/* ---- operands handed over directly ----
+ *
+ * When both operands of an arithmetic or comparison op are plain leaves
+ * (lexical scalars or constants), the peephole pass points the first
+ * leaf at a runner that fetches both values and runs the op's body on
+ * them; when only the right one is, that leaf gets a runner that takes
+ * the left value from the stack.  The ops keep their types and links, so
+ * a walk of the tree sees no difference, and the result is the one the
+ * three ops would give: operands that could be overloaded or run magic
+ * are pushed and the op runs as ever. */
+
+enum { S_F_ADD = 16, S_F_SUB, S_F_MUL, S_F_DIV, S_F_MOD };
+
+ZN_END_EXTERN_C
+
+/* the value a leaf op would push */
+static inline SV *S_leaf_sv(const OP *o)
+{
+    return o->op_type == OP_CONST ? cSVOPx_sv(o) : ZN_curpad[o->op_targ];
+}
+
+/* a number with no reference, get-magic or overloading to honour */
+static inline bool S_plain_num_pair(SV *l, SV *r)
+{
+    const U32 fl = SvFLAGS(l), fr = SvFLAGS(r);
+    return !((fl | fr) & (SVf_ROK | SVs_GMG)) && (fl & (SVf_IOK | SVf_NOK))
+        && (fr & (SVf_IOK | SVf_NOK));
+}
+
+template <int K> static inline __attribute__((always_inline)) SV *S_fused_vals(SV *l, SV *r)
+{
+    switch (K) {
+    case S_F_ADD: return S_add_sub_vals(FALSE, l, r);
+    case S_F_SUB: return S_add_sub_vals(TRUE, l, r);
+    case S_F_MUL: return S_multiply_vals(l, r);
+    case S_F_DIV: return S_divide_vals(l, r);
+    case S_F_MOD: return S_modulo_vals(l, r);
+    default:      return S_ncompare_vals(K, l, r, FALSE);
+    }
+}
+
+template <int K, bool TWO> static OP *S_fused_bin(void)
+{
+    OP *const leaf = ZN_op;
+    SV **sp = ZN_stack_sp;
+    OP *bin;
+    SV *l, *r;
+    if (TWO) {
+        OP *const second = leaf->op_next;
+        bin = second->op_next;
+        l = S_leaf_sv(leaf);
+        r = S_leaf_sv(second);
+    } else {
+        bin = leaf->op_next;
+        l = *sp;
+        r = S_leaf_sv(leaf);
+    }
+    ZN_op = bin;
+    if (S_plain_num_pair(l, r)) {
+        SV *const res = S_fused_vals<K>(l, r);
+        if (TWO) {
+            EXTEND(sp, 1);
+            *++sp = res;
+        } else {
+            *sp = res;
+        }
+        ZN_stack_sp = sp;
+        return bin->op_next;
+    }
+    EXTEND(sp, 2);
+    if (TWO)
+        *++sp = l;
+    *++sp = r;
+    ZN_stack_sp = sp;
+    return bin->op_ppaddr();
+}
+
+/* ++ and -- on a lexical, as the lexical and the op would run */
+template <bool INC> static OP *S_fused_incdec(void)
+{
+    OP *const leaf = ZN_op;
+    OP *const o = leaf->op_next;
+    SV *const sv = ZN_curpad[leaf->op_targ];
+    SV **sp = ZN_stack_sp;
+    EXTEND(sp, 1);
+    *++sp = sv;
+    ZN_stack_sp = sp;
+    ZN_op = o;
+    S_check_modifiable(sv);
+    S_incdec(sv, INC);
+    return o->op_next;
+}
+
+/* a constant, or a lexical scalar that needs no introduction or
+ * vivification: pushing its value is all its op does */
+static bool S_plain_leaf(const OP *o)
+{
+    if (!o || o->op_ppaddr != ZN_ppaddr[o->op_type] || !o->op_next)
+        return FALSE;
+    if (o->op_type == OP_CONST)
+        return TRUE;
+    return o->op_type == OP_PADSV && !(o->op_private & (OPpLVAL_INTRO | OPpDEREF));
+}
+
+ZN_START_EXTERN_C
+
+#define S_FUSED_PAIR(k) { S_fused_bin<k, true>, S_fused_bin<k, false> }
+
+void Zarn_fuse_operands(OP *o)
+{
+    static const Zarn_ppaddr_t runners[][2] = {
+        S_FUSED_PAIR(S_LT), S_FUSED_PAIR(S_GT), S_FUSED_PAIR(S_LE), S_FUSED_PAIR(S_GE),
+        S_FUSED_PAIR(S_EQ), S_FUSED_PAIR(S_NE), S_FUSED_PAIR(S_NCMP),
+        S_FUSED_PAIR(S_F_ADD), S_FUSED_PAIR(S_F_SUB), S_FUSED_PAIR(S_F_MUL),
+        S_FUSED_PAIR(S_F_DIV), S_FUSED_PAIR(S_F_MOD),
+    };
+    int k;
+    switch (o->op_type) {
+    case OP_LT: k = 0; break;
+    case OP_GT: k = 1; break;
+    case OP_LE: k = 2; break;
+    case OP_GE: k = 3; break;
+    case OP_EQ: k = 4; break;
+    case OP_NE: k = 5; break;
+    case OP_NCMP: k = 6; break;
+    case OP_ADD: k = 7; break;
+    case OP_SUBTRACT: k = 8; break;
+    case OP_MULTIPLY: k = 9; break;
+    case OP_DIVIDE: k = 10; break;
+    case OP_MODULO: k = 11; break;
+    case OP_PREINC:
+    case OP_PREDEC: {
+        OP *const kid = (o->op_flags & OPf_KIDS) ? cUNOPx(o)->op_first : NULL;
+        if (o->op_ppaddr == ZN_ppaddr[o->op_type] && S_plain_leaf(kid)
+            && kid->op_type == OP_PADSV && kid->op_next == o && !kid->op_sibling)
+            kid->op_ppaddr = o->op_type == OP_PREINC ? S_fused_incdec<true> : S_fused_incdec<false>;
+        return;
+    }
+    default:
+        return;
+    }
+    if (o->op_ppaddr != ZN_ppaddr[o->op_type] || !(o->op_flags & OPf_KIDS))
+        return;
+    OP *const first = cBINOPx(o)->op_first;
+    OP *const last = cBINOPx(o)->op_last;
+    if (!first || first->op_sibling != last || !S_plain_leaf(last) || last->op_next != o)
+        return;
+    if (S_plain_leaf(first) && first->op_next == last)
+        first->op_ppaddr = runners[k][0];
+    else
+        last->op_ppaddr = runners[k][1];
+}
 
 static inline __attribute__((always_inline)) OP *S_i_compare(int kind, int slot)
 {
