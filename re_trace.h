@@ -46,6 +46,18 @@ void S_dump_exec_pos(const char *locinput, const regnode *scan, const char *loc_
 void my_re_dump_trie(const struct reg_trie_data *t, bool utf8, U32 depth);
 /* the pattern's source text without the wrapping, quoted, cut at 60 */
 SV *my_re_pattern_excerpt(const REGEXP *rx, SV *dsv);
+/* compile side: the node offset table of a traced compile, the
+ * optimiser's one-node lines, class members, and the interim forms of a
+ * trie under construction (as lists of transitions or as a full table) */
+struct reg_compile_state;
+void my_re_offset_set(struct reg_compile_state *st, const regnode *node, U32 off, U32 len);
+bool my_re_offset_get(struct reg_compile_state *st, const regnode *node, U32 *off, U32 *len);
+void my_re_peep(struct reg_compile_state *st, const char *tag, const regnode *node, U32 depth);
+void my_re_cat_byte(SV *sv, int c);
+bool my_re_cat_ranges(SV *sv, const U8 *bits);
+void my_re_dump_trie_interim(bool table, const U32 *child, const U32 *sib, const U32 *edge,
+                             const U16 *wordnum, const UV *idcp, U32 nstates, U32 uniq,
+                             bool utf8, U32 depth);
 ZN_END_EXTERN_C
 
 /* the flags as the running exec, intuit or compile read them: the steps

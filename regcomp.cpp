@@ -117,6 +117,12 @@ struct reg_cstate {
     reg_compile_state s;
     char *real_end;
     bool redo;          /* sizing again as UTF-8: its warnings were given */
+#ifdef ZARN_RE_DEBUG
+    /* per node unit: where its source starts in the pattern (1-based,
+     * 0 for none) and how long it is; kept only for the traces */
+    U32 *offs;
+    U32 noffs;
+#endif
 };
 #define REAL_END(st) (((struct reg_cstate *)(st))->real_end)
 
@@ -207,6 +213,115 @@ static void S_warn_at(RS, U32 cat, const char *pos, const char *fmt, ...)
 #define vFAIL2(m, a) S_fail_at(st, st->parse, m, a)
 #define vFAIL3(m, a, b) S_fail_at(st, st->parse, m, a, b)
 
+/* ---- node offsets (traces only) ---- */
+
+#ifdef ZARN_RE_DEBUG
+/* where a table entry was written, for the bookkeeping lines */
+enum {
+    OFF_SITE_NODE = 1, OFF_SITE_ANODE, OFF_SITE_INSERT, OFF_SITE_ATOM, OFF_SITE_PIECE,
+    OFF_SITE_OPEN, OFF_SITE_CLOSE, OFF_SITE_BRANCH, OFF_SITE_TRIE
+};
+#define OFFS(st) (((struct reg_cstate *)(st))->offs)
+#define NOFFS(st) (((struct reg_cstate *)(st))->noffs)
+
+static void S_off_store(RS, U32 n, U32 off, U32 len, int site)
+{
+    if (!OFFS(st) || n >= NOFFS(st))
+        return;
+    OFFS(st)[2 * n] = off;
+    OFFS(st)[2 * n + 1] = len;
+    if (my_re_debug_cur & RE_DEBUG_EXTRA_OFFDEBUG) {
+        Zarn_warn("** (%d) offset of node %d is %d.\n", site, (int)n, (int)off);
+        Zarn_warn("** (%d) size of node %d is %d.\n", site, (int)n, (int)len);
+    }
+}
+
+/* the source of node from..to in the pattern */
+static void S_off_span(RS, const regnode *node, const char *from, const char *to, int site)
+{
+    if (!OFFS(st) || SIZE_ONLY || from < st->start || to < from)
+        return;
+    S_off_store(st, (U32)(node - st->emit_start), (U32)(from - st->start) + 1,
+                (U32)(to - from), site);
+}
+
+/* a new node: checked against the table, then placed at the parse
+ * position until its parser knows its extent */
+static void S_off_emit(RS, const regnode *node, U8 op, U32 units, const char *who, int site,
+                       bool place)
+{
+    if (!OFFS(st))
+        return;
+    const U32 n = (U32)(node - st->emit_start);
+    const bool fits = n + units <= NOFFS(st);
+    if (my_re_debug_cur & RE_DEBUG_EXTRA_OFFDEBUG)
+        Zarn_warn("%s:%d: (op %s) %s %lu (len %lu) (max %lu).\n", who, site,
+                  op <= RN_PSEUDO ? ZN_reg_name[op] : "???", fits ? "OK" : "Overwriting end of array!\n",
+                  (unsigned long)n, (unsigned long)units, (unsigned long)(NOFFS(st) - 1));
+    if (fits && place)
+        S_off_span(st, node, st->parse, st->parse, site);
+}
+
+/* units at opnd move up by units: their entries go with them */
+static void S_off_insert(RS, regnode *opnd, regnode *src, U32 units)
+{
+    if (!OFFS(st))
+        return;
+    const U32 o = (U32)(opnd - st->emit_start), e = (U32)(src - st->emit_start);
+    if (e + units > NOFFS(st) || o > e)
+        return;
+    memmove(OFFS(st) + 2 * (o + units), OFFS(st) + 2 * o, 2 * sizeof(U32) * (e - o));
+    memset(OFFS(st) + 2 * o, 0, 2 * sizeof(U32) * units);
+    if (my_re_debug_cur & RE_DEBUG_EXTRA_OFFDEBUG)
+        for (U32 n = o + units; n < e + units; n++)
+            if (OFFS(st)[2 * n])
+                S_off_store(st, n, OFFS(st)[2 * n], OFFS(st)[2 * n + 1], OFF_SITE_INSERT);
+}
+
+extern "C" void my_re_offset_set(reg_compile_state *st, const regnode *node, U32 off, U32 len)
+{
+    if (OFFS(st) && node >= st->emit_start)
+        S_off_store(st, (U32)(node - st->emit_start), off, len, OFF_SITE_TRIE);
+}
+
+extern "C" bool my_re_offset_get(reg_compile_state *st, const regnode *node, U32 *off, U32 *len)
+{
+    if (!OFFS(st) || node < st->emit_start)
+        return false;
+    const U32 n = (U32)(node - st->emit_start);
+    if (n >= NOFFS(st))
+        return false;
+    *off = OFFS(st)[2 * n];
+    *len = OFFS(st)[2 * n + 1];
+    return true;
+}
+
+/* "node:offset[length]" for every node with a recorded source */
+static void S_off_dump(RS)
+{
+    RE_PR("Offsets: [%lu]\n\t", (unsigned long)(NOFFS(st) - 1));
+    for (U32 n = 1; n < NOFFS(st); n++)
+        if (OFFS(st)[2 * n])
+            RE_PR("%lu:%lu[%lu] ", (unsigned long)n, (unsigned long)OFFS(st)[2 * n],
+                  (unsigned long)OFFS(st)[2 * n + 1]);
+    RE_PR("\n");
+}
+#define OFF_SPAN(node, from, to, site) S_off_span(st, node, from, to, site)
+
+/* one node as an optimiser step sees it: number, description, next */
+extern "C" void my_re_peep(reg_compile_state *st, const char *tag, const regnode *node, U32 depth)
+{
+    const regnode *const prog = RXi_PROGRAM(st->rxi);
+    const regnode *const next = Zarn_regnext((regnode *)node);
+    SV *const d = ZN_debug_pad[2];
+    my_regprop(st->rx_sv, d, node);
+    RE_PR("%*s%s>%3d: %s (%d)\n", (int)(2 * depth), "", tag, (int)(node - prog), SvPVX(d),
+          next ? (int)(next - prog) : 0);
+}
+#else
+#define OFF_SPAN(node, from, to, site)
+#endif
+
 /* ---- emitters ---- */
 
 static regnode *S_reg_node(RS, U8 op)
@@ -216,6 +331,7 @@ static regnode *S_reg_node(RS, U8 op)
         st->size += 1;
         return ret;
     }
+    RE_DEBUG_ONLY(S_off_emit(st, ret, op, 1, "reg_node", OFF_SITE_NODE, true));
     if (ret + 1 > st->emit_bound)
         Zarn_croak("panic: reg_node overrun trying to emit %d", (int)op);
     ret->flags = 0xde;
@@ -232,6 +348,7 @@ static regnode *S_reganode(RS, U8 op, U32 arg)
         st->size += 2;
         return ret;
     }
+    RE_DEBUG_ONLY(S_off_emit(st, ret, op, 2, "reganode", OFF_SITE_ANODE, true));
     if (ret + 2 > st->emit_bound)
         Zarn_croak("panic: reg_node overrun trying to emit %d", (int)op);
     ret->flags = 0xde;
@@ -347,6 +464,7 @@ static void S_reginsert(RS, U8 op, regnode *opnd, U32 depth)
         return;
     }
     regnode *const src = st->emit;
+    RE_DEBUG_ONLY(S_off_emit(st, src, op, units, "reginsert", OFF_SITE_INSERT, false));
     if (src + units > st->emit_bound)
         Zarn_croak("panic: reg_node overrun trying to emit %d", (int)op);
     st->emit = src + units;
@@ -369,6 +487,8 @@ static void S_reginsert(RS, U8 op, regnode *opnd, U32 depth)
         }
     });
     memmove(opnd + units, opnd, (src - opnd) * sizeof(regnode));
+    RE_DEBUG_ONLY(S_off_insert(st, opnd, src, (U32)units);
+                  OFF_SPAN(opnd, st->parse, st->parse, OFF_SITE_INSERT));
     opnd->type = op;
     opnd->next_off = 0;
     if (units > 1)
@@ -1363,6 +1483,8 @@ static regnode *S_reg(RS, I32 paren, I32 *flagp, U32 depth)
         capturing_parens:
             parno = st->npar++;
             ret = S_reganode(st, RN_OPEN, (U32)parno);
+            OFF_SPAN(ret, oregcomp_parse - 1, st->parse > oregcomp_parse ? st->parse : oregcomp_parse,
+                     OFF_SITE_OPEN);
             if (PASS2) {
                 if (!st->nestroot)
                     st->nestroot = parno;
@@ -1374,11 +1496,9 @@ static regnode *S_reg(RS, I32 paren, I32 *flagp, U32 depth)
     }
 parse_rest:
     /* first alternative */
-    {
-        char *const p_before = st->parse;
-        (void)p_before;
-        br = S_regbranch(st, &flags, 1, depth + 1);
-    }
+    char *const p_before = st->parse;
+    (void)p_before;
+    br = S_regbranch(st, &flags, 1, depth + 1);
     if (!br)
         return NULL;
     if (st->parse < e && *st->parse == '|') {
@@ -1389,6 +1509,7 @@ parse_rest:
             if (SIZE_ONLY)
                 st->extralen += 1;
         }
+        OFF_SPAN(br, p_before, st->parse, OFF_SITE_BRANCH);
         have_branch = true;
     } else if (kind == ':')
         *flagp |= flags & NF_SIMPLE;
@@ -1414,9 +1535,11 @@ parse_rest:
                 after_freeze = st->npar;
             st->npar = freeze_paren;
         }
+        RE_DEBUG_ONLY(char *const alt_at = st->parse);
         br = S_regbranch(st, &flags, 0, depth + 1);
         if (!br)
             return NULL;
+        OFF_SPAN(br, alt_at, st->parse, OFF_SITE_BRANCH);
         S_regtail(st, lastbr, br);
         lastbr = br;
         *flagp |= flags & (NF_SPSTART | NF_HASWIDTH | NF_POSTPONED);
@@ -1429,6 +1552,7 @@ parse_rest:
             break;
         case 1:
             ender = S_reganode(st, RN_CLOSE, (U32)parno);
+            OFF_SPAN(ender, st->parse, st->parse < e ? st->parse + 1 : st->parse, OFF_SITE_CLOSE);
             if (PASS2) {
                 if ((st->seen & SEEN_RECURSE) && st->close_parens)
                     st->close_parens[parno - 1] = ender;
@@ -1565,12 +1689,17 @@ static regnode *S_regpiece(RS, I32 *flagp, U32 depth)
     I32 min, max = REG_INFTY;
     const char *const e = st->end;
 
+    RE_DEBUG_ONLY(regnode *const atom_at = st->emit);
     ret = S_regatom(st, &flags, depth + 1);
     if (!ret) {
         if (flags & NF_TRYAGAIN)
             *flagp |= NF_TRYAGAIN;
         return NULL;
     }
+    /* a group's nodes carry their own parentheses */
+    RE_DEBUG_ONLY(if (ret == atom_at && origparse < e && *origparse != '(')
+                      OFF_SPAN(ret, origparse, st->parse, OFF_SITE_ATOM));
+    RE_DEBUG_ONLY(char *const quant_at = st->parse);
     op = st->parse < e ? *st->parse : '\0';
 
     if (op == '{' && S_curly_here(st, st->parse)) {
@@ -1670,6 +1799,7 @@ do_curly_common:
     }
 
 nest_check:
+    OFF_SPAN(ret, quant_at, st->parse, OFF_SITE_PIECE);
     if (PASS2 && !(flags & (NF_HASWIDTH | NF_POSTPONED)) && max > REG_INFTY / 3) {
         I32 n = (I32)(st->parse - origparse);
         if (n < 0)
@@ -1679,14 +1809,18 @@ nest_check:
     }
 
     if (st->parse < e && *st->parse == '?') {
+        RE_DEBUG_ONLY(char *const mod_at = st->parse);
         S_nextchar(st);
         S_reginsert(st, RN_MINMOD, ret, depth + 1);
+        OFF_SPAN(ret, mod_at, mod_at + 1, OFF_SITE_PIECE);
         S_regtail(st, ret, ret + NODE_STEP_REGNODE);
     } else if (st->parse < e && *st->parse == '+') {
+        RE_DEBUG_ONLY(char *const mod_at = st->parse);
         S_nextchar(st);
         regnode *const ender = S_reg_node(st, RN_SUCCEED);
         S_regtail(st, ret, ender);
         S_reginsert(st, RN_SUSPEND, ret, depth + 1);
+        OFF_SPAN(ret, mod_at, mod_at + 1, OFF_SITE_PIECE);
         if (PASS2)
             ret->flags = 0;
         S_regtail(st, ret, S_reg_node(st, RN_TAIL));
@@ -3120,6 +3254,9 @@ static void S_study_least(RS, regexp *r)
         }
     }
 
+    RE_DEBUG_ONLY(RE_FLAGS_CUR;
+                  if (st->seen & SEEN_TOP_LEVEL_BRANCHES)
+                      DEBUG_PARSE_r(RE_PR("\nMulti Top Level\n")));
     /* anchoring, from the first significant node */
     if (!(st->seen & SEEN_TOP_LEVEL_BRANCHES)) {
         regnode *first = prog + 1;
@@ -3127,6 +3264,7 @@ static void S_study_least(RS, regexp *r)
         for (;;) {
             regnode *const fnext = Zarn_regnext(first);
             const U8 op = OP(first);
+            RE_DEBUG_ONLY(DEBUG_OPTIMISE_r(my_re_peep(st, "first:", first, 0)));
             if (op == RN_OPEN) {
                 sawopen = true;
                 first = first + 2;
@@ -3150,9 +3288,12 @@ static void S_study_least(RS, regexp *r)
             else
                 break;
         }
+        RE_DEBUG_ONLY(DEBUG_PARSE_r(RE_PR("first at %ld\n", (long)(first - prog)));
+                      const regnode *const peeped = first);
         for (;;) {
             const U8 op = OP(first);
             const U8 k = ZN_regkind[op];
+            RE_DEBUG_ONLY(if (first != peeped) DEBUG_OPTIMISE_r(my_re_peep(st, "first:", first, 0)));
             if (k == RN_EXACT) {
                 if (op != RN_EXACT)
                     st->rxi->regstclass = first;
@@ -3386,6 +3527,16 @@ redo_first_pass:
     DEBUG_PARSE_r(ZarnIO_printf(RE_ERR, "Required size %ld nodes\nStarting second pass (creation)\n",
                                 (long)st->size));
     RE_DEBUG_ONLY(S_dbg_reset());
+    RE_DEBUG_ONLY({
+        if (re_debug_flags & (RE_DEBUG_COMPILE_OPTIMISE | RE_DEBUG_EXTRA_OFFSETS
+                              | RE_DEBUG_EXTRA_OFFDEBUG)) {
+            cs.noffs = (U32)st->size + 1;
+            Newxz(cs.offs, 2 * (size_t)cs.noffs, U32);
+            SAVEFREEPV(cs.offs);
+            DEBUG_OFFSETS_r(RE_PR("%s %lu bytes for offset annotations.\n", "Got",
+                                  (unsigned long)(2 * sizeof(U32) * cs.noffs)));
+        }
+    });
     st->rx_sv = rx;
     st->rx = r;
     st->rxi = ri;
@@ -3481,6 +3632,7 @@ redo_first_pass:
         ZarnIO_printf(RE_ERR, "Final program:\n");
         my_regdump(rx);
     });
+    RE_DEBUG_ONLY(if (cs.offs) DEBUG_OFFSETS_r(S_off_dump(st)));
     return rx;
 }
 

@@ -274,6 +274,18 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
         Safefree(nextword); Safefree(wordlen); Safefree(idcp); Safefree(wide);
         return false;
     }
+    RE_DEBUG_ONLY({
+        RE_FLAGS_CUR;
+        DEBUG_TRIE_COMPILE_MORE_r({
+            /* shown as a table when at least one cell in eight of it is
+             * a transition, else as lists */
+            const bool table = (unsigned long long)(nstates - 2) * 8
+                               >= (unsigned long long)(nstates - 1) * uniq;
+            RE_PR("%*sCompiling trie using %s compiler\n", 2, "", table ? "table" : "list");
+            my_re_dump_trie_interim(table, child, sib, edge, wordnum, idcp, nstates, uniq,
+                                    st->utf8 != 0, 0);
+        });
+    });
 
     /* the words' common start: the states from the root that accept no
      * word and have one way on become a literal before the trie.  Not
@@ -306,6 +318,22 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
             plen = pbytes = 0;
             start = 1;
         }
+        RE_DEBUG_ONLY({
+            RE_FLAGS_CUR;
+            DEBUG_OPTIMISE_r({
+                SV *const d = ZN_debug_pad[1];
+                for (I32 i = 1; i <= plen; i++) {
+                    Zarn_sv_setpvn(d, "", 0);
+                    const UV c = idcp[edge[path[i]]];
+                    if (c < 256)
+                        my_re_cat_byte(d, (int)c);
+                    else
+                        Zarn_sv_catpvf(d, "\\x{%lX}", (unsigned long)c);
+                    RE_PR("%*sPrefix State: %lu Idx:%lu Char='%s'\n", 4, "",
+                          (unsigned long)path[i - 1], (unsigned long)edge[path[i]], SvPVX(d));
+                }
+            });
+        });
     }
     const bool start_accepts = wordnum[start] != 0;
     if (plen) {
@@ -316,6 +344,16 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
         memset(bitmap, 0, sizeof bitmap);
         for (U32 t = child[start]; t; t = sib[t])
             S_bit_set(bitmap, idcp[edge[t]], fold);
+        RE_DEBUG_ONLY({
+            RE_FLAGS_CUR;
+            DEBUG_OPTIMISE_r({
+                SV *const d = ZN_debug_pad[1];
+                Zarn_sv_setpvn(d, "", 0);
+                (void)my_re_cat_ranges(d, bitmap);
+                RE_PR("%*sNew Start State=%lu Class: [%s]\n", 4, "", (unsigned long)start,
+                      SvPVX(d));
+            });
+        });
     }
 
     /* compress: rows of several transitions are laid side by side; a
@@ -360,6 +398,18 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
         }
     }
     const U32 lasttrans = tp + 1;
+    RE_DEBUG_ONLY({
+        RE_FLAGS_CUR;
+        DEBUG_TRIE_COMPILE_MORE_r({
+            /* the packed rows against one full row per state */
+            const unsigned long orig = (unsigned long)(nstates - 1) * uniq;
+            RE_PR("%*sAlloc: %d Orig: %ld elements, Final:%ld. Savings of %%%5.2f\n", 2, "",
+                  (int)cap, (long)orig, (long)lasttrans,
+                  orig > lasttrans ? 100.0 * (double)(orig - lasttrans) / (double)orig : 0.0);
+            RE_PR("%*sStatecount:%lx Lasttrans:%lx\n", 2, "", (unsigned long)nstates,
+                  (unsigned long)lasttrans);
+        });
+    });
 
     /* one block: record, states, transitions, word lengths, chain,
      * bitmap, jumps, wide characters */
@@ -640,6 +690,38 @@ static I32 S_trie_maxbuf(void)
     return (I32)SvIV(sv);
 }
 
+#ifdef ZARN_RE_DEBUG
+/* The trie, and the literal of the words' common start, stand for the
+ * run of alternatives from firstbr to lastbr in the pattern; the filler
+ * left in their place has no source. */
+static void S_trie_offsets(reg_compile_state *st, regnode *convert, regnode *dead_end,
+                           regnode *firstbr, regnode *lastbr)
+{
+    U32 off, len, loff, llen;
+    if (!my_re_offset_get(st, firstbr, &off, &len) || !my_re_offset_get(st, lastbr, &loff, &llen))
+        return;
+    const U32 span = loff + llen > off ? loff + llen - off : len;
+    RE_FLAGS_CUR;
+    for (regnode *u = convert; u < dead_end; u += Zarn_reg_node_units(u)) {
+        const U8 op = OP(u);
+        if (op == RN_OPTIMIZED)
+            my_re_offset_set(st, u, 0, 0);
+        else if (op == RN_TRIE || op == RN_TRIEC || u == convert) {
+            if (op == RN_TRIE || op == RN_TRIEC)
+                DEBUG_OPTIMISE_r(RE_PR("%*sMJD offset:%lu MJD length:%lu\n", 4, "",
+                                       (unsigned long)off, (unsigned long)span));
+            my_re_offset_set(st, u, off, span);
+            /* its argument units held other nodes before */
+            for (regnode *a = u + 1; a < u + Zarn_reg_node_units(u) && a < dead_end; a++) {
+                U32 o, l;
+                if (my_re_offset_get(st, a, &o, &l) && o)
+                    my_re_offset_set(st, a, 0, 0);
+            }
+        }
+    }
+}
+#endif
+
 /* A literal alternative of the run: its body is one literal of the run's
  * kind (or empty) and goes straight on to what follows the alternation. */
 static bool S_trie_word_ok(const reg_compile_state *st, regnode *body, regnode *tail, U8 optype,
@@ -766,6 +848,8 @@ extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
                 if (first == p && !after) {
                     /* the whole alternation becomes the trie */
                     if (S_build_trie(st, bodies, count, optype, first, tail, close, dead_end, head)
+                        RE_DEBUG_ONLY(&& (S_trie_offsets(st, first, dead_end, first,
+                                                         bodies[count - 1] - head), true))
                         && first == prog + 1 && OP(tail) == RN_END)
                         st->seen &= ~SEEN_TOP_LEVEL_BRANCHES;
                 } else {
@@ -775,6 +859,8 @@ extern "C" void Zarn_reg_make_tries(reg_compile_state *st)
                     if ((bop == RN_BRANCHJ || d <= 65535)
                         && S_build_trie(st, bodies, count, optype, first + head, tail, close,
                                         dead_end, head)) {
+                        RE_DEBUG_ONLY(S_trie_offsets(st, first + head, dead_end, first,
+                                                     bodies[count - 1] - head));
                         if (bop == RN_BRANCHJ)
                             ARG_SET(first, d);
                         else
@@ -813,6 +899,9 @@ struct study_ctx {
     reg_compile_state *st;
     I32 budget;          /* node visits left; past it the study gives up */
     bool bail;
+#ifdef ZARN_RE_DEBUG
+    int rewritten;       /* loops the study turned into cheaper ones */
+#endif
 };
 
 static I32 S_lit_chars(const study_ctx *c, const regnode *p)
@@ -1361,10 +1450,59 @@ struct sub_scan {
     bool open;
     U8 eol;              /* the open run stands before an end of line */
     I32 pos_min, pos_delta;
+#ifdef ZARN_RE_DEBUG
+    reg_compile_state *st;
+    regnode *last;       /* the open run's last node */
+    I32 lcp;             /* the group closed last on the way */
+#endif
 };
+
+#ifdef ZARN_RE_DEBUG
+static const char *S_lit_text(SV *d, const lit_buf *b, bool utf8)
+{
+    if (!b->pv || b->bytes <= 0)
+        return "";
+    Zarn_pv_pretty(d, b->pv, (STRLEN)b->bytes, 60, NULL, NULL,
+                   PV_PRETTY_ELLIPSES | (utf8 ? PV_ESCAPE_UNI : 0));
+    return SvPVX(d);
+}
+
+/* The scan's state: where it is (least position and how much more),
+ * its flags (1 a run is open, 2 and 4 the run stands before an end of
+ * line, without or with /m), the loops tagged so far, the group closed
+ * last; then the open run (its least and greatest start, its length in
+ * characters) and the best fixed and floating texts, the one a check
+ * would use starred. */
+static void S_study_state(const sub_scan *ss, const char *tag)
+{
+    const reg_compile_state *const st = ss->st;
+    const bool utf8 = st && st->utf8;
+    RE_PR("%*s%sPos:%ld/%ld Flags: 0x%lX Whilem_c: %ld Lcp: %ld %s", 0, "", tag,
+          (long)ss->pos_min, (long)ss->pos_delta,
+          (unsigned long)((ss->open ? 1 : 0) | (ss->eol << 1)),
+          (long)(st ? st->whilem_seen : 0), (long)ss->lcp,
+          ss->pos_delta == LEN_INF ? "INF " : "");
+    const bool fixed_best = ss->fixed.chars && ss->fixed.chars >= ss->flt.chars;
+    const bool flt_best = ss->flt.chars && !fixed_best;
+    RE_PR("Last:'%s' %ld:%ld/%ld %sFixed:'%s' @ %ld %sFloat: '%s' @ %ld/%ld",
+          ss->open ? S_lit_text(ZN_debug_pad[0], &ss->run, utf8) : "",
+          ss->open ? (long)ss->run.min : 0L, ss->open ? (long)ss->run.max : 0L,
+          ss->open ? (long)ss->run.chars : 0L, fixed_best ? "*" : "",
+          S_lit_text(ZN_debug_pad[1], &ss->fixed, utf8), (long)ss->fixed.min,
+          flt_best ? "*" : "", S_lit_text(ZN_debug_pad[2], &ss->flt, utf8),
+          (long)ss->flt.min, (long)ss->flt.max);
+    RE_PR("\n");
+}
+#define STUDY_PEEP(tag, node) DEBUG_OPTIMISE_r(my_re_peep(c->st, tag, node, 0))
+#else
+#define STUDY_PEEP(tag, node)
+#endif
 
 static void S_run_commit(sub_scan *ss)
 {
+    RE_DEBUG_ONLY(RE_FLAGS_CUR;
+                  if (ss->open && ss->run.chars > 0 && ss->last && ss->st)
+                      DEBUG_OPTIMISE_r(my_re_peep(ss->st, "finl", ss->last, 0)));
     if (ss->open && ss->run.chars > 0) {
         lit_buf *const into = ss->run.min == ss->run.max ? &ss->fixed : &ss->flt;
         /* of two as long, the one before an end of line narrows more */
@@ -1380,6 +1518,8 @@ static void S_run_commit(sub_scan *ss)
     ss->open = false;
     ss->eol = 0;
     ss->run.bytes = ss->run.chars = 0;
+    RE_DEBUG_ONLY(if (ss->last) DEBUG_OPTIMISE_MORE_r(S_study_state(ss, "commit: "));
+                  ss->last = NULL);
 }
 
 static void S_run_add(study_ctx *c, sub_scan *ss, regnode *p)
@@ -1536,9 +1676,14 @@ static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
         if (op == RN_END)
             break;
         regnode *next = Zarn_regnext(scan);
+        RE_DEBUG_ONLY(RE_FLAGS_CUR; STUDY_PEEP("Peep", scan);
+                      DEBUG_OPTIMISE_MORE_r(S_study_state(ss, "Peep:")));
         switch (op) {
         case RN_EXACT:
+            /* adjacent literals read as one text */
+            RE_DEBUG_ONLY(STUDY_PEEP(ss->open ? "merg" : "join", scan));
             S_run_add(c, ss, scan);
+            RE_DEBUG_ONLY(ss->last = scan);
             break;
         case RN_EOS: case RN_EOL: case RN_SEOL: case RN_MEOL:
             /* the run must end where a line does (more text after the
@@ -1552,6 +1697,8 @@ static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
         case RN_GPOS: case RN_KEEPS: case RN_LONGJMP: case RN_IFMATCH: case RN_UNLESSM:
         case RN_OPFAIL: case RN_MINMOD:
             /* no width: the text on both sides is contiguous */
+            RE_DEBUG_ONLY(if (ss->open) STUDY_PEEP("skip:", scan);
+                          if (op == RN_CLOSE) ss->lcp = (I32)ARG(scan));
             break;
         case RN_PRUNE: case RN_MARKPOINT: case RN_SKIP: case RN_COMMIT: case RN_CUTGROUP:
             /* no width either, but a start the text on both sides would
@@ -1559,8 +1706,10 @@ static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
             S_run_commit(ss);
             break;
         case RN_PLUS: case RN_CURLY: case RN_CURLYN: case RN_CURLYM: case RN_CURLYX:
-            if (S_scan_loop_text(c, ss, scan, next))
+            if (S_scan_loop_text(c, ss, scan, next)) {
+                RE_DEBUG_ONLY(ss->last = scan);
                 break;
+            }
             goto construct;
         case RN_TRIE: case RN_TRIEC: {
             /* a trie that starts the program: its words' common start is
@@ -1590,6 +1739,7 @@ static void S_scan_subs(study_ctx *c, sub_scan *ss, regnode *scan)
             ss->run.chars += pchars;
             ss->pos_min = S_add(ss->pos_min, pchars);
             ss->run.end_pos = ss->pos_min;
+            RE_DEBUG_ONLY(ss->last = scan);
             S_run_commit(ss);
             ss->pos_min = S_add(ss->pos_min, l - pchars);
             ss->pos_delta = S_add(ss->pos_delta, d);
@@ -1697,6 +1847,7 @@ static void S_convert_loops(study_ctx *c)
                 p->type = RN_CURLYN;
                 p->flags = (U8)ARG(open);
                 open->type = RN_NOTHING;
+                RE_DEBUG_ONLY(c->rewritten++);
                 continue;
             }
             /* the loop sets the group itself from the body's width */
@@ -1708,6 +1859,7 @@ static void S_convert_loops(study_ctx *c)
         p->type = RN_CURLYM;
         w->type = RN_SUCCEED;
         w->flags = 0;
+        RE_DEBUG_ONLY(c->rewritten++);
     }
     c->bail = false;
 }
@@ -1725,6 +1877,7 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
         return;
     if (st->seen & (SEEN_EVAL | SEEN_RECURSE | SEEN_CANY))
         return;
+    RE_DEBUG_ONLY({ RE_FLAGS_CUR; if (c.rewritten) DEBUG_OPTIMISE_r(RE_PR("Restudying\n")); });
     c.budget = 200000;
     I32 delta;
     const I32 minlen = S_len(&c, prog + 1, NULL, &delta, 0);
@@ -1773,8 +1926,10 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
 
     sub_scan ss;
     memset(&ss, 0, sizeof ss);
+    RE_DEBUG_ONLY(ss.st = st);
     if (!(st->seen & SEEN_TOP_LEVEL_BRANCHES))
         S_scan_subs(&c, &ss, prog + 1);
+    RE_DEBUG_ONLY({ RE_FLAGS_CUR; DEBUG_OPTIMISE_MORE_r(S_study_state(&ss, "pre-fin:")); });
     Safefree(ss.run.pv);
     if (c.bail) {
         Safefree(ss.fixed.pv);
@@ -1843,6 +1998,7 @@ extern "C" void Zarn_reg_study_opt(reg_compile_state *st, regexp *r)
             }
         }
     }
+    RE_DEBUG_ONLY({ RE_FLAGS_CUR; DEBUG_OPTIMISE_MORE_r(S_study_state(&ss, "post-fin:")); });
     /* a leading trie looks for all its words at once */
     if (st->rxi->regstclass) {
         regnode *const ac = Zarn_reg_trie_stclass(st, r);

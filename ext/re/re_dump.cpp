@@ -68,6 +68,16 @@ static bool S_put_ranges(SV *sv, const U8 *bits)
     return any;
 }
 
+void my_re_cat_byte(SV *sv, int c)
+{
+    S_put_byte(sv, c);
+}
+
+bool my_re_cat_ranges(SV *sv, const U8 *bits)
+{
+    return S_put_ranges(sv, bits);
+}
+
 /* The name of capture group n, or null. */
 static SV *S_group_name(const REGEXP *rx, I32 n, const SV *only)
 {
