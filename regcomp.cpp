@@ -1696,8 +1696,10 @@ static regnode *S_regpiece(RS, I32 *flagp, U32 depth)
             *flagp |= NF_TRYAGAIN;
         return NULL;
     }
-    /* a group's nodes carry their own parentheses */
-    RE_DEBUG_ONLY(if (ret == atom_at && origparse < e && *origparse != '(')
+    /* a group's nodes carry their own parentheses; a construct in
+     * parentheses that is one node (a verb, code, a call) is all of it */
+    RE_DEBUG_ONLY(if (ret == atom_at && origparse < e
+                      && (*origparse != '(' || (PASS2 && !Zarn_regnext(ret))))
                       OFF_SPAN(ret, origparse, st->parse, OFF_SITE_ATOM));
     RE_DEBUG_ONLY(char *const quant_at = st->parse);
     op = st->parse < e ? *st->parse : '\0';

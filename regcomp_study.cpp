@@ -1469,8 +1469,8 @@ static const char *S_lit_text(SV *d, const lit_buf *b, bool utf8)
 
 /* The scan's state: where it is (least position and how much more),
  * its flags (1 a run is open, 2 and 4 the run stands before an end of
- * line, without or with /m), the loops tagged so far, the group closed
- * last; then the open run (its least and greatest start, its length in
+ * line, without or with /m), the parser's count of general loops, the
+ * group closed last; then the open run (its least and greatest start, its length in
  * characters) and the best fixed and floating texts, the one a check
  * would use starred. */
 static void S_study_state(const sub_scan *ss, const char *tag)

@@ -95,3 +95,48 @@ use re Debug => qw(TRIEC OPTIMISE);
 qr/foo|bar|baz/;
 qr/x(?:foo|bar|b\w)y/;
 Z
+
+# node offsets: where each node's source lies in the pattern (groups,
+# classes, quantifiers, a trie over its alternatives, verbs, calls)
+show('offsets', <<'Z');
+use re Debug => 'OFFSETS';
+qr/a(b|cd)+e/; qr/x(?:foo|fob)y/; qr/[a-c]\d*?/; qr/(?<n>ab)+/;
+qr/a{2,3}+b/x; qr/a\Kb(*PRUNE)c/; qr/(?:a)(?1)?(x)/;
+Z
+# the bookkeeping is given as warnings: a handler sees every line
+show('offset bookkeeping', <<'Z');
+use re Debug => 'OFFSETSDBG';
+qr/ab*/;
+my @w;
+local $SIG{__WARN__} = sub { push @w, $_[0] };
+my $p = "x|y";
+qr/$p/;
+print STDOUT scalar(@w), " warnings, last: $w[-1]";
+Z
+
+# a trie as it is built: dense ones as a table, sparse ones as lists
+# (ten transitions to a line), wide characters in wider columns
+show('trie interim forms', <<'Z');
+use re Debug => qw(TRIEC TRIEM);
+qr/foo|bar|baz/; qr/a|b|c|d|e|f|g|h|i|j|k|lm/; qr/\x{100}a|\x{101}b/;
+Z
+
+# the optimiser: the first node, the words' common start cut from a
+# trie, literals read as one text, loops made cheaper and the program
+# studied again, and with OPTIMISEM the study's state at each step
+show('optimiser', <<'Z');
+use re Debug => 'OPTIMISE';
+qr/x(?:foo|fob)y/; qr/^(?:a)+\d/; qr/ab(?#c)d/;
+Z
+show('study states', <<'Z');
+use re Debug => qw(OPTIMISE OPTIMISEM);
+qr/x(?:ab)+c$/;
+Z
+sub show_lines {
+    my ($title, $want, $code) = @_;
+    print "--- $title\n", grep { /$want/ } split /^/, run($code);
+}
+show_lines('top level', qr/^(?:Compiling|first at|Multi Top Level|$)/, <<'Z');
+use re Debug => 'PARSE';
+qr/a|\d/; qr/^(?:x)y/; qr/foo|bar/;
+Z
