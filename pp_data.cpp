@@ -311,6 +311,33 @@ OP *Zarn_do_kv(void)
     }
 
     EXTEND(sp, (I32)HvUSEDKEYS(hv) * (dokeys + dovalues));
+    if (!SvRMAGICAL(hv)) {
+        /* no code can run: the buckets in the iterator's order, leaving
+         * the iterator reset as a finished walk does */
+        if (HvARRAY(hv) && HvUSEDKEYS(hv)) {
+            HE **const array = HvARRAY(hv);
+            const U32 max = (U32)HvMAX(hv);
+            if (dokeys && ZN_tmps_ix + (I32)HvUSEDKEYS(hv) >= ZN_tmps_max)
+                Zarn_tmps_grow((I32)HvUSEDKEYS(hv));
+            for (U32 i = 0; i <= max; i++) {
+                for (HE *e = array[i]; e; e = HeNEXT(e)) {
+                    if (HeVAL(e) == &ZN_sv_placeholder)
+                        continue;
+                    if (dokeys) {
+                        SV *const k = Zarn_newSVhek(HeKEY_hek(e));
+                        if (ZN_tmps_ix + 1 >= ZN_tmps_max)
+                            Zarn_tmps_grow(1);
+                        ZN_tmps_stack[++ZN_tmps_ix] = k;
+                        SvTEMP_on(k);
+                        XPUSHs(k);
+                    }
+                    if (dovalues)
+                        XPUSHs(HeVAL(e));
+                }
+            }
+        }
+        RETURN;
+    }
     PUTBACK;
     HE *entry;
     while ((entry = Zarn_hv_iternext(hv))) {

@@ -1135,12 +1135,25 @@ Zarn_newSVpvn_flags(const char *s, STRLEN len, U32 flags)
     return sv;
 }
 
+/* The empty body of a string type on a new head, as an upgrade from
+ * nothing makes it. */
+static inline void
+S_new_string_body(SV *sv, svtype type)
+{
+    const struct body_details *const nd = &ZN_bodies_by_type[type];
+    char *const alloc = (char *)S_new_body(type);
+    S_zero_body(alloc, nd->body_size);
+    SvANY(sv) = (void *)(alloc - nd->offset);
+    sv->sv_u.svu_pv = NULL;
+    SvFLAGS(sv) = type;
+}
+
 /* A shared-key string value pointing at the key record's bytes. */
 static SV *
 S_new_shared_key_sv(HEK *hek, bool utf8)
 {
     SV *sv = S_new_SV();
-    Zarn_sv_upgrade(sv, SVt_PV);
+    S_new_string_body(sv, SVt_PV);
     SvPV_set(sv, HEK_KEY(hek));
     SvCUR_set(sv, HEK_LEN(hek));
     SvLEN_set(sv, 0);
@@ -1288,6 +1301,28 @@ Zarn_newSVsv(SV *old)
         return NULL;
     }
     SV *sv = S_new_SV();
+    const U32 sf = SvFLAGS(old);
+    const svtype st = (svtype)(sf & SVTYPEMASK);
+    if (st >= SVt_PV && st <= SVt_PVNV && (sf & (SVp_POK | SVf_ROK | SVf_OOK)) == SVp_POK) {
+        /* a plain string, a shared key among them: its bytes in a buffer
+         * of the new value's own, as the general copy makes it */
+        S_new_string_body(sv, st);
+        SvFLAGS(sv) |= SVf_POK | SVp_POK;
+        const STRLEN len = SvCUR(old);
+        char *const d = Zarn_sv_grow(sv, len + 1);
+        Move(SvPVX_const(old), d, len, char);
+        SvCUR_set(sv, len);
+        d[len] = '\0';
+        if (sf & SVp_NOK)
+            SvNV_set(sv, SvNVX(old));
+        U32 kept = SVf_IOK | SVp_IOK | SVf_NOK | SVp_NOK | SVf_UTF8;
+        if (sf & SVp_IOK) {
+            SvIV_set(sv, SvIVX(old));
+            kept |= SVf_IVisUV;
+        }
+        SvFLAGS(sv) |= sf & kept;
+        return sv;
+    }
     if (!Zarn_sv_setsv_bodyless(sv, old))
         Zarn_sv_setsv_flags(sv, old, SV_GMAGIC | SV_NOSTEAL);
     return sv;
