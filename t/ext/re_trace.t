@@ -86,6 +86,7 @@ ${^RE_DEBUG_FLAGS} = 0x100;
 "xab" =~ /^ab/m;                      # no line start after the text
 "ab" =~ /^ab/m;                       # at the subject's start
 "zz\nxab\nyab" =~ /^yab/m;            # the text begins a line
+"xyz\nqab" =~ /^\w{0,2}ab/m;          # a line start within reach
 "xa\nab\nb" =~ /^a.*b/m;              # line start past the anchored text
 "aaaaxyz\nbxyz" =~ /^\w{1,2}xyz/m;    # ... past the floating text
 "zzzzcd bxcd" =~ /[ab]x{0,3}cd/;      # class: contradiction, then a move
