@@ -739,6 +739,27 @@ OP *Zarn_pp_helem(void)
                 && (HeKEY(entry) == key || memEQ(HeKEY(entry), key, klen)))
                 break;
         }
+        if (!entry && !SvREADONLY(hv)) {
+            /* not there: an rvalue is undef, an lvalue a new element made
+             * under the hash already computed */
+            if (!(ZN_op->op_flags & OPf_MOD)) {
+                *--sp = &ZN_sv_undef;
+                RETURN;
+            }
+            if (!(ZN_op->op_private & OPpLVAL_DEFER)) {
+                HE *const he = (HE *)Zarn_hv_common(hv, keysv, NULL, 0, 0, HV_ACT_LVALUE, NULL, hash);
+                SV *const nsv = he ? HeVAL(he) : NULL;
+                if (nsv && nsv != &ZN_sv_undef) {
+                    if (ZN_op->op_private & OPpDEREF) {
+                        PUTBACK;
+                        Zarn_vivify_ref(nsv, ZN_op->op_private & OPpDEREF);
+                        SPAGAIN;
+                    }
+                    *--sp = nsv;
+                    RETURN;
+                }
+            }
+        }
         SV *const sv = entry && HeKFLAGS(entry) == 0 ? HeVAL(entry) : NULL;
         if (sv && sv != &ZN_sv_placeholder && sv != &ZN_sv_undef && !SvGMAGICAL(sv)) {
             if (ZN_op->op_flags & OPf_MOD) {
