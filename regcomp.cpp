@@ -533,6 +533,53 @@ static void S_regtail(RS, regnode *p, regnode *val)
     S_set_next(st, scan, val);
 }
 
+#ifdef ZARN_RE_DEBUG
+/* An alternative's chain linked to the group's closing node, traced as
+ * the study linker: each node with the literal kind the chain has in
+ * common so far (PSEUDO before any literal, END once the kinds differ or
+ * another kind of node is met), then where it is attached.  The result
+ * is that kind when every literal shares it and the rest is NOTHING. */
+static U8 S_regtail_study(RS, regnode *p, regnode *val, U32 depth)
+{
+    if (SIZE_ONLY)
+        return 0;
+    const bool traced = (my_re_debug_cur & RE_DEBUG_COMPILE_PARSE) != 0;
+    SV *const d = ZN_debug_pad[2];
+    U8 exact = RN_PSEUDO;
+    regnode *scan = p;
+    int guard = 0;
+    for (;;) {
+        regnode *const temp = Zarn_regnext(scan);
+        const U8 op = OP(scan);
+        if (exact != RN_END) {
+            if (op == RN_EXACT || op == RN_EXACTF || op == RN_EXACTFL)
+                exact = exact == RN_PSEUDO || exact == op ? op : RN_END;
+            else if (op != RN_NOTHING)
+                exact = RN_END;
+        }
+        if (traced && guard++ < 100000) {
+            my_regprop(st->rx_sv, d, scan);
+            S_parse_cols(st, scan == p ? "tsdy" : "", depth);
+            RE_PR("~ %s (%d) -> %s\n", SvPVX(d), (int)(scan - st->emit_start), ZN_reg_name[exact]);
+        }
+        if (!temp)
+            break;
+        scan = temp;
+    }
+    if (traced) {
+        my_regprop(st->rx_sv, d, val);
+        S_parse_cols(st, "", depth);
+        RE_PR("~ attach to %s (%ld) offset to %ld\n", SvPVX(d), (long)(val - st->emit_start),
+              (long)(val - scan));
+    }
+    S_set_next(st, scan, val);
+    return exact == RN_PSEUDO || exact == RN_END ? 0 : exact;
+}
+#define REGTAIL_STUDY(st, p, val, depth) ((void)S_regtail_study(st, p, val, depth))
+#else
+#define REGTAIL_STUDY(st, p, val, depth) S_regtail(st, p, val)
+#endif
+
 /* ---- data slots ---- */
 
 extern "C" U32 Zarn_reg_add_data(RS, U32 n, const char *s)
@@ -1584,9 +1631,9 @@ parse_rest:
             for (br = ret; br; br = Zarn_regnext(br)) {
                 const U8 op = OP(br);
                 if (op == RN_BRANCH)
-                    S_regtail(st, NEXTOPER(br), ender);
+                    REGTAIL_STUDY(st, NEXTOPER(br), ender, depth);
                 else if (op == RN_BRANCHJ)
-                    S_regtail(st, NEXTOPER(NEXTOPER(br)), ender);
+                    REGTAIL_STUDY(st, NEXTOPER(NEXTOPER(br)), ender, depth);
             }
         }
     }
