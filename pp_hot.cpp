@@ -1020,7 +1020,29 @@ OP *Zarn_pp_push(void)
 OP *Zarn_pp_shift(void)
 {
     dSP;
-    AV *const av = (AV *)POPs;
+    AV *const av = (AV *)TOPs;
+    if (!(SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY))) {
+        /* a plain array: av_shift and av_pop without the calls */
+        SV *sv = &ZN_sv_undef;
+        if (AvFILLp(av) >= 0) {
+            if (ZN_op->op_type == OP_SHIFT) {
+                sv = *AvARRAY(av);
+                if (AvREAL(av))
+                    *AvARRAY(av) = &ZN_sv_undef;
+                AvARRAY(av) = AvARRAY(av) + 1;
+                AvMAX(av)--;
+                AvFILLp(av)--;
+            } else {
+                sv = AvARRAY(av)[AvFILLp(av)];
+                AvARRAY(av)[AvFILLp(av)--] = &ZN_sv_undef;
+            }
+            if (AvREAL(av))
+                Zarn_sv_2mortal(sv);
+        }
+        SETs(sv);
+        RETURN;
+    }
+    (void)POPs;
     PUTBACK;
     SV *const sv = ZN_op->op_type == OP_SHIFT ? Zarn_av_shift(av) : Zarn_av_pop(av);
     SPAGAIN;

@@ -794,8 +794,25 @@ S_free_now(SV *sv)
     S_del_SV(sv, SvFLAGS(sv));
 }
 
+__attribute__((noinline)) static void S_sv_free2_rest(SV *sv);
+
+/* A bodyless number or undef, the commonest free, in a frame of its own */
 extern "C" void
 Zarn_sv_free2(SV *sv)
+{
+    const U32 f = SvFLAGS(sv);
+    const svtype type = (svtype)(f & SVTYPEMASK);
+    if ((type == SVt_IV || type == SVt_NULL) && !S_free_queued
+        && !(f & (SVf_ROK | SVf_OOK | SVf_READONLY | SVf_FAKE | SVs_OBJECT | SVs_GMG | SVs_SMG
+                  | SVs_RMG))) {
+        S_del_SV(sv, f);
+        return;
+    }
+    S_sv_free2_rest(sv);
+}
+
+static void
+S_sv_free2_rest(SV *sv)
 {
     /* A number, undef, a string with its own buffer or a shared key holds
      * no other value and runs no destructor: freed at once, with no stack

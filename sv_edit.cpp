@@ -178,6 +178,41 @@ static inline bool S_setsv_string(SV *dstr, SV *sstr, I32 flags)
     return true;
 }
 
+/* A number with no string or reference (a body-holding one: the bodyless
+ * integer was handled before) into a plain scalar: what the general path
+ * does for it, without its switches.  False when the case is not this. */
+static inline bool S_setsv_number(SV *dstr, SV *sstr)
+{
+    const U32 sf = SvFLAGS(sstr);
+    const U32 df = SvFLAGS(dstr);
+    const svtype st = (svtype)(sf & SVTYPEMASK);
+    const svtype dt = (svtype)(df & SVTYPEMASK);
+    if (st < SVt_NV || st > SVt_PVNV || st == SVt_PV || dt > SVt_PVNV || dt == SVt_BIND
+        || (sf & (SVp_POK | SVf_ROK)) || !(sf & (SVp_IOK | SVp_NOK))
+        || (df & (SVf_THINKFIRST | SVf_OOK)))
+        return false;
+    if (st == SVt_NV) {
+        if (!(sf & SVf_NOK))
+            return false;
+        if (dt == SVt_NULL || dt == SVt_IV)
+            Zarn_sv_upgrade(dstr, SVt_NV);
+        else if (dt == SVt_PV || dt == SVt_PVIV)
+            Zarn_sv_upgrade(dstr, SVt_PVNV);
+        SvNV_set(dstr, SvNVX(sstr));
+        (void)SvNOK_only(dstr);
+        return true;
+    }
+    if (dt < st)
+        Zarn_sv_upgrade(dstr, st);
+    (void)SvOK_off(dstr);
+    SvFLAGS(dstr) |= sf & (SVf_IOK | SVp_IOK | SVf_IVisUV | SVf_NOK | SVp_NOK);
+    if (sf & SVp_IOK)
+        SvIV_set(dstr, SvIVX(sstr));
+    if (sf & SVp_NOK)
+        SvNV_set(dstr, SvNVX(sstr));
+    return true;
+}
+
 /* the simple copies first, in a frame that saves nothing */
 extern "C" void Zarn_sv_setsv_flags(SV *dstr, SV *sstr, I32 flags)
 {
@@ -194,7 +229,7 @@ __attribute__((noinline)) static void S_setsv_general(SV *dstr, SV *sstr, I32 fl
     int dtype;
     svtype stype;
 
-    if (sstr && S_setsv_string(dstr, sstr, flags))
+    if (sstr && (S_setsv_string(dstr, sstr, flags) || S_setsv_number(dstr, sstr)))
         return;
     if (SvIS_FREED(dstr))
         Zarn_croak("panic: attempt to copy value %-p to a freed scalar %p", sstr, (void *)dstr);
