@@ -20,7 +20,7 @@ bool ZN_srand_called = FALSE;
 
 #define S_IV_MIN_MAG ((UV)IV_MAX + 1)   /* magnitude of IV_MIN */
 
-static inline void S_setmagic(SV *sv)
+static inline __attribute__((always_inline)) void S_setmagic(SV *sv)
 {
     if (SvSMAGICAL(sv))
         Zarn_mg_set(sv);
@@ -45,7 +45,7 @@ static inline bool S_defined(SV *sv)
  * layer. */
 #define S_NOSTORE_FAST (SVf_THINKFIRST | SVf_OOK)
 
-static inline void S_setiv(SV *sv, IV i)
+static inline __attribute__((always_inline)) void S_setiv(SV *sv, IV i)
 {
     const U32 f = SvFLAGS(sv);
     const svtype t = SvTYPE(sv);
@@ -58,7 +58,7 @@ static inline void S_setiv(SV *sv, IV i)
     Zarn_sv_setiv(sv, i);
 }
 
-static inline void S_setuv(SV *sv, UV u)
+static inline __attribute__((always_inline)) void S_setuv(SV *sv, UV u)
 {
     if (u <= (UV)IV_MAX)
         S_setiv(sv, (IV)u);
@@ -66,7 +66,7 @@ static inline void S_setuv(SV *sv, UV u)
         Zarn_sv_setuv(sv, u);
 }
 
-static inline void S_setnv(SV *sv, NV n)
+static inline __attribute__((always_inline)) void S_setnv(SV *sv, NV n)
 {
     const U32 f = SvFLAGS(sv);
     const svtype t = SvTYPE(sv);
@@ -90,7 +90,7 @@ static inline UV S_uv(SV *sv)
     return SvIOK(sv) ? SvUVX(sv) : Zarn_sv_2uv_flags(sv, SV_GMAGIC);
 }
 
-static inline NV S_nv(SV *sv)
+static inline __attribute__((always_inline)) NV S_nv(SV *sv)
 {
     if (SvNOK(sv))
         return SvNVX(sv);
@@ -710,7 +710,7 @@ done:
 
 /* ---- increment and decrement ---- */
 
-static void S_check_modifiable(SV *sv)
+static inline __attribute__((always_inline)) void S_check_modifiable(SV *sv)
 {
     if (SvTYPE(sv) >= SVt_PVAV || isGV_with_GP(sv))
         Zarn_die("%s", "Modification of a read-only value attempted");
@@ -719,7 +719,7 @@ static void S_check_modifiable(SV *sv)
 #define S_PLAIN_IV(sv) \
     ((SvFLAGS(sv) & (SVf_IVisUV | SVf_READONLY | SVf_POK | SVf_NOK | SVf_IOK)) == SVf_IOK)
 
-static void S_incdec(SV *sv, bool inc)
+static inline __attribute__((always_inline)) void S_incdec(SV *sv, bool inc)
 {
     if (S_PLAIN_IV(sv) && SvIVX(sv) != (inc ? IV_MAX : IV_MIN)) {
         SvIV_set(sv, SvIVX(sv) + (inc ? 1 : -1));
@@ -975,19 +975,23 @@ OP *Zarn_pp_ncmp(void) { return S_ncompare(S_NCMP, ZN_ncmp_amg); }
  * (lexical scalars or constants), the peephole pass points the first
  * leaf at a runner that fetches both values and runs the op's body on
  * them; when only the right one is, that leaf gets a runner that takes
- * the left value from the stack.  The ops keep their types and links, so
- * a walk of the tree sees no difference, and the result is the one the
- * three ops would give: operands that could be overloaded or run magic
- * are pushed and the op runs as ever. */
+ * the left value from the stack.  A comparison that only feeds an `and`
+ * (a loop condition) takes the branch itself.  The ops keep their types
+ * and links, so a walk of the tree sees no difference, and the result is
+ * the one the ops would give: operands that could be overloaded or run
+ * magic are pushed and the ops run as ever. */
 
 enum { S_F_ADD = 16, S_F_SUB, S_F_MUL, S_F_DIV, S_F_MOD };
 
+/* where the operands come from: both leaves (pad or constant each), or
+ * the stack and a leaf */
+enum { S_SH_PP, S_SH_PC, S_SH_CP, S_SH_SP, S_SH_SC };
+
 ZN_END_EXTERN_C
 
-/* the value a leaf op would push */
-static inline SV *S_leaf_sv(const OP *o)
+template <int SH> static inline bool S_two_leaves()
 {
-    return o->op_type == OP_CONST ? cSVOPx_sv(o) : ZN_curpad[o->op_targ];
+    return SH == S_SH_PP || SH == S_SH_PC || SH == S_SH_CP;
 }
 
 /* a number with no reference, get-magic or overloading to honour */
@@ -998,7 +1002,14 @@ static inline bool S_plain_num_pair(SV *l, SV *r)
         && (fr & (SVf_IOK | SVf_NOK));
 }
 
-template <int K> static inline __attribute__((always_inline)) SV *S_fused_vals(SV *l, SV *r)
+/* a double the integer preference step leaves alone: outside the integer
+ * range, with a fraction, or not a number */
+static inline bool S_never_int(NV nv)
+{
+    return !(nv >= -2147483648.0 && nv <= 4294967295.0) || !S_whole(fabs(nv));
+}
+
+template <int K> static SV *__attribute__((noinline)) S_general_vals(SV *l, SV *r)
 {
     switch (K) {
     case S_F_ADD: return S_add_sub_vals(FALSE, l, r);
@@ -1010,40 +1021,109 @@ template <int K> static inline __attribute__((always_inline)) SV *S_fused_vals(S
     }
 }
 
-template <int K, bool TWO> static OP *S_fused_bin(void)
+/* The common cases of the bodies above, decided as they decide them: two
+ * plain signed integers for + - and the comparisons, and a right operand
+ * that is a double with no integer form to take (so the integer step
+ * changes nothing) for all but %.  NULL leaves the case to the body. */
+template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(SV *l, SV *r, const OP *bin)
+{
+    const U32 fl = SvFLAGS(l), fr = SvFLAGS(r);
+    const bool cmp = K < S_F_ADD && K != S_NCMP;
+    if (K == S_F_MOD || K == S_NCMP)
+        return NULL;
+    /* (a bound value answers for its definedness by another, so + and -
+     * leave it to the body) */
+    if ((K == S_F_ADD || K == S_F_SUB || cmp) && (cmp || SvTYPE(l) != SVt_BIND)
+        && (fl & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK
+        && (fr & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK) {
+        const IV a = SvIVX(l), b = SvIVX(r);
+        if (cmp)
+            return boolSV(S_truth(K, (a > b) - (a < b)));
+        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        const int64_t res = K == S_F_SUB ? (int64_t)a - b : (int64_t)a + b;
+        if (res >= (int64_t)IV_MIN && res <= (int64_t)IV_MAX)
+            S_setiv(targ, (IV)res);
+        else if (res > 0)
+            S_setuv(targ, (UV)res);
+        else
+            S_setnv(targ, (NV)res);
+        S_setmagic(targ);
+        return targ;
+    }
+    if ((fr & (SVf_NOK | SVf_POK | SVf_IOK | SVp_IOK | SVf_ROK | SVs_GMG)) == SVf_NOK
+        && (fl & (SVf_IOK | SVf_NOK)) && !(fl & (SVf_ROK | SVs_GMG))
+        && SvTYPE(l) != SVt_BIND && S_never_int(SvNVX(r))) {
+        const NV dr = SvNVX(r);
+        const NV dl = S_nv(l);
+        if (cmp) {
+            bool res;
+            switch (K) {
+            case S_LT: res = dl < dr; break;
+            case S_GT: res = dl > dr; break;
+            case S_LE: res = dl <= dr; break;
+            case S_GE: res = dl >= dr; break;
+            case S_EQ: res = dl == dr; break;
+            default:   res = dl != dr; break;
+            }
+            return boolSV(res);
+        }
+        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        S_setnv(targ, K == S_F_ADD ? dl + dr : K == S_F_SUB ? dl - dr
+                      : K == S_F_MUL ? dl * dr : dl / dr);
+        S_setmagic(targ);
+        return targ;
+    }
+    return NULL;
+}
+
+template <int K, int SH, bool AND> static OP *S_fused_bin(void)
 {
     OP *const leaf = ZN_op;
     SV **sp = ZN_stack_sp;
     OP *bin;
     SV *l, *r;
-    if (TWO) {
+    if (S_two_leaves<SH>()) {
         OP *const second = leaf->op_next;
         bin = second->op_next;
-        l = S_leaf_sv(leaf);
-        r = S_leaf_sv(second);
+        l = SH == S_SH_CP ? cSVOPx_sv(leaf) : ZN_curpad[leaf->op_targ];
+        r = SH == S_SH_PC ? cSVOPx_sv(second) : ZN_curpad[second->op_targ];
     } else {
         bin = leaf->op_next;
         l = *sp;
-        r = S_leaf_sv(leaf);
+        r = SH == S_SH_SP ? ZN_curpad[leaf->op_targ] : cSVOPx_sv(leaf);
     }
     ZN_op = bin;
-    if (S_plain_num_pair(l, r)) {
-        SV *const res = S_fused_vals<K>(l, r);
-        if (TWO) {
-            EXTEND(sp, 1);
-            *++sp = res;
-        } else {
-            *sp = res;
+    SV *res = S_quick_vals<K>(l, r, bin);
+    if (!res) {
+        if (!S_plain_num_pair(l, r)) {
+            EXTEND(sp, 2);
+            if (S_two_leaves<SH>())
+                *++sp = l;
+            *++sp = r;
+            ZN_stack_sp = sp;
+            return bin->op_ppaddr();
+        }
+        res = S_general_vals<K>(l, r);
+    }
+    if (S_two_leaves<SH>()) {
+        EXTEND(sp, 1);
+        *++sp = res;
+    } else {
+        *sp = res;
+    }
+    OP *const next = bin->op_next;
+    if (AND) {
+        /* as the and would: a false value stays as the result, a true
+         * one is dropped for the other branch */
+        if (res == &ZN_sv_yes) {
+            ZN_stack_sp = sp - 1;
+            return cLOGOPx(next)->op_other;
         }
         ZN_stack_sp = sp;
-        return bin->op_next;
+        return next->op_next;
     }
-    EXTEND(sp, 2);
-    if (TWO)
-        *++sp = l;
-    *++sp = r;
     ZN_stack_sp = sp;
-    return bin->op_ppaddr();
+    return next;
 }
 
 /* ++ and -- on a lexical, as the lexical and the op would run */
@@ -1062,6 +1142,8 @@ template <bool INC> static OP *S_fused_incdec(void)
     return o->op_next;
 }
 
+ZN_START_EXTERN_C
+
 /* a constant, or a lexical scalar that needs no introduction or
  * vivification: pushing its value is all its op does */
 static bool S_plain_leaf(const OP *o)
@@ -1073,17 +1155,21 @@ static bool S_plain_leaf(const OP *o)
     return o->op_type == OP_PADSV && !(o->op_private & (OPpLVAL_INTRO | OPpDEREF));
 }
 
-ZN_START_EXTERN_C
-
-#define S_FUSED_PAIR(k) { S_fused_bin<k, true>, S_fused_bin<k, false> }
+#define S_RUNNERS(k, a) { S_fused_bin<k, S_SH_PP, a>, S_fused_bin<k, S_SH_PC, a>, \
+        S_fused_bin<k, S_SH_CP, a>, S_fused_bin<k, S_SH_SP, a>, S_fused_bin<k, S_SH_SC, a> }
 
 void Zarn_fuse_operands(OP *o)
 {
-    static const Zarn_ppaddr_t runners[][2] = {
-        S_FUSED_PAIR(S_LT), S_FUSED_PAIR(S_GT), S_FUSED_PAIR(S_LE), S_FUSED_PAIR(S_GE),
-        S_FUSED_PAIR(S_EQ), S_FUSED_PAIR(S_NE), S_FUSED_PAIR(S_NCMP),
-        S_FUSED_PAIR(S_F_ADD), S_FUSED_PAIR(S_F_SUB), S_FUSED_PAIR(S_F_MUL),
-        S_FUSED_PAIR(S_F_DIV), S_FUSED_PAIR(S_F_MOD),
+    static const Zarn_ppaddr_t runners[][5] = {
+        S_RUNNERS(S_LT, false), S_RUNNERS(S_GT, false), S_RUNNERS(S_LE, false),
+        S_RUNNERS(S_GE, false), S_RUNNERS(S_EQ, false), S_RUNNERS(S_NE, false),
+        S_RUNNERS(S_NCMP, false),
+        S_RUNNERS(S_F_ADD, false), S_RUNNERS(S_F_SUB, false), S_RUNNERS(S_F_MUL, false),
+        S_RUNNERS(S_F_DIV, false), S_RUNNERS(S_F_MOD, false),
+    };
+    static const Zarn_ppaddr_t and_runners[][5] = {
+        S_RUNNERS(S_LT, true), S_RUNNERS(S_GT, true), S_RUNNERS(S_LE, true),
+        S_RUNNERS(S_GE, true), S_RUNNERS(S_EQ, true), S_RUNNERS(S_NE, true),
     };
     int k;
     switch (o->op_type) {
@@ -1110,16 +1196,24 @@ void Zarn_fuse_operands(OP *o)
     default:
         return;
     }
-    if (o->op_ppaddr != ZN_ppaddr[o->op_type] || !(o->op_flags & OPf_KIDS))
+    if (o->op_ppaddr != ZN_ppaddr[o->op_type] || !(o->op_flags & OPf_KIDS) || !o->op_next)
         return;
     OP *const first = cBINOPx(o)->op_first;
     OP *const last = cBINOPx(o)->op_last;
     if (!first || first->op_sibling != last || !S_plain_leaf(last) || last->op_next != o)
         return;
-    if (S_plain_leaf(first) && first->op_next == last)
-        first->op_ppaddr = runners[k][0];
+    const bool rconst = last->op_type == OP_CONST;
+    /* a comparison whose value only decides an and */
+    const OP *const next = o->op_next;
+    const bool to_and = k < 6 && next->op_type == OP_AND && next->op_ppaddr == ZN_ppaddr[OP_AND]
+        && cLOGOPx(next)->op_first == o;
+    const Zarn_ppaddr_t *const set = to_and ? and_runners[k] : runners[k];
+    if (S_plain_leaf(first) && first->op_next == last
+        && !(rconst && first->op_type == OP_CONST))
+        first->op_ppaddr = first->op_type == OP_CONST ? set[S_SH_CP]
+                           : set[rconst ? S_SH_PC : S_SH_PP];
     else
-        last->op_ppaddr = runners[k][1];
+        last->op_ppaddr = set[rconst ? S_SH_SC : S_SH_SP];
 }
 
 static inline __attribute__((always_inline)) OP *S_i_compare(int kind, int slot)

@@ -31,7 +31,8 @@ sub run {
     @warn = ();
     my $code = "$decl; my \$r = $expr; (\\\$r, " . join(', ', map { "\\$_" } @names) . ')';
     my @refs = eval $code;
-    return "died: $@" unless @refs;
+    (my $err = $@) =~ s/\(eval \d+\)/(eval)/;
+    return "died: $err" unless @refs;
     my $r = shift @refs;
     return join ' | ', show($$r), shape($$r), (map { shape($$_) } @refs), @warn;
 }
@@ -59,6 +60,19 @@ for my $op (@ops) {
         }
     }
     group("$op on $_", @{ $by_form{$_} }) for sort keys %by_form;
+}
+
+# a comparison deciding an and: the false value is the and's result
+for my $op (qw(< > <= >= == !=)) {
+    my @lines;
+    for my $a (@values) {
+        for my $b (@values) {
+            push @lines, run("my (\$x, \$y) = ($a, $b)", "(\$x $op \$y && 'T')", '$x', '$y'),
+                run("my \$x = $a", "(\$x $op $b && 'T')", '$x'),
+                run("my \@v = ($a); my \$y = $b", "(\$v[0] $op \$y && 'T')", '$v[0]', '$y');
+        }
+    }
+    group("$op deciding and", @lines);
 }
 
 # the assignment forms write into the left lexical
@@ -104,6 +118,11 @@ my $i = 0;
 $i++ while $i < 10;
 $t++;
 print "$i $t fetches $fetches\n";
+my $loops = 0;
+$loops++ while $t < 15 && $loops < 100 && $t++;
+my @seen;
+for (my $k = 0; $k < $n && $o < 1; $k++) { push @seen, $k }
+print "$loops $t fetches $fetches; ", ($o < 1 ? 'lt' : 'ge'), " @seen\n";
 
 # a division or modulus by zero dies with the operands' op named
 for my $e ('my ($x, $y) = (1, 0); $x / $y', 'my $x = 1; $x % 0', 'my $y = 0; 5 / $y') {
