@@ -989,6 +989,32 @@ OP *Zarn_pp_substr(void)
 {
     dSP;
     dTARGET;
+    /* The commonest read, substr($s, $pos, $len) of a plain byte string
+     * with both numbers plain and inside it: the general path's result
+     * without its cases of magic, characters, array base and lvalues. */
+    if ((ZN_op->op_private & 7) == 3 && !(ZN_op->op_flags & OPf_MOD)
+        && !(ZN_op->op_private & OPpMAYBE_LVSUB) && !ZN_tainting
+        && !(ZN_curcop && (CopHINTS_get(ZN_curcop) & HINT_ARYBASE_USED))) {
+        SV *const lsv = sp[0];
+        SV *const psv = sp[-1];
+        SV *const sv = sp[-2];
+        if ((SvFLAGS(lsv) & (SVf_IOK | SVf_IVisUV | SVs_GMG)) == SVf_IOK
+            && (SvFLAGS(psv) & (SVf_IOK | SVf_IVisUV | SVs_GMG)) == SVf_IOK
+            && (SvFLAGS(sv) & (SVf_POK | SVf_UTF8 | SVs_GMG)) == SVf_POK
+            && SvTYPE(targ) <= SVt_PVNV && SvTYPE(targ) != SVt_BIND) {
+            const IV pos = SvIVX(psv);
+            const IV len = SvIVX(lsv);
+            const STRLEN cur = SvCUR(sv);
+            if (pos >= 0 && len >= 0 && (STRLEN)pos <= cur) {
+                const STRLEN n = cur - (STRLEN)pos < (STRLEN)len ? cur - (STRLEN)pos : (STRLEN)len;
+                SvUTF8_off(targ);
+                Zarn_sv_setpvn(targ, SvPVX_const(sv) + pos, n);
+                sp -= 2;
+                SETs(targ);
+                RETURN;
+            }
+        }
+    }
     const I32 num_args = ZN_op->op_private & 7;
     const bool lvalue = S_lvalue_op();
     const int64_t base = S_arybase();
