@@ -85,5 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     Safefree(up);
     free(s);
+    // the malformation reports are mortal: nothing else frees them here
+    if (ZN_tmps_ix > ZN_tmps_floor)
+        Zarn_free_tmps();
     return 0;
 }
