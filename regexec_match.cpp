@@ -1366,6 +1366,27 @@ static void S_trace_state(const char *what, int depth, const regmatch_state *st,
 }
 #define RE_OUT_INDENT (RE_REPORT_OFF + 2 * S_eval_depth(cur_eval_state))
 
+/* The text of trie word w that ended at end.  The trie keeps no word
+ * list, but an exact trie's word is the subject text it matched; a
+ * folding one's may differ from it in case or length. */
+static const char *S_trie_word(const regexp *rex, const regnode *trie, U16 w, char *end,
+                               bool do_utf8)
+{
+    const reg_trie_data *const t = Zarn_reg_trie_of(rex->pprivate, trie);
+    const char *const bostr = ZN_reg_state.bostr;
+    if (!t || RXN_FLAGS(trie) != RN_EXACT || !t->wordlen || !w || w > t->wordcount)
+        return "not compiled under -Dr";
+    const U32 n = t->wordlen[w];
+    char *const beg = do_utf8 ? S_reghopmaybe3(end, -(I32)n, bostr)
+                              : (U32)(end - bostr) >= n ? end - n : NULL;
+    if (!beg)
+        return "not compiled under -Dr";
+    SV *const d = ZN_debug_pad[0];
+    Zarn_pv_pretty(d, beg, (STRLEN)(end - beg), 60, NULL, NULL,
+                   PV_ESCAPE_RE | (do_utf8 ? PV_ESCAPE_UNI : 0));
+    return SvPVX(d);
+}
+
 /* the trie character a subject character is read as: for a full fold,
  * its first character */
 static U32 S_trace_charid(const reg_trie_data *t, UV c, bool folds)
@@ -2083,7 +2104,9 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             DEBUG_EXECUTE_r({
                 if (tb->nacc == 1)
                     RE_PR("%*s  %sonly one match left: #%d <%s>%s\n", RE_OUT_INDENT, "", RE_C(4),
-                          (int)tb->words[0], "not compiled under -Dr", RE_C(5));
+                          (int)tb->words[0],
+                          S_trie_word(rex, tb->trie, tb->words[0], tb->ends[0], do_utf8),
+                          RE_C(5));
             });
             for (U32 i = 1; i < tb->nacc; i++) {
                 DEBUG_EXECUTE_r(RE_PR("%*s  %sgot %ld (%d) as best, looking at %ld (%d)%s\n",
@@ -2107,7 +2130,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
             DEBUG_EXECUTE_r({
                 const regnode *const pstart = RXi_PROGRAM(rex->pprivate);
                 RE_PR("%*s  %strying alternation #%d <%s> at node #%d %s\n", RE_OUT_INDENT, "",
-                      RE_C(4), (int)word, "not compiled under -Dr",
+                      RE_C(4), (int)word, S_trie_word(rex, tb->trie, word, end, do_utf8),
                       (int)(push_node ? push_node - pstart : 0), RE_C(5));
             });
             if (uses_cutgroup)

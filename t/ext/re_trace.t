@@ -137,6 +137,8 @@ $u =~ /\x{100}x|xyz/;                  # wide characters
 ${^RE_DEBUG_FLAGS} = 0x200;
 "ab" =~ /a(?:|x)b/;
 "xay" =~ /x(?:a|ay|)y/;               # empty word, then the best of three
+"XAY" =~ /x(?:a|ay)y/i;               # a folding trie's words are not the text
+"\x{263a}bb" =~ /(?:\x{263a}|\x{263a}b)b$/; # a wide word
 Z
 show('code blocks: scopes and pads', <<'Z');
 use re 'debug';
