@@ -376,9 +376,10 @@ static OP *S_gen_constant_list(OP *o)
     if (PARSE_FAILED)
         return o;
 
-    /* the ops run here are freed below: ZN_op must not be left on them,
-     * or a later compile-time message names a freed op */
-    OP *const oldop = ZN_op;
+    /* the range's ops are freed below: the op being run goes back to
+     * what it was (messages name it), also when the range dies */
+    ENTER;
+    SAVEOP();
     ZN_op = LINKLIST(o);
     OP *const curop = ZN_op;
     o->op_next = NULL;
@@ -387,7 +388,7 @@ static OP *S_gen_constant_list(OP *o)
     ZN_runops();
     ZN_op = curop;
     Zarn_pp_anonlist();
-    ZN_op = oldop;
+    LEAVE;
     ZN_tmps_floor = oldtmps_floor;
 
     S_settype(o, OP_RV2AV);
