@@ -268,6 +268,114 @@ static inline SV *S_2num(SV *sv)
 /* the result replaces the two operands */
 #define S_SET_BIN_RESULT(targ) do { S_setmagic(targ); *--sp = (targ); ZN_stack_sp = sp; } while (0)
 
+enum { S_LT, S_GT, S_LE, S_GE, S_EQ, S_NE, S_NCMP };
+
+
+static inline bool S_truth(int kind, int c)
+{
+    switch (kind) {
+    case S_LT: return c < 0;
+    case S_GT: return c > 0;
+    case S_LE: return c <= 0;
+    case S_GE: return c >= 0;
+    case S_EQ: return c == 0;
+    default:   return c != 0;
+    }
+}
+
+enum { S_F_ADD = 16, S_F_SUB, S_F_MUL, S_F_DIV, S_F_MOD };
+
+
+ZN_END_EXTERN_C
+
+/* a double the integer preference step leaves alone: outside the integer
+ * range, with a fraction, or not a number; the common range is decided by
+ * one conversion each way */
+static inline bool S_never_int(NV nv)
+{
+    if (nv >= -2147483648.0 && nv < 2147483648.0)
+        return (NV)(I32)nv != nv;
+    return !(nv >= 2147483648.0 && nv <= 4294967295.0) || !S_whole(nv);
+}
+
+/* The common cases of the op bodies below, decided as they decide them:
+ * two plain signed integers for + - % and the comparisons, and a right
+ * operand that is a double with no integer form to take (so the integer
+ * step changes nothing) for all but %.  NULL leaves the case to the body;
+ * no case here involves a reference, so none is overloaded. */
+template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(SV *l, SV *r, const OP *bin)
+{
+    const U32 fl = SvFLAGS(l), fr = SvFLAGS(r);
+    const bool cmp = K < S_F_ADD && K != S_NCMP;
+    if (K == S_NCMP)
+        return NULL;
+    if (K == S_F_MOD) {
+        if ((fl & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) != SVf_IOK
+            || (fr & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) != SVf_IOK || !SvIVX(r))
+            return NULL;
+        /* floored, on magnitudes as the body computes it */
+        const IV a = SvIVX(l), b = SvIVX(r);
+        const UV left = a < 0 ? (UV)0 - (UV)a : (UV)a, right = b < 0 ? (UV)0 - (UV)b : (UV)b;
+        UV ans = left % right;
+        if ((a < 0) != (b < 0) && ans)
+            ans = right - ans;
+        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        if (b >= 0)
+            S_setuv(targ, ans);
+        else if (ans <= S_IV_MIN_MAG)
+            S_setiv(targ, (IV)((UV)0 - ans));
+        else
+            S_setnv(targ, -(NV)ans);
+        S_setmagic(targ);
+        return targ;
+    }
+    /* (a bound value answers for its definedness by another, so + and -
+     * leave it to the body) */
+    if ((K == S_F_ADD || K == S_F_SUB || cmp) && (cmp || SvTYPE(l) != SVt_BIND)
+        && (fl & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK
+        && (fr & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK) {
+        const IV a = SvIVX(l), b = SvIVX(r);
+        if (cmp)
+            return boolSV(S_truth(K, (a > b) - (a < b)));
+        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        const int64_t res = K == S_F_SUB ? (int64_t)a - b : (int64_t)a + b;
+        if (res >= (int64_t)IV_MIN && res <= (int64_t)IV_MAX)
+            S_setiv(targ, (IV)res);
+        else if (res > 0)
+            S_setuv(targ, (UV)res);
+        else
+            S_setnv(targ, (NV)res);
+        S_setmagic(targ);
+        return targ;
+    }
+    if ((fr & (SVf_NOK | SVf_POK | SVf_IOK | SVp_IOK | SVf_ROK | SVs_GMG)) == SVf_NOK
+        && (fl & (SVf_IOK | SVf_NOK)) && !(fl & (SVf_ROK | SVs_GMG))
+        && SvTYPE(l) != SVt_BIND && S_never_int(SvNVX(r))) {
+        const NV dr = SvNVX(r);
+        const NV dl = S_nv(l);
+        if (cmp) {
+            bool res;
+            switch (K) {
+            case S_LT: res = dl < dr; break;
+            case S_GT: res = dl > dr; break;
+            case S_LE: res = dl <= dr; break;
+            case S_GE: res = dl >= dr; break;
+            case S_EQ: res = dl == dr; break;
+            default:   res = dl != dr; break;
+            }
+            return boolSV(res);
+        }
+        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        S_setnv(targ, K == S_F_ADD ? dl + dr : K == S_F_SUB ? dl - dr
+                      : K == S_F_MUL ? dl * dr : dl / dr);
+        S_setmagic(targ);
+        return targ;
+    }
+    return NULL;
+}
+
+ZN_START_EXTERN_C
+
 /* ---- add, subtract ---- */
 
 /* The body of the two-operand ops once overloading is ruled out: the
@@ -354,8 +462,23 @@ static inline __attribute__((always_inline)) SV *S_add_sub_vals(bool subtract, S
         ZN_stack_sp = sp;                                               \
     } while (0)
 
+/* the quick cases first: their result replaces the two operands */
+#define S_QUICK(k) do {                                                 \
+        SV **const sp_ = ZN_stack_sp;                                   \
+        SV *const res_ = S_quick_vals<k>(sp_[-1], sp_[0], ZN_op);       \
+        if (res_) {                                                     \
+            sp_[-1] = res_;                                             \
+            ZN_stack_sp = sp_ - 1;                                      \
+            return NORMAL;                                              \
+        }                                                               \
+    } while (0)
+
 static inline __attribute__((always_inline)) OP *S_add_sub(bool subtract)
 {
+    if (subtract)
+        S_QUICK(S_F_SUB);
+    else
+        S_QUICK(S_F_ADD);
     if (S_amagic_bin(subtract ? ZN_subtr_amg : ZN_add_amg, 0))
         return NORMAL;
     S_BIN_VALS(S_add_sub_vals(subtract, TOPm1s, TOPs));
@@ -430,6 +553,7 @@ static inline __attribute__((always_inline)) SV *S_multiply_vals(SV *left, SV *r
 
 OP *Zarn_pp_multiply(void)
 {
+    S_QUICK(S_F_MUL);
     if (S_amagic_bin(ZN_mult_amg, 0))
         return NORMAL;
     S_BIN_VALS(S_multiply_vals(TOPm1s, TOPs));
@@ -454,6 +578,7 @@ static inline __attribute__((always_inline)) SV *S_divide_vals(SV *left, SV *rig
 
 OP *Zarn_pp_divide(void)
 {
+    S_QUICK(S_F_DIV);
     if (S_amagic_bin(ZN_div_amg, 0))
         return NORMAL;
     S_BIN_VALS(S_divide_vals(TOPm1s, TOPs));
@@ -546,6 +671,7 @@ static inline __attribute__((always_inline)) SV *S_modulo_vals(SV *lsv, SV *rsv)
 
 OP *Zarn_pp_modulo(void)
 {
+    S_QUICK(S_F_MOD);
     if (S_amagic_bin(ZN_modulo_amg, 0))
         return NORMAL;
     S_BIN_VALS(S_modulo_vals(TOPm1s, TOPs));
@@ -856,8 +982,6 @@ OP *Zarn_pp_i_negate(void)
 
 /* ---- numeric comparison ---- */
 
-enum { S_LT, S_GT, S_LE, S_GE, S_EQ, S_NE, S_NCMP };
-
 /* -1, 0 or 1 for two integer-valued operands, any mix of IV and UV */
 static inline int S_cmp_int(SV *l, SV *r)
 {
@@ -880,18 +1004,6 @@ static inline bool S_is_nan_bits(NV d)
     memcpy(&bits, &d, sizeof bits);
     return (bits & 0x7ff0000000000000ULL) == 0x7ff0000000000000ULL
            && (bits & 0x000fffffffffffffULL) != 0;
-}
-
-static inline bool S_truth(int kind, int c)
-{
-    switch (kind) {
-    case S_LT: return c < 0;
-    case S_GT: return c > 0;
-    case S_LE: return c <= 0;
-    case S_GE: return c >= 0;
-    case S_EQ: return c == 0;
-    default:   return c != 0;
-    }
 }
 
 /* two plain signed integers: what the integer path below decides,
@@ -948,16 +1060,18 @@ static inline __attribute__((always_inline)) SV *S_ncompare_vals(int kind, SV *l
 
 static inline __attribute__((always_inline)) OP *S_ncompare(int kind, int slot)
 {
-    SV **sp = ZN_stack_sp;
-    if (kind != S_NCMP && S_plain_iv_pair(TOPm1s, TOPs)) {
-        const IV a = SvIVX(TOPm1s), b = SvIVX(TOPs);
-        *--sp = boolSV(S_truth(kind, (a > b) - (a < b)));
-        ZN_stack_sp = sp;
-        return NORMAL;
+    switch (kind) {
+    case S_LT: S_QUICK(S_LT); break;
+    case S_GT: S_QUICK(S_GT); break;
+    case S_LE: S_QUICK(S_LE); break;
+    case S_GE: S_QUICK(S_GE); break;
+    case S_EQ: S_QUICK(S_EQ); break;
+    case S_NE: S_QUICK(S_NE); break;
+    default: break;
     }
     if (S_amagic_bin(slot, 0))
         return NORMAL;
-    S_BIN_VALS(S_ncompare_vals(kind, TOPm1s, TOPs, TRUE));
+    S_BIN_VALS(S_ncompare_vals(kind, TOPm1s, TOPs, kind != S_NCMP));
     return NORMAL;
 }
 
@@ -981,8 +1095,6 @@ OP *Zarn_pp_ncmp(void) { return S_ncompare(S_NCMP, ZN_ncmp_amg); }
  * the one the ops would give: operands that could be overloaded or run
  * magic are pushed and the ops run as ever. */
 
-enum { S_F_ADD = 16, S_F_SUB, S_F_MUL, S_F_DIV, S_F_MOD };
-
 /* where the operands come from: both leaves (pad or constant each), or
  * the stack and a leaf */
 enum { S_SH_PP, S_SH_PC, S_SH_CP, S_SH_SP, S_SH_SC };
@@ -1002,13 +1114,6 @@ static inline bool S_plain_num_pair(SV *l, SV *r)
         && (fr & (SVf_IOK | SVf_NOK));
 }
 
-/* a double the integer preference step leaves alone: outside the integer
- * range, with a fraction, or not a number */
-static inline bool S_never_int(NV nv)
-{
-    return !(nv >= -2147483648.0 && nv <= 4294967295.0) || !S_whole(fabs(nv));
-}
-
 template <int K> static SV *__attribute__((noinline)) S_general_vals(SV *l, SV *r)
 {
     switch (K) {
@@ -1019,61 +1124,6 @@ template <int K> static SV *__attribute__((noinline)) S_general_vals(SV *l, SV *
     case S_F_MOD: return S_modulo_vals(l, r);
     default:      return S_ncompare_vals(K, l, r, FALSE);
     }
-}
-
-/* The common cases of the bodies above, decided as they decide them: two
- * plain signed integers for + - and the comparisons, and a right operand
- * that is a double with no integer form to take (so the integer step
- * changes nothing) for all but %.  NULL leaves the case to the body. */
-template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(SV *l, SV *r, const OP *bin)
-{
-    const U32 fl = SvFLAGS(l), fr = SvFLAGS(r);
-    const bool cmp = K < S_F_ADD && K != S_NCMP;
-    if (K == S_F_MOD || K == S_NCMP)
-        return NULL;
-    /* (a bound value answers for its definedness by another, so + and -
-     * leave it to the body) */
-    if ((K == S_F_ADD || K == S_F_SUB || cmp) && (cmp || SvTYPE(l) != SVt_BIND)
-        && (fl & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK
-        && (fr & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK) {
-        const IV a = SvIVX(l), b = SvIVX(r);
-        if (cmp)
-            return boolSV(S_truth(K, (a > b) - (a < b)));
-        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
-        const int64_t res = K == S_F_SUB ? (int64_t)a - b : (int64_t)a + b;
-        if (res >= (int64_t)IV_MIN && res <= (int64_t)IV_MAX)
-            S_setiv(targ, (IV)res);
-        else if (res > 0)
-            S_setuv(targ, (UV)res);
-        else
-            S_setnv(targ, (NV)res);
-        S_setmagic(targ);
-        return targ;
-    }
-    if ((fr & (SVf_NOK | SVf_POK | SVf_IOK | SVp_IOK | SVf_ROK | SVs_GMG)) == SVf_NOK
-        && (fl & (SVf_IOK | SVf_NOK)) && !(fl & (SVf_ROK | SVs_GMG))
-        && SvTYPE(l) != SVt_BIND && S_never_int(SvNVX(r))) {
-        const NV dr = SvNVX(r);
-        const NV dl = S_nv(l);
-        if (cmp) {
-            bool res;
-            switch (K) {
-            case S_LT: res = dl < dr; break;
-            case S_GT: res = dl > dr; break;
-            case S_LE: res = dl <= dr; break;
-            case S_GE: res = dl >= dr; break;
-            case S_EQ: res = dl == dr; break;
-            default:   res = dl != dr; break;
-            }
-            return boolSV(res);
-        }
-        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
-        S_setnv(targ, K == S_F_ADD ? dl + dr : K == S_F_SUB ? dl - dr
-                      : K == S_F_MUL ? dl * dr : dl / dr);
-        S_setmagic(targ);
-        return targ;
-    }
-    return NULL;
 }
 
 template <int K, int SH, bool AND> static OP *S_fused_bin(void)

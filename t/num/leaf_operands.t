@@ -1,7 +1,8 @@
 # Arithmetic and comparisons whose operands are lexicals or constants run
-# without their operand ops; they must give what the same op gives on
-# array elements: the value, the flags left on result and operands, the
-# warnings and the errors, across a table of edge values.
+# without their operand ops, and common integer and double cases take
+# short paths; they must give what the ops always gave: the value, the
+# flags left on result and operands, the warnings and the errors, across
+# a table of edge values.
 use warnings;
 use B;
 use Digest::MD5 qw(md5_hex);
@@ -53,7 +54,8 @@ for my $op (@ops) {
                        [ 'lexical, constant' => "my \$x = $a", "\$x $op $b", '$x' ],
                        [ 'constant, lexical' => "my \$y = $b", "$a $op \$y", '$y' ],
                        [ 'element, lexical' => "my \@v = ($a); my \$y = $b", "\$v[0] $op \$y", '$v[0]', '$y' ],
-                       [ 'element, constant' => "my \@v = ($a)", "\$v[0] $op $b", '$v[0]' ]) {
+                       [ 'element, constant' => "my \@v = ($a)", "\$v[0] $op $b", '$v[0]' ],
+                       [ 'lexical, element' => "my \@w = ($b); my \$x = $a", "\$x $op \$w[0]", '$x', '$w[0]' ]) {
                 my ($form, @how) = @$f;
                 push @{ $by_form{$form} }, "$how[1] with $how[0]: " . run(@how);
             }
@@ -77,15 +79,17 @@ for my $op (qw(< > <= >= == !=)) {
 
 # the assignment forms write into the left lexical
 for my $op (qw(+ - * / %)) {
-    my (@lex, @const);
+    my (@lex, @const, @elem);
     for my $a (@values) {
         for my $b (@values) {
             push @lex, run("my (\$x, \$y) = ($a, $b)", "(\$x $op= \$y, \$x)[1]", '$x', '$y');
             push @const, run("my \$x = $a", "(\$x $op= $b, \$x)[1]", '$x');
+            push @elem, run("my \@w = ($b); my \$x = $a", "(\$x $op= \$w[0], \$x)[1]", '$x', '$w[0]');
         }
     }
     group("$op= lexical", @lex);
     group("$op= constant", @const);
+    group("$op= element", @elem);
 }
 
 # ++ and -- in void context on a lexical
