@@ -203,6 +203,34 @@ TEST_F(ReDebug, PatternKeepsItsEngine)
     SvREFCNT_dec(s);
 }
 
+// A precheck that cannot use its text here (folding may change the
+// text's length in a UTF-8 subject) lets the match start where asked,
+// and its verdict says it gave up rather than guessed.
+TEST_F(ReDebug, PrecheckGivesUp)
+{
+    SV *const p = Zarn_newSVpvn("\xc4\x80" "ab", 4);
+    SvUTF8_on(p);
+    REGEXP *rx = NULL;
+    stderr_of([&] { rx = my_re_compile(p, RXf_PMf_FOLD); });
+    SvREFCNT_dec(p);
+    ASSERT_NE(rx, nullptr);
+    SV *const s = Zarn_newSVpvn("x\xc4\x80" "AB", 5);
+    SvUTF8_on(s);
+    char *const b = SvPVX(s);
+    set_flags(0x100);
+    char *got = NULL;
+    const std::string trace = stderr_of([&] {
+        got = RX_ENGINE(rx)->intuit(rx, s, b, b + 5, 0, NULL);
+    });
+    EXPECT_EQ(got, b);
+    EXPECT_EQ(trace, "Guessing start of match in sv for REx \"%x{100}ab\" against \"x%x{100}AB\"\n"
+                     "UTF-8 pattern and string...\n"
+                     "Giving up: match at offset 0\n");
+    set_flags(0);
+    SvREFCNT_dec(s);
+    SvREFCNT_dec((SV *)rx);
+}
+
 struct Outcome {
     I32 ok;
     std::vector<std::pair<I32, I32>> offs;
