@@ -32,16 +32,99 @@ OP *Zarn_fold_constants(OP *o);
 
 /* ---- allocation ---- */
 
+static op_action_log *S_running_log(void)
+{
+    op_action_log *const l = ZN_parser ? ZN_parser->action_log : NULL;
+    return l && l->on ? l : NULL;
+}
+
+/* Appends to a log list; a list that cannot grow ends the logging of the
+ * action, which then leaks on a die rather than guessing. */
+static bool S_log_push(op_action_log *l, OP ***list, I32 *n, I32 *max, OP *o)
+{
+    if (*n == *max) {
+        const I32 want = *max ? *max * 2 : 32;
+        OP **const grown = (OP **)realloc(*list, (size_t)want * sizeof(OP *));
+        if (!grown) {
+            Zarn_op_log_commit();
+            return false;
+        }
+        *list = grown;
+        *max = want;
+    }
+    (*list)[(*n)++] = o;
+    (void)l;
+    return true;
+}
+
 /* Op records come from the C allocator one by one; running out is
  * treated like the safe allocator running out. */
-static void *S_op_alloc(size_t size)
+void *Zarn_op_alloc_bytes(size_t size)
 {
     void *const p = calloc(1, size);
     if (!p)
         Zarn_croak_no_mem();
+    if (op_action_log *const l = S_running_log())
+        S_log_push(l, &l->born, &l->nborn, &l->maxborn, (OP *)p);
     return p;
 }
-#define NewOp(type) ((type *)S_op_alloc(sizeof(type)))
+#define NewOp(type) ((type *)Zarn_op_alloc_bytes(sizeof(type)))
+
+/* The record of an op already cleared. */
+void Zarn_op_release(OP *o)
+{
+    if (op_action_log *const l = S_running_log())
+        if (S_log_push(l, &l->gone, &l->ngone, &l->maxgone, o))
+            return;
+    free(o);
+}
+
+static void S_log_drop_gone(op_action_log *l)
+{
+    for (I32 i = 0; i < l->ngone; i++)
+        free(l->gone[i]);
+    l->ngone = 0;
+}
+
+void Zarn_op_log_begin(void)
+{
+    parser_state *const p = ZN_parser;
+    if (!p->action_log) {
+        p->action_log = (op_action_log *)calloc(1, sizeof(op_action_log));
+        if (!p->action_log)
+            return;             /* unlogged: a die leaks */
+    }
+    op_action_log *const l = p->action_log;
+    l->nborn = 0;
+    l->ngone = 0;
+    l->cv = ZN_compcv ? (CV *)SvREFCNT_inc_simple((SV *)ZN_compcv) : NULL;
+    l->on = true;
+}
+
+/* The action's ops now have an owner (the end of the action, or a code
+ * value given its root, after which the action may run code). */
+void Zarn_op_log_commit(void)
+{
+    op_action_log *const l = S_running_log();
+    if (!l)
+        return;
+    l->on = false;
+    l->nborn = 0;
+    S_log_drop_gone(l);
+}
+
+void Zarn_op_log_end(parser_state *p)
+{
+    op_action_log *const l = p ? p->action_log : NULL;
+    if (!l)
+        return;
+    l->on = false;
+    l->nborn = 0;
+    S_log_drop_gone(l);
+    CV *const cv = l->cv;
+    l->cv = NULL;
+    SvREFCNT_dec((SV *)cv);
+}
 
 static OP *S_checkop(I32 type, OP *o)
 {
@@ -255,7 +338,7 @@ OP *Zarn_prepend_elem(I32 type, OP *first, OP *last)
 
 static void S_op_destroy(OP *o)
 {
-    free(o);
+    Zarn_op_release(o);
 }
 
 OP *Zarn_append_list(I32 type, OP *first, OP *last)
@@ -508,7 +591,7 @@ static void S_op_free_finish(OP *o)
         S_cop_free((COP *)o);
 
     Zarn_op_clear(o);
-    free(o);
+    Zarn_op_release(o);
 }
 
 typedef struct {

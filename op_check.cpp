@@ -449,9 +449,7 @@ OP *Zarn_ck_eval(OP *o)
             /* eval BLOCK: entertry ... leavetry */
             cUNOPx(o)->op_first = NULL;
             Zarn_op_free(o);
-            LOGOP *const enter = (LOGOP *)calloc(1, sizeof(LOGOP));
-            if (!enter)
-                Zarn_croak_no_mem();
+            LOGOP *const enter = (LOGOP *)Zarn_op_alloc_bytes(sizeof(LOGOP));
             S_settype((OP *)enter, OP_ENTERTRY);
             enter->op_next = (OP *)enter;
             enter->op_private = 0;
@@ -602,9 +600,7 @@ OP *Zarn_ck_grep(OP *o)
             return Zarn_no_fh_allowed(o);
         for (OP *k = block; k; k = k->op_next)
             kid = k;    /* the block's last op */
-        gwop = (LOGOP *)calloc(1, sizeof(LOGOP));
-        if (!gwop)
-            Zarn_croak_no_mem();
+        gwop = (LOGOP *)Zarn_op_alloc_bytes(sizeof(LOGOP));
         kid->op_next = (OP *)gwop;
         block_last = kid;
         o->op_flags &= ~OPf_STACKED;
@@ -619,7 +615,7 @@ OP *Zarn_ck_grep(OP *o)
         /* nothing runs: the loop op is not needed */
         if (gwop) {
             block_last->op_next = NULL;
-            free(gwop);
+            Zarn_op_release((OP *)gwop);
         }
         return o;
     }
@@ -629,9 +625,7 @@ OP *Zarn_ck_grep(OP *o)
     kid = cUNOPx(kid)->op_first;
 
     if (!gwop) {
-        gwop = (LOGOP *)calloc(1, sizeof(LOGOP));
-        if (!gwop)
-            Zarn_croak_no_mem();
+        gwop = (LOGOP *)Zarn_op_alloc_bytes(sizeof(LOGOP));
     }
     S_settype((OP *)gwop, type);
     gwop->op_first = Zarn_list(o);
@@ -1037,9 +1031,13 @@ OP *Zarn_ck_split(OP *o)
     }
     if (kid->op_type != OP_MATCH || (kid->op_flags & OPf_STACKED)) {
         OP *const sibl = kid->op_sibling;
+        const bool alone = cLISTOPx(o)->op_last == kid;
         kid->op_sibling = NULL;
+        /* the pattern goes to the match op; the other arguments stay ours,
+         * freed with us if the pattern does not compile */
+        cLISTOPx(o)->op_first = sibl;
         kid = Zarn_pmruntime(Zarn_newPMOP(OP_MATCH, OPf_SPECIAL), kid, 0);
-        if (cLISTOPx(o)->op_last == cLISTOPx(o)->op_first)
+        if (alone)
             cLISTOPx(o)->op_last = kid;
         cLISTOPx(o)->op_first = kid;
         kid->op_sibling = sibl;

@@ -539,9 +539,7 @@ OP *Zarn_mod(OP *o, I32 type)
                 kid = kid->op_sibling;
             if (!(kid->op_type == OP_NULL && kid->op_targ == OP_RV2CV)) {
                 if (kid->op_type == OP_METHOD_NAMED || kid->op_type == OP_METHOD) {
-                    UNOP *const newop = (UNOP *)calloc(1, sizeof(UNOP));
-                    if (!newop)
-                        Zarn_croak_no_mem();
+                    UNOP *const newop = (UNOP *)Zarn_op_alloc_bytes(sizeof(UNOP));
                     S_settype((OP *)newop, OP_RV2CV);
                     newop->op_next = (OP *)newop;
                     kid->op_sibling = (OP *)newop;
@@ -972,6 +970,7 @@ void Zarn_newPROG(OP *o)
         }
         ZN_eval_root = Zarn_newUNOP(OP_LEAVEEVAL,
                                     (ZN_in_eval & EVAL_KEEPERR) ? OPf_SPECIAL : 0, o);
+        Zarn_op_log_commit();
         ZN_eval_start = Zarn_linklist(ZN_eval_root);
         ZN_eval_root->op_private |= OPpREFCOUNTED;
         OpREFCNT_set(ZN_eval_root, 1);
@@ -983,10 +982,11 @@ void Zarn_newPROG(OP *o)
         /* an empty program installs nothing */
         ZN_comppad_name = NULL;
         ZN_compcv = NULL;
-        free(o);
+        Zarn_op_release(o);
         return;
     }
     ZN_main_root = Zarn_scope(Zarn_sawparens(Zarn_scalarvoid(o)));
+    Zarn_op_log_commit();
     ZN_curcop = &ZN_compiling;
     ZN_main_start = LINKLIST(ZN_main_root);
     ZN_main_root->op_private |= OPpREFCOUNTED;

@@ -26,10 +26,7 @@ static void S_settype(OP *o, I32 type)
 
 static void *S_op_calloc(size_t size)
 {
-    void *const p = calloc(1, size);
-    if (!p)
-        Zarn_croak_no_mem();
-    return p;
+    return Zarn_op_alloc_bytes(size);
 }
 
 static OP *S_checkop(I32 type, OP *o)

@@ -35,6 +35,26 @@ extern HV *ZN_custom_op_descs;
 int Zarn_runops_standard(void);
 void Zarn_fuse_operands(OP *o);
 
+/* The ops a grammar action builds and frees while it runs.  A die in the
+ * action (a pattern that does not compile, a fatal warning, one error too
+ * many) leaves them owned by nobody: the parser's unwinding frees them
+ * with what is left of the action's right side.  Freed ops keep their
+ * memory until the action ends, so a link left to one is never mistaken
+ * for a newer op at the same address. */
+struct op_action_log {
+    bool on;                    /* an action is running and nothing owns its ops yet */
+    OP **born;
+    I32 nborn, maxborn;
+    OP **gone;                  /* freed while on: memory released at the end */
+    I32 ngone, maxgone;
+    CV *cv;                     /* compiling when the action began (counted) */
+};
+void *Zarn_op_alloc_bytes(size_t size);
+void Zarn_op_release(OP *o);
+void Zarn_op_log_begin(void);
+void Zarn_op_log_end(struct yy_parser *p);
+void Zarn_op_log_commit(void);
+
 /* constructors */
 OP *Zarn_newOP(I32 type, I32 flags);
 OP *Zarn_newUNOP(I32 type, I32 flags, OP *first);

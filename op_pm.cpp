@@ -22,10 +22,7 @@ static void S_settype(OP *o, I32 type)
 
 static void *S_op_calloc(size_t size)
 {
-    void *const p = calloc(1, size);
-    if (!p)
-        Zarn_croak_no_mem();
-    return p;
+    return Zarn_op_alloc_bytes(size);
 }
 
 OP *Zarn_newPMOP(I32 type, I32 flags)

@@ -681,6 +681,7 @@ CV *Zarn_newATTRSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block)
         }
         CvROOT(cv) = Zarn_newUNOP(OP_LEAVESUB, 0, Zarn_scalarseq(block));
     }
+    Zarn_op_log_commit();       /* the sub owns them; a BEGIN may run next */
     CvROOT(cv)->op_private |= OPpREFCOUNTED;
     OpREFCNT_set(CvROOT(cv), 1);
     CvSTART(cv) = LINKLIST(CvROOT(cv));
@@ -783,6 +784,7 @@ void Zarn_newFORM(I32 floor, OP *o, OP *block)
 
     Zarn_pad_tidy(PADTIDY_FORMAT);
     CvROOT(cv) = Zarn_newUNOP(OP_LEAVEWRITE, 0, Zarn_scalarseq(block));
+    Zarn_op_log_commit();
     CvROOT(cv)->op_private |= OPpREFCOUNTED;
     OpREFCNT_set(CvROOT(cv), 1);
     CvSTART(cv) = LINKLIST(CvROOT(cv));

@@ -36,9 +36,7 @@ static OP *S_skip_nulls(OP *o)
 /* a hash tested only for being non-empty */
 static OP *S_opt_scalarhv(OP *rep_op)
 {
-    UNOP *const unop = (UNOP *)calloc(1, sizeof(UNOP));
-    if (!unop)
-        Zarn_croak_no_mem();
+    UNOP *const unop = (UNOP *)Zarn_op_alloc_bytes(sizeof(UNOP));
     S_settype((OP *)unop, OP_BOOLKEYS);
     unop->op_flags = (U8)(OPf_WANT_SCALAR | OPf_KIDS);
     unop->op_private = 1;

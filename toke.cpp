@@ -25,6 +25,9 @@ zarn_token_source_t ZN_token_source = NULL;
 void Zarn_lex_start(SV *line, ZarnIO *rsfp, bool new_filter)
 {
     parser_state *parser;
+    /* what the running action built may be handed to this parse (a
+     * module's import list, say), out of sight of the action's log */
+    Zarn_op_log_commit();
     Newxz(parser, 1, parser_state);
     parser->enclosing_parser = ZN_parser;
     ZN_parser = parser;
@@ -101,6 +104,13 @@ void Zarn_parser_free(const struct yy_parser *cparser)
         I32 t = parser->forced_types[i];
         if (t >= TK_BAREWORD && t <= TK_PLUGIN_STMT && parser->forced_values[i].opval)
             Zarn_op_free(parser->forced_values[i].opval);
+    }
+    if (op_action_log *const l = parser->action_log) {
+        Zarn_op_log_end(parser);
+        free(l->born);
+        free(l->gone);
+        free(l);
+        parser->action_log = NULL;
     }
     Safefree(parser->parse_stack);
     Safefree(parser->bracket_kinds);

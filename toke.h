@@ -61,6 +61,7 @@ struct yy_parser {
     I32 error_shifts_left;
     I32 parse_stack_size;
     I32 reduce_length;
+    struct op_action_log *action_log;   /* of the action being run */
     yy_stack_frame *parse_stack;
     yy_stack_frame *parse_top;
     I32 bracket_depth;

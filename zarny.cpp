@@ -141,12 +141,231 @@ static void S_discard_frame(parser_state *p, yy_stack_frame *f)
     S_pop_frame(f);
 }
 
+/* A set of op addresses, for the walk after a die in an action. */
+struct S_opset {
+    OP **slot;
+    U32 mask, used;
+};
+
+static U32 S_opset_hash(const OP *o)
+{
+    U32 h = (U32)(uintptr_t)o;
+    h ^= h >> 16;
+    h *= 0x45d9f3bu;
+    return h ^ (h >> 13);
+}
+
+static bool S_opset_has(const S_opset *s, const OP *o)
+{
+    for (U32 i = S_opset_hash(o) & s->mask;; i = (i + 1) & s->mask) {
+        if (!s->slot[i])
+            return false;
+        if (s->slot[i] == o)
+            return true;
+    }
+}
+
+/* False when memory runs out: the caller gives up (and leaks). */
+static bool S_opset_add(S_opset *s, OP *o)
+{
+    if ((s->used + 1) * 2 > s->mask + 1) {
+        const U32 size = (s->mask + 1) * 2;
+        OP **const slot = (OP **)calloc(size, sizeof(OP *));
+        if (!slot)
+            return false;
+        OP **const old = s->slot;
+        const U32 oldsize = s->mask + 1;
+        s->slot = slot;
+        s->mask = size - 1;
+        s->used = 0;
+        for (U32 i = 0; i < oldsize; i++)
+            if (old[i])
+                (void)S_opset_add(s, old[i]);
+        free(old);
+    }
+    for (U32 i = S_opset_hash(o) & s->mask;; i = (i + 1) & s->mask) {
+        if (s->slot[i] == o)
+            return true;
+        if (!s->slot[i]) {
+            s->slot[i] = o;
+            s->used++;
+            return true;
+        }
+    }
+}
+
+static bool S_opset_init(S_opset *s)
+{
+    s->mask = 63;
+    s->used = 0;
+    s->slot = (OP **)calloc(64, sizeof(OP *));
+    return s->slot != NULL;
+}
+
+/* A die inside an action: what it built and what is left of its right
+ * side are owned by nobody.  The trees are walked from all of them: a
+ * link to an op freed during the action, or to one already reached, is
+ * cut (what hangs beyond it leaks rather than being freed twice); the
+ * ops no other walked op holds are then freed as trees, each in the pad
+ * it was built for. */
+static void S_free_action_ops(parser_state *p, yy_stack_frame *top, I32 nright)
+{
+    op_action_log *const l = p->action_log;
+    l->on = false;              /* frees are real again */
+    S_opset gone, seen, held;
+    OP **todo = NULL;
+    CV **todo_cv = NULL;
+    I32 ntodo = 0;
+    OP **stack = NULL;
+    I32 nstack = 0, maxstack = 0;
+    gone.slot = seen.slot = held.slot = NULL;
+    if (!S_opset_init(&gone) || !S_opset_init(&seen) || !S_opset_init(&held))
+        goto out;
+    for (I32 i = 0; i < l->ngone; i++)
+        if (!S_opset_add(&gone, l->gone[i]))
+            goto out;
+    todo = (OP **)malloc((size_t)(l->nborn + nright + 1) * sizeof(OP *));
+    todo_cv = (CV **)malloc((size_t)(l->nborn + nright + 1) * sizeof(CV *));
+    if (!todo || !todo_cv)
+        goto out;
+    for (I32 i = 0; i < nright; i++) {
+        yy_stack_frame *const f = top - i;
+        OP *const o = f->value.opval;
+        if (yy_type_tab[yystos[f->automaton_state]] != YY_KIND_OP || !o
+            || S_opset_has(&gone, o))
+            continue;
+        if (S_lexer_owns(p, o)) {
+            /* the lexer frees it: a link to it is cut like one to a freed op */
+            if (!S_opset_add(&gone, o))
+                goto out;
+            continue;
+        }
+        todo_cv[ntodo] = f->compiling_cv;
+        todo[ntodo++] = o;
+    }
+    for (I32 i = 0; i < l->nborn; i++)
+        if (!S_opset_has(&gone, l->born[i])) {
+            todo_cv[ntodo] = l->cv;
+            todo[ntodo++] = l->born[i];
+        }
+
+    for (I32 r = 0; r < ntodo; r++) {
+        if (S_opset_has(&seen, todo[r]))
+            continue;
+        if (!S_opset_add(&seen, todo[r]))
+            goto out;
+        nstack = 0;
+        if (maxstack == 0) {
+            maxstack = 64;
+            if (!(stack = (OP **)malloc(maxstack * sizeof(OP *))))
+                goto out;
+        }
+        stack[nstack++] = todo[r];
+        while (nstack) {
+            OP *const o = stack[--nstack];
+            /* the kids' chain, then a substitution's replacement */
+            bool in_kids = true;
+            OP **at = (o->op_flags & OPf_KIDS) ? &cUNOPx(o)->op_first : NULL;
+            for (;;) {
+                OP *const k = at ? *at : NULL;
+                if (!k) {
+                    if (in_kids && o->op_type == OP_SUBST) {
+                        in_kids = false;
+                        at = &cPMOPx(o)->op_pmreplroot;
+                        continue;
+                    }
+                    break;
+                }
+                if (S_opset_has(&gone, k)) {
+                    /* a freed op keeps its memory, and its link to the
+                     * next kid, till the action's end: step over it once */
+                    if (in_kids && !S_opset_has(&held, k)) {
+                        if (!S_opset_add(&held, k))
+                            goto out;
+                        *at = k->op_sibling;
+                    } else
+                        *at = NULL;
+                    continue;
+                }
+                const bool was_seen = S_opset_has(&seen, k);
+                if (was_seen && S_opset_has(&held, k)) {
+                    *at = NULL;         /* a second holder: cut off there */
+                    continue;
+                }
+                if (!S_opset_add(&held, k))
+                    goto out;
+                if (!was_seen) {
+                    if (!S_opset_add(&seen, k))
+                        goto out;
+                    if (nstack == maxstack) {
+                        OP **const grown = (OP **)realloc(stack, 2 * maxstack * sizeof(OP *));
+                        if (!grown)
+                            goto out;
+                        stack = grown;
+                        maxstack *= 2;
+                    }
+                    stack[nstack++] = k;
+                }
+                at = in_kids ? &k->op_sibling : NULL;
+            }
+        }
+    }
+
+    {
+        CV *const oldcv = ZN_compcv;
+        PAD *const oldpad = ZN_comppad;
+        SV **const oldcur = ZN_curpad;
+        for (I32 r = 0; r < ntodo; r++) {
+            if (S_opset_has(&held, todo[r]))
+                continue;
+            if (!S_opset_add(&held, todo[r]))  /* listed twice: freed once */
+                break;
+            yy_stack_frame f;
+            f.value.opval = todo[r];
+            f.compiling_cv = todo_cv[r];
+            S_free_frame_op(&f);
+        }
+        ZN_compcv = oldcv;
+        ZN_comppad = oldpad;
+        ZN_curpad = oldcur;
+    }
+out:
+    free(stack);
+    free(todo);
+    free(todo_cv);
+    free(gone.slot);
+    free(seen.slot);
+    free(held.slot);
+    for (I32 i = 0; i < nright; i++)
+        top[-i].value.opval = NULL;
+    Zarn_op_log_end(p);
+}
+
 static void S_clear_yystack(void *arg)
 {
     parser_state *parser = (parser_state *)arg;
+    if (parser->action_log && parser->action_log->on)
+        S_free_action_ops(parser, parser->parse_top,
+                          parser->parse_stack ? parser->reduce_length : 0);
     if (!parser->parse_stack || parser->parse_top == parser->parse_stack)
         return;
     yy_stack_frame *f = parser->parse_top;
+    /* the token read ahead of the interrupted action is in no frame */
+    if (parser->lookahead_token > 0 && parser->lookahead_token <= YY_MAXUTOK
+        && yy_type_tab[token_translate[parser->lookahead_token]] == YY_KIND_OP) {
+        CV *const oldcv = ZN_compcv;
+        PAD *const oldpad = ZN_comppad;
+        SV **const oldcur = ZN_curpad;
+        yy_stack_frame la;
+        la.value = parser->lookahead_value;
+        la.compiling_cv = f->compiling_cv;
+        S_free_frame_op(&la);
+        ZN_compcv = oldcv;
+        ZN_comppad = oldpad;
+        ZN_curpad = oldcur;
+        parser->lookahead_value.opval = NULL;
+        parser->lookahead_token = YY_NO_LOOKAHEAD;
+    }
     /* the interrupted action owns the values of its right side */
     for (I32 i = parser->reduce_length; i > 0 && f > parser->parse_stack; i--, f--) {
         SvREFCNT_dec((SV *)f->compiling_cv);
@@ -738,7 +957,9 @@ int Zarn_yyparse(void)
             res.ival = 0;
             if (k)
                 res = v[1];
+            Zarn_op_log_begin();
             S_action(p, rule, vv, &res);
+            Zarn_op_log_end(p);
             if (rule == 98)         /* the block now belongs to the sub */
                 (base - 1)->value.opval = NULL;
             for (int i = 0; i < k; i++) {

@@ -1,7 +1,10 @@
 # A construct whose building croaks must free the ops it was handed: the
 # pattern op of a pattern that does not compile, a map block that fails to
 # parse, the condition of do {} while 0, the body of a sub with a refused
-# attribute, an unimplemented lexical sub, a refused local.
+# attribute, an unimplemented lexical sub, a refused local.  So must any
+# construct that dies part way through being built: the split around a
+# pattern that does not compile, a warning made fatal while the check of
+# an op or a block's context runs (with the token read ahead of it).
 no warnings;
 
 require "./growth.pl";
@@ -20,6 +23,10 @@ my @cases = (
     [ 'lexical sub',          'my sub lex { my $v = 1; sub { $v } } 1' ],
     [ 'local lexical',        'my $lx; local $lx; 1' ],
     [ 'local lexical list',   'my $lx; local ($main::g, $lx); 1' ],
+    [ 'split pattern',        'my $x; my @f = split "*", $x; 1' ],
+    [ 'split fatal warning',  'use warnings FATAL => "all"; my $y; my @x = split /a/g, $y; 1' ],
+    [ 'fatal void warning',   'use warnings FATAL => "void"; my $q; "a"; $q; 1' ],
+    [ 'fatal = in condition', 'use warnings FATAL => "syntax"; my $x; if ($x = 1) { print 1 } 1' ],
 );
 for my $c (@cases) {
     my ($name, $code) = @$c;
