@@ -51,10 +51,24 @@ template <class F> std::string in_child(F fn, int *status_out = nullptr)
     return got;
 }
 
+/* the argument vector of the interpreter booted last: it must live as
+ * long as the interpreter, and goes when the next one is booted */
+static char **g_argv;
+
+static void free_argv(void)
+{
+    if (g_argv)
+        for (char **a = g_argv; *a; a++)
+            free(*a);
+    free(g_argv);
+    g_argv = nullptr;
+}
+
 /* builds an interpreter on argv and runs the parse phase */
 int boot(std::initializer_list<const char *> args)
 {
-    char **const argv = (char **)calloc(args.size() + 1, sizeof(char *));
+    free_argv();
+    char **const argv = g_argv = (char **)calloc(args.size() + 1, sizeof(char *));
     int i = 0;
     for (const char *a : args)
         argv[i++] = strdup(a);
