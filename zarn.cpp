@@ -168,6 +168,19 @@ void zarn_construct(ZarnInterpreter *my_zarn)
 
     S_make_immortal(&ZN_sv_undef);
     ZN_curcop = &ZN_compiling;
+    /* a previous interpreter in this process may have left these at its
+     * ops, pads and match (a die in a call leaves the op being run, say);
+     * messages of the next compile read the op being run */
+    ZN_op = NULL;
+    ZN_restartop = NULL;
+    ZN_curpm = NULL;
+    ZN_eval_root = ZN_eval_start = NULL;
+    ZN_compcv = NULL;
+    ZN_comppad = NULL;
+    ZN_comppad_name = NULL;
+    ZN_curpad = NULL;
+    ZN_in_eval = 0;
+    ZN_last_swash_hv = NULL;
 
     Zarn_sv_setpvn(&ZN_sv_no, "", 0);
     if (!SvNOK(&ZN_sv_no)) (void)Zarn_sv_2nv(&ZN_sv_no);
