@@ -779,7 +779,7 @@ OP *Zarn_do_readline(void)
         if ((!io || !(IoFLAGS(io) & IOf_START)) && ckWARN2(WARN_GLOB, WARN_CLOSED)) {
             if (type == OP_GLOB)
                 Zarn_ck_warner(packWARN(WARN_GLOB), "glob failed (can't start child: %s)",
-                               strerror(errno));
+                               Zarn_strerror(errno));
             else
                 S_report_evil_fh(gv, io, ZN_op->op_type);
         }
@@ -1006,7 +1006,7 @@ static void S_inplace_finish(void)
     errno = eno ? eno : EIO;
     Zarn_croak(ok ? "Can't rename the in-place edit over %s: %s, file unchanged"
                   : "Can't write the in-place edit of %s: %s, file unchanged",
-               SvPVX_const(target), strerror(errno));
+               SvPVX_const(target), Zarn_strerror(errno));
 }
 
 /* A program that dies in the middle of a file leaves it as it was. */
@@ -1025,7 +1025,7 @@ static void S_inplace_atexit(void)
     if (S_inplace_tmp && getpid() == S_inplace_owner
         && rename(S_inplace_tmp, S_inplace_target) < 0)
         fprintf(stderr, "Can't rename %s to %s: %s\n", S_inplace_tmp, S_inplace_target,
-                strerror(errno));
+                Zarn_strerror(errno));
 }
 
 /* the output side of one in-place file; NULL (after a warning and an
@@ -1063,7 +1063,7 @@ static ZarnIO *S_inplace_start(GV *gv, SV *sv)
             Zarn_sv_catpvn(sv, ZN_inplace, strlen(ZN_inplace));
         if (rename(ZN_oldname, SvPV_nolen(sv)) < 0) {
             Zarn_ck_warner_d(packWARN(WARN_INPLACE), "Can't rename %s to %s: %s, skipping file",
-                             ZN_oldname, SvPVX_const(sv), strerror(errno));
+                             ZN_oldname, SvPVX_const(sv), Zarn_strerror(errno));
             (void)Zarn_do_close(gv, FALSE);
             return NULL;
         }
@@ -1078,7 +1078,7 @@ static ZarnIO *S_inplace_start(GV *gv, SV *sv)
     if (!Zarn_do_openn(ZN_argvoutgv, outname, (I32)strlen(outname), TRUE,
                        O_WRONLY | O_CREAT | O_EXCL, 0600, NULL, NULL, 0)) {
         Zarn_ck_warner_d(packWARN(WARN_INPLACE), "Can't do inplace edit on %s: %s", ZN_oldname,
-                         strerror(errno));
+                         Zarn_strerror(errno));
         (void)Zarn_do_close(gv, FALSE);
         return NULL;
     }
@@ -1162,7 +1162,7 @@ ZarnIO *Zarn_nextargv(GV *gv)
                 Zarn_warner(packWARN(WARN_INPLACE), "Can't do inplace edit: %s is not a regular file",
                             ZN_oldname);
             else
-                Zarn_warner(packWARN(WARN_INPLACE), "Can't open %s: %s", ZN_oldname, strerror(eno));
+                Zarn_warner(packWARN(WARN_INPLACE), "Can't open %s: %s", ZN_oldname, Zarn_strerror(eno));
         }
     }
     if (io && (IoFLAGS(io) & IOf_ARGV))
@@ -1211,7 +1211,7 @@ static void S_exec_failed(const char *cmd, int fd, int do_report)
     const int e = errno;
     S_restore_stderr();
     if (ckWARN(WARN_EXEC))
-        Zarn_warner(packWARN(WARN_EXEC), "Can't exec \"%s\": %s", cmd, strerror(e));
+        Zarn_warner(packWARN(WARN_EXEC), "Can't exec \"%s\": %s", cmd, Zarn_strerror(e));
     if (do_report) {
         ssize_t n;
         do

@@ -175,6 +175,13 @@ extern Size_t ZN_collxfrm_mult;
 extern bool ZN_utf8locale;
 extern U32 ZN_unicode;
 int Zarn_init_i18nl10n(int printwarn);
+void Zarn_init_i18nl10n_deferred(int printwarn);
+/* the locale of the environment, loaded when something first needs it */
+extern bool ZN_locale_pending;
+void Zarn_load_locale(void);
+#define ZARN_NEED_LOCALE() (unlikely(ZN_locale_pending) ? Zarn_load_locale() : (void)0)
+/* strerror(3) in the messages' language */
+const char *Zarn_strerror(int errnum);
 void Zarn_new_ctype(const char *newctype);
 void Zarn_new_collate(const char *newcoll);
 void Zarn_new_numeric(const char *newnum);

@@ -116,7 +116,7 @@ static void S_errno_value(SV *sv, bool with_flagstep)
     const int saved = errno;
     Zarn_sv_setnv(sv, (NV)saved);
     if (saved) {
-        const char *msg = strerror(saved);
+        const char *msg = Zarn_strerror(saved);
         Zarn_sv_setpv(sv, msg ? msg : "");
     } else {
         Zarn_sv_setpvn(sv, "", 0);
@@ -447,8 +447,10 @@ int Zarn_magic_get(SV *sv, MAGIC *mg)
     case '\025':   /* ^UNICODE, ^UTF8LOCALE, ^UTF8CACHE */
         if (S_SUFFIX_IS("NICODE"))
             Zarn_sv_setuv(sv, (UV)ZN_unicode);
-        else if (S_SUFFIX_IS("TF8LOCALE"))
+        else if (S_SUFFIX_IS("TF8LOCALE")) {
+            ZARN_NEED_LOCALE();
             Zarn_sv_setuv(sv, (UV)ZN_utf8locale);
+        }
         else if (S_SUFFIX_IS("TF8CACHE"))
             Zarn_sv_setiv(sv, (IV)ZN_utf8cache);
         break;
@@ -562,6 +564,8 @@ int Zarn_magic_set(SV *sv, MAGIC *mg)
         break;
     case '\010':
         ZN_hints = (U32)S_iv(sv);
+        if (ZN_hints & HINT_LOCALE)   /* code under `use locale' follows */
+            ZARN_NEED_LOCALE();
         break;
     case '\011': {
         char *const old = ZN_inplace;

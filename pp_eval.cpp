@@ -824,7 +824,7 @@ OP *Zarn_pp_require(void)
             SvREFCNT_dec(namesv);
         if (ZN_op->op_type == OP_REQUIRE) {
             if (errno == EMFILE) {
-                Zarn_die("Can't locate %s:   %s", name, strerror(errno));
+                Zarn_die("Can't locate %s:   %s", name, Zarn_strerror(errno));
             }
             SV *const msg = Zarn_sv_2mortal(Zarn_newSVpvf("%s in @INC", name));
             if (len >= 2 && memcmp(name + len - 2, ".h", 2) == 0)

@@ -468,6 +468,7 @@ static void S_brace_expand(const char *w, STRLEN len)
  * an unmatched word given back unchanged, names ending in a NUL each */
 static void S_glob_child(const char *pat, STRLEN len)
 {
+    ZARN_NEED_LOCALE();   /* the order of the names is the collation's */
     SV *const word = Zarn_newSV(0);
     const char *s = pat;
     const char *const end = pat + len;

@@ -182,6 +182,7 @@ static void S_not_a_number(SV *sv)
         const char *const limit = tmpbuf + sizeof(tmpbuf) - 8;
         const char *s = SvPVX(sv);
         const char *const end = s + SvCUR(sv);
+        ZARN_NEED_LOCALE();   /* which bytes print is the locale's */
         for (; s < end && d < limit; s++) {
             int ch = (U8)*s;
             if ((ch & 128) && !isprint(ch)) {

@@ -53,6 +53,7 @@ int Zarn_yyerror(const char *msg)
             where = "within string";
     } else {
         U8 c = (U8)t;
+        ZARN_NEED_LOCALE();
         if (c < 32)
             snprintf(tmpbuf, sizeof tmpbuf, "next char ^%c", c ^ 64);
         else if (isprint(c))

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 #include <sys/socket.h>
 
@@ -83,7 +84,7 @@ static ZarnIO *S_popen_common(const char *cmd, const char *mode, int n, SV **arg
             }
             errno = e;
             if (!doexec)
-                Zarn_croak("Can't fork: %s", strerror(errno));
+                Zarn_croak("Can't fork: %s", Zarn_strerror(errno));
             return NULL;
         }
         Zarn_ck_warner(packWARN(WARN_PIPE), "Can't fork, trying again in 5 seconds");
@@ -394,6 +395,7 @@ char *Zarn_my_strftime(const char *fmt, int sec, int min, int hour, int mday, in
 
     buflen = 64;
     Newx(buf, buflen, char);
+    ZARN_NEED_LOCALE();
     len = (int)strftime(buf, buflen, fmt, &mytm);
     if ((len > 0 && len < buflen) || (len == 0 && *fmt == '\0'))
         return buf;
@@ -477,6 +479,10 @@ U32 Zarn_seed(void)
 {
     U32 u = 0;
     struct timeval when;
+    /* the kernel's pool without a descriptor; the device where the call
+     * is missing or would block */
+    if (getrandom(&u, sizeof u, GRND_NONBLOCK) == (ssize_t)sizeof u && u)
+        return u;
     const int fd = open("/dev/urandom", O_RDONLY);
     if (fd >= 0) {
         const ssize_t n = read(fd, &u, sizeof u);

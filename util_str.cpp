@@ -125,6 +125,7 @@ Zarn_ibcmp(const char *s1, const char *s2, I32 len)
 extern "C" I32
 Zarn_ibcmp_locale(const char *s1, const char *s2, I32 len)
 {
+    ZARN_NEED_LOCALE();
     return S_ibcmp_table(s1, s2, len, (const U8 *)ZN_fold_locale);
 }
 

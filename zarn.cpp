@@ -208,8 +208,7 @@ void zarn_construct(ZarnInterpreter *my_zarn)
     ZN_statusvalue = 0;
     ZN_statusvalue_posix = 0;
 
-    Zarn_init_i18nl10n(1);
-    Zarn_set_numeric_standard();
+    Zarn_init_i18nl10n_deferred(1);
 
     ZN_localpatches = S_no_patches;
     ZarnIO_init();
@@ -238,7 +237,7 @@ void zarn_construct(ZarnInterpreter *my_zarn)
         const long sz = sysconf(_SC_PAGESIZE);
         if (sz < 0) {
             if (errno)
-                Zarn_croak("panic: sysconf: %s", strerror(errno));
+                Zarn_croak("panic: sysconf: %s", Zarn_strerror(errno));
             Zarn_croak("panic: sysconf: pagesize unknown");
         }
         if (sz == 0)

@@ -762,6 +762,8 @@ void Zarn_init_argv_symbols(int argc, char **argv)
     GvMULTI_on(ZN_argvgv);
     AV *const av = GvAVn(ZN_argvgv);
     Zarn_av_clear(av);
+    if (ZN_unicode & 0x40)
+        ZARN_NEED_LOCALE();
     for (; argc > 0; argc--, argv++) {
         SV *const sv = Zarn_newSVpv(argv[0], 0);
         Zarn_av_push(av, sv);
@@ -889,8 +891,8 @@ static void S_open_script(const char *scriptname, bool dosearch, bool *suidscrip
     }
     if (!rsfp) {
         if (ZN_e_script)
-            Zarn_croak("Can't open /dev/null: %s\n", strerror(errno));
-        Zarn_croak("Can't open zarn script \"%s\": %s\n", CopFILE(&ZN_compiling), strerror(errno));
+            Zarn_croak("Can't open /dev/null: %s\n", Zarn_strerror(errno));
+        Zarn_croak("Can't open zarn script \"%s\": %s\n", CopFILE(&ZN_compiling), Zarn_strerror(errno));
     }
     *rsfpp = rsfp;
 }
@@ -933,6 +935,8 @@ static void S_find_beginning(SV *linestr_sv, ZarnIO *rsfp)
 
 static void S_unicode_defaults(void)
 {
+    if (ZN_unicode & 64)
+        ZARN_NEED_LOCALE();
     if (!ZN_unicode || ((ZN_unicode & 64) && !ZN_utf8locale))
         return;
     if (ZN_unicode & 1) {

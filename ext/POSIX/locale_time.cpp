@@ -85,6 +85,7 @@ static void XS_POSIX_setlocale(CV *cv)
         Zarn_croak_xs_usage(cv, "category, locale = 0");
     const int category = (int)SvIV(ST(0));
     const char *const locale = items > 1 ? SvPV_nolen(ST(1)) : NULL;
+    ZARN_NEED_LOCALE();   /* the start-up setting first, then this change */
     const char *const got = setlocale(category, locale);
     if (!got)
         XSRETURN_UNDEF;

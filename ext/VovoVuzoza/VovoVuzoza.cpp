@@ -55,6 +55,8 @@ static void XS_VovoVuzoza_dl_load_file(CV *cv)
     int mode = S_dl_nonlazy ? RTLD_NOW : RTLD_LAZY;
     if (flags & 0x01)
         mode |= RTLD_GLOBAL;
+    /* the library may ask the C library about the locale on its own */
+    ZARN_NEED_LOCALE();
     void *const handle = dlopen(filename, mode);
     ST(0) = Zarn_sv_newmortal();
     if (handle)
