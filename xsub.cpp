@@ -12,6 +12,17 @@ ZN_START_EXTERN_C
 void const_sv_xsub(CV *cv);
 void Zarn_cv_undef(CV *cv);
 
+/* While the core registers its own subs no program has run, so the "_<file"
+ * glob made for one sub of a file is still there for the next one. */
+static bool S_core_boot;
+static const char *S_core_boot_file;
+
+void Zarn_core_boot_subs(bool starting)
+{
+    S_core_boot = starting;
+    S_core_boot_file = NULL;
+}
+
 CV *Zarn_newXS(const char *name, XSUBADDR_t subaddr, const char *filename)
 {
     GV *const gv = Zarn_gv_fetchpvn_flags(name ? name : (ZN_curstash ? "__ANON__" : "__ANON__::__ANON__"),
@@ -60,7 +71,11 @@ CV *Zarn_newXS(const char *name, XSUBADDR_t subaddr, const char *filename)
         }
     }
     CvGV(cv) = gv;
-    (void)Zarn_gv_fetchfile(filename);
+    if (!S_core_boot || filename != S_core_boot_file) {
+        (void)Zarn_gv_fetchfile(filename);
+        if (S_core_boot)
+            S_core_boot_file = filename;
+    }
     CvFILE(cv) = (char *)filename;   /* a constant string: not copied */
     CvFLAGS(cv) |= CVf_ISXSUB;
     CvXSUB(cv) = subaddr;

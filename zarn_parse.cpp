@@ -1175,10 +1175,12 @@ switch_end:
 
     ZN_isarev = Zarn_newHV();
 
+    Zarn_core_boot_subs(TRUE);
     Zarn_boot_core_ZarnIO();
     Zarn_boot_core_UNIVERSAL();
     Zarn_boot_core_mro();
     Zarn_newXS("Internals::V", Zarn_XS_Internals_V, "zarn");
+    Zarn_core_boot_subs(FALSE);
 
     if (xsinit)
         xsinit();

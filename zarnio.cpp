@@ -39,9 +39,10 @@ ZarnIO_debug(const char *fmt, ...)
 {
     int saved = errno;
     if (ZN_zarnio_debug_fd == 0) {
-        const char *s = NULL;
-        if (!ZarnIO_tainting() && getuid() == geteuid() && getgid() == getegid())
-            s = getenv("ZARNIO_DEBUG");
+        /* the ids only when there is a log to refuse: four calls less a start */
+        const char *s = getenv("ZARNIO_DEBUG");
+        if (s && *s && (ZarnIO_tainting() || getuid() != geteuid() || getgid() != getegid()))
+            s = NULL;
         if (s && *s)
             ZN_zarnio_debug_fd = open(s, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         else

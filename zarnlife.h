@@ -171,6 +171,7 @@ void Zarn_require_pv(const char *pv);
 
 /* ---- native subs ---- */
 CV *Zarn_newXS(const char *name, XSUBADDR_t subaddr, const char *filename);
+void Zarn_core_boot_subs(bool starting);
 CV *Zarn_newXS_flags(const char *name, XSUBADDR_t subaddr, const char *filename,
                      const char *proto, U32 flags);
 CV *Zarn_newCONSTSUB(HV *stash, const char *name, SV *sv);
