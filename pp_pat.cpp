@@ -1034,6 +1034,12 @@ static bool S_at_space(const char *s, const char *strend, bool utf8, bool locale
     return S_isspace_byte((U8)*s, locale);
 }
 
+/* the bytes split ' ' skips outside `use locale' */
+static inline bool S_plain_space(U8 c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r' && c != '\v');
+}
+
 static const char *S_next_char(const char *s, const char *strend, bool utf8)
 {
     if (!utf8)
@@ -1106,10 +1112,15 @@ OP *Zarn_pp_split(void)
     const char *const orig = s;
     const bool make_mortal = !(realarray && !tied);
 
+    const bool plain_bytes = !do_utf8 && !locale;
     if (RX_EXTFLAGS(rx) & RXf_SKIPWHITE) {
         skipwhite = TRUE;
-        while (s < strend && S_at_space(s, strend, do_utf8, locale))
-            s = S_next_char(s, strend, do_utf8);
+        if (plain_bytes)
+            while (s < strend && S_plain_space((U8)*s))
+                s++;
+        else
+            while (s < strend && S_at_space(s, strend, do_utf8, locale))
+                s = S_next_char(s, strend, do_utf8);
     }
     if (!limit)
         limit = maxiters + 2;
@@ -1126,7 +1137,19 @@ OP *Zarn_pp_split(void)
         }                                                                    \
     } while (0)
 
-    if (RX_EXTFLAGS(rx) & RXf_WHITE) {
+    if ((RX_EXTFLAGS(rx) & RXf_WHITE) && plain_bytes) {
+        while (--limit) {
+            const char *m = s;
+            while (m < strend && !S_plain_space((U8)*m))
+                m++;
+            if (m >= strend)
+                break;
+            S_PUSH_FIELD(s, m - s);
+            s = m + 1;
+            while (s < strend && S_plain_space((U8)*s))
+                s++;
+        }
+    } else if (RX_EXTFLAGS(rx) & RXf_WHITE) {
         (void)skipwhite;
         while (--limit) {
             const char *m = s;

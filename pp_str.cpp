@@ -61,14 +61,82 @@ OP *Zarn_pp_stringify(void)
     RETURN;
 }
 
+/* Appending plain bytes to a plain byte string: the general path's result
+ * (the same growth steps, so the same buffer sizes) without its cases of
+ * magic, characters, references and shared or offset buffers.  The right
+ * side is a byte string or a number, whose string form is made as the
+ * general path makes it.  False when the case is not this one. */
+static inline bool S_concat_bytes(SV *targ, SV *left, SV *right)
+{
+    const U32 plain_mask = SVs_GMG | SVs_SMG | SVs_RMG | SVf_THINKFIRST | SVf_OOK | SVf_UTF8 | SVf_AMAGIC;
+    if (right == targ || ZN_tainting || (SvFLAGS(targ) & plain_mask) || SvTYPE(targ) < SVt_PV
+        || SvTYPE(targ) == SVt_BIND || (SvFLAGS(right) & (SVs_GMG | SVf_ROK | SVf_UTF8 | SVf_AMAGIC)))
+        return false;
+    STRLEN llen = 0;
+    const char *lpv = NULL;
+    if (targ != left) {
+        if ((SvFLAGS(left) & (SVf_POK | SVs_GMG | SVf_UTF8)) != SVf_POK)
+            return false;
+        lpv = SvPVX_const(left);
+        llen = SvCUR(left);
+    } else if (!SvPOK(targ)) {
+        return false;
+    }
+    STRLEN rlen;
+    const char *rpv;
+    if (SvPOK(right)) {
+        rpv = SvPVX_const(right);
+        rlen = SvCUR(right);
+    } else if (SvFLAGS(right) & (SVf_IOK | SVf_NOK)) {
+        rpv = SvPV_const(right, rlen);   /* a number's string form is bytes */
+        if (SvUTF8(right))
+            return false;
+    } else {
+        return false;
+    }
+    if (targ != left) {
+        /* as setting the left side and then appending: one growth to the
+         * end size leaves the buffer as large as those two would */
+        if (llen + 1 > SvLEN(targ))
+            Zarn_sv_grow(targ, llen + 1);
+        if (llen + rlen + 1 > SvLEN(targ))
+            Zarn_sv_grow(targ, llen + rlen + 1);
+        char *const d = SvPVX(targ);
+        Move(lpv, d, llen, char);
+        Move(rpv, d + llen, rlen, char);
+        SvCUR_set(targ, llen + rlen);
+    } else {
+        const STRLEN dlen = SvCUR(targ);
+        if (dlen + rlen + 1 > SvLEN(targ)) {
+            const char *const dstr = SvPVX_const(targ);
+            const bool own = rpv >= dstr && rpv <= dstr + dlen;
+            const STRLEN roff = own ? (STRLEN)(rpv - dstr) : 0;
+            Zarn_sv_grow(targ, dlen + rlen + 1);
+            if (own)
+                rpv = SvPVX_const(targ) + roff;
+        }
+        Move(rpv, SvPVX(targ) + dlen, rlen, char);
+        SvCUR_set(targ, dlen + rlen);
+    }
+    *SvEND(targ) = '\0';
+    (void)SvPOK_only(targ);
+    return true;
+}
+
 OP *Zarn_pp_concat(void)
 {
-    if (Zarn_try_amagic_bin(ZN_concat_amg, 0))
+    /* only a reference can carry overloading: no call for plain operands */
+    if ((SvROK(ZN_stack_sp[0]) || SvROK(ZN_stack_sp[-1])) && Zarn_try_amagic_bin(ZN_concat_amg, 0))
         return NORMAL;
     dSP;
     SV *right = TOPs;
     SV *const left = TOPm1s;
     SV *const targ = (ZN_op->op_flags & OPf_STACKED) ? left : ZN_curpad[ZN_op->op_targ];
+    if (S_concat_bytes(targ, left, right)) {
+        --sp;
+        SETs(targ);
+        RETURN;
+    }
     const char *rpv = NULL;
     STRLEN rlen = 0;
     bool rbyte = FALSE, lbyte;

@@ -178,9 +178,16 @@ char *Zarn_sv_gets(SV *sv, ZarnIO *fp, I32 append)
 
         for (;;) {
             if (rslen) {
-                while (cnt > 0) {
-                    cnt--;
-                    if ((i = (U8)(*bp++ = *ptr++)) == rsptr_last)
+                /* up to and with the separator's last byte, or all there is */
+                if (cnt > 0) {
+                    const STDCHAR *const hit = (const STDCHAR *)memchr(ptr, rsptr_last, (size_t)cnt);
+                    const SSize_t n = hit ? (SSize_t)(hit - ptr) + 1 : cnt;
+                    memcpy(bp, ptr, (size_t)n);
+                    bp += n;
+                    ptr += n;
+                    cnt -= n;
+                    i = (U8)bp[-1];
+                    if (hit)
                         goto thats_almost_all;
                 }
             } else {
