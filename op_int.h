@@ -34,6 +34,7 @@ extern HV *ZN_custom_op_descs;
 
 int Zarn_runops_standard(void);
 void Zarn_fuse_operands(OP *o);
+OP *Zarn_pp_iter_and(void);
 
 /* The ops a grammar action builds and frees while it runs.  A die in the
  * action (a pattern that does not compile, a fatal warning, one error too

@@ -440,11 +440,20 @@ OP *Zarn_pp_enteriter(void)
 
 /* Gives the loop variable a new value in place when nothing else can
  * see the old one, else a fresh scalar. */
-static void S_iter_set(SV **itersvp, SV *src, IV iv, bool isiv)
+ZN_END_EXTERN_C
+
+static inline void S_iter_set(SV **itersvp, SV *src, IV iv, bool isiv)
 {
     SV *const old = *itersvp;
     if (old && SvREFCNT(old) == 1 && !SvMAGICAL(old)) {
-        if (isiv)
+        const U32 f = SvFLAGS(old);
+        const svtype t = SvTYPE(old);
+        if (isiv && !(f & (SVf_THINKFIRST | SVf_OOK)) && !ZN_tainting
+            && (t == SVt_IV || t == SVt_PVIV || t == SVt_PVNV || t == SVt_PVMG)) {
+            /* the store of a counter into its own plain variable */
+            SvFLAGS(old) = (f & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
+            SvIV_set(old, iv);
+        } else if (isiv)
             Zarn_sv_setiv(old, iv);
         else
             Zarn_sv_setsv_flags(old, src, SV_GMAGIC);
@@ -454,7 +463,26 @@ static void S_iter_set(SV **itersvp, SV *src, IV iv, bool isiv)
     SvREFCNT_dec(old);
 }
 
-OP *Zarn_pp_iter(void)
+/* The end of an iteration step: whether there is another item, for the
+ * and that follows; the joined form takes that branch itself. */
+template <bool AND> static inline OP *S_iter_result(SV **sp, bool more)
+{
+    if (!AND) {
+        PUSHs(more ? &ZN_sv_yes : &ZN_sv_no);
+        PUTBACK;
+        return NORMAL;
+    }
+    OP *const and_op = ZN_op->op_next;
+    if (more) {
+        PUTBACK;
+        return cLOGOPx(and_op)->op_other;
+    }
+    PUSHs(&ZN_sv_no);
+    PUTBACK;
+    return and_op->op_next;
+}
+
+template <bool AND> static inline __attribute__((always_inline)) OP *S_iter(void)
 {
     dSP;
     EXTEND(sp, 1);
@@ -471,23 +499,20 @@ OP *Zarn_pp_iter(void)
         const char *const max = SvPOK(end) ? (maxlen = SvCUR(end), SvPVX(end))
                                            : Zarn_sv_2pv_flags(end, &maxlen, SV_GMAGIC);
         if (SvNIOK(cur) || SvCUR(cur) > maxlen) {
-            PUSHs(&ZN_sv_no);
-            RETURN;
+            return S_iter_result<AND>(sp, false);
         }
         S_iter_set(itersvp, cur, 0, FALSE);
         if (strcmp(SvPVX(cur), max) == 0)
             Zarn_sv_setiv(cur, 0);
         else
             Zarn_sv_inc(cur);
-        PUSHs(&ZN_sv_yes);
-        RETURN;
+        return S_iter_result<AND>(sp, true);
     }
     case CXt_LOOP_LAZYIV: {
         IV *const curp = &cx->blk_loop.state_u.lazyiv.cur;
         IV *const endp = &cx->blk_loop.state_u.lazyiv.end;
         if (*curp > *endp) {
-            PUSHs(&ZN_sv_no);
-            RETURN;
+            return S_iter_result<AND>(sp, false);
         }
         S_iter_set(itersvp, NULL, *curp, TRUE);
         *curp = (IV)((UV)*curp + 1);
@@ -496,8 +521,7 @@ OP *Zarn_pp_iter(void)
             *curp = (IV)((UV)*curp + 1);
             *endp = (IV)((UV)*endp + 1);
         }
-        PUSHs(&ZN_sv_yes);
-        RETURN;
+        return S_iter_result<AND>(sp, true);
     }
     case CXt_LOOP_FOR: {
         AV *const ary = CxITERARY(cx);
@@ -507,15 +531,13 @@ OP *Zarn_pp_iter(void)
         if (!(CxLOOP_OP(cx)->op_private & OPpITER_REVERSED)) {
             const IV last = onstack ? (IV)cx->blk_oldsp : (IV)AvFILL(av);
             if (ix >= last) {
-                PUSHs(&ZN_sv_no);
-                RETURN;
+                return S_iter_result<AND>(sp, false);
             }
             ix++;
         } else {
             const IV limit = onstack ? (IV)cx->blk_loop.resetsp + 1 : 0;
             if (ix <= limit) {
-                PUSHs(&ZN_sv_no);
-                RETURN;
+                return S_iter_result<AND>(sp, false);
             }
             ix--;
         }
@@ -555,13 +577,29 @@ OP *Zarn_pp_iter(void)
         SV *const old = *itersvp;
         *itersvp = sv;
         SvREFCNT_dec(old);
-        PUSHs(&ZN_sv_yes);
-        RETURN;
+        return S_iter_result<AND>(sp, true);
     }
     default:
         Zarn_die("panic: pp_iter");
     }
 }
+
+ZN_START_EXTERN_C
+
+OP *Zarn_pp_iter(void)
+{
+    return S_iter<false>();
+}
+
+/* the iteration step of a loop whose and only tests it */
+OP *Zarn_pp_iter_and(void)
+{
+    return S_iter<true>();
+}
+
+ZN_END_EXTERN_C
+
+ZN_START_EXTERN_C
 
 /* Loop results always become copies, moved down to newbase. */
 static SV **S_loop_results(SV **newbase, SV **mark, SV **sp, I32 gimme)

@@ -1235,6 +1235,13 @@ void Zarn_fuse_operands(OP *o)
     case OP_MULTIPLY: k = 9; break;
     case OP_DIVIDE: k = 10; break;
     case OP_MODULO: k = 11; break;
+    case OP_ITER: {
+        OP *const next = o->op_next;
+        if (o->op_ppaddr == ZN_ppaddr[OP_ITER] && next && next->op_type == OP_AND
+            && next->op_ppaddr == ZN_ppaddr[OP_AND] && cLOGOPx(next)->op_first == o)
+            o->op_ppaddr = Zarn_pp_iter_and;
+        return;
+    }
     case OP_PREINC:
     case OP_PREDEC: {
         OP *const kid = (o->op_flags & OPf_KIDS) ? cUNOPx(o)->op_first : NULL;
