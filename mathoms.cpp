@@ -250,7 +250,6 @@ OP *Zarn_pp_pop(void) { return Zarn_pp_shift(); }
 OP *Zarn_pp_read(void) { return Zarn_pp_sysread(); }
 OP *Zarn_pp_recv(void) { return Zarn_pp_sysread(); }
 OP *Zarn_pp_rindex(void) { return Zarn_pp_index(); }
-OP *Zarn_pp_rv2hv(void) { return Zarn_pp_rv2av(); }
 OP *Zarn_pp_seek(void) { return Zarn_pp_sysseek(); }
 OP *Zarn_pp_semop(void) { return Zarn_pp_shmwrite(); }
 OP *Zarn_pp_sge(void) { return Zarn_pp_sle(); }

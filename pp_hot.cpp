@@ -845,6 +845,10 @@ static inline void S_targ_setiv(SV *targ, IV i)
 
 __attribute__((noinline)) static OP *S_rv2av_general(void);
 
+/* A plain reference to the container, or an object's without overloading */
+#define RV_PLAIN(cf, t) \
+    (((cf) & SVTYPEMASK) == (t) && ((cf) & (SVs_OBJECT | SVf_AMAGIC)) != (SVs_OBJECT | SVf_AMAGIC))
+
 /* The common cases out of line of the rest: a plain reference or a glob
  * giving the container itself, and the element count of a referenced
  * plain array. */
@@ -852,30 +856,52 @@ OP *Zarn_pp_rv2av(void)
 {
     SV **const sp = ZN_stack_sp;
     SV *const sv = *sp;
-    const svtype type = ZN_op->op_type == OP_RV2AV ? SVt_PVAV : SVt_PVHV;
-    const U8 flags = ZN_op->op_flags;
+    const OP *const op = ZN_op;
     if (SvROK(sv)) {
         SV *const c = SvRV(sv);
-        if (SvTYPE(c) == type && !SvAMAGIC(sv)) {
-            if (flags & OPf_REF) {
+        const U32 cf = SvFLAGS(c);
+        if (RV_PLAIN(cf, SVt_PVAV)) {
+            if (op->op_flags & OPf_REF) {
                 *sp = c;
-                return NORMAL;
+                return op->op_next;
             }
-            if ((flags & OPf_WANT) == OPf_WANT_SCALAR && type == SVt_PVAV
-                && !(ZN_op->op_private & (OPpMAYBE_LVSUB | OPpLVAL_INTRO)) && !SvRMAGICAL(c)) {
-                SV *const targ = ZN_curpad[ZN_op->op_targ];
+            if ((op->op_flags & OPf_WANT) == OPf_WANT_SCALAR
+                && !(op->op_private & (OPpMAYBE_LVSUB | OPpLVAL_INTRO)) && !(cf & SVs_RMG)) {
+                SV *const targ = ZN_curpad[op->op_targ];
                 S_targ_setiv(targ, (IV)AvFILLp((AV *)c) + 1);
                 *sp = targ;
-                return NORMAL;
+                return op->op_next;
             }
         }
-    } else if ((flags & OPf_REF) && SvTYPE(sv) == SVt_PVGV && isGV_with_GP(sv)
-               && !(ZN_op->op_private & OPpLVAL_INTRO)) {
-        *sp = type == SVt_PVAV ? (SV *)GvAVn((GV *)sv) : (SV *)GvHVn((GV *)sv);
-        return NORMAL;
+    } else if ((op->op_flags & OPf_REF) && SvTYPE(sv) == SVt_PVGV && isGV_with_GP(sv)
+               && !(op->op_private & OPpLVAL_INTRO)) {
+        *sp = (SV *)GvAVn((GV *)sv);
+        return op->op_next;
     }
     return S_rv2av_general();
 }
+
+OP *Zarn_pp_rv2hv(void)
+{
+    SV **const sp = ZN_stack_sp;
+    SV *const sv = *sp;
+    const OP *const op = ZN_op;
+    if (op->op_flags & OPf_REF) {
+        if (SvROK(sv)) {
+            SV *const c = SvRV(sv);
+            if (RV_PLAIN(SvFLAGS(c), SVt_PVHV)) {
+                *sp = c;
+                return op->op_next;
+            }
+        } else if (SvTYPE(sv) == SVt_PVGV && isGV_with_GP(sv) && !(op->op_private & OPpLVAL_INTRO)) {
+            *sp = (SV *)GvHVn((GV *)sv);
+            return op->op_next;
+        }
+    }
+    return S_rv2av_general();
+}
+
+#undef RV_PLAIN
 
 __attribute__((noinline)) static OP *S_rv2av_general(void)
 {
