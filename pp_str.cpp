@@ -1076,7 +1076,21 @@ OP *Zarn_pp_substr(void)
             if (pos >= 0 && len >= 0 && (STRLEN)pos <= cur) {
                 const STRLEN n = cur - (STRLEN)pos < (STRLEN)len ? cur - (STRLEN)pos : (STRLEN)len;
                 SvUTF8_off(targ);
-                Zarn_sv_setpvn(targ, SvPVX_const(sv) + pos, n);
+                const U32 tf = SvFLAGS(targ);
+                if ((tf & SVTYPEMASK) >= SVt_PV && !(tf & (SVf_THINKFIRST | SVf_OOK))
+                    && SvLEN(targ) > n && n <= 32) {
+                    /* into the target's own buffer: forwards is safe even
+                     * when the target is the string itself, as pos >= 0 */
+                    char *const d = SvPVX(targ);
+                    const char *const src = SvPVX_const(sv) + pos;
+                    for (STRLEN i = 0; i < n; i++)
+                        d[i] = src[i];
+                    d[n] = '\0';
+                    SvCUR_set(targ, n);
+                    (void)SvPOK_only(targ);
+                } else {
+                    Zarn_sv_setpvn(targ, SvPVX_const(sv) + pos, n);
+                }
                 sp -= 2;
                 SETs(targ);
                 RETURN;
