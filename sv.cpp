@@ -811,6 +811,37 @@ Zarn_sv_free2(SV *sv)
     S_sv_free2_rest(sv);
 }
 
+/* A plain array (no magic, no class, its own elements) holds nothing but
+ * its elements: emptied and freed as the full path does it, in the same
+ * order, without the general steps.  False when the case is not this. */
+static inline bool
+S_free_plain_av(SV *sv)
+{
+    const U32 f = SvFLAGS(sv);
+    if ((f & SVTYPEMASK) != SVt_PVAV || S_free_queued
+        || (f & (SVs_OBJECT | SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY | SVf_FAKE | SVf_OOK))
+        || !(f & SVpav_REAL) || SvMAGIC(sv) || SvSTASH(sv) || (AV *)sv == ZN_comppad
+        || S_stack_is_low())
+        return false;
+    AV *const av = (AV *)sv;
+    I32 key = AvFILLp(av) + 1;
+    while (key)
+        SvREFCNT_dec(AvARRAY(av)[--key]);
+    Safefree(AvALLOC(av));
+    AvALLOC(av) = NULL;
+    AvARRAY(av) = NULL;
+    AvMAX(av) = AvFILLp(av) = -1;
+    SvFLAGS(sv) &= SVf_BREAK;
+    SvFLAGS(sv) |= SVTYPE_FREE;
+    S_del_body(SVt_PVAV, (char *)SvANY(sv) + ZN_bodies_by_type[SVt_PVAV].offset);
+    SvANY(sv) = NULL;
+    if (!SvREFCNT(sv))
+        S_del_SV(sv, SvFLAGS(sv));
+    while (S_free_queued && !S_stack_is_low())
+        S_free_now(S_free_queue[--S_free_queued]);
+    return true;
+}
+
 static void
 S_sv_free2_rest(SV *sv)
 {
@@ -860,6 +891,8 @@ S_sv_free2_rest(SV *sv)
         SvREFCNT(sv) = ZN_IMMORTAL_REFCNT;
         return;
     }
+    if (S_free_plain_av(sv))
+        return;
     if (S_stack_is_low()) {
         if (S_free_queued == S_free_queue_max) {
             S_free_queue_max = S_free_queue_max ? S_free_queue_max * 2 : 256;

@@ -57,3 +57,7 @@ my $deep = [];
 $deep = [$deep] for 1 .. 50000;
 undef $deep;
 print "deep freed\n";
+{ my $r = [ map { D->new("e$_") } 1 .. 3 ]; my $nest = [ [ D->new("n1") ], D->new("n2") ]; }
+print "arrays freed\n";
+sub hold { my $r = \@_; [ @$r ] } { my $x = hold(D->new("arg")); print "held\n"; }
+print "done\n";
