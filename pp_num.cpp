@@ -1126,7 +1126,10 @@ template <int K> static SV *__attribute__((noinline)) S_general_vals(SV *l, SV *
     }
 }
 
-template <int K, int SH, bool AND> static OP *S_fused_bin(void)
+/* what follows a comparison whose value only decides a branch */
+enum { S_THEN_NONE, S_THEN_AND, S_THEN_OR, S_THEN_COND };
+
+template <int K, int SH, int THEN> static OP *S_fused_bin(void)
 {
     OP *const leaf = ZN_op;
     SV **sp = ZN_stack_sp;
@@ -1162,15 +1165,21 @@ template <int K, int SH, bool AND> static OP *S_fused_bin(void)
         *sp = res;
     }
     OP *const next = bin->op_next;
-    if (AND) {
-        /* as the and would: a false value stays as the result, a true
-         * one is dropped for the other branch */
-        if (res == &ZN_sv_yes) {
+    /* as the branch op would: and keeps a false value as its result and
+     * drops a true one for the other branch, or the reverse; the
+     * conditional drops it either way */
+    const bool yes = res == &ZN_sv_yes;
+    if (THEN == S_THEN_AND || THEN == S_THEN_OR) {
+        if (yes == (THEN == S_THEN_AND)) {
             ZN_stack_sp = sp - 1;
             return cLOGOPx(next)->op_other;
         }
         ZN_stack_sp = sp;
         return next->op_next;
+    }
+    if (THEN == S_THEN_COND) {
+        ZN_stack_sp = sp - 1;
+        return yes ? cLOGOPx(next)->op_other : next->op_next;
     }
     ZN_stack_sp = sp;
     return next;
@@ -1211,15 +1220,18 @@ static bool S_plain_leaf(const OP *o)
 void Zarn_fuse_operands(OP *o)
 {
     static const Zarn_ppaddr_t runners[][5] = {
-        S_RUNNERS(S_LT, false), S_RUNNERS(S_GT, false), S_RUNNERS(S_LE, false),
-        S_RUNNERS(S_GE, false), S_RUNNERS(S_EQ, false), S_RUNNERS(S_NE, false),
-        S_RUNNERS(S_NCMP, false),
-        S_RUNNERS(S_F_ADD, false), S_RUNNERS(S_F_SUB, false), S_RUNNERS(S_F_MUL, false),
-        S_RUNNERS(S_F_DIV, false), S_RUNNERS(S_F_MOD, false),
+        S_RUNNERS(S_LT, S_THEN_NONE), S_RUNNERS(S_GT, S_THEN_NONE), S_RUNNERS(S_LE, S_THEN_NONE),
+        S_RUNNERS(S_GE, S_THEN_NONE), S_RUNNERS(S_EQ, S_THEN_NONE), S_RUNNERS(S_NE, S_THEN_NONE),
+        S_RUNNERS(S_NCMP, S_THEN_NONE),
+        S_RUNNERS(S_F_ADD, S_THEN_NONE), S_RUNNERS(S_F_SUB, S_THEN_NONE),
+        S_RUNNERS(S_F_MUL, S_THEN_NONE), S_RUNNERS(S_F_DIV, S_THEN_NONE),
+        S_RUNNERS(S_F_MOD, S_THEN_NONE),
     };
-    static const Zarn_ppaddr_t and_runners[][5] = {
-        S_RUNNERS(S_LT, true), S_RUNNERS(S_GT, true), S_RUNNERS(S_LE, true),
-        S_RUNNERS(S_GE, true), S_RUNNERS(S_EQ, true), S_RUNNERS(S_NE, true),
+#define S_BRANCH_RUNNERS(t) {                                              \
+        S_RUNNERS(S_LT, t), S_RUNNERS(S_GT, t), S_RUNNERS(S_LE, t),     \
+        S_RUNNERS(S_GE, t), S_RUNNERS(S_EQ, t), S_RUNNERS(S_NE, t) }
+    static const Zarn_ppaddr_t branch_runners[3][6][5] = {
+        S_BRANCH_RUNNERS(S_THEN_AND), S_BRANCH_RUNNERS(S_THEN_OR), S_BRANCH_RUNNERS(S_THEN_COND),
     };
     int k;
     switch (o->op_type) {
@@ -1260,11 +1272,20 @@ void Zarn_fuse_operands(OP *o)
     if (!first || first->op_sibling != last || !S_plain_leaf(last) || last->op_next != o)
         return;
     const bool rconst = last->op_type == OP_CONST;
-    /* a comparison whose value only decides an and */
-    const OP *const next = o->op_next;
-    const bool to_and = k < 6 && next->op_type == OP_AND && next->op_ppaddr == ZN_ppaddr[OP_AND]
-        && cLOGOPx(next)->op_first == o;
-    const Zarn_ppaddr_t *const set = to_and ? and_runners[k] : runners[k];
+    /* a comparison followed by a branch on its value: the branch op
+     * tests only the top of the stack, whatever its operand was */
+    OP *next = o->op_next;
+    while (next->op_type == OP_NULL && next->op_next && next->op_targ != OP_NEXTSTATE
+           && next->op_targ != OP_DBSTATE)
+        next = next->op_next;
+    int then = 0;
+    if (k < 6 && next->op_ppaddr == ZN_ppaddr[next->op_type])
+        then = next->op_type == OP_AND ? S_THEN_AND : next->op_type == OP_OR ? S_THEN_OR
+             : next->op_type == OP_COND_EXPR ? S_THEN_COND : 0;
+    /* the walk would link past the nulls next anyway */
+    if (then)
+        o->op_next = next;
+    const Zarn_ppaddr_t *const set = then ? branch_runners[then - 1][k] : runners[k];
     if (S_plain_leaf(first) && first->op_next == last
         && !(rconst && first->op_type == OP_CONST))
         first->op_ppaddr = first->op_type == OP_CONST ? set[S_SH_CP]

@@ -64,17 +64,22 @@ for my $op (@ops) {
     group("$op on $_", @{ $by_form{$_} }) for sort keys %by_form;
 }
 
-# a comparison deciding an and: the false value is the and's result
+# a comparison deciding a branch: the false value is the and's result,
+# the true one the or's
 for my $op (qw(< > <= >= == !=)) {
-    my @lines;
-    for my $a (@values) {
-        for my $b (@values) {
-            push @lines, run("my (\$x, \$y) = ($a, $b)", "(\$x $op \$y && 'T')", '$x', '$y'),
-                run("my \$x = $a", "(\$x $op $b && 'T')", '$x'),
-                run("my \@v = ($a); my \$y = $b", "(\$v[0] $op \$y && 'T')", '$v[0]', '$y');
+    for my $then ([ and => "&& 'T'" ], [ or => "|| 'F'" ], [ conditional => "? 'T' : 'F'" ],
+                  [ 'both ands' => "&& \$x $op 1 && 'T'" ]) {
+        my ($name, $tail) = @$then;
+        my @lines;
+        for my $a (@values) {
+            for my $b (@values) {
+                push @lines, run("my (\$x, \$y) = ($a, $b)", "(\$x $op \$y $tail)", '$x', '$y'),
+                    run("my \$x = $a", "(\$x $op $b $tail)", '$x'),
+                    run("my \@v = ($a); my \$y = $b; my \$x = 0", "(\$v[0] $op \$y $tail)", '$v[0]', '$y');
+            }
         }
+        group("$op deciding $name", @lines);
     }
-    group("$op deciding and", @lines);
 }
 
 # the assignment forms write into the left lexical
