@@ -118,14 +118,19 @@ static inline void S_call_frame_push(CONTEXT *cx, CV *cv, bool hasargs)
     cx->blk_sub.savearray = NULL;
     cx->blk_sub.argarray = NULL;
     cx->blk_sub.oldcomppad = NULL;
+    cx->blk_sub.rettarg = NULL;
     if (hasargs)
         cx->cx_type |= CXp_HASARGS;
     cx->blk_sub.retop = NULL;
     if (!CvDEPTH(cv)) {
-        /* one for the scope, one for call_frame_release */
-        SvREFCNT_inc_simple_void_NN((SV *)cv);
-        SvREFCNT_inc_simple_void_NN((SV *)cv);
-        Zarn_save_pushptr((void *)cv, SAVEt_FREESV);
+        /* one for the scope, one for call_frame_release; the scope's
+         * entry is the one Zarn_save_pushptr writes */
+        SvREFCNT(cv) += 2;
+        SSCHECK(2);
+        ANY *const ss = ZN_savestack + ZN_savestack_ix;
+        ss[0].any_ptr = (void *)cv;
+        ss[1].any_i32 = SAVEt_FREESV;
+        ZN_savestack_ix += 2;
     }
     cx->blk_u16 = ZN_op ? (U16)(ZN_op->op_private & (OPpLVAL_INTRO | OPpENTERSUB_INARGS)) : 0;
 }

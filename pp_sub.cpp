@@ -205,6 +205,9 @@ OP *Zarn_pp_entersub(void)
     CONTEXT *const cx = S_frame_push(CXt_SUB, (U8)gimme, mark);
     S_call_frame_push(cx, cv, hasargs);
     cx->blk_sub.retop = ZN_op->op_next;
+    if (gimme == G_SCALAR && (ZN_op->op_private & OPpENTERSUB_HASTARG) && ZN_op->op_targ
+        && ZN_curpad)
+        cx->blk_sub.rettarg = ZN_curpad[ZN_op->op_targ];
     CvDEPTH(cv)++;
     if (CvDEPTH(cv) >= 2)
         Zarn_pad_push(padlist, CvDEPTH(cv));
@@ -237,6 +240,16 @@ OP *Zarn_pp_entersub(void)
     return CvSTART(cv);
 }
 
+/* sv_2mortal of a value just made */
+static inline SV *S_new_mortal(SV *sv)
+{
+    if (ZN_tmps_ix + 1 >= ZN_tmps_max)
+        Zarn_tmps_grow(1);
+    ZN_tmps_stack[++ZN_tmps_ix] = sv;
+    SvTEMP_on(sv);
+    return sv;
+}
+
 /* A temporary copy of a returned value.  Most results are plain numbers
  * (a count, a sum, a lexical): those are copied here field by field, as
  * the general copy would, without its dispatch on both types. */
@@ -248,31 +261,71 @@ static inline SV *S_result_copy(SV *top)
         SvANY(sv) = ZN_BODYLESS_IV(sv);
         SvFLAGS(sv) = SVt_IV | SVf_IOK | SVp_IOK | (flags & SVf_IVisUV);
         SvIV_set(sv, SvIVX(top));
-        return Zarn_sv_2mortal(sv);
+        return S_new_mortal(sv);
     }
     if ((flags & (SVTYPEMASK | SVf_NOK)) == (SVt_NV | SVf_NOK)) {
         SV *const sv = Zarn_newSV_type(SVt_NV);
         SvNV_set(sv, SvNVX(top));
         SvFLAGS(sv) |= SVf_NOK | SVp_NOK;
-        return Zarn_sv_2mortal(sv);
+        return S_new_mortal(sv);
     }
     return Zarn_sv_mortalcopy(top);
 }
 
+/* A plain number returned in scalar context goes into the calling op's
+ * target, as a native sub's result does, instead of a new temporary.
+ * Strings and references never do: the target would keep the buffer, or
+ * the referent alive, until the op runs again.  Nor does a target some
+ * array still holds (an @_ that was kept): that holder keeps the value
+ * it saw.  Null when either side is not plain. */
+static inline SV *S_number_to_targ(SV *targ, SV *top)
+{
+    const U32 flags = SvFLAGS(top);
+    const U32 tflags = SvFLAGS(targ);
+    if (targ == top || SvREFCNT(targ) != 1)
+        return NULL;
+    if ((flags & (SVTYPEMASK | SVf_IOK)) == (SVt_IV | SVf_IOK)) {
+        const U32 rest = tflags & ~(SVs_PADTMP | SVf_IOK | SVp_IOK | SVf_IVisUV);
+        if (!(tflags & SVs_PADTMP) || (rest != SVt_IV && rest != SVt_NULL))
+            return NULL;
+        if (rest == SVt_NULL)
+            SvANY(targ) = ZN_BODYLESS_IV(targ);
+        SvFLAGS(targ) = SVs_PADTMP | SVt_IV | SVf_IOK | SVp_IOK | (flags & SVf_IVisUV);
+        SvIV_set(targ, SvIVX(top));
+        return targ;
+    }
+    if ((flags & (SVTYPEMASK | SVf_NOK)) == (SVt_NV | SVf_NOK)) {
+        const U32 rest = tflags & ~(SVs_PADTMP | SVf_NOK | SVp_NOK);
+        if (!(tflags & SVs_PADTMP) || (rest != SVt_NV && rest != SVt_NULL))
+            return NULL;
+        if (rest == SVt_NULL)
+            Zarn_sv_upgrade(targ, SVt_NV);
+        SvFLAGS(targ) = SVs_PADTMP | SVt_NV | SVf_NOK | SVp_NOK;
+        SvNV_set(targ, SvNVX(top));
+        return targ;
+    }
+    return NULL;
+}
+
 /* The scalar result of a sub: a recursive call's pad values are still the
  * outer level's, so they are copied after the temporaries go. */
-static SV *S_sub_scalar_result(CV *cv, SV *top)
+static SV *S_sub_scalar_result(CV *cv, SV *top, SV *targ)
 {
     if (CvDEPTH(cv) > 1) {
         SvREFCNT_inc_simple_void_NN(top);
         FREETMPS;
         if (SvTEMP(top))
             return Zarn_sv_2mortal(top);
-        SV *const copy = S_result_copy(top);
+        SV *copy = targ ? S_number_to_targ(targ, top) : NULL;
+        if (!copy)
+            copy = S_result_copy(top);
         SvREFCNT_dec(top);
         return copy;
     }
-    return SvTEMP(top) ? top : S_result_copy(top);
+    if (SvTEMP(top))
+        return top;
+    SV *const copy = targ ? S_number_to_targ(targ, top) : NULL;
+    return copy ? copy : S_result_copy(top);
 }
 
 /* Leaves the scope and undoes the sub frame at cxix (already popped and
@@ -302,7 +355,7 @@ OP *Zarn_pp_leavesub(void)
     if (gimme == G_SCALAR) {
         SV **mark = newsp + 1;
         if (mark <= sp) {
-            *mark = S_sub_scalar_result(cx->blk_sub.cv, *sp);
+            *mark = S_sub_scalar_result(cx->blk_sub.cv, *sp, cx->blk_sub.rettarg);
         } else {
             MEXTEND(mark, 0);
             *mark = &ZN_sv_undef;
@@ -401,7 +454,7 @@ OP *Zarn_pp_leavesublv(void)
     if (gimme == G_SCALAR) {
         SV **mark = newsp + 1;
         if (mark <= sp)
-            *mark = S_sub_scalar_result(cv, *sp);
+            *mark = S_sub_scalar_result(cv, *sp, NULL);
         else {
             MEXTEND(mark, 0);
             *mark = &ZN_sv_undef;
@@ -486,7 +539,7 @@ OP *Zarn_pp_return(void)
     ZN_tainted = FALSE;
     if (gimme == G_SCALAR) {
         if (mark < sp)
-            *++newsp = popsub ? S_sub_scalar_result(cx->blk_sub.cv, *sp)
+            *++newsp = popsub ? S_sub_scalar_result(cx->blk_sub.cv, *sp, cx->blk_sub.rettarg)
                               : Zarn_sv_mortalcopy(*sp);
         else
             *++newsp = &ZN_sv_undef;

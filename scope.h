@@ -106,6 +106,7 @@ struct block_sub {
     AV *argarray;
     I32 olddepth;
     PAD *oldcomppad;
+    SV *rettarg;             /* the calling op's target in the caller's pad, or null */
     U8 hasargs;
     U8 lval;
 };
@@ -330,11 +331,16 @@ typedef struct jmpenv {
         if (ZN_savestack_ix > (old))                                    \
             Zarn_leave_scope(old);                                      \
     } while (0)
+/* The entries are written through a local pointer: a store through
+ * ZN_savestack may alias ZN_savestack_ix, which would otherwise be
+ * reloaded for each word. */
 #define SAVETMPS do {                                                   \
         SSCHECK(3);                                                     \
-        SSPUSHINT(ZN_tmps_floor);                                       \
-        SSPUSHPTR(&ZN_tmps_floor);                                      \
-        SSPUSHINT(SAVEt_INT);                                           \
+        ANY *const zn_ss = ZN_savestack + ZN_savestack_ix;              \
+        zn_ss[0].any_i32 = ZN_tmps_floor;                               \
+        zn_ss[1].any_ptr = &ZN_tmps_floor;                              \
+        zn_ss[2].any_i32 = SAVEt_INT;                                   \
+        ZN_savestack_ix += 3;                                           \
         ZN_tmps_floor = ZN_tmps_ix;                                     \
     } while (0)
 #define FREETMPS do { if (ZN_tmps_ix > ZN_tmps_floor) Zarn_free_tmps(); } while (0)
@@ -385,8 +391,10 @@ typedef struct jmpenv {
 #define SAVECLEARSV(sv) do {                                            \
         SV **const zn_svp = (SV **)&(sv);                               \
         SSCHECK(2);                                                     \
-        SSPUSHLONG((long)(zn_svp - ZN_curpad));                         \
-        SSPUSHINT(SAVEt_CLEARSV);                                       \
+        ANY *const zn_ss = ZN_savestack + ZN_savestack_ix;              \
+        zn_ss[0].any_long = (long)(zn_svp - ZN_curpad);                 \
+        zn_ss[1].any_i32 = SAVEt_CLEARSV;                               \
+        ZN_savestack_ix += 2;                                           \
         SvPADSTALE_off(*zn_svp);                                        \
     } while (0)
 #define SAVEDELETE(h, k, l) Zarn_save_delete((HV *)(h), (char *)(k), (I32)(l))
@@ -403,8 +411,10 @@ typedef struct jmpenv {
 #define SAVEHINTS()     Zarn_save_hints()
 #define SAVECOMPPAD() do {                                              \
         SSCHECK(2);                                                     \
-        SSPUSHPTR(ZN_comppad);                                          \
-        SSPUSHINT(SAVEt_COMPPAD);                                       \
+        ANY *const zn_ss = ZN_savestack + ZN_savestack_ix;              \
+        zn_ss[0].any_ptr = ZN_comppad;                                  \
+        zn_ss[1].any_i32 = SAVEt_COMPPAD;                               \
+        ZN_savestack_ix += 2;                                           \
     } while (0)
 #define SAVESWITCHSTACK(f, t) do {                                      \
         Zarn_save_pushptrptr((void *)(f), (void *)(t), SAVEt_SWITCHSTACK); \
