@@ -1465,6 +1465,12 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
     for (;;) {
         if (!scan)
             Zarn_croak("corrupted regexp pointers");
+#ifdef ZARN_FUZZ_BUILD
+        if (ZN_fuzz_match_steps && !--ZN_fuzz_match_steps) {
+            ZN_fuzz_match_steps = 1;    /* spent: every later step dies too */
+            Zarn_croak("fuzz bound: match steps");
+        }
+#endif
         next = RXN_NEXT_OFF(scan) ? scan + RXN_NEXT_OFF(scan) : NULL;
         state_num = RXN_OP(scan);
         DEBUG_EXECUTE_r(S_trace_node(cur_eval_state, cur_rx, scan, next, locinput, do_utf8));

@@ -57,6 +57,7 @@ MEM_SIZE ZN_fuzz_alloc_max = MEM_SIZE_MAX;
 MEM_SIZE ZN_fuzz_alloc_left = MEM_SIZE_MAX;
 bool ZN_fuzz_alloc_over;
 bool ZN_fuzz_sandbox;
+unsigned long ZN_fuzz_match_steps;
 
 static void
 S_fuzz_take(MEM_SIZE size)

@@ -36,6 +36,10 @@ extern MEM_SIZE ZN_fuzz_alloc_max;
 extern MEM_SIZE ZN_fuzz_alloc_left;
 extern bool ZN_fuzz_alloc_over;
 extern bool ZN_fuzz_sandbox;
+/* Nodes the matcher may still visit before it dies (0: no bound; the
+ * harness resets it): a pattern can be honestly exponential, and one
+ * input must stay short. */
+extern unsigned long ZN_fuzz_match_steps;
 #endif
 
 char *Zarn_savepv(const char *pv);

@@ -47,10 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if ((ctl & 0x40) && Zarn_is_utf8_string((const U8 *)buf, slen))
             SvUTF8_on(subj);
         const I32 ss2 = ZN_savestack_ix;
+#ifdef ZARN_FUZZ_BUILD
+        // a backtracking blow-up is the pattern's, not a fault: bounded
+        ZN_fuzz_match_steps = 2000000;
+#endif
         zn_catch([&] {
             ReANY(rx)->engine->exec(rx, buf, buf + slen, buf, 0, subj, NULL,
                                     (ctl & 0x80) ? EXEC_COPY_SUBJECT : 0);
         });
+#ifdef ZARN_FUZZ_BUILD
+        ZN_fuzz_match_steps = 0;
+#endif
         if (ZN_savestack_ix > ss2)
             Zarn_leave_scope(ss2);
         SvREFCNT_dec(subj);

@@ -12,13 +12,14 @@
 #include <time.h>
 #include <unistd.h>
 
-fz_bounds fz_default_bounds = { 200000, 16u << 20, 256u << 20, 2000 };
+fz_bounds fz_default_bounds = { 200000, 16u << 20, 256u << 20, 2000, 5000000 };
 
 // The core's allocation bounds and sandbox exist in the fuzz build only;
 // replaying saved inputs in the normal build keeps the mask and budget.
 #ifndef ZARN_FUZZ_BUILD
 static MEM_SIZE ZN_fuzz_alloc_max, ZN_fuzz_alloc_left;
 static bool ZN_fuzz_alloc_over, ZN_fuzz_sandbox;
+static unsigned long ZN_fuzz_match_steps;
 #endif
 
 // Everything that reaches outside the process, or waits.  open goes too:
@@ -180,6 +181,8 @@ int fz_interp(int argc, const char *const *args, bool run, const fz_bounds &b)
 
     S_ops_left = b.ops;
     S_cpu_start(b.cpu_ms);
+    // one pattern match is one op: its own bound, for the whole input
+    ZN_fuzz_match_steps = b.match_steps;
     S_one_alloc = b.one_alloc;
     ZN_fuzz_alloc_max = b.one_alloc;
     ZN_fuzz_alloc_left = b.all_allocs;
@@ -196,6 +199,7 @@ int fz_interp(int argc, const char *const *args, bool run, const fz_bounds &b)
     (void)zarn_destruct(my_zarn);
     zarn_free(my_zarn);
     ZN_fuzz_alloc_max = ZN_fuzz_alloc_left = MEM_SIZE_MAX;
+    ZN_fuzz_match_steps = 0;
     S_stack_base = NULL;
 
     for (int s = 1; s < NSIG; s++)

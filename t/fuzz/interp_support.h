@@ -2,10 +2,11 @@
 // loaded, the ops that touch files, processes, the network or the clock
 // are trapped by the operation mask, @ARGV opens nothing, a "#!" line
 // runs no other program, and the ids cannot be changed.  Each input gets
-// an op budget, a CPU time bound, a C stack bound for nested run loops, a
-// bound on any one allocation and on the total it allocates; spending one
-// of them dies as a program's die would.  The interpreter is destroyed completely after
-// each input, so what it leaks shows.
+// an op budget, a CPU time bound, a bound on pattern-matching steps, a C
+// stack bound for nested run loops, a bound on any one allocation and on
+// the total it allocates; spending one of them dies as a program's die
+// would.  The interpreter is destroyed completely after each input, so
+// what it leaks shows.
 #ifndef FUZZ_INTERP_SUPPORT_H
 #define FUZZ_INTERP_SUPPORT_H
 
@@ -18,6 +19,7 @@ struct fz_bounds {
     size_t all_allocs;     // bytes all its allocations may take
     long cpu_ms;           // CPU time, for work the op count misses (one
                            // long compile, one big pattern)
+    unsigned long match_steps;  // nodes the pattern matcher may visit
 };
 extern fz_bounds fz_default_bounds;
 
