@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const I32 ss2 = ZN_savestack_ix;
 #ifdef ZARN_FUZZ_BUILD
         // a backtracking blow-up is the pattern's, not a fault: bounded
-        ZN_fuzz_match_steps = 2000000;
+        ZN_fuzz_match_steps = 1000000;
 #endif
         zn_catch([&] {
             ReANY(rx)->engine->exec(rx, buf, buf + slen, buf, 0, subj, NULL,

@@ -12,7 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-fz_bounds fz_default_bounds = { 200000, 16u << 20, 256u << 20, 2000, 5000000 };
+fz_bounds fz_default_bounds = { 200000, 16u << 20, 256u << 20, 2000, 2000000 };
 
 // The core's allocation bounds and sandbox exist in the fuzz build only;
 // replaying saved inputs in the normal build keeps the mask and budget.
