@@ -321,27 +321,19 @@ extern "C" SV **Zarn_av_store(AV *av, I32 key, SV *val)
     return &ary[key];
 }
 
+extern "C" void Zarn_new_copies(SV **dst, SV **src, I32 n, I32 *filled);
+
 extern "C" AV *Zarn_av_make(I32 size, SV **strp)
 {
     AV *const av = Zarn_newAV();
     if (size) {
         SV **ary;
-        I32 i;
         S_wrap_check((U32)size);
         Newx(ary, size, SV *);
         AvALLOC(av) = ary;
         AvARRAY(av) = ary;
-        AvFILLp(av) = AvMAX(av) = size - 1;
-        for (i = 0; i < size; i++) {
-            SV *const nsv = Zarn_newSV(0);
-            ary[i] = nsv;
-            /* get magic, no stealing, shared keys kept shared; a number,
-             * reference or undef (which have no magic) is copied inline */
-            if (!Zarn_sv_setsv_bodyless(nsv, *strp))
-                Zarn_sv_setsv_flags(nsv, *strp,
-                                    SV_DO_GET_MAGIC | SV_NO_STEALING | SV_SHARE_KEYS | SV_SHARE_OTHER);
-            strp++;
-        }
+        AvMAX(av) = size - 1;
+        Zarn_new_copies(ary, strp, size, &AvFILLp(av));
     }
     return av;
 }

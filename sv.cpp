@@ -279,6 +279,23 @@ Zarn_newSV(STRLEN len)
     return sv;
 }
 
+/* n new values copied from src into dst, as av_make copies its list (get
+ * magic, no stealing, keys kept shared); numbers, references and undef
+ * are set in place on their new heads.  *filled follows the last slot
+ * made, so that a copy dying in get magic leaves no unset slot counted. */
+extern "C" void
+Zarn_new_copies(SV **dst, SV **src, I32 n, I32 *filled)
+{
+    for (I32 i = 0; i < n; i++) {
+        SV *const nsv = S_new_SV();
+        dst[i] = nsv;
+        *filled = i;
+        if (!Zarn_sv_setsv_bodyless(nsv, src[i]))
+            Zarn_sv_setsv_flags(nsv, src[i],
+                                SV_DO_GET_MAGIC | SV_NO_STEALING | SV_SHARE_KEYS | SV_SHARE_OTHER);
+    }
+}
+
 extern "C" SV *
 Zarn_newSV_type(svtype type)
 {
