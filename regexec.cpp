@@ -343,6 +343,37 @@ static U32 S_ac_word(const reg_program *pr, const regnode *ac, const char *s, bo
 /* ------------------------------------------------------------------ */
 /* the exec operation                                                  */
 
+/* A match of the pattern that last matched sets that match's captures
+ * aside for its run, in the pattern's swap.  A die part way through
+ * (a code block, a table that will not load) leaves them there: this
+ * guard frees them as the die unwinds.  The pattern keeps the new,
+ * partial captures, as the die left them. */
+static void
+S_drop_swap(void *p)
+{
+    REGEXP *const rx = (REGEXP *)p;
+    if (!rx)
+        return;                 /* disarmed: the match ended */
+    regexp *const prog = ReANY(rx);
+    Safefree(prog->swap);
+    prog->swap = NULL;
+    SvREFCNT_dec((SV *)rx);
+}
+
+/* The match ended: the guard goes (or is disarmed where it stands, if
+ * something the match left lies above it). */
+static void
+S_end_swap(REGEXP *rx, regexp *prog, I32 guard_ix)
+{
+    prog->swap = NULL;
+    if (ZN_savestack_ix == guard_ix + 3)
+        Zarn_leave_scope(guard_ix);
+    else {
+        ZN_savestack[guard_ix + 1].any_ptr = NULL;
+        SvREFCNT_dec((SV *)rx);
+    }
+}
+
 I32
 Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
                    I32 minend, SV *sv, void *data, U32 flags)
@@ -351,6 +382,7 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
     regexp *prog = rx ? ReANY(rx) : NULL;
     regmatch_info reginfo;
     struct paren_pair *swap = NULL;
+    I32 swap_guard = -1;        /* where S_drop_swap sits, when it does */
     char *s;
     char *startpos = stringarg;
     I32 dontbother = 0;
@@ -436,6 +468,14 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         if (prog->nparens + 1 > 536870911)
             Zarn_croak("%s", "panic: memory wrap");
         Newxz(prog->offs, prog->nparens + 1, struct paren_pair);
+        /* a match of this pattern running further out has its own set
+         * aside already: this one keeps its own in hand */
+        if (!prog->swap) {
+            prog->swap = swap;
+            swap_guard = ZN_savestack_ix;
+            SvREFCNT_inc_simple_void_NN((SV *)rx);
+            SAVEDESTRUCTOR_X(S_drop_swap, rx);
+        }
     }
 
     scream_olds = NULL;
@@ -740,6 +780,8 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
     goto phooey;
 
 got_it:
+    if (swap_guard >= 0)
+        prog->swap = NULL;
     Safefree(swap);
     if (rs->reg_flags & REGF_TAINTED)
         prog->extflags |= RXf_TAINTED_SEEN;
@@ -750,6 +792,8 @@ got_it:
                             (long)reginfo.eval_ss, (long)ZN_savestack_ix));
         S_restore_pos(prog);
     }
+    if (swap_guard >= 0)
+        S_end_swap(rx, prog, swap_guard);
     if (RX_NAME_TABLE(rx))
         Zarn_hv_iterinit(RX_NAME_TABLE(rx));
     if (flags & EXEC_NOT_FIRST)
@@ -771,11 +815,15 @@ got_it:
 
 phooey:
     DEBUG_EXECUTE_r(RE_PR("%sMatch failed%s\n", RE_C(4), RE_C(5)));
+    if (swap_guard >= 0)
+        prog->swap = NULL;
     if (rs->reg_eval_set) {
         DEBUG_STATE_r(RE_PR("  Clearing an EVAL scope, savestack=%ld..%ld\n",
                             (long)reginfo.eval_ss, (long)ZN_savestack_ix));
         S_restore_pos(prog);
     }
+    if (swap_guard >= 0)
+        S_end_swap(rx, prog, swap_guard);
     if (swap) {
         Safefree(prog->offs);
         prog->offs = swap;
