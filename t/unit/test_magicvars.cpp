@@ -235,6 +235,7 @@ TEST_F(Special, WarningBitsReadAndWriteTheCompilingMask)
     set_pv("\027ARNING_BITS", "\x01", 1);
     EXPECT_FALSE(specialWARN(ZN_compiling.cop_warnings));
     ZN_dowarn = saved;
+    free(ZN_compiling.cop_warnings);
     ZN_compiling.cop_warnings = pWARN_ALL;
 }
 

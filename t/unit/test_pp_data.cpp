@@ -26,6 +26,15 @@ struct FakeOp {
     FakeOp() { memset(pad, 0, sizeof pad); }
 };
 
+// Declares a lexical for a test that runs ops on its slot: the op naming
+// it is not needed (the slot stays the variable's).
+void declare(const char *name, PADOFFSET *slot)
+{
+    OP *const o = ob_my(name, slot);
+    o->op_targ = 0;
+    Zarn_op_free(o);
+}
+
 class PpData : public ::testing::Test {
 protected:
     FakeOp fop;
@@ -797,7 +806,7 @@ TEST_F(PpData, AnonymousConstructors)
 TEST_F(PpData, LexicalContainersAndArrayLength)
 {
     PADOFFSET slot;
-    ob_my("@data_a", &slot);
+    declare("@data_a", &slot);
     AV *av = (AV *)ZN_curpad[slot];
     Zarn_av_push(av, Zarn_newSViv(4));
     Zarn_av_store(av, 2, Zarn_newSViv(6));      // a hole at 1
@@ -815,7 +824,7 @@ TEST_F(PpData, LexicalContainersAndArrayLength)
     EXPECT_EQ(AvFILLp(av), 0);
 
     PADOFFSET hslot;
-    ob_my("%data_h", &hslot);
+    declare("%data_h", &hslot);
     Zarn_hv_store((HV *)ZN_curpad[hslot], "q", 1, Zarn_newSViv(1), 0);
     op(OP_PADHV, OPf_WANT_LIST, 0, hslot);
     EXPECT_EQ(join(run({})), "q,1");

@@ -112,10 +112,22 @@ std::string show(SV *sv)
     return "?";
 }
 
+// The ops a test made, freed when it ends (their pad targets go with the
+// test's pad).
+static std::vector<OP *> made_ops;
+
+static void free_made_ops()
+{
+    for (OP *o : made_ops)
+        Zarn_safesysfree(o);
+    made_ops.clear();
+}
+
 // An op of the type with a pad target, as the builder leaves it.
 OP *mkop(I32 type, U8 flags = 0, U8 priv = 0)
 {
     OP *o = (OP *)Zarn_safesyscalloc(1, sizeof(LISTOP));
+    made_ops.push_back(o);
     o->op_type = type;
     o->op_ppaddr = ZN_ppaddr[type];
     o->op_flags = flags;
@@ -164,6 +176,7 @@ protected:
     {
         ob_fresh();
     }
+    void TearDown() override { free_made_ops(); }
 };
 
 struct BinCase {

@@ -95,9 +95,22 @@ std::string show(SV *sv)
     return "?";
 }
 
+// The ops a test made, freed when it ends (their pad targets go with the
+// test's pad).
+static std::vector<OP *> made_ops;
+
+static void free_made_ops()
+{
+    for (OP *o : made_ops)
+        Zarn_safesysfree(o);
+    made_ops.clear();
+}
+
+
 OP *mkop(I32 type, U8 flags = 0, U8 priv = 0)
 {
     OP *o = (OP *)Zarn_safesyscalloc(1, sizeof(LISTOP));
+    made_ops.push_back(o);
     o->op_type = type;
     o->op_ppaddr = ZN_ppaddr[type];
     o->op_flags = flags;
@@ -176,7 +189,11 @@ protected:
         set_hints(0);
         ZN_rs = Zarn_newSVpvn("\n", 1);
     }
-    void TearDown() override { set_hints(0); }
+    void TearDown() override
+    {
+        set_hints(0);
+        free_made_ops();
+    }
 };
 
 struct Case {
@@ -702,6 +719,7 @@ TEST_F(PpStr, ArrayBaseShiftsPositions)
     EXPECT_EQ(show(run(mkop(OP_INDEX, 0, 2), {val("s:abc"), val("s:z")})), "i:0");
     EXPECT_EQ(show(run(mkop(OP_SUBSTR, 0, 3), {val("s:abc"), val("i:1"), val("i:1")})), "s:a");
     set_hints(0);
+    Zarn_refcounted_he_free(ZN_curcop->cop_hints_hash);
     ZN_curcop->cop_hints_hash = NULL;
 }
 

@@ -52,12 +52,19 @@ std::string name(int t)
     return std::to_string(t);
 }
 
+// A pattern's op, which the lexer goes on filling while it reads the
+// pattern: freed once the unit is done.
+std::vector<OP *> pattern_ops;
+
 // Valued tokens show their value: the constant of a term, the op type
 // (as its name) of an operator.
 std::string value(int t)
 {
     const YYSTYPE &v = ZN_parser->lookahead_value;
     switch (t) {
+    case TK_PATTERN_OP:
+        pattern_ops.push_back(v.opval);
+        return "";
     case TK_TERM: {
         SV *sv = cSVOPx(v.opval)->op_sv;
         std::string s;
@@ -125,6 +132,9 @@ Lexed lex(const char *text, int expect = EXPECT_STATEMENT)
     r.warnings = testing::internal::GetCapturedStderr();
     r.errors = ps_errors;
     LEAVE;
+    for (OP *o : pattern_ops)
+        Zarn_op_free(o);
+    pattern_ops.clear();
     ZN_in_eval = 0;
     return r;
 }

@@ -93,11 +93,14 @@ TEST_F(Utf8Test, EncoderWarnings)
     nt_set_mask(pWARN_NONE);
     U8 buf[8];
     EXPECT_EQ("", nt_stderr_of([&] { Zarn_uvuni_to_utf8_flags(buf, 0xD800, 0); }));
-    nt_set_mask(nt_mask({ WARN_UTF8 }, { WARN_UTF8 }));
+    STRLEN *const fatal = nt_mask({ WARN_UTF8 }, { WARN_UTF8 });
+    nt_set_mask(fatal);
     int code = 0;
     std::string err = nt_stderr_of([&] { Zarn_uvuni_to_utf8_flags(buf, 0xD800, 0); }, &code);
     EXPECT_NE(0, code);
     EXPECT_EQ("UTF-16 surrogate 0xd800.\n", err);
+    nt_set_mask(pWARN_STD);
+    free(fatal);
 }
 
 struct DecodeCase {
