@@ -71,6 +71,18 @@ static int feed_source(void)
     return t.code;
 }
 
+// The last unit's program goes; its pad is dropped with it.
+static void drop_program()
+{
+    if (!ZN_main_root)
+        return;
+    SV **const cur = ZN_curpad;
+    ZN_curpad = NULL;
+    Zarn_op_free(ZN_main_root);
+    ZN_curpad = cur;
+    ZN_main_root = ZN_main_start = NULL;
+}
+
 void ps_fresh()
 {
     zn_boot();
@@ -91,14 +103,7 @@ void ps_fresh()
         ZN_errgv = gv_fetchpvs("@", GV_ADD | GV_NOTQUAL, SVt_PV);
     if (!ZN_subname)
         ZN_subname = newSVpvs("main::__ANON__");
-    // the last unit's program goes; its pad is dropped with it
-    if (ZN_main_root) {
-        SV **const cur = ZN_curpad;
-        ZN_curpad = NULL;
-        Zarn_op_free(ZN_main_root);
-        ZN_curpad = cur;
-        ZN_main_root = ZN_main_start = NULL;
-    }
+    drop_program();
     ZN_compcv = (CV *)Zarn_newSV_type(SVt_PVCV);
     CvPADLIST(ZN_compcv) = Zarn_pad_new(0);
     ZN_comppad_name_floor = 0;
@@ -114,6 +119,7 @@ void ps_feed(const std::vector<Tok> &toks)
 
 int ps_parse(const std::vector<Tok> &toks)
 {
+    drop_program();
     ps_feed(toks);
     static int result;
     result = -1;

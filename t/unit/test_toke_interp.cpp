@@ -397,8 +397,10 @@ TEST(TokeInterp, SingleQuoteDelimitedText)
     LevelRun r = run_level(OP_STRINGIFY, "$x \\\\ \\n", NULL, NULL, '\'');
     EXPECT_EQ("FUNC:stringify ( TERM:\"$x \\x5C \\x5Cn\" )", r.tokens);
     // in a pattern the backslashes stay for the pattern compiler
-    LevelRun p = run_level(OP_MATCH, "$x \\\\", Zarn_newPMOP(OP_MATCH, 0), NULL, '\'');
+    OP *const pm = Zarn_newPMOP(OP_MATCH, 0);
+    LevelRun p = run_level(OP_MATCH, "$x \\\\", pm, NULL, '\'');
     EXPECT_EQ("PAT:match ( TERM:\"$x \\x5C\\x5C\" )", p.tokens);
+    Zarn_op_free(pm);
 }
 
 TEST(TokeInterp, PatternPieces)
@@ -445,6 +447,7 @@ TEST(TokeInterp, SubstitutionReplacement)
     OP *pm = Zarn_newPMOP(OP_SUBST, 0);
     LevelRun r = run_level(OP_SUBST, "x", pm, quote_value("a\\12\\0"));
     EXPECT_EQ("PAT:subst ( TERM:\"x\" , TERM:\"a\\x0A\\x00\" )", r.tokens);
+    Zarn_op_free(pm);
 
     // \1 in the replacement warns and becomes $1 for the code lexer
     pm = Zarn_newPMOP(OP_SUBST, 0);
@@ -468,6 +471,7 @@ TEST(TokeInterp, SubstitutionReplacement)
     pm = Zarn_newPMOP(OP_SUBST, 0);
     r = run_level(OP_SUBST, "", pm, quote_value(""));
     EXPECT_EQ("PAT:subst ( TERM:\"\" , TERM:\"\" )", r.tokens);
+    Zarn_op_free(pm);
 }
 
 TEST(TokeInterp, EvaluatedReplacement)
@@ -804,6 +808,18 @@ std::string compiled(const char *text)
     });
     while (ZN_scopestack_ix > floor)
         LEAVE;
+    // the unit's tree goes (uncounted by a test's free hook); its pad is
+    // dropped with it
+    if (ZN_eval_root) {
+        const opfree_hook_t hook = ZN_opfreehook;
+        SV **const cur = ZN_curpad;
+        ZN_opfreehook = NULL;
+        ZN_curpad = NULL;
+        Zarn_op_free(ZN_eval_root);
+        ZN_curpad = cur;
+        ZN_opfreehook = hook;
+        ZN_eval_root = ZN_eval_start = NULL;
+    }
     ZN_in_eval = 0;
     compile_warnings = testing::internal::GetCapturedStderr();
     return out + (ti_errors.empty() ? "" : " " + joined(ti_errors));

@@ -85,10 +85,17 @@ std::string name(int t)
 }
 
 // The value a token carries, freed once shown.
+// A pattern's op, which the lexer goes on filling while it reads the
+// pattern: freed once the text is done.
+std::vector<OP *> pattern_ops;
+
 std::string value(int t)
 {
     YYSTYPE &v = ZN_parser->lookahead_value;
     switch (t) {
+    case TK_PATTERN_OP:
+        pattern_ops.push_back(v.opval);
+        return "";
     case TK_TERM: case TK_BAREWORD: case TK_METHOD_NAME: case TK_METHOD_NAME_PAREN:
     case TK_SUB_CALL_NOARGS: case TK_SUB_CALL_UNARY: case TK_SUB_CALL_BLOCK: {
         std::string s = op_text(v.opval);
@@ -226,6 +233,9 @@ Lexed lex(const char *text, int expect = EXPECT_STATEMENT, const char *setup = n
         GvFLAGS(gv) &= ~GVf_IMPORTED_CV;
     }
     LEAVE;
+    for (OP *o : pattern_ops)
+        Zarn_op_free(o);
+    pattern_ops.clear();
     ZN_in_eval = 0;
     ZN_token_source = NULL;
     return r;
