@@ -720,7 +720,15 @@ OP *Zarn_ck_method(OP *o)
         const char *const method = SvPVX(sv);
         if (!strchr(method, ':') && !strchr(method, '\'')) {
             SV *name;
-            if (!(SvREADONLY(sv) && SvFAKE(sv) && SvPOK(sv) && SvLEN(sv) == 0)) {
+            bool wide = FALSE;
+            if (SvUTF8(sv))
+                for (STRLEN i = 0; i < SvCUR(sv); i++)
+                    if ((U8)method[i] >= 0x80) { wide = TRUE; break; }
+            if (wide) {
+                /* a shared key would hold the name downgraded, and the
+                 * lookup by its bytes would then miss the UTF-8 entry */
+                name = Zarn_newSVsv(sv);
+            } else if (!(SvREADONLY(sv) && SvFAKE(sv) && SvPOK(sv) && SvLEN(sv) == 0)) {
                 name = Zarn_newSVpvn_share(method, SvUTF8(sv) ? -(I32)SvCUR(sv) : (I32)SvCUR(sv),
                                            0);
             } else {

@@ -1371,7 +1371,7 @@ retry:
         }
         if (*s == '-' && s[1] == '>') {
             char *p = Zarn_skipspace(s + 2);
-            if (isALPHA(*p) || *p == '_') {
+            if (S_ident_start(p)) {
                 PARSER->bufptr = Zarn_force_word(p, TK_METHOD_NAME, FALSE, TRUE, FALSE);
                 return TK_ARROW;
             }
