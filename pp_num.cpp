@@ -283,6 +283,19 @@ static inline bool S_truth(int kind, int c)
     }
 }
 
+/* direct double comparisons: a NaN operand makes all but != false */
+static inline bool S_nv_truth(int kind, NV l, NV r)
+{
+    switch (kind) {
+    case S_LT: return l < r;
+    case S_GT: return l > r;
+    case S_LE: return l <= r;
+    case S_GE: return l >= r;
+    case S_EQ: return l == r;
+    default:   return l != r;
+    }
+}
+
 enum { S_F_ADD = 16, S_F_SUB, S_F_MUL, S_F_DIV, S_F_MOD };
 
 
@@ -353,18 +366,8 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         && SvTYPE(l) != SVt_BIND && S_never_int(SvNVX(r))) {
         const NV dr = SvNVX(r);
         const NV dl = S_nv(l);
-        if (cmp) {
-            bool res;
-            switch (K) {
-            case S_LT: res = dl < dr; break;
-            case S_GT: res = dl > dr; break;
-            case S_LE: res = dl <= dr; break;
-            case S_GE: res = dl >= dr; break;
-            case S_EQ: res = dl == dr; break;
-            default:   res = dl != dr; break;
-            }
-            return boolSV(res);
-        }
+        if (cmp)
+            return boolSV(S_nv_truth(K, dl, dr));
         SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
         S_setnv(targ, K == S_F_ADD ? dl + dr : K == S_F_SUB ? dl - dr
                       : K == S_F_MUL ? dl * dr : dl / dr);
@@ -1036,16 +1039,7 @@ static inline __attribute__((always_inline)) SV *S_ncompare_vals(int kind, SV *l
             nan = S_is_nan_bits(dl) || S_is_nan_bits(dr);
             c = (dl > dr) - (dl < dr);
         } else {
-            bool res;
-            switch (kind) {
-            case S_LT: res = dl < dr; break;
-            case S_GT: res = dl > dr; break;
-            case S_LE: res = dl <= dr; break;
-            case S_GE: res = dl >= dr; break;
-            case S_EQ: res = dl == dr; break;
-            default:   res = dl != dr; break;
-            }
-            return boolSV(res);
+            return boolSV(S_nv_truth(kind, dl, dr));
         }
     }
     if (kind != S_NCMP)
