@@ -3,6 +3,7 @@
 #include "zarn.h"
 #include "op_int.h"
 #include "cx.h"
+#include "pp_data_int.h"
 
 ZN_START_EXTERN_C
 
@@ -760,6 +761,42 @@ OP *Zarn_pp_flip(void)
     return range->op_other;
 }
 
+/* A range that is the whole subscript of a slice of a plain lexical array
+ * (`@a[$i .. $j]`) and lies inside it: the elements go on the stack as the
+ * slice would put them, with no index temporaries.  Nothing runs between the
+ * range and the slice; the slice's mark sits right below the two ends. */
+static OP *S_flop_slice(SV **sp, IV lo, IV hi)
+{
+    const OP *const padav = ZN_op->op_next;
+    if (padav->op_type != OP_PADAV)
+        return NULL;
+    const OP *const aslice = padav->op_next;
+    if (aslice->op_type != OP_ASLICE || (aslice->op_flags & OPf_WANT) != OPf_WANT_LIST
+        || (aslice->op_private & (OPpLVAL_INTRO | OPpMAYBE_LVSUB))
+        || (padav->op_private & OPpLVAL_INTRO) || !(padav->op_flags & OPf_REF)
+        || ZN_stack_base + *ZN_markstack_ptr != sp || Zarn_data_arybase())
+        return NULL;
+    AV *const av = (AV *)ZN_curpad[padav->op_targ];
+    if (SvTYPE(av) != SVt_PVAV || (SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG)) || AvREIFY(av))
+        return NULL;
+    if (hi >= lo) {
+        if (lo < 0 || hi > AvFILLp(av))
+            return NULL;
+        SV **const ary = AvARRAY(av);
+        for (IV k = lo; k <= hi; k++) {
+            SV *const sv = ary[k];
+            if (!sv || sv == &ZN_sv_undef || SvIS_FREED(sv))
+                return NULL;
+        }
+        EXTEND(sp, (int)(hi - lo + 1));
+        for (IV k = lo; k <= hi; k++)
+            *++sp = ary[k];
+    }
+    ZN_markstack_ptr--;
+    PUTBACK;
+    return aslice->op_next;
+}
+
 OP *Zarn_pp_flop(void)
 {
     dSP;
@@ -778,6 +815,9 @@ OP *Zarn_pp_flop(void)
                 Zarn_die("Range iterator outside integer range");
             const IV i = SvIV_nomg(left);
             const IV max = SvIV_nomg(right);
+            OP *const next = S_flop_slice(sp, i, max);
+            if (next)
+                return next;
             if (max >= i) {
                 const int64_t n = (int64_t)max - (int64_t)i + 1;
                 if (n > (int64_t)(0x7fffffff / sizeof(SV *)))
