@@ -603,8 +603,19 @@ ZN_END_EXTERN_C
 ZN_START_EXTERN_C
 
 /* Loop results always become copies, moved down to newbase. */
-static SV **S_loop_results(SV **newbase, SV **mark, SV **sp, I32 gimme)
+static SV **S_loop_results(SV **newbase, SV **mark, SV **sp, I32 gimme, const OP *leave)
 {
+    /* a loop whose value is thrown away, in a frame of wider context: what
+     * the last test left (a plain false value) needs no copy that nothing
+     * reads; a copy that would run get-magic or hold a referent stays */
+    if (gimme == G_ARRAY && OP_WANT(leave) == OPf_WANT_VOID) {
+        SV **p = mark + 1;
+        while (p <= sp && !(SvFLAGS(*p) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK))
+               && SvTYPE(*p) <= SVt_PVMG)
+            p++;
+        if (p > sp)
+            return newbase;
+    }
     if (gimme == G_SCALAR) {
         newbase[1] = sp > mark ? Zarn_sv_mortalcopy(*sp) : &ZN_sv_undef;
         return newbase + 1;
@@ -624,7 +635,7 @@ OP *Zarn_pp_leaveloop(void)
     SV **const mark = ZN_stack_base + cx->blk_oldsp;
     SV **const newbase = ZN_stack_base + cx->blk_loop.resetsp;
     ZN_tainted = FALSE;
-    ZN_stack_sp = S_loop_results(newbase, mark, ZN_stack_sp, cx->blk_gimme);
+    ZN_stack_sp = S_loop_results(newbase, mark, ZN_stack_sp, cx->blk_gimme, ZN_op);
     S_loop_frame_pop(cx);
     ZN_curpm = cx->blk_oldpm;
     LEAVE;
@@ -671,7 +682,8 @@ OP *Zarn_pp_last(void)
     SV **const newbase = ZN_stack_base + cx->blk_loop.resetsp;
     OP *const nextop = CxLOOP_OP(cx)->op_lastop->op_next;
     ZN_tainted = FALSE;
-    ZN_stack_sp = S_loop_results(newbase, mark, ZN_stack_sp, cx->blk_gimme);
+    ZN_stack_sp = S_loop_results(newbase, mark, ZN_stack_sp, cx->blk_gimme,
+                                 CxLOOP_OP(cx)->op_lastop);
     LEAVE;
     cx = &cxstack[cxix];
     cxstack_ix--;
