@@ -256,6 +256,7 @@ void Zarn_peep(OP *o)
         o->op_opt = 1;
         ZN_op = o;
         Zarn_fuse_operands(o);
+        Zarn_fuse_call_ops(o);
         switch (o->op_type) {
         case OP_NEXTSTATE:
         case OP_DBSTATE:

@@ -559,6 +559,143 @@ OP *Zarn_pp_return(void)
     return retop;
 }
 
+/* ---- arguments into new lexicals ---- */
+
+/* `my ($a, $b, ...) = @_;` as a statement, run from its first pushmark
+ * instead of its seven or more ops.  With a plain @_, values without
+ * get-magic and targets that neither hold a reference nor carry magic,
+ * no code can run during the copies, so doing the saves of the targets
+ * in order and then the copies in order is what the ops do.  Anything
+ * else runs the ops themselves. */
+static OP *S_pp_args_to_lexicals(void)
+{
+    OP *const gvop = ZN_op->op_next;
+    OP *const first = gvop->op_next->op_next->op_next;
+    AV *const av = GvAV(cGVOPx_gv(gvop));
+    if (av && !(SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG)) && !ZN_tainting) {
+        SV **const ary = AvARRAY(av);
+        const I32 n = (I32)AvFILLp(av) + 1;
+        OP *o = first;
+        for (I32 k = 0; o->op_type == OP_PADSV; o = o->op_next, k++) {
+            const SV *const t = ZN_curpad[o->op_targ];
+            if ((SvFLAGS(t) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK | SVf_READONLY))
+                || SvTYPE(t) > SVt_PVMG || (k < n && ary[k] && SvGMAGICAL(ary[k])))
+                goto general;
+        }
+        for (o = first; o->op_type == OP_PADSV; o = o->op_next)
+            SAVECLEARSV(ZN_curpad[o->op_targ]);
+        ZN_delaymagic = 0;
+        I32 k = 0;
+        for (o = first; o->op_type == OP_PADSV; o = o->op_next, k++) {
+            SV *const t = ZN_curpad[o->op_targ];
+            Zarn_sv_setsv_flags(t, k < n && ary[k] ? ary[k] : &ZN_sv_undef, SV_INTERNAL_ASSIGN);
+            if (SvSMAGICAL(t))
+                Zarn_mg_set(t);
+        }
+        ZN_tainted = FALSE;
+        return o->op_next;
+    }
+general:
+    PUSHMARK(ZN_stack_sp);
+    return NORMAL;
+}
+
+/* `my $x = shift;` on @_, run from its glob op: the steps of the shift,
+ * the introduction and the assignment, in their order. */
+static OP *S_pp_shift_to_lexical(void)
+{
+    OP *const shiftop = ZN_op->op_next->op_next;
+    OP *const padop = shiftop->op_next;
+    AV *const av = GvAV(cGVOP_gv);
+    SV *const t = ZN_curpad[padop->op_targ];
+    if (!av || (SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY))
+        || SvTYPE(t) > SVt_PVMG || SvREADONLY(t))
+        return Zarn_pp_gv();
+    SV *sv = &ZN_sv_undef;
+    if (AvFILLp(av) >= 0) {
+        sv = *AvARRAY(av);
+        if (AvREAL(av))
+            *AvARRAY(av) = &ZN_sv_undef;
+        AvARRAY(av) = AvARRAY(av) + 1;
+        AvMAX(av)--;
+        AvFILLp(av)--;
+        if (AvREAL(av))
+            Zarn_sv_2mortal(sv);
+    }
+    SAVECLEARSV(ZN_curpad[padop->op_targ]);
+    if (ZN_tainting && ZN_tainted && !(SvMAGICAL(sv) && Zarn_sv_tainted(sv)))
+        ZN_tainted = FALSE;
+    if (t != sv) {
+        Zarn_sv_setsv_flags(t, sv, SV_INTERNAL_ASSIGN);
+        if (SvSMAGICAL(t))
+            Zarn_mg_set(t);
+    }
+    dSP;
+    XPUSHs(t);
+    PUTBACK;
+    return padop->op_next->op_next;
+}
+
+static bool S_is_defav(const OP *rv2av)
+{
+    const OP *const gvop = cUNOPx(rv2av)->op_first;
+    return gvop && gvop->op_type == OP_GV && gvop->op_next == rv2av
+        && cGVOPx_gv(gvop) == ZN_defgv && gvop->op_ppaddr == ZN_ppaddr[OP_GV]
+        && !(rv2av->op_private & (OPpLVAL_INTRO | OPpMAYBE_LVSUB));
+}
+
+static bool S_is_new_lexical(const OP *o)
+{
+    return o->op_type == OP_PADSV && (o->op_flags & OPf_MOD)
+        && (o->op_private & (OPpLVAL_INTRO | OPpPAD_STATE | OPpDEREF)) == OPpLVAL_INTRO
+        && o->op_ppaddr == ZN_ppaddr[OP_PADSV];
+}
+
+/* Called by the optimizer on each op once the ops before it are final:
+ * gives the unpacking statements above their runners.  The tree and its
+ * links stay as they are. */
+void Zarn_fuse_call_ops(OP *o)
+{
+    if (o->op_type == OP_AASSIGN && o->op_ppaddr == ZN_ppaddr[OP_AASSIGN]
+        && OP_WANT(o) == OPf_WANT_VOID && !(o->op_private & OPpASSIGN_COMMON)) {
+        OP *const rlist = cBINOPx(o)->op_first;
+        OP *const llist = rlist ? rlist->op_sibling : NULL;
+        if (!llist || !(rlist->op_flags & OPf_KIDS) || !(llist->op_flags & OPf_KIDS))
+            return;
+        OP *const rmark = cLISTOPx(rlist)->op_first;
+        OP *const lmark = cLISTOPx(llist)->op_first;
+        OP *const rv2av = rmark ? rmark->op_sibling : NULL;
+        if (!rv2av || rv2av->op_sibling || rv2av->op_type != OP_RV2AV
+            || rmark->op_type != OP_PUSHMARK || rmark->op_ppaddr != ZN_ppaddr[OP_PUSHMARK]
+            || !lmark || lmark->op_type != OP_PUSHMARK || lmark->op_ppaddr != ZN_ppaddr[OP_PUSHMARK]
+            || OP_WANT(rv2av) != OPf_WANT_LIST || (rv2av->op_flags & (OPf_REF | OPf_MOD))
+            || !S_is_defav(rv2av) || rmark->op_next != cUNOPx(rv2av)->op_first
+            || rv2av->op_next != lmark || !lmark->op_sibling)
+            return;
+        OP *prev = lmark;
+        for (OP *kid = lmark->op_sibling; kid; prev = kid, kid = kid->op_sibling)
+            if (!S_is_new_lexical(kid) || prev->op_next != kid)
+                return;
+        if (prev->op_next != o)
+            return;
+        rmark->op_ppaddr = S_pp_args_to_lexicals;
+    } else if (o->op_type == OP_SASSIGN && o->op_ppaddr == ZN_ppaddr[OP_SASSIGN]
+               && !(o->op_private & (OPpASSIGN_BACKWARDS | OPpASSIGN_CV_TO_GV))
+               && (o->op_flags & OPf_KIDS)) {
+        OP *const shiftop = cBINOPx(o)->op_first;
+        OP *const padop = shiftop ? shiftop->op_sibling : NULL;
+        if (!padop || padop->op_sibling || shiftop->op_type != OP_SHIFT
+            || shiftop->op_ppaddr != ZN_ppaddr[OP_SHIFT] || !(shiftop->op_flags & OPf_KIDS)
+            || !S_is_new_lexical(padop) || shiftop->op_next != padop || padop->op_next != o)
+            return;
+        OP *const rv2av = cUNOPx(shiftop)->op_first;
+        if (rv2av->op_type != OP_RV2AV || rv2av->op_next != shiftop
+            || !(rv2av->op_flags & OPf_REF) || !S_is_defav(rv2av))
+            return;
+        cUNOPx(rv2av)->op_first->op_ppaddr = S_pp_shift_to_lexical;
+    }
+}
+
 /* ---- method calls ---- */
 
 static bool S_can_start_ident(const char *name, STRLEN len, bool utf8)
