@@ -328,11 +328,77 @@ static SV *S_sub_scalar_result(CV *cv, SV *top, SV *targ)
     return copy ? copy : S_result_copy(top);
 }
 
+/* The scope exit of a call.  The entries every call leaves (the sub's new
+ * lexicals, the caller's pad, the temporaries' floor, the sub's own
+ * reference) are undone here, top down as the general exit does; the
+ * first other entry hands the rest to it.  An entry that may run code
+ * (a reference released) is popped before it acts. */
+static inline void S_leave_call_scope(void)
+{
+    const I32 base = ZN_scopestack[--ZN_scopestack_ix];
+    const bool was_tainted = ZN_tainted;
+    I32 ix = ZN_savestack_ix;
+    while (ix > base) {
+        ANY *const ss = ZN_savestack;
+        const I32 kind = ss[ix - 1].any_i32;
+        if (kind == SAVEt_CLEARSV) {
+            if (ix < 2)
+                break;
+            SV *const sv = ZN_curpad[ss[ix - 2].any_long];
+            const U32 flags = SvFLAGS(sv);
+            if (SvREFCNT(sv) > 1
+                || (flags & (SVs_OBJECT | SVf_READONLY | SVf_FAKE | SVs_MAGICAL | SVf_OOK))
+                || (flags & SVTYPEMASK) - SVt_IV > (U32)(SVt_PVMG - SVt_IV))
+                break;
+            if (!(flags & SVf_ROK)) {
+                SvFLAGS(sv) = (flags & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVs_PADSTALE;
+                ix -= 2;
+                continue;
+            }
+            if (flags & SVprv_WEAKREF)
+                break;
+            ZN_savestack_ix = ix - 2;
+            ZN_tainted = FALSE;
+            SV *const target = SvRV(sv);
+            SvRV_set(sv, NULL);
+            SvFLAGS(sv) = flags & ~SVf_ROK;
+            SvREFCNT_dec(target);
+            SvFLAGS(sv) = (SvFLAGS(sv) & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVs_PADSTALE;
+            ix = ZN_savestack_ix;
+        } else if (kind == SAVEt_COMPPAD) {
+            if (ix < 2)
+                break;
+            PAD *const pad = (PAD *)ss[ix - 2].any_ptr;
+            ZN_comppad = pad;
+            ZN_curpad = pad ? AvARRAY(pad) : NULL;
+            ix -= 2;
+        } else if (kind == SAVEt_INT) {
+            if (ix < 3)
+                break;
+            *(int *)ss[ix - 2].any_ptr = (int)ss[ix - 3].any_i32;
+            ix -= 3;
+        } else if (kind == SAVEt_FREESV) {
+            if (ix < 2)
+                break;
+            ZN_savestack_ix = ix - 2;
+            ZN_tainted = FALSE;
+            SvREFCNT_dec((SV *)ss[ix - 2].any_ptr);
+            ix = ZN_savestack_ix;
+        } else {
+            break;
+        }
+    }
+    ZN_savestack_ix = ix;
+    ZN_tainted = was_tainted;
+    if (ix > base)
+        Zarn_leave_scope(base);
+}
+
 /* Leaves the scope and undoes the sub frame at cxix (already popped and
  * protected); returns the op to continue at. */
 static OP *S_finish_sub(I32 cxix)
 {
-    LEAVE;
+    S_leave_call_scope();
     CONTEXT *const cx = &cxstack[cxix];
     cxstack_ix--;
     CV *const rel = S_call_frame_pop(cx);
@@ -576,21 +642,31 @@ static OP *S_pp_args_to_lexicals(void)
         SV **const ary = AvARRAY(av);
         const I32 n = (I32)AvFILLp(av) + 1;
         OP *o = first;
-        for (I32 k = 0; o->op_type == OP_PADSV; o = o->op_next, k++) {
+        I32 count = 0;
+        for (; o->op_type == OP_PADSV; o = o->op_next, count++) {
             const SV *const t = ZN_curpad[o->op_targ];
             if ((SvFLAGS(t) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK | SVf_READONLY))
-                || SvTYPE(t) > SVt_PVMG || (k < n && ary[k] && SvGMAGICAL(ary[k])))
+                || SvTYPE(t) > SVt_PVMG || (count < n && ary[count] && SvGMAGICAL(ary[count])))
                 goto general;
         }
-        for (o = first; o->op_type == OP_PADSV; o = o->op_next)
-            SAVECLEARSV(ZN_curpad[o->op_targ]);
+        /* no copy can run code or fail, so each save may go with its copy */
+        SSCHECK(2 * count);
+        ANY *ss = ZN_savestack + ZN_savestack_ix;
+        ZN_savestack_ix += 2 * count;
         ZN_delaymagic = 0;
-        I32 k = 0;
-        for (o = first; o->op_type == OP_PADSV; o = o->op_next, k++) {
-            SV *const t = ZN_curpad[o->op_targ];
-            Zarn_sv_setsv_flags(t, k < n && ary[k] ? ary[k] : &ZN_sv_undef, SV_INTERNAL_ASSIGN);
-            if (SvSMAGICAL(t))
-                Zarn_mg_set(t);
+        o = first;
+        for (I32 k = 0; k < count; k++, o = o->op_next, ss += 2) {
+            SV **const slot = &ZN_curpad[o->op_targ];
+            SV *const t = *slot;
+            ss[0].any_long = (long)(slot - ZN_curpad);
+            ss[1].any_i32 = SAVEt_CLEARSV;
+            SvPADSTALE_off(t);
+            SV *const v = k < n && ary[k] ? ary[k] : &ZN_sv_undef;
+            if (!Zarn_sv_setsv_bodyless(t, v)) {
+                Zarn_sv_setsv_flags(t, v, SV_INTERNAL_ASSIGN);
+                if (SvSMAGICAL(t))
+                    Zarn_mg_set(t);
+            }
         }
         ZN_tainted = FALSE;
         return o->op_next;
@@ -625,7 +701,7 @@ static OP *S_pp_shift_to_lexical(void)
     SAVECLEARSV(ZN_curpad[padop->op_targ]);
     if (ZN_tainting && ZN_tainted && !(SvMAGICAL(sv) && Zarn_sv_tainted(sv)))
         ZN_tainted = FALSE;
-    if (t != sv) {
+    if (t != sv && (ZN_tainting || !sv || !Zarn_sv_setsv_bodyless(t, sv))) {
         Zarn_sv_setsv_flags(t, sv, SV_INTERNAL_ASSIGN);
         if (SvSMAGICAL(t))
             Zarn_mg_set(t);
