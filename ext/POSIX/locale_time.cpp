@@ -3,6 +3,7 @@
 #include "posix.h"
 
 #include <ctype.h>
+#include <errno.h>
 #include <limits.h>
 #include <locale.h>
 #include <math.h>
@@ -208,12 +209,28 @@ static void XS_POSIX_wctomb(CV *cv)
     RETURN_TARG_IV(wctomb(dst, wc));
 }
 
+/* SV's string as a C string: a value's buffer need not end in a NUL, so
+ * one that does not is parsed from a terminated copy freed at scope end */
+static const char *S_cstr(SV *sv, STRLEN *lenp)
+{
+    const char *const s = SvPV(sv, *lenp);
+    if (SvPOK(sv) && SvPVX_const(sv) == s && SvLEN(sv) > *lenp && s[*lenp] == '\0')
+        return s;
+    char *copy;
+    Newx(copy, *lenp + 1, char);
+    SAVEFREEPV(copy);
+    memcpy(copy, s, *lenp);
+    copy[*lenp] = '\0';
+    return copy;
+}
+
 static void XS_POSIX_strcoll(CV *cv)
 {
     dXSARGS;
     USAGE(2, "s1, s2");
-    const char *const a = SvPV_nolen(ST(0));
-    const char *const b = SvPV_nolen(ST(1));
+    STRLEN la, lb;
+    const char *const a = S_cstr(ST(0), &la);
+    const char *const b = S_cstr(ST(1), &lb);
     RETURN_TARG_IV(strcoll(a, b));
 }
 
@@ -224,11 +241,23 @@ static bool S_want_list(void)
     return GIMME == G_ARRAY;
 }
 
+/* the unparsed count: up to the NUL as the C parsers see it, but never past
+ * the value's own length, and undef for an end the parser did not set
+ * inside the string */
+static SV *S_rest(const char *s, STRLEN len, const char *end)
+{
+    if (!end || end < s || end > s + len)
+        return &ZN_sv_undef;
+    const char *const nul = (const char *)memchr(end, '\0', (size_t)(s + len - end));
+    return Zarn_sv_2mortal(Zarn_newSViv((IV)((nul ? nul : s + len) - end)));
+}
+
 static void XS_POSIX_strtod(CV *cv)
 {
     dXSARGS;
     USAGE(1, "str");
-    const char *const s = SvPV_nolen(ST(0));
+    STRLEN len;
+    const char *const s = S_cstr(ST(0), &len);
     /* the user's radix for the parse, then the numeric state found */
     const bool was_std = ZN_numeric_standard, was_local = ZN_numeric_local;
     Zarn_set_numeric_local();
@@ -240,7 +269,7 @@ static void XS_POSIX_strtod(CV *cv)
     if (!S_want_list())
         XSRETURN(1);
     EXTEND(SP, 2);
-    ST(1) = end ? Zarn_sv_2mortal(Zarn_newSViv((IV)strlen(end))) : &ZN_sv_undef;
+    ST(1) = S_rest(s, len, end);
     XSRETURN(2);
 }
 
@@ -251,21 +280,27 @@ static void XS_POSIX_strtol(CV *cv)
     dXSI32;
     if (items < 1 || items > 2)
         Zarn_croak_xs_usage(cv, "str, base = 0");
-    const char *const s = SvPV_nolen(ST(0));
-    const int base = items > 1 ? (int)SvIV(ST(1)) : 0;
+    STRLEN len;
+    const char *const s = S_cstr(ST(0), &len);
+    const IV base = items > 1 ? SvIV(ST(1)) : 0;
     char *end = NULL;
     SV *v;
-    if (ix) {
-        const unsigned long u = strtoul(s, &end, base);
+    if (base < 0 || base == 1 || base > 36) {
+        /* the C parsers leave the end unset for a bad base (or a checker
+         * may fill it with anything): no parse at all */
+        errno = EINVAL;
+        v = Zarn_newSViv(0);
+    } else if (ix) {
+        const unsigned long u = strtoul(s, &end, (int)base);
         v = u <= (unsigned long)IV_MAX ? Zarn_newSViv((IV)u) : Zarn_newSVnv((NV)u);
     } else {
-        v = Zarn_newSViv((IV)strtol(s, &end, base));
+        v = Zarn_newSViv((IV)strtol(s, &end, (int)base));
     }
     ST(0) = Zarn_sv_2mortal(v);
     if (!S_want_list())
         XSRETURN(1);
     EXTEND(SP, 2);
-    ST(1) = end ? Zarn_sv_2mortal(Zarn_newSViv((IV)strlen(end))) : &ZN_sv_undef;
+    ST(1) = S_rest(s, len, end);
     XSRETURN(2);
 }
 

@@ -37,6 +37,16 @@ print "strtod: @r | ", scalar(strtod("3.5abc")), " | ", join(",", strtod("  -1e3
 print "strtol: ", join(",", strtol("0x1f", 0)), " ", join(",", strtol("777", 8)), " ", join(",", strtol("zz", 36)),
       " ", scalar(strtol("-12abc")), " ", scalar(strtol("99999999999")), "\n";
 print "strtoul: ", scalar(strtoul("4294967295")), " ", scalar(strtoul("2147483647")), " ", join(",", strtoul("12 left", 10)), "\n";
+# a base out of range parses nothing and leaves no end to measure
+for my $base (1, 37, -5) {
+    $! = 0;
+    my @bad = strtol("12", $base);
+    my @ubad = strtoul("", $base);
+    print "bad base $base: ", scalar(@bad), " $bad[0] ", defined $bad[1] ? "def" : "undef", " ",
+          ($! == POSIX::EINVAL() ? "EINVAL" : "errno " . ($! + 0)), " ", defined $ubad[1] ? "def" : "undef", "\n";
+}
+# the unparsed count stops at a NUL inside the value
+print "rest: ", join(",", strtol("12\0xyz")), " ", join(",", strtoul("7 \0z", 10)), " ", join(",", strtod("1.5\0")), "\n";
 print "strcoll: ", strcoll("a", "b") < 0 ? "less" : "not less", " ", strcoll("b", "b"), "\n";
 print "strxfrm: ", strxfrm("hello"), " ", length(strxfrm("x" x 300)), "\n";
 print "strstr: ", strstr("haystack", "st"), " ", strstr("haystack", "no"), "\n";
