@@ -439,4 +439,45 @@ TEST_F(TempDb, IterationAgainstAMap)
     sdbm_close(db);
 }
 
+// Two big pairs whose hashes agree in the low 13 bits split their page 14
+// times (over two stores, ten splits each at most): the last page lies
+// 16 MB out in a sparse file, and a walk must not read every empty page of
+// the hole in front of it.
+TEST_F(TempDb, IterationSkipsTheHoleOfADeepSplit)
+{
+    std::map<uint32_t, std::string> low;
+    std::string a, b;
+    for (unsigned i = 0; b.empty(); i++) {
+        const std::string k = "k" + std::to_string(i);
+        const uint32_t h = sdbm_hash(k.data(), (int)k.size());
+        auto it = low.find(h & 0x1fff);
+        if (it != low.end() && ((sdbm_hash(it->second.data(), (int)it->second.size()) ^ h) & 0x2000)) {
+            a = it->second;
+            b = k;
+        }
+        low.emplace(h & 0x1fff, k);
+    }
+    sdbm_handle *db = open_rw();
+    ASSERT_NE(db, nullptr);
+    const int saved = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    EXPECT_EQ(sdbm_store(db, D(a), D(std::string(600, 'a')), DBM_REPLACE), 0);
+    EXPECT_EQ(sdbm_store(db, D(b), D(std::string(600, 'b')), DBM_REPLACE), -1);   // ten splits
+    db->state_flags &= ~SDBM_IOERR;
+    EXPECT_EQ(sdbm_store(db, D(b), D(std::string(600, 'b')), DBM_REPLACE), 0);
+    dup2(saved, 2);
+    close(saved);
+    close(null);
+    EXPECT_GT(size_of(".pag"), 8 << 20);
+    const unsigned long before = db->page_reads;
+    std::map<std::string, std::string> got;
+    for (sdbm_datum k = sdbm_firstkey(db); k.dptr; k = sdbm_nextkey(db))
+        got[S(k)] = "";
+    EXPECT_LT(db->page_reads - before, 200u);
+    EXPECT_EQ(got.size(), 2u);
+    EXPECT_EQ(got.count(a) + got.count(b), 2u);
+    sdbm_close(db);
+}
+
 }  // namespace

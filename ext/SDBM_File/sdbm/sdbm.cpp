@@ -534,6 +534,26 @@ int sdbm_delete(sdbm_handle *db, sdbm_datum key)
 
 /* ---- iteration ---- */
 
+/* One deep split leaves a page far out and the file sparse: a hole holds
+ * only empty pages, so iteration jumps to the next data instead of reading
+ * a gigabyte of zeros.  Returns 0 when no data follows. */
+static int skip_hole(sdbm_handle *db)
+{
+#ifdef SEEK_DATA
+    const int saved = errno;
+    const off_t data = lseek(db->page_fd, (off_t)db->iter_page * PBLKSIZ, SEEK_DATA);
+    const int err = errno;
+    errno = saved;
+    if (data < 0)
+        return err != ENXIO; /* ENXIO: no data from here on; else no hole support */
+    if (data / PBLKSIZ >= SDBM_MAX_PAGES)
+        return 0;
+    if (data / PBLKSIZ > db->iter_page)
+        db->iter_page = (int32_t)(data / PBLKSIZ);
+#endif
+    return 1;
+}
+
 static sdbm_datum getnext(sdbm_handle *db)
 {
     for (;;) {
@@ -548,6 +568,8 @@ static sdbm_datum getnext(sdbm_handle *db)
         if (db->iter_page >= SDBM_MAX_PAGES - 1)
             break;
         db->iter_page++;
+        if (!skip_hole(db))
+            break;
         if (load_page(db, db->iter_page) <= 0)
             break;
     }
