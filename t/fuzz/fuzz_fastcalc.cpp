@@ -6,17 +6,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../unit/test_foundation_support.h"
+#include "fuzz_native.h"
 #include "../../ext/Math-BigInt-FastCalc/FastCalc.cpp"
 
 namespace {
 
-struct Input {
-    const uint8_t *p, *end;
-    unsigned byte() { return p < end ? *p++ : 0; }
-};
-
-SV *group(Input &in)
+SV *group(FzInput &in)
 {
     switch (in.byte() % 6) {
     case 0: return Zarn_newSViv((IV)(in.byte() * 7) - 100);
@@ -34,7 +29,7 @@ SV *group(Input &in)
 }
 
 // a number argument: usually an array reference, sometimes not
-SV *number(Input &in)
+SV *number(FzInput &in)
 {
     const unsigned k = in.byte();
     if (k % 9 == 0)
@@ -51,7 +46,7 @@ SV *number(Input &in)
     return Zarn_newRV_noinc((SV *)av);
 }
 
-SV *digits(Input &in)
+SV *digits(FzInput &in)
 {
     const unsigned len = in.byte() % 40;
     SV *const s = Zarn_newSVpvn("", 0);
@@ -79,45 +74,14 @@ const Sub subs[] = {
     {XS_FastCalc__acmp, 0, XY},
 };
 
-void call(const Sub &s, SV **args, int n)
-{
-    static CV *cv;
-    if (!cv)
-        cv = (CV *)Zarn_newSV_type(SVt_PVCV);
-    CvXSUBANY(cv).any_i32 = s.ix;
-    ENTER;
-    SAVETMPS;
-    {
-        dSP;
-        PUSHMARK(SP);
-        EXTEND(SP, n);
-        for (int i = 0; i < n; i++)
-            PUSHs(Zarn_sv_2mortal(args[i]));
-        PUTBACK;
-    }
-    SV **const base = ZN_stack_sp - n;
-    const I32 mark = (I32)(ZN_markstack_ptr - ZN_markstack);
-    (void)zn_catch([&] { s.fn(cv); });
-    ZN_stack_sp = base;
-    ZN_markstack_ptr = ZN_markstack + mark - 1;
-    FREETMPS;
-    LEAVE;
-}
-
-OP fake_op;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool ready;
-    if (!ready) {
-        zn_boot();
-        ZN_op = &fake_op;
+    fz_native_boot();
+    if (!S_zero)
         S_zero = Zarn_newSViv(0);
-        ready = true;
-    }
-    Input in = {data, data + size};
+    FzInput in = {data, data + size};
     // the base: none, or 10**w for w in 1..5, now and then a strange one
     const unsigned b = in.byte();
     if (b % 8) {
@@ -146,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // a wrong count now and then
         if (in.byte() % 13 == 0 && n > 0)
             SvREFCNT_dec(a[--n]);
-        call(s, a, n);
+        fz_call(s.fn, s.ix, a, n);
     }
     return 0;
 }

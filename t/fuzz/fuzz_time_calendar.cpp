@@ -6,85 +6,37 @@
 // week day and year day those of the date, and a date that was already
 // normal comes back unchanged.
 #include <limits.h>
-#include <locale.h>
-#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "../unit/test_foundation_support.h"
+#include "fuzz_native.h"
 #include "../../ext/Time-Piece/Piece.cpp"
 
 namespace {
 
-struct Input {
-    const uint8_t *p, *end;
-    uint8_t byte() { return p < end ? *p++ : 0; }
-    int32_t i32()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; i++)
-            v = (v << 8) | byte();
-        return (int32_t)v;
-    }
-    // mostly small, sometimes near a limit, sometimes anything
-    int32_t field()
-    {
-        const uint8_t sel = byte();
-        if (sel < 160)
-            return (int32_t)(sel % 120) - 30;
-        if (sel < 200)
-            return (int32_t)(byte() % 200) * 1000 - 50000 + byte();
-        if (sel < 220)
-            return sel & 1 ? INT32_MAX - byte() : INT32_MIN + byte();
-        return i32();
-    }
-    SV *text(size_t max)
-    {
-        size_t n = byte() % (max + 1);
-        if (n > (size_t)(end - p))
-            n = (size_t)(end - p);
-        SV *const sv = Zarn_newSVpvn((const char *)p, n);
-        p += n;
-        return sv;
-    }
-};
-
-OP fake_op;
+// mostly small, sometimes near a limit, sometimes anything
+int32_t field(FzInput &in)
+{
+    const uint8_t sel = in.byte();
+    if (sel < 160)
+        return (int32_t)(sel % 120) - 30;
+    if (sel < 200)
+        return (int32_t)(in.byte() % 200) * 1000 - 50000 + in.byte();
+    if (sel < 220)
+        return sel & 1 ? INT32_MAX - in.byte() : INT32_MIN + in.byte();
+    return in.i32();
+}
 
 // calls the native sub with the arguments (freed after); the integer
 // results go to out, their number is returned, -1 after a croak
-int call(XSUBADDR_t fn, SV **args, int n, IV *out, SV **first = NULL)
+int call(XSUBADDR_t fn, SV **args, int n, IV *out)
 {
-    static CV *cv;
-    if (!cv)
-        cv = (CV *)Zarn_newSV_type(SVt_PVCV);
-    int got = -1;
-    ENTER;
-    SAVETMPS;
-    {
-        dSP;
-        PUSHMARK(SP);
-        EXTEND(SP, n);
-        for (int i = 0; i < n; i++)
-            PUSHs(Zarn_sv_2mortal(args[i]));
-        PUTBACK;
-    }
-    SV **const base = ZN_stack_sp - n;
-    const I32 mark = (I32)(ZN_markstack_ptr - ZN_markstack);
-    if (zn_catch([&] { fn(cv); }) == 0) {
-        got = (int)(ZN_stack_sp - base);
+    return fz_call(fn, 0, args, n, [&](SV **res, int got) {
         for (int i = 0; i < got && i < 11 && out; i++)
-            out[i] = SvIV(base[1 + i]);
-        if (first && got > 0)
-            *first = Zarn_newSVsv(base[1]);
-    }
-    ZN_stack_sp = base;
-    ZN_markstack_ptr = ZN_markstack + mark - 1;
-    FREETMPS;
-    LEAVE;
-    return got;
+            out[i] = SvIV(res[i]);
+    });
 }
 
 // days since 1970-01-01 of a proleptic Gregorian date, in 64 bits
@@ -133,22 +85,14 @@ void check_normal(const int *in, const IV *o)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool ready;
-    if (!ready) {
-        zn_boot();
-        setlocale(LC_ALL, "C.utf8");
-        setenv("TZ", "UTC", 1);
-        tzset();
-        ZN_op = &fake_op;
-        ready = true;
-    }
+    fz_native_boot();
     if (size < 2 || size > 4096)
         return 0;
-    Input in{data, data + size};
+    FzInput in{data, data + size};
     int steps = 0;
     while (in.p < in.end && steps++ < 24) {
         const uint8_t op = in.byte();
-        fake_op.op_flags = (op & 0x80) ? OPf_WANT_LIST : OPf_WANT_SCALAR;
+        fz_want_from(op);
         SV *a[11];
         IV out[11];
         int f[6];
@@ -157,13 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const int n = 6 + in.byte() % 6;
             a[0] = in.text(64);
             for (int i = 1; i < n; i++)
-                a[i] = Zarn_newSViv(in.field());
+                a[i] = Zarn_newSViv(field(in));
             call(XS_Time__Piece__strftime, a, n, NULL);
             break;
         }
         case 1: {  // _mini_mktime
             for (int i = 0; i < 6; i++)
-                a[i] = Zarn_newSViv(f[i] = in.field());
+                a[i] = Zarn_newSViv(f[i] = field(in));
             const int got = call(XS_Time__Piece__mini_mktime, a, 6, out);
             if (got != 11)
                 fail("not 11 values", f, out);
