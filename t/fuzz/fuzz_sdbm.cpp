@@ -70,11 +70,20 @@ void check(bool ok, const char *what)
     }
 }
 
+void remove_files(void)
+{
+    std::string path = std::string(base) + ".pag";
+    unlink(path.c_str());
+    path = std::string(base) + ".dir";
+    unlink(path.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     snprintf(base, sizeof base, "/tmp/fuzz-sdbm-%d", (int)getpid());
+    atexit(remove_files);
     return 0;
 }
 
