@@ -538,10 +538,38 @@ OP *Zarn_pp_leavesublv(void)
     return S_finish_sub(cxix);
 }
 
+/* return straight out of a sub's own frame: what the general path does
+ * for it, without the search for the frame and the other kinds */
+static OP *S_return_from_sub(SV **mark)
+{
+    SV **const sp = ZN_stack_sp;
+    CONTEXT *const cx = S_frame_pop();
+    const I32 cxix = ++cxstack_ix;
+    SV **newsp = ZN_stack_base + cx->blk_oldsp;
+    const I32 gimme = cx->blk_gimme;
+    ZN_tainted = FALSE;
+    if (gimme == G_SCALAR) {
+        if (mark < sp)
+            *++newsp = S_sub_scalar_result(cx->blk_sub.cv, *sp, cx->blk_sub.rettarg);
+        else
+            *++newsp = &ZN_sv_undef;
+    } else if (gimme == G_ARRAY) {
+        while (++mark <= sp) {
+            *++newsp = SvTEMP(*mark) ? *mark : S_result_copy(*mark);
+            ZN_tainted = FALSE;
+        }
+    }
+    ZN_stack_sp = newsp;
+    return S_finish_sub(cxix);
+}
+
 OP *Zarn_pp_return(void)
 {
     dSP;
     dMARK;
+    if (cxstack_ix >= 0
+        && (cxstack[cxstack_ix].cx_type & (CXTYPEMASK | CXp_MULTICALL)) == CXt_SUB)
+        return S_return_from_sub(mark);
     const I32 cxix = dopoptosub(cxstack_ix);
     if (cxix < 0) {
         if (cxstack_ix >= 0 && CxMULTICALL(&cxstack[0])) {
