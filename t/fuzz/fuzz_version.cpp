@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!strict_err && lax_err)
         abort();  // the strict grammar is a subset of the lax one
 
+    // the renderings leave temporaries: free them per input, not never
+    ENTER;
+    SAVETMPS;
     SV *const rv = Zarn_newSV(0);
     const int ret = zn_catch([&] { Zarn_scan_version(buf, rv, qv); });
     if (ret == 0) {
@@ -44,5 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();  // a text the prescan accepts must parse
     }
     SvREFCNT_dec(rv);
+    FREETMPS;
+    LEAVE;
     return 0;
 }
