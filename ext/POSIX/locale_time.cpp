@@ -30,6 +30,21 @@ static const char *const S_cnames[] = {
 };
 #define N_CTESTS ((int)(sizeof S_ctests / sizeof S_ctests[0]))
 
+/* SV's string as a C string: a value's buffer need not end in a NUL, so
+ * one that does not is parsed from a terminated copy freed at scope end */
+static const char *S_cstr(SV *sv, STRLEN *lenp)
+{
+    const char *const s = SvPV(sv, *lenp);
+    if (SvPOK(sv) && SvPVX_const(sv) == s && SvLEN(sv) > *lenp && s[*lenp] == '\0')
+        return s;
+    char *copy;
+    Newx(copy, *lenp + 1, char);
+    SAVEFREEPV(copy);
+    memcpy(copy, s, *lenp);
+    copy[*lenp] = '\0';
+    return copy;
+}
+
 static void XS_POSIX_isalnum(CV *cv)
 {
     dXSARGS;
@@ -85,7 +100,8 @@ static void XS_POSIX_setlocale(CV *cv)
     if (items < 1 || items > 2)
         Zarn_croak_xs_usage(cv, "category, locale = 0");
     const int category = (int)SvIV(ST(0));
-    const char *const locale = items > 1 ? SvPV_nolen(ST(1)) : NULL;
+    STRLEN locale_len;
+    const char *const locale = items > 1 ? S_cstr(ST(1), &locale_len) : NULL;
     ZARN_NEED_LOCALE();   /* the start-up setting first, then this change */
     const char *const got = setlocale(category, locale);
     if (!got)
@@ -209,21 +225,6 @@ static void XS_POSIX_wctomb(CV *cv)
     RETURN_TARG_IV(wctomb(dst, wc));
 }
 
-/* SV's string as a C string: a value's buffer need not end in a NUL, so
- * one that does not is parsed from a terminated copy freed at scope end */
-static const char *S_cstr(SV *sv, STRLEN *lenp)
-{
-    const char *const s = SvPV(sv, *lenp);
-    if (SvPOK(sv) && SvPVX_const(sv) == s && SvLEN(sv) > *lenp && s[*lenp] == '\0')
-        return s;
-    char *copy;
-    Newx(copy, *lenp + 1, char);
-    SAVEFREEPV(copy);
-    memcpy(copy, s, *lenp);
-    copy[*lenp] = '\0';
-    return copy;
-}
-
 static void XS_POSIX_strcoll(CV *cv)
 {
     dXSARGS;
@@ -309,7 +310,7 @@ static void XS_POSIX_strxfrm(CV *cv)
     dXSARGS;
     USAGE(1, "src");
     STRLEN n;
-    const char *const src = SvPV(ST(0), n);
+    const char *const src = S_cstr(ST(0), &n);
     STRLEN limit = n + 1;
     SV *const sv = Zarn_sv_2mortal(Zarn_newSV(4 * limit + 1));
     Zarn_sv_setpvn(sv, "", 0);
@@ -391,7 +392,8 @@ static void XS_POSIX_strftime(CV *cv)
     for (int i = 0; i < 9 && 1 + i < items; i++)
         f[i] = (int)SvIV(ST(1 + i));
     SV *const fmtsv = ST(0);
-    const char *const fmt = SvPV_nolen(fmtsv);
+    STRLEN fmt_len;
+    const char *const fmt = S_cstr(fmtsv, &fmt_len);
     char *const buf = Zarn_my_strftime(fmt, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]);
     if (buf) {
         SV *const sv = Zarn_sv_newmortal();

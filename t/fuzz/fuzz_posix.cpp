@@ -1,7 +1,8 @@
 // Random formats and fields for strftime, mktime and asctime, random texts
-// and bases for strtod, strtol and strtoul (some without a NUL after the
-// text), and random buffers and counts for the multibyte functions, through
-// the native subs themselves; usage croaks are caught.
+// for strtod, strtol and strtoul (with random bases), strxfrm and strcoll,
+// some of them without a NUL after the text, and random buffers and counts
+// for the multibyte functions, through the native subs themselves; usage
+// croaks are caught.
 #include <stdint.h>
 #include <string.h>
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         switch (op % 9) {
         case 0: {  // strftime: format and 6 to 9 fields
             const int n = 7 + in.byte() % 4;
-            a[0] = in.text(48);
+            a[0] = (op & 0x40) ? in.unended_text(48) : in.text(48);
             for (int i = 1; i < n; i++)
                 a[i] = Zarn_newSViv(field(in));
             fz_call(XS_POSIX_strftime, 0, a, n);
@@ -49,7 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fz_call(op % 9 == 1 ? XS_POSIX_mktime : XS_POSIX_asctime, 0, a, n);
             break;
         }
-        case 3:
+        case 3:  // strtod, or strxfrm and strcoll
+            if (op & 0x20) {
+                a[0] = (op & 0x40) ? in.unended_text(40) : in.text(40);
+                fz_call(XS_POSIX_strxfrm, 0, a, 1);
+                a[0] = (op & 0x40) ? in.unended_text(20) : in.text(20);
+                a[1] = (op & 0x40) ? in.unended_text(20) : in.text(20);
+                fz_call(XS_POSIX_strcoll, 0, a, 2);
+                break;
+            }
             a[0] = (op & 0x40) ? in.unended_text(40) : in.text(40);
             fz_call(XS_POSIX_strtod, 0, a, 1);
             break;
