@@ -815,8 +815,9 @@ static bool S_can_start_ident(const char *name, STRLEN len, bool utf8)
 /* A class's entry for a method name.  The name is a shared key, as are
  * the keys of a plain symbol table, so the entry holding that very key
  * is the one; anything else (a tied or rehashed table, a key stored
- * with other flags, no entry) takes the general fetch. */
-static inline HE *S_stash_entry(HV *stash, SV *meth, U32 hash)
+ * with other flags, no entry) gives null here, and the general fetch in
+ * S_stash_entry. */
+static inline HE *S_stash_entry_direct(HV *stash, SV *meth, U32 hash)
 {
     HE **const ary = HvARRAY(stash);
     if (ary && !HvREHASH(stash) && SvIsCOW_shared_hash(meth)) {
@@ -830,15 +831,18 @@ static inline HE *S_stash_entry(HV *stash, SV *meth, U32 hash)
         if (plain) {
             const char *const key = SvPVX(meth);
             for (HE *he = ary[hash & HvMAX(stash)]; he; he = HeNEXT(he)) {
-                if (HeKEY(he) == key) {
-                    if (HeVAL(he) != &ZN_sv_placeholder)
-                        return he;
-                    break;
-                }
+                if (HeKEY(he) == key)
+                    return HeVAL(he) != &ZN_sv_placeholder ? he : NULL;
             }
         }
     }
-    return Zarn_hv_fetch_ent(stash, meth, 0, hash);
+    return NULL;
+}
+
+static inline HE *S_stash_entry(HV *stash, SV *meth, U32 hash)
+{
+    HE *const he = S_stash_entry_direct(stash, meth, hash);
+    return he ? he : Zarn_hv_fetch_ent(stash, meth, 0, hash);
 }
 
 static SV *S_method_common(SV *meth, const U32 *hashp)
@@ -937,6 +941,23 @@ OP *Zarn_pp_method(void)
 OP *Zarn_pp_method_named(void)
 {
     SV *const meth = cSVOP_sv;
+    SV *const inv = ZN_stack_base[TOPMARK + 1];
+    /* the commonest call: on an object without get-magic, of a sub its
+     * class's table holds (its own or a still valid inherited one) */
+    if (inv && (SvFLAGS(inv) & (SVf_ROK | SVs_GMG)) == SVf_ROK && SvOBJECT(SvRV(inv))
+        && SvIsCOW_shared_hash(meth)) {
+        HV *const stash = SvSTASH(SvRV(inv));
+        HE *const he = stash ? S_stash_entry_direct(stash, meth, SvSHARED_HASH(meth)) : NULL;
+        if (he) {
+            GV *const gv = (GV *)HeVAL(he);
+            if (SvTYPE(gv) == SVt_PVGV && isGV_with_GP(gv) && GvCV(gv)
+                && (!GvCVGEN(gv) || GvCVGEN(gv) == ZN_sub_generation + HvMROMETA(stash)->cache_gen)) {
+                dSP;
+                XPUSHs((SV *)GvCV(gv));
+                RETURN;
+            }
+        }
+    }
     const U32 hash = SvIsCOW_shared_hash(meth) ? SvSHARED_HASH(meth) : 0;
     SV *const cv = S_method_common(meth, &hash);
     dSP;
