@@ -35,6 +35,7 @@ extern HV *ZN_custom_op_descs;
 int Zarn_runops_standard(void);
 void Zarn_fuse_operands(OP *o);
 void Zarn_fuse_call_ops(OP *o);
+void Zarn_fuse_elements(OP *o);
 OP *Zarn_pp_iter_and(void);
 
 /* The ops a grammar action builds and frees while it runs.  A die in the

@@ -1256,6 +1256,10 @@ void Zarn_fuse_operands(OP *o)
             kid->op_ppaddr = o->op_type == OP_PREINC ? S_fused_incdec<true> : S_fused_incdec<false>;
         return;
     }
+    case OP_AELEM:
+    case OP_SASSIGN:
+        Zarn_fuse_elements(o);
+        return;
     default:
         return;
     }

@@ -10,7 +10,7 @@
 option(ZARN_HOT_O3 "Build the hot interpreter units at -O3" ON)
 option(ZARN_LTO "Link-time optimisation of the core and the program" OFF)
 
-set(ZARN_HOT_UNITS run.cpp pp_num.cpp pp_hot.cpp pp_ctl.cpp pp.cpp pp_sub.cpp
+set(ZARN_HOT_UNITS run.cpp pp_num.cpp pp_elem.cpp pp_hot.cpp pp_ctl.cpp pp.cpp pp_sub.cpp
   sv.cpp sv_edit.cpp sv_conv.cpp scope.cpp av.cpp hv.cpp)
 string(TOUPPER "${CMAKE_BUILD_TYPE}" zarn_build_type)
 if(ZARN_HOT_O3 AND NOT ZARN_ASAN AND NOT ZARN_FUZZ

@@ -1,0 +1,226 @@
+/* pp_elem.cpp: array element fetches and scalar assignments run as one
+ * step.
+ *
+ * The peephole pass points the first op of a chain reaching an array
+ * element (a lexical or package array, or a reference in a lexical or on
+ * the stack, then a constant or lexical subscript) at a runner that finds
+ * an existing element of a plain array in place and goes on after the
+ * element op.  A store into such an element and the assignment to a
+ * lexical (`my $x = ...`, `$x = ...`) copy a plain number in place.  The
+ * ops keep their types and links, so a walk of the tree sees no
+ * difference; whatever is not plain runs the ops as ever, from the first
+ * of the chain, which has changed nothing by then.
+ */
+#include "zarn.h"
+#include "op_int.h"
+
+/* where the array comes from, and the subscript */
+enum { S_HEAD_PADAV, S_HEAD_PADSV, S_HEAD_STACK, S_HEAD_GV };
+enum { S_IX_CONST, S_IX_PAD };
+
+/* The copy sv_setsv makes of a plain number (or of a bodyless integer,
+ * reference or undef) into a plain scalar that already has room for it,
+ * and the assignment's work around it: nothing to taint, no magic to run
+ * on either side, no value to release.  False when the case is not this. */
+static inline __attribute__((always_inline)) bool S_store_plain(SV *target, SV *value)
+{
+    if (target == value)
+        return true;    /* the assignment copies nothing then */
+    if (ZN_tainting)
+        return false;
+    const U32 tf = SvFLAGS(target), vf = SvFLAGS(value);
+    if (tf & (SVf_THINKFIRST | SVf_OOK | SVs_GMG | SVs_SMG | SVs_RMG))
+        return false;
+    const U32 tt = tf & SVTYPEMASK, vt = vf & SVTYPEMASK;
+    if (vt == SVt_IV)
+        return Zarn_sv_setsv_bodyless(target, value);
+    if (vf & (SVp_POK | SVf_ROK | SVs_GMG | SVs_SMG | SVs_RMG))
+        return false;
+    const U32 kept = tf & ~(U32)(SVf_OK | SVf_IVisUV | SVf_UTF8);
+    if (vt == SVt_NV) {
+        if (!(vf & SVf_NOK) || (tt != SVt_NV && tt != SVt_PVNV))
+            return false;
+        SvNV_set(target, SvNVX(value));
+        SvFLAGS(target) = kept | SVf_NOK | SVp_NOK;
+        return true;
+    }
+    if ((vt != SVt_PVIV && vt != SVt_PVNV) || !(vf & (SVp_IOK | SVp_NOK))
+        || (tt != SVt_PVIV && tt != SVt_PVNV) || tt < vt)
+        return false;
+    SvFLAGS(target) = kept | (vf & (SVf_IOK | SVp_IOK | SVf_IVisUV | SVf_NOK | SVp_NOK));
+    if (vf & SVp_IOK)
+        SvIV_set(target, SvIVX(value));
+    if (vf & SVp_NOK)
+        SvNV_set(target, SvNVX(value));
+    return true;
+}
+
+/* the array a plain reference points to, an object's without overloading
+ * too; none when the reference could vivify or run magic */
+static inline AV *S_plain_av_ref(SV *sv)
+{
+    if ((SvFLAGS(sv) & (SVf_ROK | SVs_GMG)) != SVf_ROK)
+        return NULL;
+    SV *const c = SvRV(sv);
+    const U32 cf = SvFLAGS(c);
+    if ((cf & SVTYPEMASK) != SVt_PVAV || (cf & (SVs_OBJECT | SVf_AMAGIC)) == (SVs_OBJECT | SVf_AMAGIC))
+        return NULL;
+    return (AV *)c;
+}
+
+template <int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
+{
+    OP *const head = ZN_op;
+    SV **sp = ZN_stack_sp;
+    AV *av;
+    OP *ixop;
+    switch (HEAD) {
+    case S_HEAD_PADAV:
+        av = (AV *)ZN_curpad[head->op_targ];
+        ixop = head->op_next;
+        break;
+    case S_HEAD_PADSV:
+        av = S_plain_av_ref(ZN_curpad[head->op_targ]);
+        ixop = head->op_next->op_next;
+        break;
+    case S_HEAD_STACK:
+        av = S_plain_av_ref(*sp);
+        ixop = head->op_next;
+        break;
+    default: {
+        GV *const gv = cGVOPx_gv(head);
+        av = SvTYPE(gv) == SVt_PVGV && isGV_with_GP(gv) ? GvAV(gv) : NULL;
+        ixop = head->op_next->op_next;
+        break;
+    }
+    }
+    if (!av || (SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG)) || AvREIFY(av))
+        return ZN_ppaddr[head->op_type]();
+    SV *const esv = IX == S_IX_CONST ? cSVOPx_sv(ixop) : ZN_curpad[ixop->op_targ];
+    if ((SvFLAGS(esv) & (SVf_IOK | SVs_GMG)) != SVf_IOK)
+        return ZN_ppaddr[head->op_type]();
+    const IV i = SvIVX(esv);
+    if (i < 0 || i > AvFILLp(av) || (ZN_curcop && (CopHINTS_get(ZN_curcop) & HINT_ARYBASE_USED)))
+        return ZN_ppaddr[head->op_type]();
+    SV *const sv = AvARRAY(av)[i];
+    OP *const aelem = ixop->op_next;
+    if (!sv || sv == &ZN_sv_undef || SvIS_FREED(sv))
+        return ZN_ppaddr[head->op_type]();
+    if (aelem->op_flags & OPf_MOD) {
+        /* a defined value without get-magic has nothing to vivify */
+        if ((aelem->op_private & OPpDEREF) && (!SvOK(sv) || SvGMAGICAL(sv)))
+            return ZN_ppaddr[head->op_type]();
+    } else if (SvGMAGICAL(sv)) {
+        return ZN_ppaddr[head->op_type]();
+    }
+    if (HEAD == S_HEAD_STACK)
+        --sp;           /* the reference gives way to the element */
+    if (STORE && S_store_plain(sv, *sp)) {
+        *sp = sv;
+        ZN_stack_sp = sp;
+        return aelem->op_next->op_next;
+    }
+    if (HEAD != S_HEAD_STACK)
+        EXTEND(sp, 1);
+    *++sp = sv;
+    ZN_stack_sp = sp;
+    return aelem->op_next;
+}
+
+/* the lexical a scalar assignment stores into, introduced first as its
+ * op would */
+template <bool INTRO> static OP *S_padsv_assign(void)
+{
+    OP *const pad = ZN_op;
+    SV **sp = ZN_stack_sp;
+    const PADOFFSET po = pad->op_targ;
+    if (INTRO)
+        SAVECLEARSV(ZN_curpad[po]);
+    SV *const target = ZN_curpad[po];
+    if (S_store_plain(target, *sp)) {
+        *sp = target;
+        return pad->op_next->op_next;
+    }
+    EXTEND(sp, 1);
+    *++sp = target;
+    ZN_stack_sp = sp;
+    return pad->op_next;
+}
+
+ZN_START_EXTERN_C
+
+static bool S_default_run(const OP *o)
+{
+    return o && o->op_ppaddr == ZN_ppaddr[o->op_type] && o->op_next;
+}
+
+/* a scalar assignment that copies its value into its last operand */
+static bool S_plain_sassign(const OP *o)
+{
+    return o->op_type == OP_SASSIGN && S_default_run(o) && (o->op_flags & OPf_KIDS)
+        && !(o->op_private & (OPpASSIGN_BACKWARDS | OPpASSIGN_CV_TO_GV))
+        && cBINOPx(o)->op_first && cBINOPx(o)->op_first != cBINOPx(o)->op_last;
+}
+
+#define S_ELEM_RUNNERS(h) \
+    { { S_elem_run<h, S_IX_CONST, false>, S_elem_run<h, S_IX_CONST, true> }, \
+      { S_elem_run<h, S_IX_PAD, false>, S_elem_run<h, S_IX_PAD, true> } }
+
+void Zarn_fuse_elements(OP *o)
+{
+    static const Zarn_ppaddr_t runners[4][2][2] = {
+        S_ELEM_RUNNERS(S_HEAD_PADAV), S_ELEM_RUNNERS(S_HEAD_PADSV),
+        S_ELEM_RUNNERS(S_HEAD_STACK), S_ELEM_RUNNERS(S_HEAD_GV),
+    };
+    if (o->op_type == OP_SASSIGN) {
+        /* `my $x = shift` has a runner of its own, which wants the
+         * lexical's op as it is */
+        OP *const pad = cBINOPx(o)->op_last;
+        if (S_plain_sassign(o) && cBINOPx(o)->op_first->op_type != OP_SHIFT
+            && pad->op_type == OP_PADSV && S_default_run(pad) && pad->op_next == o
+            && !(pad->op_private & (OPpDEREF | OPpPAD_STATE)))
+            pad->op_ppaddr = (pad->op_flags & OPf_MOD) && (pad->op_private & OPpLVAL_INTRO)
+                ? S_padsv_assign<true> : S_padsv_assign<false>;
+        return;
+    }
+    if (o->op_type != OP_AELEM || !S_default_run(o) || !(o->op_flags & OPf_KIDS)
+        || (o->op_private & (OPpLVAL_INTRO | OPpMAYBE_LVSUB)))
+        return;
+    OP *const cont = cBINOPx(o)->op_first;
+    OP *const ix = cBINOPx(o)->op_last;
+    if (!cont || cont->op_sibling != ix || !S_default_run(ix) || ix->op_next != o
+        || !S_default_run(cont) || cont->op_next != ix || !(cont->op_flags & OPf_REF)
+        || (cont->op_private & OPpLVAL_INTRO))
+        return;
+    int ixk;
+    if (ix->op_type == OP_CONST)
+        ixk = S_IX_CONST;
+    else if (ix->op_type == OP_PADSV && !(ix->op_private & (OPpLVAL_INTRO | OPpDEREF)))
+        ixk = S_IX_PAD;
+    else
+        return;
+    int head;
+    OP *first = cont;
+    if (cont->op_type == OP_PADAV) {
+        head = S_HEAD_PADAV;
+    } else if (cont->op_type == OP_RV2AV && (cont->op_flags & OPf_KIDS)) {
+        OP *const k = cUNOPx(cont)->op_first;
+        head = S_HEAD_STACK;
+        if (k && S_default_run(k) && k->op_next == cont) {
+            if (k->op_type == OP_PADSV && !(k->op_private & OPpLVAL_INTRO)) {
+                head = S_HEAD_PADSV;
+                first = k;
+            } else if (k->op_type == OP_GV) {
+                head = S_HEAD_GV;
+                first = k;
+            }
+        }
+    } else {
+        return;
+    }
+    OP *const as = o->op_next;
+    const bool store = (o->op_flags & OPf_MOD) && S_plain_sassign(as) && cBINOPx(as)->op_last == o;
+    first->op_ppaddr = runners[head][ixk][store];
+}
+
+ZN_END_EXTERN_C
