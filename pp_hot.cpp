@@ -578,9 +578,9 @@ OP *Zarn_pp_aelemfast(void)
         ? (AV *)ZN_curpad[ZN_op->op_targ] : GvAVn(cGVOP_gv);
     const bool lval = (ZN_op->op_flags & OPf_MOD) != 0;
     const I32 key = (I32)ZN_op->op_private;
-    if (!(SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG)) && !AvREIFY(av) && key >= 0
-        && key <= AvFILLp(av)) {
-        /* an element that is there, of a plain array */
+    if (!(SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG)) && key >= 0 && key <= AvFILLp(av)) {
+        /* an element that is there, of a plain array or of @_ (a freed one
+         * of @_ is the general fetch's) */
         SV *const sv = AvARRAY(av)[key];
         if (sv && sv != &ZN_sv_undef && !SvIS_FREED(sv) && (lval || !SvGMAGICAL(sv))) {
             XPUSHs(sv);

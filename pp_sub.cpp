@@ -655,11 +655,12 @@ OP *Zarn_pp_return(void)
 
 /* ---- arguments into new lexicals ---- */
 
-/* `my ($a, $b, ...) = @_;` as a statement, run from its first pushmark
- * instead of its seven or more ops.  With a plain @_, values without
- * get-magic and targets that neither hold a reference nor carry magic,
- * no code can run during the copies, so doing the saves of the targets
- * in order and then the copies in order is what the ops do.  Anything
+/* `my ($a, $b, ...) = @_;` (or `my ($a, @rest) = @_;`) as a statement,
+ * run from its first pushmark instead of its seven or more ops.  With a
+ * plain @_, values without get-magic, scalar targets that neither hold a
+ * reference nor carry magic and an empty plain array, no code can run
+ * during the copies, so each save may go with its copy: the saves and
+ * the copies are still made in the order the ops make them.  Anything
  * else runs the ops themselves. */
 static OP *S_pp_args_to_lexicals(void)
 {
@@ -677,10 +678,19 @@ static OP *S_pp_args_to_lexicals(void)
                 || SvTYPE(t) > SVt_PVMG || (count < n && ary[count] && SvGMAGICAL(ary[count])))
                 goto general;
         }
-        /* no copy can run code or fail, so each save may go with its copy */
-        SSCHECK(2 * count);
+        AV *const rest = o->op_type == OP_PADAV ? (AV *)ZN_curpad[o->op_targ] : NULL;
+        if (rest) {
+            if ((SvFLAGS(rest) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY)) || !AvREAL(rest)
+                || AvFILLp(rest) >= 0)
+                goto general;
+            for (I32 k = count; k < n; k++)
+                if (ary[k] && SvGMAGICAL(ary[k]))
+                    goto general;
+        }
+        const I32 saves = count + (rest != NULL);
+        SSCHECK(2 * saves);
         ANY *ss = ZN_savestack + ZN_savestack_ix;
-        ZN_savestack_ix += 2 * count;
+        ZN_savestack_ix += 2 * saves;
         ZN_delaymagic = 0;
         o = first;
         for (I32 k = 0; k < count; k++, o = o->op_next, ss += 2) {
@@ -695,6 +705,21 @@ static OP *S_pp_args_to_lexicals(void)
                 if (SvSMAGICAL(t))
                     Zarn_mg_set(t);
             }
+        }
+        if (rest) {
+            ss[0].any_long = (long)o->op_targ;
+            ss[1].any_i32 = SAVEt_CLEARSV;
+            SvPADSTALE_off(rest);
+            Zarn_av_clear(rest);
+            if (n > count) {
+                Zarn_av_extend(rest, n - count - 1);
+                SV **const dst = AvARRAY(rest);
+                for (I32 k = count; k < n; k++) {
+                    dst[k - count] = ary[k] ? Zarn_newSVsv(ary[k]) : Zarn_newSV(0);
+                    AvFILLp(rest) = k - count;
+                }
+            }
+            o = o->op_next;
         }
         ZN_tainted = FALSE;
         return o->op_next;
@@ -777,9 +802,18 @@ void Zarn_fuse_call_ops(OP *o)
             || rv2av->op_next != lmark || !lmark->op_sibling)
             return;
         OP *prev = lmark;
-        for (OP *kid = lmark->op_sibling; kid; prev = kid, kid = kid->op_sibling)
-            if (!S_is_new_lexical(kid) || prev->op_next != kid)
+        for (OP *kid = lmark->op_sibling; kid; prev = kid, kid = kid->op_sibling) {
+            if (prev->op_next != kid)
                 return;
+            /* scalars, then at most one array last */
+            if (kid->op_type == OP_PADAV && !kid->op_sibling) {
+                if ((kid->op_private & (OPpLVAL_INTRO | OPpPAD_STATE)) != OPpLVAL_INTRO
+                    || !(kid->op_flags & OPf_REF) || kid->op_ppaddr != ZN_ppaddr[OP_PADAV])
+                    return;
+            } else if (!S_is_new_lexical(kid)) {
+                return;
+            }
+        }
         if (prev->op_next != o)
             return;
         rmark->op_ppaddr = S_pp_args_to_lexicals;

@@ -108,3 +108,42 @@ sub fh { my ($h, $r, $c) = @_; return (ref(\$h), ref $r, $c) }
 show(fh(*STDOUT, [1], 42));
 sub mod { my ($a) = @_; $a = 1; return $a }
 show(mod(5), mod("const"));
+
+# elements of @_ by constant index: aliases, holes, freed and missing ones
+sub elems { $_[0] .= "+"; return (defined $_[1] ? $_[1] : "u", defined $_[3] ? "d" : "u", scalar @_) }
+my $e = "e";
+show(elems($e, 2), $e);
+sub hole { $#_ = 2; return (defined $_[1] ? "d" : "u", defined $_[2] ? "d" : "u") }
+show(hole(1));
+our @pkg = (1, 2);
+sub freed { @pkg = (); return defined $_[0] ? "kept $_[0]" : "gone" }
+show(freed($pkg[0]));
+sub write_far { $_[2] = "far"; return scalar @_ }
+my @w = (1);
+show(write_far(@w), scalar @w);
+
+# a trailing array takes copies of the rest
+sub rest { my ($a, @r) = @_; $r[0] .= "!" if @r; push @log, scalar(@r); return ($a, @r) }
+my @src = ("s0", "s1", "s2");
+show(rest(@src), "@src");
+show(rest("only"));
+show(rest());
+sub rest_holes { $#_ = 3; my ($a, @r) = @_; return (scalar(@r), map { defined $_ ? $_ : "u" } @r) }
+show(rest_holes(1, 2));
+sub all_rest { my (@all) = @_; $all[0] = "c"; return scalar @all }
+show(all_rest($e, 1), $e);
+show(rest($t1, $t2, $t1));
+my @keep_rest;
+sub keep_rest { my ($n, @r) = @_; push @keep_rest, \@r; return $n ? keep_rest($n - 1, @r, $n) : scalar @r }
+show(keep_rest(3), map { scalar @$_ } @keep_rest);
+sub rest_again {
+    my $i = 0;
+  R: my ($x, @r) = @_;
+    push @log, "r@r";
+    if ($i++ < 1) { @_ = (1, 5, 6); goto R }
+    return scalar @r;
+}
+show(rest_again(0, 7));
+sub rest_objs { my ($a, @r) = @_; push @log, "body"; return }
+rest_objs(1, Obj->new("r1"), Obj->new("r2"));
+show("objs");
