@@ -311,6 +311,18 @@ static HV *S_require_tie_mod(GV *gv, char varname, SV *namesv, const char *methn
 /* ------------------------------------------------------------------ */
 /* stashes                                                             */
 
+/* Names a stash on first use. Stashes are found by the bytes of their
+ * names, so a UTF-8 spelling of a name first met without the flag marks
+ * it UTF-8 from then on. */
+static void S_name_stash(HV *stash, const char *name, U32 len, I32 flags)
+{
+    if (!HvNAME_get(stash))
+        Zarn_hv_name_set(stash, name, len, (U32)flags & SVf_UTF8);
+    else if ((flags & SVf_UTF8) && !HvNAMEUTF8(stash) && HvNAMELEN_get(stash) == (I32)len
+             && memEQ(HvNAME_get(stash), name, len))
+        Zarn_hv_name_set(stash, name, len, SVf_UTF8);
+}
+
 HV *Zarn_gv_stashpvn(const char *name, U32 namelen, I32 flags)
 {
     char smallbuf[128];
@@ -334,8 +346,7 @@ HV *Zarn_gv_stashpvn(const char *name, U32 namelen, I32 flags)
     if (!GvHV(tmpgv))
         GvHV(tmpgv) = Zarn_newHV();
     stash = GvHV(tmpgv);
-    if (!HvNAME_get(stash))
-        Zarn_hv_name_set(stash, name, namelen, 0);
+    S_name_stash(stash, name, namelen, flags);
     return stash;
 }
 
@@ -348,7 +359,7 @@ HV *Zarn_gv_stashsv(SV *sv, I32 flags)
 {
     STRLEN len;
     const char *const ptr = SvPV_const(sv, len);
-    return Zarn_gv_stashpvn(ptr, (U32)len, flags);
+    return Zarn_gv_stashpvn(ptr, (U32)len, flags | (SvUTF8(sv) ? SVf_UTF8 : 0));
 }
 
 GV *Zarn_gv_fetchpv(const char *nambeg, I32 add, I32 sv_type)
@@ -462,8 +473,7 @@ GV *Zarn_gv_fetchpvn_flags(const char *nambeg, STRLEN full_len, I32 flags, I32 s
 
                     if (!(stash = GvHV(gv)))
                         stash = GvHV(gv) = Zarn_newHV();
-                    if (!HvNAME_get(stash))
-                        Zarn_hv_name_set(stash, start, (U32)(name_cursor - start), 0);
+                    S_name_stash(stash, start, (U32)(name_cursor - start), flags);
                 }
 
                 if (*name_cursor == ':')
@@ -878,6 +888,9 @@ void Zarn_gv_fullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain)
         Zarn_sv_catpvn_flags(sv, "::", 2, SV_GMAGIC);
     }
     Zarn_sv_catpvn_flags(sv, GvNAME(gv), (STRLEN)GvNAMELEN(gv), SV_GMAGIC);
+    /* a UTF-8 package name makes the whole name UTF-8, when it reads as such */
+    if (HvNAMEUTF8(hv) && !SvUTF8(sv) && Zarn_is_utf8_string((const U8 *)SvPVX(sv), SvCUR(sv)))
+        SvUTF8_on(sv);
 }
 
 void Zarn_gv_efullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain)

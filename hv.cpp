@@ -1073,23 +1073,36 @@ extern "C" void Zarn_hv_eiter_set(HV *hv, HE *eiter)
 extern "C" void Zarn_hv_name_set(HV *hv, const char *name, U32 len, U32 flags)
 {
     struct xpvhv_aux *iter;
-    U32 hash;
+    HEK *old = NULL;
     if (len > I32_MAX)
         Zarn_croak("panic: hv name too long (%lu)", (unsigned long)len);
     if (SvOOK(hv)) {
         iter = HvAUX(hv);
-        if (iter->xhv_name)
-            S_unshare_hek_or_pvn(iter->xhv_name, NULL, 0, 0);
+        old = iter->xhv_name;
     } else {
         if (name == NULL)
             return;
         iter = S_hv_auxinit(hv);
     }
     if (name) {
+        /* the name keeps its bytes (stashes are found by them) and only
+         * records whether they are UTF-8; a pure ASCII name never is */
+        int kflags = 0;
+        U32 hash;
+        if (flags & SVf_UTF8) {
+            for (U32 i = 0; i < len; i++)
+                if ((U8)name[i] >= 0x80) {
+                    kflags = HVhek_UTF8;
+                    break;
+                }
+        }
         ZARN_HASH(hash, name, len);
-        iter->xhv_name = Zarn_share_hek(name, (I32)len, hash);
+        /* shared before the old one goes: the new name may be its text */
+        iter->xhv_name = S_share_hek_flags(name, (I32)len, hash, kflags);
     } else
         iter->xhv_name = NULL;
+    if (old)
+        S_unshare_hek_or_pvn(old, NULL, 0, 0);
 }
 
 extern "C" AV **Zarn_hv_backreferences_p(HV *hv)
@@ -1482,8 +1495,7 @@ extern "C" void Zarn_hv_undef(HV *hv)
     S_hfreeentries(hv);
     if ((name = HvNAME_HEK(hv))) {
         if (ZN_stashcache)
-            (void)Zarn_hv_common(ZN_stashcache, NULL, HEK_KEY(name), HEK_LEN(name),
-                                 HEK_UTF8(name) ? HVhek_UTF8 : 0,
+            (void)Zarn_hv_common(ZN_stashcache, NULL, HEK_KEY(name), HEK_LEN(name), 0,
                                  HV_ACT_DELETE | G_DISCARD, NULL, 0);
         Zarn_hv_name_set(hv, NULL, 0, 0);
     }

@@ -126,9 +126,19 @@ AV *Zarn_mro_get_linear_isa(HV *stash)
     return meta->mro_which->resolve(stash, 0);
 }
 
+/* the set is keyed by the bytes of the names, as stashes are */
 static void S_isa_add(HV *set, SV *name)
 {
-    (void)Zarn_hv_common(set, name, NULL, 0, 0, HV_FETCH_ISSTORE, &ZN_sv_undef, 0);
+    STRLEN len;
+    const char *const pv = SvPV_const(name, len);
+    (void)Zarn_hv_common(set, NULL, pv, len, 0, HV_FETCH_ISSTORE, &ZN_sv_undef, 0);
+}
+
+static bool S_isa_has(HV *set, SV *name)
+{
+    STRLEN len;
+    const char *const pv = SvPV_const(name, len);
+    return Zarn_hv_common(set, NULL, pv, len, 0, HV_FETCH_ISEXISTS, NULL, 0) != NULL;
 }
 
 static HV *S_new_isa_set(void)
@@ -159,7 +169,7 @@ static AV *S_mro_get_linear_isa_dfs(HV *stash, U32 level)
 
     /* temporaries until the end, so a croak half way stores nothing */
     AV *const retval = (AV *)Zarn_sv_2mortal((SV *)Zarn_newAV());
-    Zarn_av_push(retval, Zarn_newSVpvn(stashname, stashname_len));
+    Zarn_av_push(retval, Zarn_newSVhek(HvNAME_HEK(stash)));
 
     SV **const gvp = Zarn_hv_fetch(stash, "ISA", 3, FALSE);
     AV *const av = (gvp && isGV_with_GP(*gvp) && GvGP((GV *)*gvp)) ? GvAV((GV *)*gvp) : NULL;
@@ -205,7 +215,7 @@ static AV *S_mro_get_linear_isa_dfs(HV *stash, U32 level)
             SV **names = subrv ? AvARRAY(subrv) : (SV **)&svp[-1];
             while (n--) {
                 SV *const name = *names++;
-                if (Zarn_hv_common(stored, name, NULL, 0, 0, HV_FETCH_ISEXISTS, NULL, 0))
+                if (S_isa_has(stored, name))
                     continue;
                 S_isa_add(stored, name);
                 SV *const copy = Zarn_newSVsv(name);
@@ -311,14 +321,14 @@ void Zarn_mro_isa_changed_in(HV *stash)
     if (!ZN_isarev)
         return;
     for (I32 i = 1; i <= AvFILLp(linear); i++) {
-        SV *const name = AvARRAY(linear)[i];
-        HE *const he = Zarn_hv_fetch_ent(ZN_isarev, name, TRUE, 0);
-        SV *const slot = HeVAL(he);
-        if (SvTYPE(slot) != SVt_PVHV) {
-            SvREFCNT_dec(slot);
-            HeVAL(he) = (SV *)Zarn_newHV();
+        STRLEN namelen;
+        const char *const name = SvPV_const(AvARRAY(linear)[i], namelen);
+        SV **const slot = Zarn_hv_fetch(ZN_isarev, name, (I32)namelen, TRUE);
+        if (SvTYPE(*slot) != SVt_PVHV) {
+            SvREFCNT_dec(*slot);
+            *slot = (SV *)Zarn_newHV();
         }
-        HV *const mroisarev = (HV *)HeVAL(he);
+        HV *const mroisarev = (HV *)*slot;
         (void)Zarn_hv_common(mroisarev, NULL, stashname, stashname_len, 0, HV_FETCH_ISSTORE,
                              &ZN_sv_yes, 0);
         if (isarev) {
@@ -544,23 +554,34 @@ GV *Zarn_gv_fetchmethod_flags(HV *stash, const char *name, U32 flags)
         else if (autoload)
             gv = Zarn_gv_autoload4(ostash, name, (STRLEN)(nend - name), TRUE);
         if (!gv && do_croak) {
+            /* the names as values, so that UTF-8 ones stay characters */
+            SV *const methsv = Zarn_sv_2mortal(Zarn_newSVpvn(name, (STRLEN)(nend - name)));
+            if (flags & SVf_UTF8)
+                SvUTF8_on(methsv);
             if (stash) {
-                Zarn_croak("Can't locate object method \"%s\" via package \"%.*s\"", name,
-                           (int)HvNAMELEN_get(stash), HvNAME_get(stash) ? HvNAME_get(stash) : "");
+                SV *const pkgsv = Zarn_sv_2mortal(Zarn_newSVhek(HvNAME_HEK(stash)));
+                if (!SvOK(pkgsv))
+                    Zarn_sv_setpvn(pkgsv, "", 0);
+                Zarn_croak("Can't locate object method \"%-p\" via package \"%-p\"",
+                           methsv, pkgsv);
             } else {
-                const char *pkg;
-                STRLEN pkglen;
+                SV *pkgsv;
                 if (nsplit) {
-                    pkg = origname;
-                    pkglen = (STRLEN)(nsplit - origname);
+                    pkgsv = Zarn_sv_2mortal(Zarn_newSVpvn(origname, (STRLEN)(nsplit - origname)));
+                    if (flags & SVf_UTF8)
+                        SvUTF8_on(pkgsv);
+                } else if (error_report) {
+                    STRLEN pkglen;
+                    const char *const pkg = SvPV_const(error_report, pkglen);
+                    pkgsv = Zarn_sv_2mortal(Zarn_newSVpvn(pkg, pkglen));
+                    if (SvUTF8(error_report))
+                        SvUTF8_on(pkgsv);
                 } else {
-                    pkg = error_report ? SvPV_const(error_report, pkglen) : "";
-                    if (!error_report)
-                        pkglen = 0;
+                    pkgsv = Zarn_sv_2mortal(Zarn_newSVpvn("", 0));
                 }
-                Zarn_croak("Can't locate object method \"%s\" via package \"%.*s\""
-                           " (perhaps you forgot to load \"%.*s\"?)",
-                           name, (int)pkglen, pkg, (int)pkglen, pkg);
+                Zarn_croak("Can't locate object method \"%-p\" via package \"%-p\""
+                           " (perhaps you forgot to load \"%-p\"?)",
+                           methsv, pkgsv, pkgsv);
             }
         }
     } else if (autoload) {

@@ -398,8 +398,8 @@ OP *Zarn_pp_ref(void)
         XPUSHs(&ZN_sv_no);
         RETURN;
     }
-    const char *const pv = Zarn_sv_reftype(SvRV(sv), TRUE);
-    XPUSHp(pv, strlen(pv));
+    Zarn_sv_ref(TARG, SvRV(sv), TRUE);
+    XPUSHTARG;
     RETURN;
 }
 
@@ -421,7 +421,7 @@ OP *Zarn_pp_bless(void)
             ptr = "main";
             len = 4;
         }
-        stash = Zarn_gv_stashpvn(ptr, (U32)len, GV_ADD);
+        stash = Zarn_gv_stashpvn(ptr, (U32)len, GV_ADD | (SvUTF8(ssv) && len ? SVf_UTF8 : 0));
     }
     PUTBACK;
     (void)Zarn_sv_bless(TOPs, stash);

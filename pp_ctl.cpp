@@ -1124,13 +1124,15 @@ OP *Zarn_pp_caller(void)
         } else {
             dTARGET;
             Zarn_sv_setpv(targ, pkg);
+            if (HvNAMEUTF8(stash))
+                SvUTF8_on(targ);
             PUSHs(targ);
         }
         RETURN;
     }
 
     EXTEND(sp, 11);
-    PUSHs(pkg ? Zarn_sv_2mortal(Zarn_newSVpv(pkg, 0)) : &ZN_sv_undef);
+    PUSHs(pkg ? Zarn_sv_2mortal(Zarn_newSVhek(HvNAME_HEK(stash))) : &ZN_sv_undef);
     SV *const file = cop ? CopFILESV(cop) : NULL;
     PUSHs(file ? Zarn_sv_mortalcopy(file) : &ZN_sv_undef);
     mPUSHi(cop ? CopLINE(cop) : 0);

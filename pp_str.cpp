@@ -298,7 +298,8 @@ OP *Zarn_pp_length(void)
     dTARGET;
     SV *const sv = TOPs;
 
-    if (SvGMAGICAL(sv) || S_overloaded(sv)) {
+    /* a glob learns whether its name is UTF-8 only as it is stringified */
+    if (SvGMAGICAL(sv) || S_overloaded(sv) || isGV_with_GP(sv)) {
         SvGETMAGIC(sv);
         if (!SvOK(sv) && !SvROK(sv)) {
             Zarn_sv_setsv_flags(targ, &ZN_sv_undef, 0);

@@ -899,8 +899,9 @@ static SV *S_method_common(SV *meth, const U32 *hashp)
         STRLEN packlen;
         const char *const packname = SvPV_nomg(sv, packlen);
         if (packlen && ZN_stashcache) {
-            SV **const he = Zarn_hv_fetch(ZN_stashcache, packname,
-                                          SvUTF8(sv) ? -(I32)packlen : (I32)packlen, 0);
+            /* by bytes, as stashes are: a UTF-8 key would be stored
+             * downgraded and meet the Latin-1 spelling's stash */
+            SV **const he = Zarn_hv_fetch(ZN_stashcache, packname, (I32)packlen, 0);
             if (he) {
                 stash = INT2PTR(HV *, SvIV(*he));
                 goto fetch;
@@ -918,9 +919,9 @@ static SV *S_method_common(SV *meth, const U32 *hashp)
         if (!S_can_start_ident(packname, packlen, SvUTF8(sv) != 0))
             Zarn_croak("Can't call method \"%-p\" %s", meth,
                        "without a package or object reference");
-        stash = Zarn_gv_stashpvn(packname, (U32)packlen, 0);
+        stash = Zarn_gv_stashpvn(packname, (U32)packlen, SvUTF8(sv) ? SVf_UTF8 : 0);
         if (stash && ZN_stashcache)
-            Zarn_hv_store(ZN_stashcache, packname, SvUTF8(sv) ? -(I32)packlen : (I32)packlen,
+            Zarn_hv_store(ZN_stashcache, packname, (I32)packlen,
                           Zarn_newSViv(PTR2IV(stash)), 0);
         goto fetch;
     }
@@ -952,7 +953,8 @@ fetch:
             }
         }
     }
-    GV *const gv = Zarn_gv_fetchmethod_flags(stash ? stash : (HV *)sv, name, 0x300);
+    GV *const gv = Zarn_gv_fetchmethod_flags(stash ? stash : (HV *)sv, name,
+                                             0x300 | (SvUTF8(meth) ? SVf_UTF8 : 0));
     if (gv && SvTYPE(gv) == SVt_PVGV && isGV_with_GP(gv))
         return (SV *)GvCV(gv);
     return (SV *)gv;

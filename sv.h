@@ -688,6 +688,8 @@ extern const struct body_details ZN_fake_rv_body;
 #define HvNAMELEN_get(hv) \
     ((SvOOK(hv) && HvAUX(hv)->xhv_name) ? HEK_LEN(HvAUX(hv)->xhv_name) : 0)
 #define HvNAME(hv)    HvNAME_get(hv)
+#define HvNAMEUTF8(hv) \
+    ((SvOOK(hv) && HvAUX(hv)->xhv_name) ? HEK_UTF8(HvAUX(hv)->xhv_name) : 0)
 #define HvAMAGIC(hv)  (SvFLAGS(hv) & SVf_AMAGIC)
 
 /* ---- globs ---- */
@@ -954,6 +956,7 @@ SV *Zarn_sv_setref_nv(SV *rv, const char *classname, NV nv);
 SV *Zarn_sv_setref_pvn(SV *rv, const char *classname, const char *pv, STRLEN n);
 SV *Zarn_sv_bless(SV *sv, HV *stash);
 const char *Zarn_sv_reftype(const SV *sv, int ob);
+SV *Zarn_sv_ref(SV *dst, const SV *sv, int ob);
 int Zarn_sv_isobject(SV *sv);
 int Zarn_sv_isa(SV *sv, const char *name);
 void Zarn_sv_unref_flags(SV *ref, U32 flags);

@@ -733,6 +733,11 @@ char *Zarn_sv_2pv_flags(SV *sv, STRLEN *lp, I32 flags)
         s += S_nv_text(SvNVX(sv), s, SvLEN(sv));
     } else if (isGV_with_GP(sv)) {
         SV *const buffer = S_glob_name(sv);
+        /* the caller reads the text's encoding from the glob itself */
+        if (SvUTF8(buffer))
+            SvUTF8_on(sv);
+        else
+            SvUTF8_off(sv);
         if (lp)
             *lp = SvCUR(buffer);
         return SvPVX(buffer);

@@ -40,6 +40,23 @@ const char *Zarn_sv_reftype(const SV *sv, int ob)
     }
 }
 
+/* The type name as a value: a class name keeps its UTF-8 flag. */
+SV *Zarn_sv_ref(SV *dst, const SV *sv, int ob)
+{
+    if (!dst)
+        dst = Zarn_sv_newmortal();
+    if (ob && SvOBJECT(sv) && SvSTASH(sv) && HvNAME_HEK(SvSTASH(sv))) {
+        const HEK *const name = HvNAME_HEK(SvSTASH(sv));
+        Zarn_sv_setpvn(dst, HEK_KEY(name), (STRLEN)HEK_LEN(name));
+        if (HEK_UTF8(name))
+            SvUTF8_on(dst);
+    } else {
+        const char *const type = Zarn_sv_reftype(sv, ob);
+        Zarn_sv_setpvn(dst, type, strlen(type));
+    }
+    return dst;
+}
+
 int Zarn_sv_isobject(SV *sv)
 {
     if (!sv)

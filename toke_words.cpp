@@ -907,10 +907,9 @@ reserved_word:
                                                 Zarn_newSVpvf("%ld", (long)CopLINE(ZN_curcop)));
         return S_term(s, TK_TERM);
     case KEY___PACKAGE__: {
-        const char *n = ZN_curstash ? HvNAME(ZN_curstash) : NULL;
+        const HEK *const n = ZN_curstash ? HvNAME_HEK(ZN_curstash) : NULL;
         p->lookahead_value.opval = Zarn_newSVOP(OP_CONST, 0,
-                                                n ? Zarn_newSVpvn_share(n, (I32)strlen(n), 0)
-                                                  : Zarn_newSVsv(&ZN_sv_undef));
+                                                n ? Zarn_newSVhek(n) : Zarn_newSVsv(&ZN_sv_undef));
         return S_term(s, TK_TERM);
     }
     case KEY___DATA__:

@@ -52,8 +52,12 @@ static HV *S_get_isa_hash(HV *stash)
         if (!meta->isa) {
             /* an algorithm that does not build the set */
             HV *const isa_hash = Zarn_newHV();
-            for (I32 i = 0; i <= AvFILLp(linear); i++)
-                (void)Zarn_hv_store_ent(isa_hash, AvARRAY(linear)[i], &ZN_sv_undef, 0);
+            /* keyed by the bytes of the names, as the lookup below is */
+            for (I32 i = 0; i <= AvFILLp(linear); i++) {
+                STRLEN len;
+                const char *const name = SvPV_const(AvARRAY(linear)[i], len);
+                (void)Zarn_hv_store(isa_hash, name, (I32)len, &ZN_sv_undef, 0);
+            }
             (void)Zarn_hv_store(isa_hash, "UNIVERSAL", 9, &ZN_sv_undef, 0);
             SvREADONLY_on(isa_hash);
             meta->isa = isa_hash;

@@ -614,9 +614,10 @@ void XS_UNIVERSAL_VERSION(CV *cv)
     if (items > 1) {
         SV *req = ST(1);
         if (undef) {
-            const char *const name = pkg ? HvNAME_get(pkg) : NULL;
-            if (name)
-                Zarn_croak("%s does not define $%s::VERSION--version check failed", name, name);
+            if (pkg && HvNAME_HEK(pkg)) {
+                SV *const name = Zarn_sv_2mortal(Zarn_newSVhek(HvNAME_HEK(pkg)));
+                Zarn_croak("%-p does not define $%-p::VERSION--version check failed", name, name);
+            }
             Zarn_croak("%s defines neither package nor VERSION--version check failed",
                        SvPVx_nolen_const(ST(0)));
         }
@@ -626,8 +627,8 @@ void XS_UNIVERSAL_VERSION(CV *cv)
             const bool dotted = Zarn_hv_exists((HV *)SvRV(req), "qv", 2);
             SV *const want = Zarn_sv_2mortal(dotted ? Zarn_vnormal(req) : Zarn_vstringify(req));
             SV *const have = Zarn_sv_2mortal(dotted ? Zarn_vnormal(sv) : Zarn_vstringify(sv));
-            Zarn_croak("%s version %-p required--this is only version %-p",
-                       HvNAME_get(pkg), want, have);
+            SV *const name = Zarn_sv_2mortal(Zarn_newSVhek(HvNAME_HEK(pkg)));
+            Zarn_croak("%-p version %-p required--this is only version %-p", name, want, have);
         }
     }
 

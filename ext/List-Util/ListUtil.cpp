@@ -311,8 +311,8 @@ static void XS_Scalar__Util_blessed(CV *cv)
         XSRETURN_UNDEF;
     dXSTARG;
     XSprePUSH;
-    const char *const name = Zarn_sv_reftype(SvRV(sv), TRUE);
-    PUSHp(name, strlen(name));
+    Zarn_sv_ref(targ, SvRV(sv), TRUE);
+    PUSHTARG;
     XSRETURN(1);
 }
 

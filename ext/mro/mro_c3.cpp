@@ -55,7 +55,7 @@ static AV *S_mro_get_linear_isa_c3(HV *stash, U32 level)
 
     /* built as a temporary, so that a croak in the merge leaks nothing */
     retval = (AV *)Zarn_sv_2mortal((SV *)Zarn_newAV());
-    Zarn_av_push(retval, Zarn_newSVpvn(stashname, stashname_len));
+    Zarn_av_push(retval, Zarn_newSVhek(HvNAME_HEK(stash)));
 
     if (isa && AvFILLp(isa) >= 0) {
         AV *const seqs = (AV *)Zarn_sv_2mortal((SV *)Zarn_newAV());
@@ -375,6 +375,8 @@ static void XS_mro__nextcan(CV *cv)
     const STRLEN stashname_len = (STRLEN)(subname - SvPVX_const(fqname)) >= 2
                                      ? (STRLEN)(subname - SvPVX_const(fqname)) - 2 : 0;
     SV *const stashname = Zarn_sv_2mortal(Zarn_newSVpvn(SvPVX_const(fqname), stashname_len));
+    if (SvUTF8(fqname))
+        SvUTF8_on(stashname);
 
     AV *const linear_av = S_mro_get_linear_isa_c3(selfstash, 0);
     SvREFCNT_inc_simple_void_NN((SV *)linear_av);   /* a change of @ISA below cannot free it */
