@@ -873,7 +873,7 @@ OP *Zarn_pp_rv2av(void)
         SV *const c = SvRV(sv);
         const U32 cf = SvFLAGS(c);
         if (RV_PLAIN(cf, SVt_PVAV)) {
-            if (op->op_flags & OPf_REF) {
+            if ((op->op_flags & OPf_REF) && !(op->op_private & OPpLVAL_INTRO)) {
                 *sp = c;
                 return op->op_next;
             }
@@ -901,7 +901,7 @@ OP *Zarn_pp_rv2hv(void)
     if (op->op_flags & OPf_REF) {
         if (SvROK(sv)) {
             SV *const c = SvRV(sv);
-            if (RV_PLAIN(SvFLAGS(c), SVt_PVHV)) {
+            if (RV_PLAIN(SvFLAGS(c), SVt_PVHV) && !(op->op_private & OPpLVAL_INTRO)) {
                 *sp = c;
                 return op->op_next;
             }
@@ -936,6 +936,10 @@ __attribute__((noinline)) static OP *S_rv2av_general(void)
         sv = SvRV(sv);
         if (SvTYPE(sv) != type)
             Zarn_croak("Not %s reference", an);
+        /* before the container is handed on: a list assignment to
+         * local @$ref would otherwise overwrite the referent for good */
+        if ((ZN_op->op_flags & OPf_MOD) && (ZN_op->op_private & OPpLVAL_INTRO))
+            Zarn_croak("Can't localize through a reference");
         if (ZN_op->op_flags & OPf_REF) {
             SETs(sv);
             RETURN;
@@ -946,8 +950,6 @@ __attribute__((noinline)) static OP *S_rv2av_general(void)
             SETs(sv);
             RETURN;
         }
-        if ((ZN_op->op_flags & OPf_MOD) && (ZN_op->op_private & OPpLVAL_INTRO))
-            Zarn_croak("Can't localize through a reference");
     } else if (SvTYPE(sv) != type) {
         GV *gv;
         if (!isGV_with_GP(sv)) {
