@@ -374,6 +374,13 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         S_setmagic(targ);
         return targ;
     }
+    /* a comparison of a double with no integer form and a number that has
+     * its integer form already (a loop bound): the integer step changes
+     * neither, and the doubles decide */
+    if (cmp && (fl & (SVf_NOK | SVf_POK | SVf_IOK | SVp_IOK | SVf_ROK | SVs_GMG)) == SVf_NOK
+        && (fr & (SVf_IOK | SVf_POK | SVf_ROK | SVs_GMG)) == SVf_IOK
+        && S_never_int(SvNVX(l)))
+        return boolSV(S_nv_truth(K, SvNVX(l), S_nv(r)));
     return NULL;
 }
 

@@ -82,6 +82,19 @@ for my $op (qw(< > <= >= == !=)) {
     }
 }
 
+# a comparison run again: the first run may give an operand its integer
+# form, and the later runs see the operands with it
+for my $op (qw(< > <= >= == !=)) {
+    my @lines;
+    for my $a (@values) {
+        for my $b (@values) {
+            push @lines, run("my (\$x, \$y) = ($a, $b)", "join '', map { \$x $op \$y ? 1 : 0 } 1 .. 3", '$x', '$y'),
+                run("my \$x = $a", "join '', map { \$x $op $b ? 1 : 0 } 1 .. 3", '$x');
+        }
+    }
+    group("$op run again", @lines);
+}
+
 # the assignment forms write into the left lexical
 for my $op (qw(+ - * / %)) {
     my (@lex, @const, @elem);
