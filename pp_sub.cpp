@@ -209,7 +209,8 @@ OP *Zarn_pp_entersub(void)
         && ZN_curpad)
         cx->blk_sub.rettarg = ZN_curpad[ZN_op->op_targ];
     CvDEPTH(cv)++;
-    if (CvDEPTH(cv) >= 2)
+    /* a depth reached before keeps its pad */
+    if (CvDEPTH(cv) >= 2 && CvDEPTH(cv) > AvFILLp(padlist))
         Zarn_pad_push(padlist, CvDEPTH(cv));
     SAVECOMPPAD();
     ZN_comppad = (PAD *)AvARRAY(padlist)[CvDEPTH(cv)];
