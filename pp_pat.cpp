@@ -252,6 +252,12 @@ play_it_again:
             XPUSHs(&ZN_sv_yes);
             RETURN;
         }
+        /* no match starts before the candidate: starting the engine at the
+         * search start would try there and run the precheck over the same
+         * text again. A minimum end or a \G position is counted from the
+         * search start, so those keep it. */
+        if (!minmatch && !gpos && !(RX_EXTFLAGS(rx) & RXf_GPOS_SEEN))
+            t = s;
     }
     if (!S_exec(rx, t, strend, truebase, minmatch, TARG, gpos, r_flags))
         goto nope;

@@ -40,3 +40,19 @@ my $r = qr/\d{2}tail/;
 my $hits = 0;
 for (1 .. 200) { $hits++ if "ab 12tail" =~ $r; $hits++ if "1tail" =~ $r }
 print "qr hits $hits\n";
+
+# the engine starts at the precheck's candidate: offsets, captures and
+# pos() are those of the search from the start
+my $text = "ab\nxfoo\nfoo1\n  foo22\nfoo333";
+for my $p ('^(fo+)(\d+)', '(?<=x)(foo)', '\b(foo)\d', '(?m)^(f\w+)$', '(?=foo)') {
+    my @all;
+    pos($text) = undef;
+    push @all, "$-[0]-$+[0]" . (defined $1 ? "($1)" : "") while $text =~ /$p/mg;
+    my @list = $text =~ /$p/mg;
+    pos($text) = 9;
+    my $from9 = $text =~ /$p/mg ? "$-[0] pos " . pos($text) : "no";
+    pos($text) = undef;
+    print "$p: @all | ", scalar(@list), " | from 9: $from9\n";
+}
+my $long = ("abcdefgh" x 5000) . "\nfoo7";
+print $long =~ /^fo+(\d)/m ? "long: $-[0] $+[0] $1\n" : "long: no\n";
