@@ -1,11 +1,11 @@
 /* pp_elem.cpp: array element fetches and scalar assignments run as one
  * step.
  *
- * The peephole pass points the first op of a chain reaching an array
- * element (a lexical or package array, or a reference in a lexical or on
- * the stack, then a constant or lexical subscript) at a runner that finds
- * an existing element of a plain array in place and goes on after the
- * element op.  A store into such an element and the assignment to a
+ * The peephole pass points the first op of a chain reaching an array or
+ * hash element (a lexical or package container, or a reference in a
+ * lexical or on the stack, then a constant, lexical or package scalar
+ * subscript) at a runner that finds an existing element of a plain
+ * container in place and goes on after the element op.  A store into such an element and the assignment to a
  * lexical (`my $x = ...`, `$x = ...`) copy a plain number in place.  The
  * ops keep their types and links, so a walk of the tree sees no
  * difference; whatever is not plain runs the ops as ever, from the first
@@ -15,8 +15,8 @@
 #include "op_int.h"
 
 /* where the array comes from, and the subscript */
-enum { S_HEAD_PADAV, S_HEAD_PADSV, S_HEAD_STACK, S_HEAD_GV };
-enum { S_IX_CONST, S_IX_PAD };
+enum { S_HEAD_PAD, S_HEAD_PADSV, S_HEAD_STACK, S_HEAD_GV };
+enum { S_IX_CONST, S_IX_PAD, S_IX_GVSV };
 
 /* The copy sv_setsv makes of a plain number (or of a bodyless integer,
  * reference or undef) into a plain scalar that already has room for it,
@@ -55,60 +55,107 @@ static inline __attribute__((always_inline)) bool S_store_plain(SV *target, SV *
     return true;
 }
 
-/* the array a plain reference points to, an object's without overloading
- * too; none when the reference could vivify or run magic */
-static inline AV *S_plain_av_ref(SV *sv)
+/* the container a plain reference points to, an object's without
+ * overloading too; none when the reference could vivify or run magic */
+static inline SV *S_plain_ref(SV *sv, U32 type)
 {
     if ((SvFLAGS(sv) & (SVf_ROK | SVs_GMG)) != SVf_ROK)
         return NULL;
     SV *const c = SvRV(sv);
     const U32 cf = SvFLAGS(c);
-    if ((cf & SVTYPEMASK) != SVt_PVAV || (cf & (SVs_OBJECT | SVf_AMAGIC)) == (SVs_OBJECT | SVf_AMAGIC))
+    if ((cf & SVTYPEMASK) != type || (cf & (SVs_OBJECT | SVf_AMAGIC)) == (SVs_OBJECT | SVf_AMAGIC))
         return NULL;
-    return (AV *)c;
+    return c;
 }
 
-template <int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
+/* the bytes of two keys of one length, short ones compared in line */
+static inline bool S_key_eq(const char *a, const char *b, STRLEN n)
 {
+    if (n > 16)
+        return memcmp(a, b, n) == 0;
+    for (STRLEN i = 0; i < n; i++)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+/* An existing element of a plain hash under a plain byte-string key, as
+ * the element op finds it; none for everything else (a miss included). */
+static inline SV *S_hash_elem(HV *hv, SV *keysv)
+{
+    if ((SvFLAGS(hv) & (SVs_GMG | SVs_SMG | SVs_RMG | SVphv_REHASH)) || !HvARRAY(hv)
+        || (SvFLAGS(keysv) & (SVf_POK | SVf_ROK | SVf_UTF8 | SVs_GMG)) != SVf_POK)
+        return NULL;
+    const char *const key = SvPVX_const(keysv);
+    const STRLEN klen = SvCUR(keysv);
+    U32 hash;
+    if (SvIsCOW_shared_hash(keysv) && SvLEN(keysv) == 0)
+        hash = SvSHARED_HASH(keysv);
+    else
+        ZARN_HASH(hash, key, klen);
+    for (HE *entry = HvARRAY(hv)[hash & HvMAX(hv)]; entry; entry = HeNEXT(entry)) {
+        if (HeHASH(entry) == hash && HeKLEN(entry) == (I32)klen
+            && (HeKEY(entry) == key || S_key_eq(HeKEY(entry), key, klen))) {
+            SV *const sv = HeKFLAGS(entry) == 0 ? HeVAL(entry) : NULL;
+            if (!sv || sv == &ZN_sv_placeholder || SvGMAGICAL(sv))
+                return NULL;
+            return sv;
+        }
+    }
+    return NULL;
+}
+
+/* An existing element of a plain array under a plain integer subscript */
+static inline SV *S_array_elem(AV *av, SV *esv)
+{
+    if ((SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG)) || AvREIFY(av)
+        || (SvFLAGS(esv) & (SVf_IOK | SVs_GMG)) != SVf_IOK)
+        return NULL;
+    const IV i = SvIVX(esv);
+    if (i < 0 || i > AvFILLp(av) || (ZN_curcop && (CopHINTS_get(ZN_curcop) & HINT_ARYBASE_USED)))
+        return NULL;
+    return AvARRAY(av)[i];
+}
+
+template <bool HASH, int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
+{
+    const U32 type = HASH ? SVt_PVHV : SVt_PVAV;
     OP *const head = ZN_op;
     SV **sp = ZN_stack_sp;
-    AV *av;
+    SV *c;
     OP *ixop;
     switch (HEAD) {
-    case S_HEAD_PADAV:
-        av = (AV *)ZN_curpad[head->op_targ];
+    case S_HEAD_PAD:
+        c = ZN_curpad[head->op_targ];
         ixop = head->op_next;
         break;
     case S_HEAD_PADSV:
-        av = S_plain_av_ref(ZN_curpad[head->op_targ]);
+        c = S_plain_ref(ZN_curpad[head->op_targ], type);
         ixop = head->op_next->op_next;
         break;
     case S_HEAD_STACK:
-        av = S_plain_av_ref(*sp);
+        c = S_plain_ref(*sp, type);
         ixop = head->op_next;
         break;
     default: {
         GV *const gv = cGVOPx_gv(head);
-        av = SvTYPE(gv) == SVt_PVGV && isGV_with_GP(gv) ? GvAV(gv) : NULL;
+        c = SvTYPE(gv) != SVt_PVGV || !isGV_with_GP(gv) ? NULL
+            : HASH ? (SV *)GvHV(gv) : (SV *)GvAV(gv);
         ixop = head->op_next->op_next;
         break;
     }
     }
-    if (!av || (SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG)) || AvREIFY(av))
+    SV *const esv = IX == S_IX_CONST ? cSVOPx_sv(ixop)
+                  : IX == S_IX_PAD ? ZN_curpad[ixop->op_targ] : GvSV(cGVOPx_gv(ixop));
+    SV *sv;
+    if (!c || (IX == S_IX_GVSV && !esv)
+        || !(sv = HASH ? S_hash_elem((HV *)c, esv) : S_array_elem((AV *)c, esv))
+        || sv == &ZN_sv_undef || SvIS_FREED(sv))
         return ZN_ppaddr[head->op_type]();
-    SV *const esv = IX == S_IX_CONST ? cSVOPx_sv(ixop) : ZN_curpad[ixop->op_targ];
-    if ((SvFLAGS(esv) & (SVf_IOK | SVs_GMG)) != SVf_IOK)
-        return ZN_ppaddr[head->op_type]();
-    const IV i = SvIVX(esv);
-    if (i < 0 || i > AvFILLp(av) || (ZN_curcop && (CopHINTS_get(ZN_curcop) & HINT_ARYBASE_USED)))
-        return ZN_ppaddr[head->op_type]();
-    SV *const sv = AvARRAY(av)[i];
-    OP *const aelem = ixop->op_next;
-    if (!sv || sv == &ZN_sv_undef || SvIS_FREED(sv))
-        return ZN_ppaddr[head->op_type]();
-    if (aelem->op_flags & OPf_MOD) {
+    OP *const elop = ixop->op_next;
+    if (elop->op_flags & OPf_MOD) {
         /* a defined value without get-magic has nothing to vivify */
-        if ((aelem->op_private & OPpDEREF) && (!SvOK(sv) || SvGMAGICAL(sv)))
+        if ((elop->op_private & OPpDEREF) && (!SvOK(sv) || SvGMAGICAL(sv)))
             return ZN_ppaddr[head->op_type]();
     } else if (SvGMAGICAL(sv)) {
         return ZN_ppaddr[head->op_type]();
@@ -118,13 +165,13 @@ template <int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
     if (STORE && S_store_plain(sv, *sp)) {
         *sp = sv;
         ZN_stack_sp = sp;
-        return aelem->op_next->op_next;
+        return elop->op_next->op_next;
     }
     if (HEAD != S_HEAD_STACK)
         EXTEND(sp, 1);
     *++sp = sv;
     ZN_stack_sp = sp;
-    return aelem->op_next;
+    return elop->op_next;
 }
 
 /* the lexical a scalar assignment stores into, introduced first as its
@@ -162,16 +209,17 @@ static bool S_plain_sassign(const OP *o)
         && cBINOPx(o)->op_first && cBINOPx(o)->op_first != cBINOPx(o)->op_last;
 }
 
-#define S_ELEM_RUNNERS(h) \
-    { { S_elem_run<h, S_IX_CONST, false>, S_elem_run<h, S_IX_CONST, true> }, \
-      { S_elem_run<h, S_IX_PAD, false>, S_elem_run<h, S_IX_PAD, true> } }
+#define S_ELEM_RUNNERS(hash, h) \
+    { { S_elem_run<hash, h, S_IX_CONST, false>, S_elem_run<hash, h, S_IX_CONST, true> }, \
+      { S_elem_run<hash, h, S_IX_PAD, false>, S_elem_run<hash, h, S_IX_PAD, true> }, \
+      { S_elem_run<hash, h, S_IX_GVSV, false>, S_elem_run<hash, h, S_IX_GVSV, true> } }
+#define S_ELEM_HEADS(hash) { \
+    S_ELEM_RUNNERS(hash, S_HEAD_PAD), S_ELEM_RUNNERS(hash, S_HEAD_PADSV), \
+    S_ELEM_RUNNERS(hash, S_HEAD_STACK), S_ELEM_RUNNERS(hash, S_HEAD_GV) }
 
 void Zarn_fuse_elements(OP *o)
 {
-    static const Zarn_ppaddr_t runners[4][2][2] = {
-        S_ELEM_RUNNERS(S_HEAD_PADAV), S_ELEM_RUNNERS(S_HEAD_PADSV),
-        S_ELEM_RUNNERS(S_HEAD_STACK), S_ELEM_RUNNERS(S_HEAD_GV),
-    };
+    static const Zarn_ppaddr_t runners[2][4][3][2] = { S_ELEM_HEADS(false), S_ELEM_HEADS(true) };
     if (o->op_type == OP_SASSIGN) {
         /* `my $x = shift` has a runner of its own, which wants the
          * lexical's op as it is */
@@ -183,12 +231,19 @@ void Zarn_fuse_elements(OP *o)
                 ? S_padsv_assign<true> : S_padsv_assign<false>;
         return;
     }
-    if (o->op_type != OP_AELEM || !S_default_run(o) || !(o->op_flags & OPf_KIDS)
+    const bool hash = o->op_type == OP_HELEM;
+    if ((o->op_type != OP_AELEM && !hash) || !S_default_run(o) || !(o->op_flags & OPf_KIDS)
         || (o->op_private & (OPpLVAL_INTRO | OPpMAYBE_LVSUB)))
         return;
     OP *const cont = cBINOPx(o)->op_first;
-    OP *const ix = cBINOPx(o)->op_last;
-    if (!cont || cont->op_sibling != ix || !S_default_run(ix) || ix->op_next != o
+    OP *ix = cBINOPx(o)->op_last;
+    if (!cont || cont->op_sibling != ix)
+        return;
+    /* a package scalar subscript ran as its glob and a nulled fetch */
+    if (ix->op_type == OP_NULL && (ix->op_flags & OPf_KIDS) && cUNOPx(ix)->op_first
+        && cUNOPx(ix)->op_first->op_type == OP_GVSV)
+        ix = cUNOPx(ix)->op_first;
+    if (!S_default_run(ix) || ix->op_next != o
         || !S_default_run(cont) || cont->op_next != ix || !(cont->op_flags & OPf_REF)
         || (cont->op_private & OPpLVAL_INTRO))
         return;
@@ -197,13 +252,15 @@ void Zarn_fuse_elements(OP *o)
         ixk = S_IX_CONST;
     else if (ix->op_type == OP_PADSV && !(ix->op_private & (OPpLVAL_INTRO | OPpDEREF)))
         ixk = S_IX_PAD;
+    else if (ix->op_type == OP_GVSV && !(ix->op_private & OPpLVAL_INTRO))
+        ixk = S_IX_GVSV;
     else
         return;
     int head;
     OP *first = cont;
-    if (cont->op_type == OP_PADAV) {
-        head = S_HEAD_PADAV;
-    } else if (cont->op_type == OP_RV2AV && (cont->op_flags & OPf_KIDS)) {
+    if (cont->op_type == (hash ? OP_PADHV : OP_PADAV)) {
+        head = S_HEAD_PAD;
+    } else if (cont->op_type == (hash ? OP_RV2HV : OP_RV2AV) && (cont->op_flags & OPf_KIDS)) {
         OP *const k = cUNOPx(cont)->op_first;
         head = S_HEAD_STACK;
         if (k && S_default_run(k) && k->op_next == cont) {
@@ -220,7 +277,7 @@ void Zarn_fuse_elements(OP *o)
     }
     OP *const as = o->op_next;
     const bool store = (o->op_flags & OPf_MOD) && S_plain_sassign(as) && cBINOPx(as)->op_last == o;
-    first->op_ppaddr = runners[head][ixk][store];
+    first->op_ppaddr = runners[hash][head][ixk][store];
 }
 
 ZN_END_EXTERN_C

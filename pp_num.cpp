@@ -1264,6 +1264,7 @@ void Zarn_fuse_operands(OP *o)
         return;
     }
     case OP_AELEM:
+    case OP_HELEM:
     case OP_SASSIGN:
         Zarn_fuse_elements(o);
         return;

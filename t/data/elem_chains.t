@@ -5,10 +5,11 @@
 # errors, across a table of container shapes, subscripts and operations.
 use warnings;
 use B;
+use Hash::Util ();
 use Digest::MD5 qw(md5_hex);
 
 my @warn;
-$SIG{__WARN__} = sub { my $w = $_[0]; $w =~ s/ at \(eval.*//s; push @warn, $w };
+$SIG{__WARN__} = sub { my $w = $_[0]; $w =~ s/ at (\(eval|\S+ line).*//s; push @warn, $w };
 
 sub shape {
     my $o = B::svref_2object(\$_[0]);
@@ -22,7 +23,9 @@ sub show { defined $_[0] ? ref $_[0] ? ref $_[0] : "$_[0]" : 'u' }
 sub group {
     my ($name, @lines) = @_;
     print map { "$_\n" } @lines if $ENV{ELEM_CHAINS_LIST};
-    print "$name: ", scalar(@lines), " cases, ", md5_hex(join "\n", @lines), "\n";
+    my $text = join "\n", @lines;
+    utf8::encode($text);
+    print "$name: ", scalar(@lines), " cases, ", md5_hex($text), "\n";
 }
 
 # one piece of code in a fresh unit: what it printed into $out, then the
@@ -99,6 +102,33 @@ for my $s (@shapes) {
     group($name, @lines);
 }
 
+# the same through hashes: constant, lexical and missing keys
+my $hinit = '(a => 10, b => 2.5, c => "s", d => undef, e => \my @in, "\x{e9}" => "byte", "\x{100}" => "wide")';
+my @hshapes = (
+    [ 'lexical hash', "my \%h = $hinit", '$h{X}', 'map { "$_=" . main::show($h{$_}) } sort keys %h' ],
+    [ 'hash arrow', "my \$r = {$hinit}", '$r->{X}', 'map { "$_=" . main::show($r->{$_}) } sort keys %$r' ],
+    [ 'hash deref', "my \$r = {$hinit}", '$$r{X}', 'map { "$_=" . main::show($$r{$_}) } sort keys %$r' ],
+    [ 'nested hash', "my \%m = (x => {$hinit})", '$m{x}{X}', 'map { "$_=" . main::show($m{x}{$_}) } sort keys %{$m{x}}' ],
+    [ 'hash in array', "my \$m = [0, {$hinit}]", '$m->[$one]{X}', 'map { "$_=" . main::show($m->[1]{$_}) } sort keys %{$m->[1]}' ],
+    [ 'package hash', "our \%gh = $hinit", '$gh{X}', 'map { "$_=" . main::show($gh{$_}) } sort keys %gh' ],
+    [ 'blessed hash', "my \$r = bless {$hinit}, 'Plain'", '$r->{X}', 'map { "$_=" . main::show($r->{$_}) } sort keys %$r' ],
+);
+my @keys = ('a', '$ka', 'b', '$kd', 'e', 'zz', '$kz', '$kn', '$u', '"\x{e9}"', '$kw', '$kb');
+my $keys = 'my ($one, $ka, $kd, $kz, $kn, $u, $kw, $kb) = (1, "a", "d", "zz", 10, undef, "\x{100}", "b"); $kb .= "";';
+for my $s (@hshapes) {
+    my ($name, $make, $elem, $after) = @$s;
+    my @lines;
+    for my $x (@keys) {
+        (my $e = $elem) =~ s/X/$x/;
+        for my $op (@ops) {
+            (my $code = $op) =~ s/E/$e/g;
+            push @lines, "$e: $op: "
+                . run("$keys $make; $code", "join ',', $after", 1);
+        }
+    }
+    group($name, @lines);
+}
+
 # the container or the element itself not plain
 package TA;
 sub TIEARRAY { my ($c, @v) = @_; bless { v => [@v] }, $c }
@@ -114,6 +144,16 @@ sub FETCH { $main::log .= "f "; ${ $_[0] } }
 sub STORE { $main::log .= "s "; ${ $_[0] } = $_[1] }
 package OA;
 use overload '@{}' => sub { $main::log .= "o "; $_[0]{arr} }, fallback => 1;
+package TH;
+sub TIEHASH { my ($c, @v) = @_; bless { v => {@v} }, $c }
+sub FETCH { $main::log .= "F$_[1] "; $_[0]{v}{$_[1]} }
+sub STORE { $main::log .= "S$_[1] "; $_[0]{v}{$_[1]} = $_[2] }
+sub EXISTS { $main::log .= "E$_[1] "; exists $_[0]{v}{$_[1]} }
+sub DELETE { $main::log .= "D$_[1] "; delete $_[0]{v}{$_[1]} }
+sub FIRSTKEY { my @k = sort keys %{ $_[0]{v} }; $k[0] }
+sub NEXTKEY { my @k = sort keys %{ $_[0]{v} }; for my $i (0 .. $#k) { return $k[$i + 1] if $k[$i] eq $_[1] } undef }
+package OH;
+use overload '%{}' => sub { $main::log .= "o "; $_[0][0] }, fallback => 1;
 package D;
 sub new { bless { n => $_[1] } }
 sub DESTROY { $main::log .= "D$_[0]{n} " }
@@ -137,18 +177,25 @@ my @special = (
     [ 'hash reference', 'my $r = { 1 => 2 }', '$r->[X]' ],
     [ 'string reference', 'our @sym = (10, 2.5); my $r = "sym"', '$r->[X]' ],
     [ 'code reference', 'my $r = sub { 1 }', '$r->[X]' ],
+    [ 'tied hash', 'tie my %h, "TH", a => 10, b => 2.5', '$h{X}' ],
+    [ 'tied hash by ref', 'tie my %h, "TH", a => 10, b => 2.5; my $r = \%h', '$r->{X}' ],
+    [ 'tied hash value', 'my %h = (a => 10, b => 2.5); tie $h{a}, "TS", 3', '$h{X}' ],
+    [ 'restricted hash', 'my %h = (a => 10, b => 2.5); Hash::Util::lock_keys(%h)', '$h{X}' ],
+    [ 'read-only hash value', 'my %h = (a => 10, b => 2.5); Internals::SvREADONLY($h{a}, 1)', '$h{X}' ],
+    [ 'overloaded hash deref', 'my $r = bless [{ a => 10, b => 2.5 }], "OH"', '$r->{X}' ],
+    [ 'tied key', 'my %h = (a => 10, b => 2.5); tie my $t, "TS", "a"', '$h{$t}' ],
     [ 'array base', 'my @a = (10, 2.5, 3); $[ = 1', '$a[X]' ],
     [ 'at underscore', 'my @a = (10, 2.5); sub at { my $e = X; $main::out .= show($_[$e]) . " "; $_[$e] = 4 } at(@a); at(@a)', '$a[X]' ],
 );
 for my $s (@special) {
     my ($name, $make, $elem) = @$s;
     my @lines;
-    for my $x ('0', '$one', '-1', '5') {
+    for my $x ($elem =~ /\{X\}/ ? ('a', '$ka', 'zz') : ('0', '$one', '-1', '5')) {
         (my $e = $elem) =~ s/X/$x/;
         for my $op (@ops[0 .. 3, 5, 7, 8, 11, 12, 14, 16, 17, 21]) {
             (my $code = $op) =~ s/E/$e/g;
             $log = '';
-            my $res = run("my (\$zero, \$one) = (0, 1); $make; $code",
+            my $res = run("my (\$zero, \$one, \$ka) = (0, 1, 'a'); $make; $code",
                           "'done'", 1);
             push @lines, "$e: $op: $res | $log";
         }
