@@ -7,7 +7,7 @@ local function check(t)
     if not t[1] then return 1 end
     return 1 + check(t[1]) + check(t[2])
 end
-local mx = 14
+local mx = tonumber(arg[1]) or 14
 local stretch = mx + 1
 io.write("stretch tree of depth ", stretch, "\t check: ", check(bottom_up(stretch)), "\n")
 local long = bottom_up(mx)

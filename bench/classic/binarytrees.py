@@ -1,3 +1,4 @@
+import sys
 def bottom_up(depth):
     if not depth:
         return []
@@ -9,7 +10,7 @@ def check(t):
         return 1
     return 1 + check(t[0]) + check(t[1])
 
-mx = 14
+mx = int(sys.argv[1]) if len(sys.argv) > 1 else 14
 stretch = mx + 1
 print("stretch tree of depth %d\t check: %d" % (stretch, check(bottom_up(stretch))))
 long = bottom_up(mx)

@@ -27,6 +27,6 @@ local function fannkuch(n)
         nperm = nperm + 1
     end
 end
-local n = 9
+local n = tonumber(arg[1]) or 9
 local s, f = fannkuch(n)
 io.write(s, "\nPfannkuchen(", n, ") = ", f, "\n")

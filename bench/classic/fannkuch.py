@@ -1,3 +1,4 @@
+import sys
 def fannkuch(n):
     perm1 = list(range(n))
     count = [0] * n
@@ -29,6 +30,6 @@ def fannkuch(n):
             r += 1
         nperm += 1
 
-n = 9
+n = int(sys.argv[1]) if len(sys.argv) > 1 else 9
 s, f = fannkuch(n)
 print("%d\nPfannkuchen(%d) = %d" % (s, n, f))

@@ -1,4 +1,4 @@
-local size = 400
+local size = tonumber(arg[1]) or 400
 local sum, inside, bytes = 0, 0, 0
 for y = 0, size - 1 do
     local bits, nbits = 0, 0

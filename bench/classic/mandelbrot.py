@@ -1,4 +1,5 @@
-size = 400
+import sys
+size = int(sys.argv[1]) if len(sys.argv) > 1 else 400
 sm = inside = nbytes = 0
 for y in range(size):
     bits = nbits = 0

@@ -20,7 +20,7 @@ local function Atv(n, v)
     return r
 end
 local function AtAv(n, v) return Atv(n, Av(n, v)) end
-local n = 250
+local n = tonumber(arg[1]) or 250
 local u, v = {}, nil
 for i = 0, n - 1 do u[i] = 1 end
 for _ = 1, 10 do

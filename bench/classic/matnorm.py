@@ -1,3 +1,4 @@
+import sys
 from math import sqrt
 
 def A(i, j):
@@ -24,7 +25,7 @@ def Atv(n, v):
 def AtAv(n, v):
     return Atv(n, Av(n, v))
 
-n = 250
+n = int(sys.argv[1]) if len(sys.argv) > 1 else 250
 u = [1] * n
 for _ in range(10):
     v = AtAv(n, u)

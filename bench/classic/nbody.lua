@@ -74,5 +74,5 @@ local function advance(dt)
 end
 offset_momentum()
 io.write(string.format("%.9f\n", energy()))
-for _ = 1, 50000 do advance(0.01) end
+for _ = 1, tonumber(arg[1]) or 50000 do advance(0.01) end
 io.write(string.format("%.9f\n", energy()))

@@ -1,3 +1,4 @@
+import sys
 from math import sqrt
 PI = 3.141592653589793
 SOLAR_MASS = 4 * PI * PI
@@ -69,6 +70,6 @@ def advance(dt):
 
 offset_momentum()
 print("%.9f" % energy())
-for _ in range(50_000):
+for _ in range(int(sys.argv[1]) if len(sys.argv) > 1 else 50_000):
     advance(0.01)
 print("%.9f" % energy())

@@ -1,3 +1,4 @@
+import sys
 rows = 'ABCDEFGHI'
 cols = '123456789'
 
@@ -96,7 +97,7 @@ puzzles = [
     '48.3............71.2.......7.5....6....2..8.............1.76...3.....4......5....',
     '....14....3....2...7..........9...3.6.1.............8.2.....1.4....5.6.....7.8...',
 ]
-for rnd in range(5):
+for rnd in range(int(sys.argv[1]) if len(sys.argv) > 1 else 5):
     for p in puzzles:
         print(solve(p))
 print("nodes %d" % nodes)
