@@ -129,12 +129,30 @@ I32 Zarn_is_lvalue_sub(void)
 
 /* ---- statements and blocks ---- */
 
+/* The stack floor of the current statement: that of the innermost
+ * context, or the bottom outside any. */
+static inline SV **S_statement_floor(void)
+{
+    const STACKINFO *const si = ZN_curstackinfo;
+    const I32 ix = si->si_cxix;
+    return ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0);
+}
+
+/* The rare halves of nextstate and unstack are out of line and reached
+ * by a tail call, so that the common case needs no stack frame. */
+__attribute__((noinline)) static OP *S_nextstate_freetmps(void)
+{
+    Zarn_free_tmps();
+    return NORMAL;
+}
+
 OP *Zarn_pp_nextstate(void)
 {
     ZN_curcop = (COP *)ZN_op;
     ZN_tainted = FALSE;
-    ZN_stack_sp = ZN_stack_base + (cxstack_ix >= 0 ? CX_CUR()->blk_oldsp : 0);
-    FREETMPS;
+    ZN_stack_sp = S_statement_floor();
+    if (ZN_tmps_ix > ZN_tmps_floor)
+        return S_nextstate_freetmps();
     return NORMAL;
 }
 
@@ -200,15 +218,23 @@ OP *Zarn_pp_leave(void)
     return NORMAL;
 }
 
-OP *Zarn_pp_unstack(void)
+__attribute__((noinline)) static OP *S_unstack_slow(void)
 {
-    ZN_tainted = FALSE;
-    ZN_stack_sp = ZN_stack_base + (cxstack_ix >= 0 ? CX_CUR()->blk_oldsp : 0);
     FREETMPS;
     if (ZN_scopestack_ix > 0) {
         const I32 oldsave = ZN_scopestack[ZN_scopestack_ix - 1];
         LEAVE_SCOPE(oldsave);
     }
+    return NORMAL;
+}
+
+OP *Zarn_pp_unstack(void)
+{
+    ZN_tainted = FALSE;
+    ZN_stack_sp = S_statement_floor();
+    if (ZN_tmps_ix > ZN_tmps_floor
+        || (ZN_scopestack_ix > 0 && ZN_savestack_ix > ZN_scopestack[ZN_scopestack_ix - 1]))
+        return S_unstack_slow();
     return NORMAL;
 }
 
