@@ -205,6 +205,13 @@ CV *Zarn_gv_handler(HV *stash, I32 id)
 /* ---- the dispatcher ---- */
 
 /* the table of an overloaded operand, when its class has one */
+/* a package's name for a message, UTF-8 when the name is */
+static SV *S_package_name(HV *stash)
+{
+    const HEK *const hek = stash ? HvNAME_HEK(stash) : NULL;
+    return Zarn_sv_2mortal(hek ? Zarn_newSVhek(hek) : Zarn_newSVpvn("", 0));
+}
+
 static struct amt *S_operand_table(SV *sv)
 {
     if (!SvROK(sv))
@@ -483,15 +490,16 @@ SV *Zarn_amagic_call(SV *left, SV *right, int method, int flags)
             if (last && last->fallback == AMGfallYES)
                 return NULL;
             const bool unary = (flags & AMGf_unary) != 0;
+            const bool right_named = S_operand_table(right) && !unary;
             SV *const msg = Zarn_sv_2mortal(Zarn_newSVpvf(
-                "Operation \"%s\": no method found,%sargument %s%s%s%s",
+                "Operation \"%s\": no method found,%sargument %s%-p%s%-p",
                 S_display(method + assign), unary ? " " : "\n\tleft ",
                 amtp ? "in overloaded package " : "has no overloaded magic",
-                amtp ? HvNAME_get(SvSTASH(SvRV(left))) : "",
-                S_operand_table(right) && !unary
+                S_package_name(amtp ? SvSTASH(SvRV(left)) : NULL),
+                right_named
                     ? ",\n\tright argument in overloaded package "
                     : (unary ? "" : ",\n\tright argument has no overloaded magic"),
-                S_operand_table(right) && !unary ? HvNAME_get(SvSTASH(SvRV(right))) : ""));
+                S_package_name(right_named ? SvSTASH(SvRV(right)) : NULL)));
             Zarn_croak("%-p", msg);
         }
         force_cpy = force_cpy || assign;

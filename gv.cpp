@@ -880,6 +880,7 @@ void Zarn_gv_fullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain)
         return;
     }
     Zarn_sv_setpv(sv, prefix ? prefix : "");
+    SvUTF8_off(sv);     /* the prefix is ASCII; the flag is decided below */
     name = HvNAME_get(hv);
     if (!name)
         name = "__ANON__";
@@ -889,7 +890,7 @@ void Zarn_gv_fullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain)
     }
     Zarn_sv_catpvn_flags(sv, GvNAME(gv), (STRLEN)GvNAMELEN(gv), SV_GMAGIC);
     /* a UTF-8 package name makes the whole name UTF-8, when it reads as such */
-    if (HvNAMEUTF8(hv) && !SvUTF8(sv) && Zarn_is_utf8_string((const U8 *)SvPVX(sv), SvCUR(sv)))
+    if (HvNAMEUTF8(hv) && Zarn_is_utf8_string((const U8 *)SvPVX(sv), SvCUR(sv)))
         SvUTF8_on(sv);
 }
 

@@ -1086,16 +1086,13 @@ extern "C" void Zarn_hv_name_set(HV *hv, const char *name, U32 len, U32 flags)
     }
     if (name) {
         /* the name keeps its bytes (stashes are found by them) and only
-         * records whether they are UTF-8; a pure ASCII name never is */
+         * records whether they are UTF-8: never for a pure ASCII name, nor
+         * for bytes that do not read as UTF-8 */
         int kflags = 0;
         U32 hash;
-        if (flags & SVf_UTF8) {
-            for (U32 i = 0; i < len; i++)
-                if ((U8)name[i] >= 0x80) {
-                    kflags = HVhek_UTF8;
-                    break;
-                }
-        }
+        if ((flags & SVf_UTF8) && !Zarn_is_ascii_string((const U8 *)name, len)
+            && Zarn_is_utf8_string((const U8 *)name, len))
+            kflags = HVhek_UTF8;
         ZARN_HASH(hash, name, len);
         /* shared before the old one goes: the new name may be its text */
         iter->xhv_name = S_share_hek_flags(name, (I32)len, hash, kflags);

@@ -1152,6 +1152,8 @@ OP *Zarn_pp_caller(void)
             Zarn_sv_setpv(targ, pkg);
             if (HvNAMEUTF8(stash))
                 SvUTF8_on(targ);
+            else
+                SvUTF8_off(targ);
             PUSHs(targ);
         }
         RETURN;

@@ -50,9 +50,12 @@ SV *Zarn_sv_ref(SV *dst, const SV *sv, int ob)
         Zarn_sv_setpvn(dst, HEK_KEY(name), (STRLEN)HEK_LEN(name));
         if (HEK_UTF8(name))
             SvUTF8_on(dst);
+        else
+            SvUTF8_off(dst);
     } else {
         const char *const type = Zarn_sv_reftype(sv, ob);
         Zarn_sv_setpvn(dst, type, strlen(type));
+        SvUTF8_off(dst);
     }
     return dst;
 }

@@ -653,7 +653,21 @@ static I32 DD_dump(SV *val, const char *name, STRLEN namelen, SV *retval, I32 *l
 
         if (blessed) {
             S_cats(retval, ", ");
-            S_cat_squoted(retval, realpack, strlen(realpack));
+            /* Packages are found by the bytes of their names. A UTF-8 name
+             * goes in as its characters (the text becomes UTF-8); a byte
+             * name with high bytes as \x{..} escapes, which give back
+             * those bytes however the text is read later. */
+            SV *const pack = Zarn_sv_2mortal(Zarn_newSVhek(HvNAME_HEK(SvSTASH(ival))));
+            if (SvUTF8(pack)) {
+                if (!SvUTF8(retval))
+                    (void)Zarn_sv_utf8_upgrade(retval);
+                S_cat_squoted(retval, SvPVX_const(pack), SvCUR(pack));
+            } else if (!Zarn_is_ascii_string((const U8 *)SvPVX_const(pack), SvCUR(pack))) {
+                (void)Zarn_sv_utf8_upgrade(pack);
+                (void)esc_q_utf8(retval, SvPVX_const(pack), SvCUR(pack));
+            } else {
+                S_cat_squoted(retval, SvPVX_const(pack), SvCUR(pack));
+            }
             S_cats(retval, " )");
             if (S_nonempty(st->toaster)) {
                 S_cats(retval, "->");

@@ -74,3 +74,26 @@ eval q{
 } or print $@;
 print join(",", @{mro::get_linear_isa('Ärger')}), " ", Ärger->m, " ",
     (Ärger->isa('Öbst') ? "isa" : "not isa"), "\n";
+
+# one ref op on objects of both: the second answer is not left flagged
+print join(" ", map { length(ref) . (utf8::is_utf8(ref) ? "u" : "b") } $o, $l, $o, $l), "\n";
+
+# messages and dumps that name the package
+{
+    package Zähler;
+    use overload '+' => sub { 1 };
+}
+my $z = bless {}, 'Zähler';
+print eval { my $x = $z - 1; 1 } ? "no error\n"
+    : $@ =~ /left argument in overloaded package Zähler,/ ? "overload message ok\n" : $@;
+require Data::Dumper;
+$Data::Dumper::Indent = 0;
+my @objs = ($l, $o, bless [], 'Ünter');
+for my $qq (0, 1) {
+    local $Data::Dumper::Useqq = $qq;
+    my $dump = Data::Dumper::Dumper(\@objs);
+    print "$dump\n";
+    my $VAR1;
+    eval $dump or print $@;
+    print join(" ", map { \%{ref($VAR1->[$_]) . "::"} == \%{ref($objs[$_]) . "::"} ? "same" : "other" } 0 .. 2), "\n";
+}
