@@ -351,10 +351,14 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         if (cmp)
             return boolSV(S_truth(K, (a > b) - (a < b)));
         SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        IV sum;
+        if (!(K == S_F_SUB ? __builtin_sub_overflow(a, b, &sum) : __builtin_add_overflow(a, b, &sum))) {
+            S_setiv(targ, sum);
+            S_setmagic(targ);
+            return targ;
+        }
         const int64_t res = K == S_F_SUB ? (int64_t)a - b : (int64_t)a + b;
-        if (res >= (int64_t)IV_MIN && res <= (int64_t)IV_MAX)
-            S_setiv(targ, (IV)res);
-        else if (res > 0)
+        if (res > 0)
             S_setuv(targ, (UV)res);
         else
             S_setnv(targ, (NV)res);
@@ -483,26 +487,36 @@ static inline __attribute__((always_inline)) SV *S_add_sub_vals(bool subtract, S
         }                                                               \
     } while (0)
 
-static inline __attribute__((always_inline)) OP *S_add_sub(bool subtract)
+/* The ops below try the quick cases in a frame of their own; the rest
+ * of their work, with the registers it needs, is out of line. */
+static inline __attribute__((always_inline)) OP *S_add_sub_rest(bool subtract)
 {
-    if (subtract)
-        S_QUICK(S_F_SUB);
-    else
-        S_QUICK(S_F_ADD);
     if (S_amagic_bin(subtract ? ZN_subtr_amg : ZN_add_amg, 0))
         return NORMAL;
     S_BIN_VALS(S_add_sub_vals(subtract, TOPm1s, TOPs));
     return NORMAL;
 }
 
+static __attribute__((noinline)) OP *S_add_rest(void)
+{
+    return S_add_sub_rest(FALSE);
+}
+
+static __attribute__((noinline)) OP *S_subtract_rest(void)
+{
+    return S_add_sub_rest(TRUE);
+}
+
 OP *Zarn_pp_add(void)
 {
-    return S_add_sub(FALSE);
+    S_QUICK(S_F_ADD);
+    return S_add_rest();
 }
 
 OP *Zarn_pp_subtract(void)
 {
-    return S_add_sub(TRUE);
+    S_QUICK(S_F_SUB);
+    return S_subtract_rest();
 }
 
 /* ---- multiply ---- */
@@ -1059,30 +1073,32 @@ static inline __attribute__((always_inline)) SV *S_ncompare_vals(int kind, SV *l
     return targ;
 }
 
-static inline __attribute__((always_inline)) OP *S_ncompare(int kind, int slot)
+ZN_END_EXTERN_C
+
+template <int KIND> static __attribute__((noinline)) OP *S_ncompare_rest(int slot)
 {
-    switch (kind) {
-    case S_LT: S_QUICK(S_LT); break;
-    case S_GT: S_QUICK(S_GT); break;
-    case S_LE: S_QUICK(S_LE); break;
-    case S_GE: S_QUICK(S_GE); break;
-    case S_EQ: S_QUICK(S_EQ); break;
-    case S_NE: S_QUICK(S_NE); break;
-    default: break;
-    }
     if (S_amagic_bin(slot, 0))
         return NORMAL;
-    S_BIN_VALS(S_ncompare_vals(kind, TOPm1s, TOPs, kind != S_NCMP));
+    S_BIN_VALS(S_ncompare_vals(KIND, TOPm1s, TOPs, KIND != S_NCMP));
     return NORMAL;
 }
 
-OP *Zarn_pp_lt(void) { return S_ncompare(S_LT, ZN_lt_amg); }
-OP *Zarn_pp_gt(void) { return S_ncompare(S_GT, ZN_gt_amg); }
-OP *Zarn_pp_le(void) { return S_ncompare(S_LE, ZN_le_amg); }
-OP *Zarn_pp_ge(void) { return S_ncompare(S_GE, ZN_ge_amg); }
-OP *Zarn_pp_eq(void) { return S_ncompare(S_EQ, ZN_eq_amg); }
-OP *Zarn_pp_ne(void) { return S_ncompare(S_NE, ZN_ne_amg); }
-OP *Zarn_pp_ncmp(void) { return S_ncompare(S_NCMP, ZN_ncmp_amg); }
+template <int KIND> static inline __attribute__((always_inline)) OP *S_ncompare(int slot)
+{
+    if (KIND != S_NCMP)
+        S_QUICK(KIND);
+    return S_ncompare_rest<KIND>(slot);
+}
+
+ZN_START_EXTERN_C
+
+OP *Zarn_pp_lt(void) { return S_ncompare<S_LT>(ZN_lt_amg); }
+OP *Zarn_pp_gt(void) { return S_ncompare<S_GT>(ZN_gt_amg); }
+OP *Zarn_pp_le(void) { return S_ncompare<S_LE>(ZN_le_amg); }
+OP *Zarn_pp_ge(void) { return S_ncompare<S_GE>(ZN_ge_amg); }
+OP *Zarn_pp_eq(void) { return S_ncompare<S_EQ>(ZN_eq_amg); }
+OP *Zarn_pp_ne(void) { return S_ncompare<S_NE>(ZN_ne_amg); }
+OP *Zarn_pp_ncmp(void) { return S_ncompare<S_NCMP>(ZN_ncmp_amg); }
 
 /* ---- operands handed over directly ----
  *
