@@ -70,7 +70,7 @@ static const struct zn_uni_prop *S_find_prop(const char *key)
 
 static void S_fill_special(const char *hvname, const struct zn_uni_special *tab)
 {
-    HV *const hv = Zarn_get_hv(hvname, GV_ADD);
+    HV *const hv = Zarn_get_hv(hvname, GV_ADDMULTI);   /* ours: never "used only once" */
     if (HvUSEDKEYS(hv))
         return;
     for (; tab->to; tab++) {
