@@ -310,7 +310,7 @@ static inline SV *S_number_to_targ(SV *targ, SV *top)
 
 /* The scalar result of a sub: a recursive call's pad values are still the
  * outer level's, so they are copied after the temporaries go. */
-static SV *S_sub_scalar_result(CV *cv, SV *top, SV *targ)
+static inline __attribute__((always_inline)) SV *S_sub_scalar_result(CV *cv, SV *top, SV *targ)
 {
     if (CvDEPTH(cv) > 1) {
         SvREFCNT_inc_simple_void_NN(top);
@@ -397,7 +397,7 @@ static inline void S_leave_call_scope(void)
 
 /* Leaves the scope and undoes the sub frame at cxix (already popped and
  * protected); returns the op to continue at. */
-static OP *S_finish_sub(I32 cxix)
+static inline __attribute__((always_inline)) OP *S_finish_sub_inline(I32 cxix)
 {
     S_leave_call_scope();
     CONTEXT *const cx = &cxstack[cxix];
@@ -407,6 +407,12 @@ static OP *S_finish_sub(I32 cxix)
     ZN_curpm = cx->blk_oldpm;
     S_call_frame_release(rel);
     return retop;
+}
+
+/* the same out of line, for the rarer exits */
+static __attribute__((noinline)) OP *S_finish_sub(I32 cxix)
+{
+    return S_finish_sub_inline(cxix);
 }
 
 OP *Zarn_pp_leavesub(void)
@@ -437,7 +443,7 @@ OP *Zarn_pp_leavesub(void)
         }
     }
     PUTBACK;
-    return S_finish_sub(cxix);
+    return S_finish_sub_inline(cxix);
 }
 
 /* An lvalue sub refused its results: pop the frame fully, then die. */
@@ -561,7 +567,7 @@ static OP *S_return_from_sub(SV **mark)
         }
     }
     ZN_stack_sp = newsp;
-    return S_finish_sub(cxix);
+    return S_finish_sub_inline(cxix);
 }
 
 OP *Zarn_pp_return(void)
