@@ -155,7 +155,8 @@ static AV *S_mro_get_linear_isa_dfs(HV *stash, U32 level)
         Zarn_croak("Can't linearize anonymous symbol table");
     const STRLEN stashname_len = HvNAMELEN_get(stash);
     if (level > 100)
-        Zarn_croak("Recursive inheritance detected in package '%s'", stashname);
+        Zarn_croak("Recursive inheritance detected in package '%-p'",
+                   Zarn_sv_2mortal(Zarn_newSVhek(HvNAME_HEK(stash))));
 
     struct mro_meta *const meta = HvMROMETA(stash);
     if (meta->mro_which == &dfs_alg) {
@@ -435,8 +436,8 @@ GV *Zarn_gv_fetchmeth(HV *stash, const char *name, STRLEN len, I32 level)
         HV *const cstash = Zarn_gv_stashsv(linear_sv, 0);
         if (!cstash) {
             if (Zarn_ckwarn(packWARN(WARN_SYNTAX)))
-                Zarn_warner(packWARN(WARN_SYNTAX), "Can't locate package %-p for @%s::ISA",
-                            linear_sv, hvname);
+                Zarn_warner(packWARN(WARN_SYNTAX), "Can't locate package %-p for @%-p::ISA",
+                            linear_sv, Zarn_sv_2mortal(Zarn_newSVhek(HvNAME_HEK(stash))));
             continue;
         }
         SV **const cgvp = Zarn_hv_fetch(cstash, name, (I32)len, FALSE);

@@ -43,7 +43,8 @@ static AV *S_mro_get_linear_isa_c3(HV *stash, U32 level)
         Zarn_croak("Can't linearize anonymous symbol table");
     const STRLEN stashname_len = HvNAMELEN_get(stash);
     if (level > 100)
-        Zarn_croak("Recursive inheritance detected in package '%s'", stashname);
+        Zarn_croak("Recursive inheritance detected in package '%-p'",
+                   Zarn_sv_2mortal(Zarn_newSVhek(HvNAME_HEK(stash))));
 
     struct mro_meta *const meta = HvMROMETA(stash);
     AV *retval = S_cached(meta);
@@ -290,6 +291,20 @@ static bool S_is_dbsub(const CONTEXT *cx)
     return ZN_DBsub && GvGP(ZN_DBsub) && GvCV(ZN_DBsub) && cx->blk_sub.cv == GvCV(ZN_DBsub);
 }
 
+/* a package's name as a value, UTF-8 when the name is */
+static SV *S_name_of(HV *stash)
+{
+    return Zarn_sv_2mortal(Zarn_newSVhek(HvNAME_HEK(stash)));
+}
+
+static void S_no_next(SV *fqname, const char *subname, STRLEN subname_len, HV *selfstash)
+{
+    SV *const sub = Zarn_sv_2mortal(Zarn_newSVpvn(subname, subname_len));
+    if (SvUTF8(fqname))
+        SvUTF8_on(sub);
+    Zarn_croak("No next::method '%-p' found for %-p", sub, S_name_of(selfstash));
+}
+
 /* mro::_nextcan(self, throw): the next method after the calling one in
  * the C3 order of self's class */
 static void XS_mro__nextcan(CV *cv)
@@ -362,8 +377,7 @@ static void XS_mro__nextcan(CV *cv)
             SV *const val = HeVAL(he);
             if (val == &ZN_sv_undef) {
                 if (throw_nomethod)
-                    Zarn_croak("No next::method '%.*s' found for %s", (int)subname_len, subname,
-                               hvname);
+                    S_no_next(fqname, subname, subname_len, selfstash);
                 XSRETURN_EMPTY;
             }
             ST(0) = Zarn_sv_2mortal(Zarn_newRV(val));
@@ -395,8 +409,8 @@ static void XS_mro__nextcan(CV *cv)
         HV *const curstash = Zarn_gv_stashsv(lsv, 0);
         if (!curstash) {
             if (ckWARN(WARN_SYNTAX))
-                Zarn_warner(packWARN(WARN_SYNTAX), "Can't locate package %-p for @%s::ISA", lsv,
-                            hvname);
+                Zarn_warner(packWARN(WARN_SYNTAX), "Can't locate package %-p for @%-p::ISA", lsv,
+                            S_name_of(selfstash));
             continue;
         }
         SV **const gvp = Zarn_hv_fetch(curstash, subname, (I32)subname_len, 0);
@@ -416,7 +430,7 @@ static void XS_mro__nextcan(CV *cv)
     }
     (void)Zarn_hv_store_ent(nmcache, fqname, &ZN_sv_undef, 0);
     if (throw_nomethod)
-        Zarn_croak("No next::method '%.*s' found for %s", (int)subname_len, subname, hvname);
+        S_no_next(fqname, subname, subname_len, selfstash);
     XSRETURN_EMPTY;
 }
 

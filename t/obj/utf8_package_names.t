@@ -97,3 +97,8 @@ for my $qq (0, 1) {
     eval $dump or print $@;
     print join(" ", map { \%{ref($VAR1->[$_]) . "::"} == \%{ref($objs[$_]) . "::"} ? "same" : "other" } 0 .. 2), "\n";
 }
+
+# inheritance messages
+print eval { @Ärger::ISA = ('Ärger'); 1 } ? "no error\n" : $@ =~ /^(.*?) at /, "\n";
+@Ärger::ISA = ('Äpfel', 'Öbst');
+print eval { Öbst->m; Ärger->can('m') && Äpfel::m('Öbst'); 1 } ? "no error\n" : $@ =~ /^(.*?) at /, "\n";
