@@ -76,6 +76,8 @@ static CV *S_resolve_body(CV *cv, GV *gv)
     }
 }
 
+static inline void S_leave_call_scope(void);
+
 OP *Zarn_pp_entersub(void)
 {
     dSP;
@@ -195,7 +197,7 @@ OP *Zarn_pp_entersub(void)
                 ZN_stack_base[markix] = *ZN_stack_sp;
             ZN_stack_sp = ZN_stack_base + markix;
         }
-        LEAVE;
+        S_leave_call_scope();
         return NORMAL;
     }
 
