@@ -201,12 +201,20 @@ static bool S_default_run(const OP *o)
     return o && o->op_ppaddr == ZN_ppaddr[o->op_type] && o->op_next;
 }
 
-/* a scalar assignment that copies its value into its last operand */
+/* the second and last operand of an op with exactly two; an assignment
+ * made for `||=` and its kin has only one and no room for a second */
+static OP *S_second_kid(const OP *o)
+{
+    OP *const first = (o->op_flags & OPf_KIDS) ? cUNOPx(o)->op_first : NULL;
+    OP *const second = first ? first->op_sibling : NULL;
+    return second && !second->op_sibling ? second : NULL;
+}
+
+/* a scalar assignment that copies its value into its second operand */
 static bool S_plain_sassign(const OP *o)
 {
-    return o->op_type == OP_SASSIGN && S_default_run(o) && (o->op_flags & OPf_KIDS)
-        && !(o->op_private & (OPpASSIGN_BACKWARDS | OPpASSIGN_CV_TO_GV))
-        && cBINOPx(o)->op_first && cBINOPx(o)->op_first != cBINOPx(o)->op_last;
+    return o->op_type == OP_SASSIGN && S_default_run(o)
+        && !(o->op_private & (OPpASSIGN_BACKWARDS | OPpASSIGN_CV_TO_GV)) && S_second_kid(o);
 }
 
 #define S_ELEM_RUNNERS(hash, h) \
@@ -223,22 +231,23 @@ void Zarn_fuse_elements(OP *o)
     if (o->op_type == OP_SASSIGN) {
         /* `my $x = shift` has a runner of its own, which wants the
          * lexical's op as it is */
-        OP *const pad = cBINOPx(o)->op_last;
-        if (S_plain_sassign(o) && cBINOPx(o)->op_first->op_type != OP_SHIFT
-            && pad->op_type == OP_PADSV && S_default_run(pad) && pad->op_next == o
+        if (!S_plain_sassign(o))
+            return;
+        OP *const pad = S_second_kid(o);
+        if (cUNOPx(o)->op_first->op_type != OP_SHIFT && pad->op_type == OP_PADSV && S_default_run(pad) && pad->op_next == o
             && !(pad->op_private & (OPpDEREF | OPpPAD_STATE)))
             pad->op_ppaddr = (pad->op_flags & OPf_MOD) && (pad->op_private & OPpLVAL_INTRO)
                 ? S_padsv_assign<true> : S_padsv_assign<false>;
         return;
     }
     const bool hash = o->op_type == OP_HELEM;
-    if ((o->op_type != OP_AELEM && !hash) || !S_default_run(o) || !(o->op_flags & OPf_KIDS)
+    if ((o->op_type != OP_AELEM && !hash) || !S_default_run(o)
         || (o->op_private & (OPpLVAL_INTRO | OPpMAYBE_LVSUB)))
         return;
-    OP *const cont = cBINOPx(o)->op_first;
-    OP *ix = cBINOPx(o)->op_last;
-    if (!cont || cont->op_sibling != ix)
+    OP *ix = S_second_kid(o);
+    if (!ix)
         return;
+    OP *const cont = cUNOPx(o)->op_first;
     /* a package scalar subscript ran as its glob and a nulled fetch */
     if (ix->op_type == OP_NULL && (ix->op_flags & OPf_KIDS) && cUNOPx(ix)->op_first
         && cUNOPx(ix)->op_first->op_type == OP_GVSV)
@@ -276,7 +285,7 @@ void Zarn_fuse_elements(OP *o)
         return;
     }
     OP *const as = o->op_next;
-    const bool store = (o->op_flags & OPf_MOD) && S_plain_sassign(as) && cBINOPx(as)->op_last == o;
+    const bool store = (o->op_flags & OPf_MOD) && S_plain_sassign(as) && S_second_kid(as) == o;
     first->op_ppaddr = runners[hash][head][ixk][store];
 }
 
