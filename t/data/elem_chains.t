@@ -18,6 +18,10 @@ sub shape {
 
 sub show { defined $_[0] ? ref $_[0] ? ref $_[0] : "$_[0]" : 'u' }
 
+package Num42;
+use overload '0+' => sub { 42 }, '""' => sub { 'N42' }, fallback => 1;
+package main;
+
 # Each group prints a digest of its lines, recorded before these paths
 # existed; ELEM_CHAINS_LIST=1 prints the lines.
 sub group {
@@ -39,13 +43,15 @@ sub run {
     (my $err = $@) =~ s/\(eval \d+\)/(eval)/;
     my $line = join ' | ', $out, defined $res ? $res : 'died', @warn, $err ? "err: $err" : ();
     $line =~ s/0x[0-9a-f]+/ADDR/g;
-    $line =~ s/\b\d{8,10}\b/ADDR/g if $mask;
+    $line =~ s/-?\b\d{8,}\b/ADDR/g if $mask;
     return $line;
 }
 
 # container set-ups: the code making it, the element expression with X
-# for the subscript, and an expression describing the container afterwards
-my $init = '(10, 2.5, "s", undef, \my @in)';
+# for the subscript, and an expression describing the container afterwards.
+# The last element is an array object that numifies to 42, so that
+# arithmetic on it shows no address.
+my $init = '(10, 2.5, "s", undef, bless [], "Num42")';
 my @shapes = (
     [ 'lexical array', "my \@a = $init", '$a[X]', '@a' ],
     [ 'arrow', "my \$r = [$init]", '$r->[X]', '@$r' ],
@@ -103,7 +109,7 @@ for my $s (@shapes) {
 }
 
 # the same through hashes: constant, lexical and missing keys
-my $hinit = '(a => 10, b => 2.5, c => "s", d => undef, e => \my @in, "\x{e9}" => "byte", "\x{100}" => "wide")';
+my $hinit = '(a => 10, b => 2.5, c => "s", d => undef, e => bless([], "Num42"), "\x{e9}" => "byte", "\x{100}" => "wide")';
 my @hshapes = (
     [ 'lexical hash', "my \%h = $hinit", '$h{X}', 'map { "$_=" . main::show($h{$_}) } sort keys %h' ],
     [ 'hash arrow', "my \$r = {$hinit}", '$r->{X}', 'map { "$_=" . main::show($r->{$_}) } sort keys %$r' ],
@@ -155,6 +161,7 @@ sub NEXTKEY { my @k = sort keys %{ $_[0]{v} }; for my $i (0 .. $#k) { return $k[
 package OH;
 use overload '%{}' => sub { $main::log .= "o "; $_[0][0] }, fallback => 1;
 package D;
+use overload '0+' => sub { $_[0]{n} }, '""' => sub { "D$_[0]{n}" }, fallback => 1;
 sub new { bless { n => $_[1] } }
 sub DESTROY { $main::log .= "D$_[0]{n} " }
 package main;
