@@ -148,12 +148,13 @@ __attribute__((noinline)) static OP *S_nextstate_freetmps(void)
 
 OP *Zarn_pp_nextstate(void)
 {
-    ZN_curcop = (COP *)ZN_op;
-    ZN_tainted = FALSE;
     ZN_stack_sp = S_statement_floor();
+    ZN_tainted = FALSE;
+    OP *const op = ZN_op;
+    ZN_curcop = (COP *)op;
     if (ZN_tmps_ix > ZN_tmps_floor)
         return S_nextstate_freetmps();
-    return NORMAL;
+    return op->op_next;
 }
 
 OP *Zarn_pp_enter(void)
