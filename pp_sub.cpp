@@ -664,13 +664,13 @@ OP *Zarn_pp_return(void)
 
 /* ---- arguments into new lexicals ---- */
 
-/* `my ($a, $b, ...) = @_;` (or `my ($a, @rest) = @_;`) as a statement,
- * run from its first pushmark instead of its seven or more ops.  With a
- * plain @_, values without get-magic, scalar targets that neither hold a
- * reference nor carry magic and an empty plain array, no code can run
- * during the copies, so each save may go with its copy: the saves and
- * the copies are still made in the order the ops make them.  Anything
- * else runs the ops themselves. */
+/* `my ($a, $b, ...) = @_;`, or with an array or a hash last, as a
+ * statement: run from its first pushmark instead of its seven or more
+ * ops.  With a plain @_, values without get-magic, scalar targets that
+ * neither hold a reference nor carry magic and an empty plain array or
+ * hash, no code can run during the copies, so each save may go with its
+ * copy: the saves and the copies are still made in the order the ops
+ * make them.  Anything else runs the ops themselves. */
 static OP *S_pp_args_to_lexicals(void)
 {
     OP *const gvop = ZN_op->op_next;
@@ -688,6 +688,7 @@ static OP *S_pp_args_to_lexicals(void)
                 goto general;
         }
         AV *const rest = o->op_type == OP_PADAV ? (AV *)ZN_curpad[o->op_targ] : NULL;
+        HV *const pairs = o->op_type == OP_PADHV ? (HV *)ZN_curpad[o->op_targ] : NULL;
         if (rest) {
             if ((SvFLAGS(rest) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY)) || !AvREAL(rest)
                 || AvFILLp(rest) >= 0)
@@ -695,8 +696,21 @@ static OP *S_pp_args_to_lexicals(void)
             for (I32 k = count; k < n; k++)
                 if (ary[k] && SvGMAGICAL(ary[k]))
                     goto general;
+        } else if (pairs) {
+            /* an even count of pairs whose keys are defined plain values:
+             * stringifying them runs no code and warns of nothing */
+            if ((SvFLAGS(pairs) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY))
+                || HvTOTALKEYS(pairs) || (n > count && ((n - count) & 1)))
+                goto general;
+            for (I32 k = count; k < n; k += 2) {
+                const SV *const key = ary[k];
+                const SV *const val = ary[k + 1];
+                if (!key || !SvOK(key) || (SvFLAGS(key) & (SVs_GMG | SVf_ROK))
+                    || (val && SvGMAGICAL(val)))
+                    goto general;
+            }
         }
-        const I32 saves = count + (rest != NULL);
+        const I32 saves = count + (rest || pairs);
         SSCHECK(2 * saves);
         ANY *ss = ZN_savestack + ZN_savestack_ix;
         ZN_savestack_ix += 2 * saves;
@@ -727,6 +741,18 @@ static OP *S_pp_args_to_lexicals(void)
                     dst[k - count] = ary[k] ? Zarn_newSVsv(ary[k]) : Zarn_newSV(0);
                     AvFILLp(rest) = k - count;
                 }
+            }
+            o = o->op_next;
+        } else if (pairs) {
+            ss[0].any_long = (long)o->op_targ;
+            ss[1].any_i32 = SAVEt_CLEARSV;
+            SvPADSTALE_off(pairs);
+            Zarn_hv_clear(pairs);
+            for (I32 k = count; k < n; k += 2) {
+                SV *const val = Zarn_newSV(0);
+                if (ary[k + 1])
+                    Zarn_sv_setsv_flags(val, ary[k + 1], SV_INTERNAL_ASSIGN);
+                Zarn_hv_common(pairs, ary[k], NULL, 0, 0, HV_ACT_STORE, val, 0);
             }
             o = o->op_next;
         }
@@ -814,10 +840,10 @@ void Zarn_fuse_call_ops(OP *o)
         for (OP *kid = lmark->op_sibling; kid; prev = kid, kid = kid->op_sibling) {
             if (prev->op_next != kid)
                 return;
-            /* scalars, then at most one array last */
-            if (kid->op_type == OP_PADAV && !kid->op_sibling) {
+            /* scalars, then at most one array or hash last */
+            if ((kid->op_type == OP_PADAV || kid->op_type == OP_PADHV) && !kid->op_sibling) {
                 if ((kid->op_private & (OPpLVAL_INTRO | OPpPAD_STATE)) != OPpLVAL_INTRO
-                    || !(kid->op_flags & OPf_REF) || kid->op_ppaddr != ZN_ppaddr[OP_PADAV])
+                    || !(kid->op_flags & OPf_REF) || kid->op_ppaddr != ZN_ppaddr[kid->op_type])
                     return;
             } else if (!S_is_new_lexical(kid)) {
                 return;

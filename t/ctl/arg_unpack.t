@@ -147,3 +147,25 @@ show(rest_again(0, 7));
 sub rest_objs { my ($a, @r) = @_; push @log, "body"; return }
 rest_objs(1, Obj->new("r1"), Obj->new("r2"));
 show("objs");
+
+# a trailing hash takes copies of the pairs; odd, undefined, reference
+# and magical keys go the general way (with its warnings)
+{
+    my @w;
+    local $SIG{__WARN__} = sub { push @w, $_[0] =~ /^(.*?) at / ? $1 : $_[0] };
+    use warnings;
+    sub opts { my ($self, %o) = @_; push @log, join(",", map { "$_=" . (defined $o{$_} ? $o{$_} : "u") } sort keys %o); return scalar keys %o }
+    my $v = "val";
+    show(opts("s", a => 1, b => $v, a => 3), $v);
+    show(opts("s"));
+    show(opts("s", "odd"));
+    show(opts("s", undef, 1));
+    sub refkey { my ($self, %o) = @_; my ($k) = keys %o; return $k =~ /^ARRAY\(0x[0-9a-f]+\)$/ ? "refkey $o{$k}" : "other" }
+    show(refkey("s", [1], 2));
+    show(opts("s", $t1, $t2));
+    show(opts("s", 1.5, undef, 7, $e));
+    sub only_hash { my (%h) = @_; $h{x} = "changed" if exists $h{x}; return join ",", map { "$_$h{$_}" } sort keys %h }
+    my $x = "orig";
+    show(only_hash(x => $x, y => 2), $x);
+    print "warnings: ", scalar(@w), "\n", map { "  $_\n" } @w;
+}
