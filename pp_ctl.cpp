@@ -804,13 +804,13 @@ OP *Zarn_pp_flip(void)
  * (`@a[$i .. $j]`) and lies inside it: the elements go on the stack as the
  * slice would put them, with no index temporaries.  Nothing runs between the
  * range and the slice; the slice's mark sits right below the two ends. */
-static OP *S_flop_slice(SV **sp, IV lo, IV hi)
+static OP *S_flop_slice(SV **&sp, IV lo, IV hi)
 {
     const OP *const padav = ZN_op->op_next;
-    if (padav->op_type != OP_PADAV)
+    if (!padav || padav->op_type != OP_PADAV)
         return NULL;
     const OP *const aslice = padav->op_next;
-    if (aslice->op_type != OP_ASLICE || (aslice->op_flags & OPf_WANT) != OPf_WANT_LIST
+    if (!aslice || aslice->op_type != OP_ASLICE || (aslice->op_flags & OPf_WANT) != OPf_WANT_LIST
         || (aslice->op_private & (OPpLVAL_INTRO | OPpMAYBE_LVSUB))
         || (padav->op_private & OPpLVAL_INTRO) || !(padav->op_flags & OPf_REF)
         || ZN_stack_base + *ZN_markstack_ptr != sp || Zarn_data_arybase())
@@ -821,18 +821,21 @@ static OP *S_flop_slice(SV **sp, IV lo, IV hi)
     if (hi >= lo) {
         if (lo < 0 || hi > AvFILLp(av))
             return NULL;
-        SV **const ary = AvARRAY(av);
-        for (IV k = lo; k <= hi; k++) {
-            SV *const sv = ary[k];
-            if (!sv || sv == &ZN_sv_undef || SvIS_FREED(sv))
-                return NULL;
-        }
         EXTEND(sp, (int)(hi - lo + 1));
-        for (IV k = lo; k <= hi; k++)
-            *++sp = ary[k];
+        SV *const *src = AvARRAY(av) + lo;
+        SV *const *const end = AvARRAY(av) + hi;
+        SV **dst = sp;
+        do {
+            SV *const sv = *src;
+            if (!sv || sv == &ZN_sv_undef || SvIS_FREED(sv))
+                return NULL;    /* a hole: the slice makes its undef */
+            *++dst = sv;
+        } while (src++ != end);
+        ZN_stack_sp = dst;
+    } else {
+        ZN_stack_sp = sp;
     }
     ZN_markstack_ptr--;
-    PUTBACK;
     return aslice->op_next;
 }
 

@@ -254,6 +254,50 @@ OP *Zarn_pp_each(void)
     RETURN;
 }
 
+/* `my @k = keys %h` of a plain hash into an empty plain lexical array: the
+ * elements are made as the assignment would copy them, in the walk's order,
+ * with no key temporaries.  Nothing else is on either side and no code can
+ * run between the keys and the assignment. */
+static OP *S_keys_into_array(HV *hv, SV **sp)
+{
+    const OP *const mark = ZN_op->op_next;
+    if (!mark || mark->op_type != OP_PUSHMARK)
+        return NULL;
+    const OP *const padav = mark->op_next;
+    if (!padav || padav->op_type != OP_PADAV || !(padav->op_flags & OPf_REF))
+        return NULL;
+    const OP *const assign = padav->op_next;
+    if (!assign || assign->op_type != OP_AASSIGN || OP_WANT(assign) != OPf_WANT_VOID || ZN_tainting
+        || ZN_stack_base + *ZN_markstack_ptr != sp)
+        return NULL;
+    AV *const av = (AV *)ZN_curpad[padav->op_targ];
+    if (SvTYPE(av) != SVt_PVAV || (SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY))
+        || !AvREAL(av) || AvFILLp(av) >= 0)
+        return NULL;
+    if ((padav->op_private & (OPpLVAL_INTRO | OPpPAD_STATE)) == OPpLVAL_INTRO)
+        SAVECLEARSV(ZN_curpad[padav->op_targ]);
+    Zarn_av_clear(av);
+    const I32 n = (I32)HvUSEDKEYS(hv);
+    if (n > 0 && HvARRAY(hv)) {
+        Zarn_av_extend(av, n - 1);
+        HE **const array = HvARRAY(hv);
+        const U32 max = (U32)HvMAX(hv);
+        I32 i = 0;
+        for (U32 b = 0; b <= max; b++) {
+            for (HE *e = array[b]; e; e = HeNEXT(e)) {
+                if (HeVAL(e) == &ZN_sv_placeholder)
+                    continue;
+                AvARRAY(av)[i] = Zarn_newSVhek_copy(HeKEY_hek(e));
+                AvFILLp(av) = i++;
+            }
+        }
+    }
+    ZN_markstack_ptr--;
+    ZN_stack_sp = sp;
+    ZN_tainted = FALSE;
+    return assign->op_next;
+}
+
 OP *Zarn_do_kv(void)
 {
     dSP;
@@ -310,6 +354,11 @@ OP *Zarn_do_kv(void)
         RETURN;
     }
 
+    if (type == OP_KEYS && !SvRMAGICAL(hv) && !lvalue) {
+        OP *const next = S_keys_into_array(hv, sp);
+        if (next)
+            return next;
+    }
     EXTEND(sp, (I32)HvUSEDKEYS(hv) * (dokeys + dovalues));
     if (!SvRMAGICAL(hv)) {
         /* no code can run: the buckets in the iterator's order, leaving

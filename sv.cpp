@@ -1259,6 +1259,30 @@ Zarn_newSVhek(const HEK *hek)
     return S_new_shared_key_sv(shared, HEK_UTF8(hek) != 0);
 }
 
+/* A copy of a key as newSVsv makes it of the key's value: a plain string
+ * in a buffer of its own, without the shared-key value in between. */
+extern "C" SV *
+Zarn_newSVhek_copy(const HEK *hek)
+{
+    if (HEK_LEN(hek) == HEf_SVKEY || (HEK_FLAGS(hek) & HVhek_WASUTF8)) {
+        SV *const tmp = Zarn_newSVhek(hek);
+        SV *const sv = Zarn_newSVsv(tmp);
+        SvREFCNT_dec(tmp);
+        return sv;
+    }
+    SV *const sv = S_new_SV();
+    S_new_string_body(sv, SVt_PV);
+    SvFLAGS(sv) |= SVf_POK | SVp_POK;
+    const STRLEN len = HEK_LEN(hek);
+    char *const d = Zarn_sv_grow(sv, len + 1);
+    Move(HEK_KEY(hek), d, len, char);
+    SvCUR_set(sv, len);
+    d[len] = '\0';
+    if (HEK_UTF8(hek))
+        SvUTF8_on(sv);
+    return sv;
+}
+
 extern "C" SV *
 Zarn_newSVpvn_share(const char *src, I32 len, U32 hash)
 {

@@ -848,6 +848,7 @@ SV *Zarn_newSVpv(const char *s, STRLEN len);
 SV *Zarn_newSVpvn(const char *s, STRLEN len);
 SV *Zarn_newSVpvn_flags(const char *s, STRLEN len, U32 flags);
 SV *Zarn_newSVhek(const HEK *hek);
+SV *Zarn_newSVhek_copy(const HEK *hek);
 SV *Zarn_newSVpvn_share(const char *s, I32 len, U32 hash);
 SV *Zarn_newSVpvf(const char *pat, ...);
 SV *Zarn_vnewSVpvf(const char *pat, va_list *args);
