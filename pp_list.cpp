@@ -34,13 +34,34 @@ static bool S_true(SV *sv)
     return Zarn_sv_2bool(sv);
 }
 
-/* the item scope of one pass: a match inside stays inside */
-static void S_next_item(SV *item)
+/* the item scope of one pass: a match inside stays inside.  The entry is
+ * the one SAVEVPTR makes, written in place */
+static inline void S_next_item(SV *item)
 {
     ENTER;
-    Zarn_save_vptr((void *)&ZN_curpm);
+    SSCHECK(3);
+    ANY *const ss = ZN_savestack + ZN_savestack_ix;
+    ss[0].any_ptr = (void *)ZN_curpm;
+    ss[1].any_ptr = (void *)&ZN_curpm;
+    ss[2].any_i32 = SAVEt_VPTR;
+    ZN_savestack_ix += 3;
     SvTEMP_off(item);
     *S_topic_slot() = item;
+}
+
+/* the item scope's end: a block that saved nothing else only has the
+ * match to restore */
+static inline void S_leave_item(void)
+{
+    const I32 old = ZN_scopestack[--ZN_scopestack_ix];
+    ANY *const ss = ZN_savestack + old;
+    if (ZN_savestack_ix == old + 3 && ss[2].any_i32 == SAVEt_VPTR
+        && ss[1].any_ptr == (void *)&ZN_curpm) {
+        ZN_savestack_ix = old;
+        ZN_curpm = (PMOP *)ss[0].any_ptr;
+        return;
+    }
+    LEAVE_SCOPE(old);
 }
 
 /* grepstart and mapstart: the while op that follows holds the block */
@@ -113,7 +134,7 @@ OP *Zarn_pp_grepwhile(void)
         ZN_stack_base[(*(ZN_markstack_ptr - 1))++] = ZN_stack_base[*ZN_markstack_ptr];
     ++*ZN_markstack_ptr;
     FREETMPS;
-    LEAVE;                      /* the item */
+    S_leave_item();
     if (ZN_stack_base + *ZN_markstack_ptr > sp)
         return S_finish(sp);
     PUTBACK;
@@ -165,7 +186,7 @@ OP *Zarn_pp_mapwhile(void)
     } else if (items) {
         sp -= items;
     }
-    LEAVE;                      /* the item */
+    S_leave_item();
     if (*src > *ZN_markstack_ptr) {
         (void)POPMARK;          /* top */
         return S_finish(sp);
