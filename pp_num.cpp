@@ -311,6 +311,24 @@ static inline bool S_never_int(NV nv)
     return !(nv >= 2147483648.0 && nv <= 4294967295.0) || !S_whole(nv);
 }
 
+/* two plain signed integers whose product has a 32-bit magnitude: the
+ * multiply body's split product gives the same, unsigned unless negative */
+static SV *__attribute__((noinline)) S_multiply_ivs(SV *l, SV *r, const OP *bin)
+{
+    if (SvTYPE(l) == SVt_BIND || SvTYPE(r) == SVt_BIND)
+        return NULL;
+    const int64_t p = (int64_t)SvIVX(l) * (int64_t)SvIVX(r);
+    if (p < -(int64_t)S_IV_MIN_MAG || p > (int64_t)UV_MAX)
+        return NULL;
+    SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+    if (p >= 0)
+        S_setuv(targ, (UV)p);
+    else
+        S_setiv(targ, (IV)p);
+    S_setmagic(targ);
+    return targ;
+}
+
 /* The common cases of the op bodies below, decided as they decide them:
  * two plain signed integers for + - % and the comparisons, and a right
  * operand that is a double with no integer form to take (so the integer
@@ -378,6 +396,10 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         S_setmagic(targ);
         return targ;
     }
+    /* (out of line: the double cases above keep their registers) */
+    if (K == S_F_MUL && (fl & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK
+        && (fr & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK)
+        return S_multiply_ivs(l, r, bin);
     /* a comparison of a double with no integer form and a number that has
      * its integer form already (a loop bound): the integer step changes
      * neither, and the doubles decide */
