@@ -379,36 +379,10 @@ OP *Zarn_pp_aassign(void)
         }
     }
 
-    /* Scalar targets that are plain (no magic, no reference, no glob), none
-     * of them among the values and no value with get-magic: an assignment
-     * then changes its target alone and runs no code, so no value can change
-     * before it is read and none needs a copy.  Only where no value escapes
-     * as a result. */
-    if (common && gimme != G_ARRAY && lastlelem - firstlelem < 8) {
-        bool need = FALSE;
-        for (lelem = firstlelem; lelem <= lastlelem && !need; lelem++) {
-            SV *const t = *lelem;
-            const U32 f = SvFLAGS(t);
-            const svtype tt = (svtype)(f & SVTYPEMASK);
-            /* the immortals a placeholder stands for pass: never assigned */
-            need = tt > SVt_PVMG || tt == SVt_BIND
-                || (f & (SVf_ROK | SVs_GMG | SVs_SMG | SVs_RMG));
-        }
-        for (relem = firstrelem; relem <= lastrelem && !need; relem++) {
-            SV *const v = *relem;
-            if (!v)
-                continue;
-            need = SvMAGICAL(v) != 0;
-            /* from the end: a swap or a reversal finds its first match there */
-            for (lelem = lastlelem; lelem >= firstlelem && !need; lelem--)
-                need = *lelem == v;
-        }
-        common = need;
-    }
-
     /* Integers among plain scalars that are themselves plain integers or
      * empty (a swap, a slice assigned its own reversal): the values are
-     * read into a buffer first, which is all the copies were for. */
+     * read into a buffer first, which is all the copies were for.  Tried
+     * before the search for shared targets below, which it makes moot. */
     if (common && gimme == G_VOID && lastlelem - firstlelem == lastrelem - firstrelem
         && lastrelem - firstrelem < 32 && !ZN_tainting) {
         IV vals[32];
@@ -440,6 +414,33 @@ OP *Zarn_pp_aassign(void)
             sp = firstrelem - 1;
             RETURN;
         }
+    }
+
+    /* Scalar targets that are plain (no magic, no reference, no glob), none
+     * of them among the values and no value with get-magic: an assignment
+     * then changes its target alone and runs no code, so no value can change
+     * before it is read and none needs a copy.  Only where no value escapes
+     * as a result. */
+    if (common && gimme != G_ARRAY && lastlelem - firstlelem < 8) {
+        bool need = FALSE;
+        for (lelem = firstlelem; lelem <= lastlelem && !need; lelem++) {
+            SV *const t = *lelem;
+            const U32 f = SvFLAGS(t);
+            const svtype tt = (svtype)(f & SVTYPEMASK);
+            /* the immortals a placeholder stands for pass: never assigned */
+            need = tt > SVt_PVMG || tt == SVt_BIND
+                || (f & (SVf_ROK | SVs_GMG | SVs_SMG | SVs_RMG));
+        }
+        for (relem = firstrelem; relem <= lastrelem && !need; relem++) {
+            SV *const v = *relem;
+            if (!v)
+                continue;
+            need = SvMAGICAL(v) != 0;
+            /* from the end: a swap or a reversal finds its first match there */
+            for (lelem = lastlelem; lelem >= firstlelem && !need; lelem--)
+                need = *lelem == v;
+        }
+        common = need;
     }
 
     if (common) {
