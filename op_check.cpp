@@ -611,15 +611,18 @@ OP *Zarn_ck_grep(OP *o)
     else
         Zarn_scalar(kid);
     o = Zarn_ck_fun(o);
-    if (Zarn_parser_error_count()) {
-        /* nothing runs: the loop op is not needed */
+    const bool failed = Zarn_parser_error_count() != 0;
+    kid = cLISTOPx(o)->op_first->op_sibling;
+    const bool too_few = !failed && (!kid || !kid->op_sibling);
+    if (failed || too_few) {
+        /* nothing runs: the loop op goes before the report, which may be
+         * the error too many and die */
         if (gwop) {
             block_last->op_next = NULL;
             Zarn_op_release((OP *)gwop);
         }
-        return o;
+        return too_few ? Zarn_too_few_arguments(o, OP_DESC(o)) : o;
     }
-    kid = cLISTOPx(o)->op_first->op_sibling;
     if (kid->op_type != OP_NULL)
         Zarn_croak("panic: ck_grep");
     kid = cUNOPx(kid)->op_first;
@@ -642,8 +645,6 @@ OP *Zarn_ck_grep(OP *o)
     }
 
     kid = cLISTOPx(o)->op_first->op_sibling;
-    if (!kid || !kid->op_sibling)
-        return Zarn_too_few_arguments(o, OP_DESC(o));
     for (kid = kid->op_sibling; kid; kid = kid->op_sibling)
         Zarn_mod(kid, OP_GREPSTART);
     return (OP *)gwop;

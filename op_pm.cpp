@@ -317,15 +317,21 @@ static OP *S_pmtrans_utf8(OP *o, const U8 *t, STRLEN tlen, const U8 *r, STRLEN r
     UV final = 0;
     bool grows = FALSE;
 
+    /* a fatal UTF-8 warning, or loading the swash code, may die: the
+     * work buffers go with the scope */
+    ENTER;
+    SAVEFREESV(listsv);
     if (!from_utf) {
         STRLEN len = tlen;
         t = tsave = Zarn_bytes_to_utf8(t, &len);
+        SAVEFREEPV(tsave);
         tend = t + len;
         tlen = len;
     }
     if (!to_utf && rlen) {
         STRLEN len = rlen;
         r = rsave = Zarn_bytes_to_utf8(r, &len);
+        SAVEFREEPV(rsave);
         rend = r + len;
         rlen = len;
     }
@@ -334,6 +340,7 @@ static OP *S_pmtrans_utf8(OP *o, const U8 *t, STRLEN tlen, const U8 *r, STRLEN r
         if (tlen > (STRLEN)(0x7fffffff / sizeof(tr_pair)))
             Zarn_croak("%s", "panic: memory wrap");
         tr_pair *const cp = (tr_pair *)Zarn_safesysmalloc((tlen ? tlen : 1) * sizeof(tr_pair));
+        SAVEFREEPV(cp);
         STRLEN n = 0;
         while (t < tend) {
             cp[n].first = S_next_char(&t, tend, flags);
@@ -347,6 +354,7 @@ static OP *S_pmtrans_utf8(OP *o, const U8 *t, STRLEN tlen, const U8 *r, STRLEN r
         }
         qsort(cp, n, sizeof(tr_pair), uvcompare);
         transv = Zarn_newSVpvn("", 0);
+        SAVEFREESV(transv);
         UV nextmin = 0;
         for (STRLEN j = 0; j < n; j++) {
             const UV val = cp[j].first;
@@ -363,7 +371,6 @@ static OP *S_pmtrans_utf8(OP *o, const U8 *t, STRLEN tlen, const U8 *r, STRLEN r
         S_cat_uv(transv, nextmin);
         Zarn_sv_catpvn_flags(transv, (const char *)&RANGE_MARK, 1, 0);
         S_cat_uv(transv, 0x7fffffff);
-        Zarn_safesysfree(cp);
         t = (const U8 *)SvPVX(transv);
         tlen = SvCUR(transv);
         tend = t + tlen;
@@ -447,44 +454,20 @@ static OP *S_pmtrans_utf8(OP *o, const U8 *t, STRLEN tlen, const U8 *r, STRLEN r
     cPVOPx(o)->op_pv = NULL;
     SV *const swash = Zarn_swash_init("utf8", "", listsv, bits, (I32)none);
     cSVOPx(o)->op_sv = swash;
-    SvREFCNT_dec(listsv);
-    SvREFCNT_dec(transv);
     if (!del && havefinal && rlen && swash && SvROK(swash))
         (void)Zarn_hv_store((HV *)SvRV(swash), "FINAL", 5, Zarn_newSVuv(final), 0);
     if (grows)
         o->op_private |= OPpTRANS_GROWS;
-    Zarn_safesysfree(tsave);
-    Zarn_safesysfree(rsave);
+    LEAVE;
     return o;
 }
 
-static OP *S_pmtrans(OP *o, OP *expr, OP *repl)
+static void S_pmtrans_bytes(OP *o, const U8 *t, STRLEN tlen, const U8 *r, STRLEN rlen)
 {
-    if (!expr || expr->op_type != OP_CONST || (repl && repl->op_type != OP_CONST))
-        Zarn_croak("panic: pmtrans");
-    SV *const tstr = cSVOPx(expr)->op_sv;
-    SV *const rstr = repl ? cSVOPx(repl)->op_sv : NULL;
-    STRLEN tlen = 0, rlen = 0;
-    const U8 *t = (const U8 *)SvPV_const(tstr, tlen);
-    const U8 *r = rstr ? (const U8 *)SvPV_const(rstr, rlen) : (const U8 *)"";
     const bool complement = (o->op_private & OPpTRANS_COMPLEMENT) != 0;
     const bool squash = (o->op_private & OPpTRANS_SQUASH) != 0;
     const bool del = (o->op_private & OPpTRANS_DELETE) != 0;
     bool grows = FALSE;
-
-    ZN_hints |= HINT_BLOCK_SCOPE;
-    if (SvUTF8(tstr))
-        o->op_private |= OPpTRANS_FROM_UTF;
-    if (rstr && SvUTF8(rstr))
-        o->op_private |= OPpTRANS_TO_UTF;
-
-    if (o->op_private & (OPpTRANS_FROM_UTF | OPpTRANS_TO_UTF)) {
-        S_pmtrans_utf8(o, t, tlen, r, rlen, (o->op_private & OPpTRANS_FROM_UTF) != 0,
-                       (o->op_private & OPpTRANS_TO_UTF) != 0);
-        Zarn_op_free(expr);
-        Zarn_op_free(repl);
-        return o;
-    }
 
     /* the table is 256 entries, more for a complement with extras */
     short *tbl = (short *)Zarn_safesysrealloc(cPVOPx(o)->op_pv, 258 * sizeof(short));
@@ -561,6 +544,33 @@ static OP *S_pmtrans(OP *o, OP *expr, OP *repl)
 
     if (grows)
         o->op_private |= OPpTRANS_GROWS;
+}
+
+static OP *S_pmtrans(OP *o, OP *expr, OP *repl)
+{
+    if (!expr || expr->op_type != OP_CONST || (repl && repl->op_type != OP_CONST))
+        Zarn_croak("panic: pmtrans");
+    SV *const tstr = cSVOPx(expr)->op_sv;
+    SV *const rstr = repl ? cSVOPx(repl)->op_sv : NULL;
+    STRLEN tlen = 0, rlen = 0;
+    const U8 *t = (const U8 *)SvPV_const(tstr, tlen);
+    const U8 *r = rstr ? (const U8 *)SvPV_const(rstr, rlen) : (const U8 *)"";
+
+    ZN_hints |= HINT_BLOCK_SCOPE;
+    if (SvUTF8(tstr))
+        o->op_private |= OPpTRANS_FROM_UTF;
+    if (rstr && SvUTF8(rstr))
+        o->op_private |= OPpTRANS_TO_UTF;
+
+    /* the op and its lists are ours until the table is built: loading
+     * the swash code, or a warning made fatal, may die */
+    S_pending_ops *const guard = S_hold_ops(o, expr, repl);
+    if (o->op_private & (OPpTRANS_FROM_UTF | OPpTRANS_TO_UTF))
+        S_pmtrans_utf8(o, t, tlen, r, rlen, (o->op_private & OPpTRANS_FROM_UTF) != 0,
+                       (o->op_private & OPpTRANS_TO_UTF) != 0);
+    else
+        S_pmtrans_bytes(o, t, tlen, r, rlen);
+    S_release_ops(guard);
     Zarn_op_free(expr);
     Zarn_op_free(repl);
     return o;

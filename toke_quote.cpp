@@ -487,10 +487,10 @@ char *Zarn_scan_trans(char *start)
         else
             break;
     }
-    const bool extra = (bits & OPpTRANS_COMPLEMENT) && !(bits & OPpTRANS_DELETE);
-    short *tbl;
-    Newxz(tbl, extra ? 258 : 256, short);
-    OP *const o = Zarn_newPVOP(OP_TRANS, 0, (char *)tbl);
+    /* no table yet: the flags set while the lists are read say whether it
+     * will be a byte table or a swash, and until it is built an op thrown
+     * away must free neither as the other */
+    OP *const o = Zarn_newPVOP(OP_TRANS, 0, NULL);
     if (!S_in_bytes()) {
         if (PARSER->quote_text && SvUTF8(PARSER->quote_text))
             bits |= OPpTRANS_FROM_UTF;

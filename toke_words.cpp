@@ -370,8 +370,10 @@ int Zarn_pending_ident(void)
             if (has_colon)
                 Zarn_yyerror(Zarn_form("\"%s\" variable %s can't be in a package",
                                        P->declarator == KEY_my ? "my" : "state", tb));
+            /* the slot first: its error may be one too many, and die */
+            const PADOFFSET off = Zarn_allocmy(tb, len, 0);
             OP *o = Zarn_newOP(OP_PADANY, 0);
-            o->op_targ = Zarn_allocmy(tb, len, 0);
+            o->op_targ = off;
             P->lookahead_value.opval = o;
             return TK_LEXICAL_VAR;
         }

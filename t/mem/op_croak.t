@@ -4,7 +4,12 @@
 # attribute, an unimplemented lexical sub, a refused local.  So must any
 # construct that dies part way through being built: the split around a
 # pattern that does not compile, a warning made fatal while the check of
-# an op or a block's context runs (with the token read ahead of it).
+# an op or a block's context runs (with the token read ahead of it), a
+# transliteration whose swash code cannot load or whose warning is fatal.
+# What a failed check or declaration would have built is never made: the
+# loop op of a grep without a list, the op of a lexical whose name is the
+# error too many.  A transliteration thrown away before its table is built
+# frees neither a table nor a swash.
 no warnings;
 
 require "./growth.pl";
@@ -27,6 +32,11 @@ my @cases = (
     [ 'split fatal warning',  'use warnings FATAL => "all"; my $y; my @x = split /a/g, $y; 1' ],
     [ 'fatal void warning',   'use warnings FATAL => "void"; my $q; "a"; $q; 1' ],
     [ 'fatal = in condition', 'use warnings FATAL => "syntax"; my $x; if ($x = 1) { print 1 } 1' ],
+    [ 'grep without a list',  'my @x = grep $_; 1' ],
+    [ 'tr fatal warning',     'use warnings FATAL => "misc"; my $s; $s =~ tr/ab/xy/d; 1' ],
+    [ 'tr swash load dies',   '$x = "\\x{100"; $y =~ tr/a/\\x{101}/; 1' ],
+    [ 'utf8 tr thrown away',  "1 tr/\x{100}//; 1" ],
+    [ 'my error too many',    join(' ', map { "my \$$_;" } 0 .. 9) . ' 1' ],
 );
 for my $c (@cases) {
     my ($name, $code) = @$c;
