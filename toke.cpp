@@ -97,8 +97,14 @@ void Zarn_parser_free(const struct yy_parser *cparser)
             Zarn_ZarnIO_close(parser->source_handle);
     }
     SvREFCNT_dec((SV *)parser->source_filters);
-    /* a constant scan that croaked part way */
+    /* a constant scan, or a list being lexed, that croaked part way */
     SvREFCNT_dec(parser->const_in_progress);
+    if (parser->term_in_progress)
+        Zarn_op_free(parser->term_in_progress);
+    /* quoted text read and not yet handed to a level (whose own saves
+     * free it, and clear these, before this record goes) */
+    SvREFCNT_dec(parser->quote_text);
+    SvREFCNT_dec(parser->replacement_text);
     /* forced tokens not yet handed out still own their ops */
     for (I32 i = 0; i < parser->forced_count && i < ZN_FORCED_MAX; i++) {
         I32 t = parser->forced_types[i];

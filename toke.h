@@ -111,6 +111,9 @@ struct yy_parser {
     I32 forced_count;
     COP *outer_curcop;
     SV *const_in_progress;      /* the text a constant scan is building */
+    OP *term_in_progress;       /* a term the lexer has made and not handed
+                                 * out (attributes, qw words, a number
+                                 * being warned about) */
     char tokenbuf[ZN_TOKENBUF_SIZE];
 };
 typedef struct yy_parser parser_state;

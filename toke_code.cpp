@@ -1293,8 +1293,13 @@ retry:
     case '5': case '6': case '7': case '8': case '9':
     number: {
         s = Zarn_scan_num(s, &PARSER->lookahead_value);
-        if (!term_expected)
+        if (!term_expected) {
+            /* the warning may be fatal: till it returns the number's op
+             * is the parser record's to free */
+            PARSER->term_in_progress = PARSER->lookahead_value.opval;
             Zarn_no_op("Number", s);
+            PARSER->term_in_progress = NULL;
+        }
         PARSER->bufptr = s;
         return S_term(TK_TERM);
     }

@@ -65,7 +65,10 @@ int Zarn_yyerror(const char *msg)
     const char *file = CopFILE(ZN_curcop);
     if (!file)
         file = "-";
+    /* freed by the scope: a warning made fatal dies with it */
+    ENTER;
     SV *msv = Zarn_newSVpvf("%s at %s line %ld, ", msg, file, (long)CopLINE(ZN_curcop));
+    SAVEFREESV(msv);
     if (context)
         Zarn_sv_catpvf(msv, "near \"%.*s\"\n", contlen, context);
     else
@@ -77,13 +80,11 @@ int Zarn_yyerror(const char *msg)
                        (long)p->string_first_line);
         p->string_last_line = 0;
     }
-    if (ZN_in_eval & EVAL_WARNONLY) {
+    if (ZN_in_eval & EVAL_WARNONLY)
         Zarn_ck_warner_d(packWARN(WARN_SYNTAX), "%-p", msv);
-        SvREFCNT_dec(msv);
-    } else {
+    else
         Zarn_qerror(msv);  /* takes a copy */
-        SvREFCNT_dec(msv);
-    }
+    LEAVE;
     if (p->syntax_error_count >= 10) {
         SV *errsv = ZN_errgv ? GvSV(ZN_errgv) : NULL;
         if (ZN_in_eval && errsv && SvPOK(errsv) && SvCUR(errsv))

@@ -97,6 +97,21 @@ static int S_loopx(char *s, I32 op)
     return TK_LOOP_CONTROL;
 }
 
+/* Appends to the list being lexed, which the parser state holds until it
+ * is forced: a warning made fatal, or the error too many, may die first. */
+static OP *S_term_append(OP *list, OP *o)
+{
+    list = Zarn_append_elem(OP_LIST, list, o);
+    P->term_in_progress = list;
+    return list;
+}
+
+static OP *S_term_done(OP *list)
+{
+    P->term_in_progress = NULL;
+    return list;
+}
+
 static void S_force_op(OP *o, int tok)
 {
     P->forced_values[P->forced_count].opval = o;
@@ -662,7 +677,7 @@ int Zarn_yylex_attrs(char *s)
                  * is gone from the buffer */
                 P->bufptr = P->buffer_end;
                 if (attrs)
-                    Zarn_op_free(attrs);
+                    Zarn_op_free(S_term_done(attrs));
                 SvREFCNT_dec(sv);
                 Zarn_yyerror("Unterminated attribute parameter in attribute list");
                 return 0;
@@ -670,7 +685,7 @@ int Zarn_yylex_attrs(char *s)
             STRLEN ql;
             const char *qp = SvPV_const(P->quote_text, ql);
             Zarn_sv_catpvn_flags(sv, qp, ql, 0);
-            attrs = Zarn_append_elem(OP_LIST, attrs, Zarn_newSVOP(OP_CONST, 0, sv));
+            attrs = S_term_append(attrs, Zarn_newSVOP(OP_CONST, 0, sv));
             SvREFCNT_dec(P->quote_text);
             P->quote_text = NULL;
         } else if (len == 6 && !memcmp(s, "unique", 6)) {
@@ -691,7 +706,7 @@ int Zarn_yylex_attrs(char *s)
             if (ZN_compcv)
                 CvFLAGS(ZN_compcv) |= CVf_METHOD;
         } else
-            attrs = Zarn_append_elem(OP_LIST, attrs, Zarn_newSVOP(OP_CONST, 0, sv));
+            attrs = S_term_append(attrs, Zarn_newSVOP(OP_CONST, 0, sv));
         s = Zarn_skipspace(d);
         if (*s == ':' && s[1] != ':')
             s = Zarn_skipspace(s + 1);
@@ -711,13 +726,13 @@ int Zarn_yylex_attrs(char *s)
             else
                 Zarn_yyerror("Unterminated attribute list");
             if (attrs)
-                Zarn_op_free(attrs);
+                Zarn_op_free(S_term_done(attrs));
             return S_oper(s, ':');
         }
     }
 got_attrs:
     if (attrs)
-        S_force_op(attrs, TK_TERM);
+        S_force_op(S_term_done(attrs), TK_TERM);
     return S_token(s, TK_ATTR_START);
 }
 
@@ -760,11 +775,11 @@ static int S_qw(char *s)
             SV *sv = Zarn_newSVpvn(b, (STRLEN)(d - b));
             if (utf)
                 SvUTF8_on(sv);
-            words = Zarn_append_elem(OP_LIST, words, Zarn_newSVOP(OP_CONST, 0, Zarn_tokeq(sv)));
+            words = S_term_append(words, Zarn_newSVOP(OP_CONST, 0, Zarn_tokeq(sv)));
         }
     }
     if (words)
-        S_force_op(words, TK_TERM);
+        S_force_op(S_term_done(words), TK_TERM);
     SvREFCNT_dec(P->quote_text);
     P->quote_text = NULL;
     P->expecting = EXPECT_TERM;

@@ -9,7 +9,10 @@
 # What a failed check or declaration would have built is never made: the
 # loop op of a grep without a list, the op of a lexical whose name is the
 # error too many.  A transliteration thrown away before its table is built
-# frees neither a table nor a swash.
+# frees neither a table nor a swash.  The list the lexer is building (the
+# attributes read so far, the words of a qw, its text) goes when a refused
+# attribute or a fatal warning dies; so do a number found where an
+# operator was expected and the message of that warning.
 no warnings;
 
 require "./growth.pl";
@@ -37,6 +40,9 @@ my @cases = (
     [ 'tr swash load dies',   '$x = "\\x{100"; $y =~ tr/a/\\x{101}/; 1' ],
     [ 'utf8 tr thrown away',  "1 tr/\x{100}//; 1" ],
     [ 'my error too many',    join(' ', map { "my \$$_;" } 0 .. 9) . ' 1' ],
+    [ 'unique attribute',     'my $x : Foo : unique; 1' ],
+    [ 'fatal qw warning',     'use warnings FATAL => "qw"; my @a = qw(a b, c); 1' ],
+    [ 'fatal number warning', 'use warnings FATAL => "syntax"; my $y = "a" . "b" 1; 1' ],
 );
 for my $c (@cases) {
     my ($name, $code) = @$c;
