@@ -467,6 +467,22 @@ struct S_pending_body {
     bool done;
 };
 
+/* The reference to the code value being compiled that the caller hands
+ * to newATTRSUB: a warning made fatal (a prototype mismatch, a
+ * redefinition) may die before it has an owner. */
+struct S_given_cv {
+    CV *cv;
+    bool done;
+};
+
+static void S_drop_given_cv(void *p)
+{
+    S_given_cv *const g = (S_given_cv *)p;
+    if (!g->done)
+        SvREFCNT_dec((SV *)g->cv);
+    Safefree(g);
+}
+
 static void S_free_pending_body(void *p)
 {
     S_pending_body *const g = (S_pending_body *)p;
@@ -507,6 +523,11 @@ CV *Zarn_newATTRSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block)
         SAVEFREEOP(proto);
     if (attrs)
         SAVEFREEOP(attrs);
+    S_given_cv *given;
+    Newx(given, 1, S_given_cv);
+    given->cv = ZN_compcv;
+    given->done = false;
+    SAVEDESTRUCTOR_X(S_drop_given_cv, given);
 
     if (SvTYPE(gv) != SVt_PVGV) {
         /* only ever declared: keep the prototype in the placeholder */
@@ -520,6 +541,7 @@ CV *Zarn_newATTRSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block)
         else
             Zarn_sv_setiv((SV *)gv, -1);
         Zarn_op_free(block);
+        given->done = true;
         SvREFCNT_dec((SV *)ZN_compcv);
         ZN_compcv = NULL;
         S_finish(floor);
@@ -545,6 +567,7 @@ CV *Zarn_newATTRSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block)
                                     "defined");
                     CvFLAGS(cv) |= (CvFLAGS(ZN_compcv) & CVf_BUILTIN_ATTRS & ~CVf_LVALUE);
                 }
+                given->done = true;
                 SAVEFREESV((SV *)ZN_compcv);
                 S_finish(floor);
                 return cv;
@@ -570,6 +593,8 @@ CV *Zarn_newATTRSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block)
             }
         }
     }
+    /* from here the reference is used up on every path */
+    given->done = true;
 
     if (const_sv) {
         SvREFCNT_inc_simple_void((SV *)const_sv);

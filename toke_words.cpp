@@ -1596,6 +1596,7 @@ just_a_word: {
     }
 
 bareword:
+    Zarn_op_free(rv2cv_op);
     {
         const U16 lt = p->last_listop_type;
         if ((lt == OP_PRINT || lt == OP_PRTF || lt == OP_SAY || lt == OP_SYSTEM || lt == OP_EXEC)
@@ -1605,19 +1606,24 @@ bareword:
             const char *t = tb;
             while (isLOWER(*t))
                 t++;
-            if (!*t && !Zarn_gv_stashpv(tb, 0))
+            if (!*t && !Zarn_gv_stashpv(tb, 0)) {
+                /* a fatal warning: the word's op is the parser record's */
+                p->term_in_progress = p->lookahead_value.opval;
                 Zarn_warner(packWARN(WARN_RESERVED),
                             "Unquoted string \"%s\" may clash with future reserved word", tb);
+                p->term_in_progress = NULL;
+            }
         }
     }
-    Zarn_op_free(rv2cv_op);
 
 safe_bareword:
     if (lastchar && strchr("*%&", lastchar) && ckWARN_d(WARN_AMBIGUOUS)) {
+        p->term_in_progress = p->lookahead_value.opval;
         Zarn_warner(packWARN(WARN_AMBIGUOUS), "Operator or semicolon missing before %c%s",
                     lastchar, tb);
         Zarn_warner(packWARN(WARN_AMBIGUOUS), "Ambiguous use of %c resolved as operator %c",
                     lastchar, lastchar);
+        p->term_in_progress = NULL;
     }
     return S_token(s, TK_BAREWORD);
 

@@ -12,7 +12,9 @@
 # frees neither a table nor a swash.  The list the lexer is building (the
 # attributes read so far, the words of a qw, its text) goes when a refused
 # attribute or a fatal warning dies; so do a number found where an
-# operator was expected and the message of that warning.
+# operator was expected, a bareword warned about, and the message of such
+# a warning.  A sub whose redefinition dies on a fatal warning releases
+# the code value being compiled, and the old one stays.
 no warnings;
 
 require "./growth.pl";
@@ -43,7 +45,12 @@ my @cases = (
     [ 'unique attribute',     'my $x : Foo : unique; 1' ],
     [ 'fatal qw warning',     'use warnings FATAL => "qw"; my @a = qw(a b, c); 1' ],
     [ 'fatal number warning', 'use warnings FATAL => "syntax"; my $y = "a" . "b" 1; 1' ],
+    [ 'fatal reserved word',  'use warnings FATAL => "reserved"; my $x = abc; 1' ],
+    [ 'fatal redefinition',   'use warnings FATAL => "redefine"; sub kept { my $v = 2; $v } 1' ],
+    [ 'fatal proto mismatch', 'use warnings FATAL => "prototype"; sub proto1 ($$) { 2 } 1' ],
 );
+sub kept { 1 }
+sub proto1 ($) { 1 }
 for my $c (@cases) {
     my ($name, $code) = @$c;
     eval $code for 1 .. 300;
@@ -59,6 +66,7 @@ for my $c (@cases) {
 print "match after failures: ", ("a(b" =~ /\(/ ? "ok" : "not ok"), "\n";
 my @d = map { $_ * 2 } 1 .. 3;
 print "map after failures: @d\n";
+print "subs kept after fatal redefinitions: ", kept(), proto1(5), "\n";
 my $n = 0;
 do { $n++ } while 0;
 print "do-while-0 runs once: $n\n";
