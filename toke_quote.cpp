@@ -377,16 +377,19 @@ char *Zarn_scan_pat(char *start, I32 type)
             Zarn_croak("Search pattern not terminated or ternary operator parsed as search pattern");
         Zarn_croak("Search pattern not terminated");
     }
+    const char *const valid = type == OP_QR ? "msixop" : "msixopgc";
+    U32 flags = 0;
+    while (*s && strchr(valid, *s))
+        flags = S_pmflag(flags, *s++);
+    /* before the op is made: the warning may be fatal */
+    if ((flags & PMf_CONTINUE) && !(flags & PMf_GLOBAL))
+        Zarn_ck_warner(packWARN(WARN_REGEXP), "Use of /c modifier is meaningless without /g");
     PMOP *const pm = S_new_pmop(type);
+    pm->op_pmflags |= flags;
     if (PARSER->string_open_delim == '?') {
         pm->op_pmflags |= PMf_ONCE;
         S_register_once(pm);
     }
-    const char *const valid = type == OP_QR ? "msixop" : "msixopgc";
-    while (*s && strchr(valid, *s))
-        pm->op_pmflags = S_pmflag(pm->op_pmflags, *s++);
-    if ((pm->op_pmflags & PMf_CONTINUE) && !(pm->op_pmflags & PMf_GLOBAL))
-        Zarn_ck_warner(packWARN(WARN_REGEXP), "Use of /c modifier is meaningless without /g");
     PARSER->token_op = (OP *)pm;
     PARSER->lookahead_value.ival = OP_MATCH;
     return s;
@@ -424,19 +427,22 @@ char *Zarn_scan_subst(char *start)
         S_drop_first_and_die("Substitution replacement not terminated");
     PARSER->string_first_line = first_line;
 
-    PMOP *const pm = S_new_pmop(OP_SUBST);
     int es = 0;
+    U32 flags = 0;
     while (*s) {
         if (*s == 'e') {
             s++;
             es++;
         } else if (strchr("msixopgc", *s))
-            pm->op_pmflags = S_pmflag(pm->op_pmflags, *s++);
+            flags = S_pmflag(flags, *s++);
         else
             break;
     }
-    if (pm->op_pmflags & PMf_CONTINUE)
+    /* before the op is made: the warning may be fatal */
+    if (flags & PMf_CONTINUE)
         Zarn_ck_warner(packWARN(WARN_REGEXP), "Use of /c modifier is meaningless in s///");
+    PMOP *const pm = S_new_pmop(OP_SUBST);
+    pm->op_pmflags |= flags;
 
     if (es) {
         SV *const old = PARSER->replacement_text;
