@@ -97,7 +97,7 @@ void Zarn_parser_free(const struct yy_parser *cparser)
             Zarn_ZarnIO_close(parser->source_handle);
     }
     SvREFCNT_dec((SV *)parser->source_filters);
-    /* a constant scan, or a list being lexed, that croaked part way */
+    /* a constant scan, or a term being lexed, that croaked part way */
     SvREFCNT_dec(parser->const_in_progress);
     if (parser->term_in_progress)
         Zarn_op_free(parser->term_in_progress);
