@@ -197,8 +197,14 @@ PADOFFSET Zarn_pad_add_name(const char *name, STRLEN len, U32 flags, HV *typesta
     if (flags & ~7U)
         Zarn_croak("panic: pad_add_name illegal flag bits 0x%lx", (unsigned long)flags);
     SV *const namesv = S_new_padname(name, len, typestash, ourstash);
-    if (!(flags & PADADD_NODUPCHECK))
+    if (!(flags & PADADD_NODUPCHECK)) {
+        /* its warning may be fatal: the new name goes with the scope */
+        ENTER;
+        SAVEFREESV(namesv);
         S_pad_check_dup(namesv, flags, ourstash);
+        SvREFCNT_inc_simple_void_NN(namesv);
+        LEAVE;
+    }
     const PADOFFSET offset = S_pad_add_name_sv(namesv, FALSE, typestash, ourstash,
                                                (flags & PADADD_STATE) != 0);
     COP_SEQ_RANGE_LOW(namesv) = PAD_SEQ_OPEN;

@@ -13,7 +13,8 @@
 # attributes read so far, the words of a qw, its text) goes when a refused
 # attribute or a fatal warning dies; so do a number found where an
 # operator was expected, a bareword warned about, and the message of such
-# a warning; a pattern's flags are warned about before its op is made.  A sub whose redefinition dies on a fatal warning releases
+# a warning, and a lexical's name that masks another; a pattern's flags
+# are warned about before its op is made.  A sub whose redefinition dies on a fatal warning releases
 # the code value being compiled, and the old one stays.
 no warnings;
 
@@ -49,6 +50,7 @@ my @cases = (
     [ 'fatal redefinition',   'use warnings FATAL => "redefine"; sub kept { my $v = 2; $v } 1' ],
     [ 'fatal proto mismatch', 'use warnings FATAL => "prototype"; sub proto1 ($$) { 2 } 1' ],
     [ 'fatal /c warning',     'use warnings FATAL => "regexp"; my $x; $x =~ s/a/b/c; /a/c; 1' ],
+    [ 'fatal masking my',     'use warnings FATAL => "misc"; my $x = 1; my $x = 2; 1' ],
 );
 sub kept { 1 }
 sub proto1 ($) { 1 }
