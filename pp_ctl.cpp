@@ -637,7 +637,7 @@ static SV **S_loop_results(SV **newbase, SV **mark, SV **sp, I32 gimme, const OP
      * reads; a copy that would run get-magic or hold a referent stays */
     if (gimme == G_ARRAY && OP_WANT(leave) == OPf_WANT_VOID) {
         SV **p = mark + 1;
-        while (p <= sp && !(SvFLAGS(*p) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK))
+        while (p <= sp && *p && !(SvFLAGS(*p) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK))
                && SvTYPE(*p) <= SVt_PVMG)
             p++;
         if (p > sp)
