@@ -825,6 +825,11 @@ int Zarn_yylex_word(char *s)
 
     p->bufptr = s;
     s = Zarn_scan_word(s, tb, sizeof p->tokenbuf, FALSE, &len);
+    /* a character that may go on a word but not begin one (a middle
+     * dot, a combining mark): the scan takes nothing, and reading on from
+     * the same place would never end */
+    if (!len && s[0] != ':')
+        S_unrecognized(s);
 
     {
         const bool anyquote = (len == 1 && strchr("msyq", tb[0]))
