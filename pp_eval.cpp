@@ -451,10 +451,27 @@ OP *Zarn_sv_compile_2op(SV *sv, OP **startop, const char *code, PAD **padp)
     CONTEXT *const cx = S_frame_push(at_compile ? CXt_EVAL : (CXt_EVAL | CXp_REAL), G_VOID, SP);
     S_eval_frame_push(cx, NULL);
 
-    if (at_compile)
-        (void)S_doeval(G_SCALAR, startop, ZN_compcv, ZN_cop_seqmax);
-    else
-        (void)S_doeval(G_SCALAR, startop, runcv, CopSEQ(ZN_curcop));
+    /* A die while the code compiles (a string not terminated in it) is
+     * caught by the frame above, which has no op to go on at: it comes
+     * back here and fails the pattern as a compile error would. */
+    int ret;
+    dJMPENV;
+    JMPENV_PUSH(ret);
+    if (ret == 0) {
+        if (at_compile)
+            (void)S_doeval(G_SCALAR, startop, ZN_compcv, ZN_cop_seqmax);
+        else
+            (void)S_doeval(G_SCALAR, startop, runcv, CopSEQ(ZN_curcop));
+    }
+    JMPENV_POP;
+    if (ret == 3 && !ZN_restartop) {
+        STRLEN msglen;
+        const char *const msg = SvPV_const(GvSVn(ZN_errgv), msglen);
+        SV *const text = Zarn_sv_2mortal(Zarn_newSVpvn(msg, msglen));
+        Zarn_croak("%sCompilation failed in regexp", msglen ? SvPVX(text) : "Unknown error\n");
+    }
+    if (ret)
+        JMPENV_JUMP(ret);
 
     CONTEXT *const popped = S_frame_pop();
     S_eval_frame_pop(popped);
