@@ -554,7 +554,7 @@ Zarn_sv_grow(SV *sv, STRLEN newlen)
             s = (char *)Zarn_safesysrealloc(s, newlen);
         } else {
             /* not ours (or none): copy, and leave the old buffer alone */
-            s = (char *)Zarn_safesysmalloc(newlen);
+            s = (char *)Zarn_small_malloc(newlen);
             if (SvPVX(sv) && SvCUR(sv))
                 memmove(s, SvPVX(sv), SvCUR(sv) > newlen ? newlen : SvCUR(sv));
         }

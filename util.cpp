@@ -6,6 +6,8 @@
  * system call because the layered I/O may itself need memory.
  */
 #include "zarn.h"
+#include <stdint.h>
+#include <sys/mman.h>
 
 /* ------------------------------------------------------------------ */
 /* out of memory                                                       */
@@ -90,6 +92,77 @@ Zarn_safesysmalloc(MEM_SIZE size)
     Zarn_croak_no_mem();
 }
 
+/* Small string buffers come from size-class pools: a copy of a short
+ * string costs a malloc and a free otherwise, the commonest allocation of
+ * array and hash element copies.  Each pool megablock serves one class,
+ * so a free finds the class of any pointer from one table load; memory of
+ * a class is reused by that class only and not given back.  Sanitizer
+ * builds keep the system allocator, which checks every buffer. */
+#if defined(__SANITIZE_ADDRESS__) || UINTPTR_MAX > 0xFFFFFFFFu
+#define ZN_SMALL_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZN_SMALL_POOL 0
+#endif
+#endif
+#ifndef ZN_SMALL_POOL
+#define ZN_SMALL_POOL 1
+#endif
+
+#if ZN_SMALL_POOL
+#define ZN_POOL_SHIFT 20
+#define ZN_POOL_BLOCK ((size_t)1 << ZN_POOL_SHIFT)
+#define ZN_POOL_CLASSES 4   /* 8, 16, 24 and 32 bytes */
+static U8 S_pool_class[(size_t)1 << (32 - ZN_POOL_SHIFT)];   /* class + 1, 0: not a pool */
+static void *S_pool_free[ZN_POOL_CLASSES];
+static char *S_pool_next[ZN_POOL_CLASSES];
+static char *S_pool_end[ZN_POOL_CLASSES];
+
+#define ZN_POOL_CLASS_OF(p) S_pool_class[(uintptr_t)(p) >> ZN_POOL_SHIFT]
+
+static bool
+S_pool_refill(unsigned c)
+{
+    /* twice the size, so that an aligned megablock lies inside */
+    char *const raw = (char *)mmap(NULL, 2 * ZN_POOL_BLOCK, PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == (char *)MAP_FAILED)
+        return false;
+    char *const block = (char *)(((uintptr_t)raw + ZN_POOL_BLOCK - 1) & ~(uintptr_t)(ZN_POOL_BLOCK - 1));
+    if (block > raw)
+        munmap(raw, (size_t)(block - raw));
+    if (block + ZN_POOL_BLOCK < raw + 2 * ZN_POOL_BLOCK)
+        munmap(block + ZN_POOL_BLOCK, (size_t)(raw + 2 * ZN_POOL_BLOCK - (block + ZN_POOL_BLOCK)));
+    ZN_POOL_CLASS_OF(block) = (U8)(c + 1);
+    S_pool_next[c] = block;
+    S_pool_end[c] = block + ZN_POOL_BLOCK;
+    return true;
+}
+#endif
+
+extern "C" Malloc_t
+Zarn_small_malloc(MEM_SIZE size)
+{
+#if ZN_SMALL_POOL
+    if (size && size <= 8 * ZN_POOL_CLASSES) {
+        const unsigned c = (unsigned)(size - 1) >> 3;
+        ZN_FUZZ_TAKE(size);
+        void *const p = S_pool_free[c];
+        if (p) {
+            S_pool_free[c] = *(void **)p;
+            return p;
+        }
+        const size_t step = 8 * (c + 1);
+        if ((size_t)(S_pool_end[c] - S_pool_next[c]) >= step || S_pool_refill(c)) {
+            char *const q = S_pool_next[c];
+            S_pool_next[c] = q + step;
+            return q;
+        }
+    }
+#endif
+    return Zarn_safesysmalloc(size);
+}
+
 extern "C" Malloc_t
 Zarn_safesysrealloc(Malloc_t where, MEM_SIZE size)
 {
@@ -99,6 +172,19 @@ Zarn_safesysrealloc(Malloc_t where, MEM_SIZE size)
     }
     if (!where)
         return Zarn_safesysmalloc(size);
+#if ZN_SMALL_POOL
+    if (const unsigned c = ZN_POOL_CLASS_OF(where)) {
+        const MEM_SIZE have = 8 * c;
+        if (size <= have)
+            return where;
+        Malloc_t const grown = Zarn_safesysmalloc(size);
+        if (grown) {
+            memcpy(grown, where, have);
+            Zarn_safesysfree(where);
+        }
+        return grown;
+    }
+#endif
     ZN_FUZZ_TAKE(size);
     Malloc_t ptr = realloc(where, size);
     if (likely(ptr != NULL))
@@ -111,8 +197,16 @@ Zarn_safesysrealloc(Malloc_t where, MEM_SIZE size)
 extern "C" Free_t
 Zarn_safesysfree(Malloc_t where)
 {
-    if (where)
+    if (where) {
+#if ZN_SMALL_POOL
+        if (const unsigned c = ZN_POOL_CLASS_OF(where)) {
+            *(void **)where = S_pool_free[c - 1];
+            S_pool_free[c - 1] = where;
+            return NULL;
+        }
+#endif
         free(where);
+    }
     return NULL;
 }
 
