@@ -652,6 +652,8 @@ OP *Zarn_pp_lslice(void)
 
 /* ---- anonymous constructors ---- */
 
+extern "C" SV *Zarn_anon_list_ref(I32 n, SV **src);
+
 OP *Zarn_pp_anonlist(void)
 {
     dSP;
@@ -661,6 +663,14 @@ OP *Zarn_pp_anonlist(void)
     for (SV **p = MARK + 1; p <= SP; p++)
         if (!*p)
             *p = &ZN_sv_undef;
+    if (ZN_op->op_flags & OPf_SPECIAL) {
+        SV *const rv = Zarn_anon_list_ref(items, MARK + 1);
+        if (rv) {
+            SP = ORIGMARK;
+            XPUSHs(rv);
+            RETURN;
+        }
+    }
     SV *const av = (SV *)Zarn_av_make(items, MARK + 1);
     SP = ORIGMARK;
     XPUSHs(Zarn_sv_2mortal((ZN_op->op_flags & OPf_SPECIAL) ? Zarn_newRV_noinc(av) : av));

@@ -1450,6 +1450,31 @@ Zarn_sv_2mortal(SV *sv)
     return sv;
 }
 
+/* `[ LIST ]` wanted as a reference: the new array, its copies, the
+ * reference and its mortal slot, made in the order of the separate steps
+ * but in one frame (small trees are built from little else). */
+extern "C" SV *
+Zarn_anon_list_ref(I32 n, SV **src)
+{
+    if (n > 1024)
+        return NULL;    /* the general way checks the size */
+    AV *const av = (AV *)Zarn_newSV_type(SVt_PVAV);
+    if (n) {
+        SV **ary;
+        Newx(ary, n, SV *);
+        AvALLOC(av) = ary;
+        AvARRAY(av) = ary;
+        AvMAX(av) = n - 1;
+        Zarn_new_copies(ary, src, n, &AvFILLp(av));
+    }
+    SV *const rv = S_new_SV();
+    SvANY(rv) = ZN_BODYLESS_IV(rv);
+    rv->sv_u.svu_rv = (SV *)av;
+    SvFLAGS(rv) = SVt_IV | SVf_ROK;
+    S_push_tmp(rv);
+    return rv;
+}
+
 /* hooks of a build without threads */
 extern "C" void Zarn_sv_nosharing(SV *sv) {}
 extern "C" void Zarn_sv_nolocking(SV *sv) {}
