@@ -47,6 +47,32 @@ static inline U32 Zarn_hash_oaat(U32 seed, const char *str, STRLEN len)
 #define ZARN_HASH_INTERNAL(hash, str, len) \
     ((hash) = Zarn_hash_oaat((U32)ZN_rehash_seed, (const char *)(str), (STRLEN)(len)))
 
+/* The entry of a bucket chain under a byte key whose hash is known, as
+ * the element ops' quick paths search it: short keys are compared in line,
+ * where the call to the library costs more than the comparison.  Magic,
+ * placeholders and key flags are the caller's to rule out. */
+static inline HE *Zarn_hv_chain_find(HV *hv, const char *key, STRLEN klen, U32 hash)
+{
+    for (HE *entry = HvARRAY(hv)[hash & HvMAX(hv)]; entry; entry = HeNEXT(entry)) {
+        if (HeHASH(entry) != hash || HeKLEN(entry) != (I32)klen)
+            continue;
+        const char *const k = HeKEY(entry);
+        if (k == key)
+            return entry;
+        if (klen > 16) {
+            if (memcmp(k, key, klen) == 0)
+                return entry;
+            continue;
+        }
+        STRLEN i = 0;
+        while (i < klen && k[i] == key[i])
+            i++;
+        if (i == klen)
+            return entry;
+    }
+    return NULL;
+}
+
 /* bytes of a bucket array of n buckets */
 #define ZARN_HV_ARRAY_ALLOC_BYTES(n) ((MEM_SIZE)(n) * (MEM_SIZE)sizeof(HE *))
 

@@ -68,17 +68,6 @@ static inline SV *S_plain_ref(SV *sv, U32 type)
     return c;
 }
 
-/* the bytes of two keys of one length, short ones compared in line */
-static inline bool S_key_eq(const char *a, const char *b, STRLEN n)
-{
-    if (n > 16)
-        return memcmp(a, b, n) == 0;
-    for (STRLEN i = 0; i < n; i++)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 /* An existing element of a plain hash under a plain byte-string key, as
  * the element op finds it; none for everything else (a miss included). */
 static inline SV *S_hash_elem(HV *hv, SV *keysv)
@@ -93,16 +82,11 @@ static inline SV *S_hash_elem(HV *hv, SV *keysv)
         hash = SvSHARED_HASH(keysv);
     else
         ZARN_HASH(hash, key, klen);
-    for (HE *entry = HvARRAY(hv)[hash & HvMAX(hv)]; entry; entry = HeNEXT(entry)) {
-        if (HeHASH(entry) == hash && HeKLEN(entry) == (I32)klen
-            && (HeKEY(entry) == key || S_key_eq(HeKEY(entry), key, klen))) {
-            SV *const sv = HeKFLAGS(entry) == 0 ? HeVAL(entry) : NULL;
-            if (!sv || sv == &ZN_sv_placeholder || SvGMAGICAL(sv))
-                return NULL;
-            return sv;
-        }
-    }
-    return NULL;
+    HE *const entry = Zarn_hv_chain_find(hv, key, klen, hash);
+    SV *const sv = entry && HeKFLAGS(entry) == 0 ? HeVAL(entry) : NULL;
+    if (!sv || sv == &ZN_sv_placeholder || SvGMAGICAL(sv))
+        return NULL;
+    return sv;
 }
 
 /* An existing element of a plain array under a plain integer subscript */

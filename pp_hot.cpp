@@ -714,18 +714,6 @@ __attribute__((noinline)) static OP *S_aelem_general(void)
 
 __attribute__((noinline)) static OP *S_helem_general(void);
 
-/* the bytes of two keys of one length: short ones compared in line, where
- * the call to the library costs more than the comparison */
-static inline bool S_key_bytes_eq(const char *a, const char *b, STRLEN n)
-{
-    if (n > 16)
-        return memcmp(a, b, n) == 0;
-    for (STRLEN i = 0; i < n; i++)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 /* An existing element of a plain hash under a plain string key, read or
  * written in place (a deferred one too, as it exists): the search of the
  * general path without its magic, restricted-hash, key-flag and creation
@@ -746,12 +734,7 @@ OP *Zarn_pp_helem(void)
             hash = SvSHARED_HASH(keysv);
         else
             ZARN_HASH(hash, key, klen);
-        HE *entry = HvARRAY(hv)[hash & HvMAX(hv)];
-        for (; entry; entry = HeNEXT(entry)) {
-            if (HeHASH(entry) == hash && HeKLEN(entry) == (I32)klen
-                && (HeKEY(entry) == key || S_key_bytes_eq(HeKEY(entry), key, klen)))
-                break;
-        }
+        HE *const entry = Zarn_hv_chain_find(hv, key, klen, hash);
         if (!entry && !SvREADONLY(hv)) {
             /* not there: an rvalue is undef, an lvalue a new element made
              * under the hash already computed */

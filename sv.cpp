@@ -1215,6 +1215,19 @@ S_new_string_body(SV *sv, svtype type)
     SvFLAGS(sv) = type;
 }
 
+/* A new string body of the given type holding its own copy of the bytes,
+ * as the general copy makes it. */
+static inline void
+S_new_own_string(SV *sv, svtype type, const char *src, STRLEN len)
+{
+    S_new_string_body(sv, type);
+    SvFLAGS(sv) |= SVf_POK | SVp_POK;
+    char *const d = Zarn_sv_grow(sv, len + 1);
+    Move(src, d, len, char);
+    SvCUR_set(sv, len);
+    d[len] = '\0';
+}
+
 /* A shared-key string value pointing at the key record's bytes. */
 static SV *
 S_new_shared_key_sv(HEK *hek, bool utf8)
@@ -1271,13 +1284,7 @@ Zarn_newSVhek_copy(const HEK *hek)
         return sv;
     }
     SV *const sv = S_new_SV();
-    S_new_string_body(sv, SVt_PV);
-    SvFLAGS(sv) |= SVf_POK | SVp_POK;
-    const STRLEN len = HEK_LEN(hek);
-    char *const d = Zarn_sv_grow(sv, len + 1);
-    Move(HEK_KEY(hek), d, len, char);
-    SvCUR_set(sv, len);
-    d[len] = '\0';
+    S_new_own_string(sv, SVt_PV, HEK_KEY(hek), HEK_LEN(hek));
     if (HEK_UTF8(hek))
         SvUTF8_on(sv);
     return sv;
@@ -1397,13 +1404,7 @@ Zarn_newSVsv(SV *old)
     if (st >= SVt_PV && st <= SVt_PVNV && (sf & (SVp_POK | SVf_ROK | SVf_OOK)) == SVp_POK) {
         /* a plain string, a shared key among them: its bytes in a buffer
          * of the new value's own, as the general copy makes it */
-        S_new_string_body(sv, st);
-        SvFLAGS(sv) |= SVf_POK | SVp_POK;
-        const STRLEN len = SvCUR(old);
-        char *const d = Zarn_sv_grow(sv, len + 1);
-        Move(SvPVX_const(old), d, len, char);
-        SvCUR_set(sv, len);
-        d[len] = '\0';
+        S_new_own_string(sv, st, SvPVX_const(old), SvCUR(old));
         if (sf & SVp_NOK)
             SvNV_set(sv, SvNVX(old));
         U32 kept = SVf_IOK | SVp_IOK | SVf_NOK | SVp_NOK | SVf_UTF8;
