@@ -71,7 +71,7 @@ static inline I32 S_dopoptogiven(I32 start)
 }
 
 /* ---- frame_push / frame_pop / frame_top_restore ---- */
-static inline CONTEXT *S_frame_push(U8 type, U8 gimme, SV **sp)
+static inline CONTEXT *S_frame_push_u16(U8 type, U8 gimme, SV **sp, U16 u16)
 {
     if (cxstack_ix < cxstack_max)
         ++cxstack_ix;
@@ -85,8 +85,13 @@ static inline CONTEXT *S_frame_push(U8 type, U8 gimme, SV **sp)
     cx->blk_oldscopesp = ZN_scopestack_ix;
     cx->blk_oldpm = ZN_curpm;
     cx->blk_gimme = gimme;
-    cx->blk_u16 = 0;
+    cx->blk_u16 = u16;
     return cx;
+}
+
+static inline CONTEXT *S_frame_push(U8 type, U8 gimme, SV **sp)
+{
+    return S_frame_push_u16(type, gimme, sp, 0);
 }
 
 /* Pops the innermost frame and restores the statement, marks and scope

@@ -76,6 +76,81 @@ static CV *S_resolve_body(CV *cv, GV *gv)
     }
 }
 
+/* A call into a sub with a body, once its scope is open: the frame,
+ * the pad of the new depth and @_.  The call's frame and save entries
+ * are written once each, from locals: stores through the stacks would
+ * make the compiler reload the op, the sub's body and its depth after
+ * each one. */
+static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV **sp, I32 gimme,
+                                                              bool hasargs)
+{
+    dMARK;
+    const I32 items = (I32)(sp - mark);
+    XPVCV *const body = (XPVCV *)SvANY(cv);
+    PADLIST *const padlist = body->xcv_padlist;
+    const I32 olddepth = body->xiv_u.xivu_i32;
+    CONTEXT *const cx = S_frame_push_u16(hasargs ? CXt_SUB | CXp_HASARGS : CXt_SUB, (U8)gimme,
+                                         mark, (U16)(op->op_private & (OPpLVAL_INTRO | OPpENTERSUB_INARGS)));
+    cx->blk_sub.retop = op->op_next;
+    cx->blk_sub.cv = cv;
+    cx->blk_sub.olddepth = olddepth;
+    cx->blk_sub.rettarg = gimme == G_SCALAR && (op->op_private & OPpENTERSUB_HASTARG) && op->op_targ
+                          && ZN_curpad ? ZN_curpad[op->op_targ] : NULL;
+    cx->blk_sub.hasargs = hasargs;
+    const I32 depth = olddepth + 1;
+    body->xiv_u.xivu_i32 = depth;
+    /* a depth reached before keeps its pad */
+    if (depth >= 2 && depth > AvFILLp(padlist))
+        Zarn_pad_push(padlist, depth);
+    {
+        SSCHECK(4);
+        ANY *ss = ZN_savestack + ZN_savestack_ix;
+        if (!olddepth) {
+            /* one for the scope, one for call_frame_release */
+            SvREFCNT(cv) += 2;
+            ss[0].any_ptr = (void *)cv;
+            ss[1].any_i32 = SAVEt_FREESV;
+            ss += 2;
+        }
+        ss[0].any_ptr = ZN_comppad;
+        ss[1].any_i32 = SAVEt_COMPPAD;
+        ZN_savestack_ix = (I32)(ss + 2 - ZN_savestack);
+    }
+    PAD *const pad = (PAD *)AvARRAY(padlist)[depth];
+    SV **const curpad = AvARRAY(pad);
+    ZN_comppad = pad;
+    ZN_curpad = curpad;
+    if (hasargs) {
+        AV *av = (AV *)curpad[0];
+        if (!av) {
+            /* a body compiled without an @_ slot still gets one */
+            av = Zarn_newAV();
+            AvREIFY_only(av);
+            curpad[0] = (SV *)av;
+        }
+        if (AvREAL(av)) {
+            Zarn_av_clear(av);
+            AvREIFY_only(av);
+        }
+        GV *const defgv = ZN_defgv;
+        cx->blk_sub.savearray = GvAV(defgv);
+        GvAV(defgv) = av;
+        SvREFCNT_inc_simple_void_NN((SV *)av);
+        cx->blk_sub.argarray = av;
+        cx->blk_sub.oldcomppad = pad;
+        S_fill_argarray(av, mark, items);
+    } else {
+        cx->blk_sub.savearray = NULL;
+        cx->blk_sub.argarray = NULL;
+        cx->blk_sub.oldcomppad = NULL;
+    }
+    if (depth == 100 && ckWARN(WARN_RECURSION)
+        && !((ZN_zarndb & 1) && ZN_DBsub && GvGP(ZN_DBsub) && cv == GvCV(ZN_DBsub)))
+        Zarn_sub_crush_depth(cv);
+    PUTBACK;
+    return CvSTART(cv);
+}
+
 static inline void S_leave_call_scope(void);
 
 OP *Zarn_pp_entersub(void)
@@ -201,46 +276,27 @@ OP *Zarn_pp_entersub(void)
         return NORMAL;
     }
 
-    dMARK;
-    const I32 items = (I32)(sp - mark);
-    PADLIST *const padlist = CvPADLIST(cv);
-    CONTEXT *const cx = S_frame_push(CXt_SUB, (U8)gimme, mark);
-    S_call_frame_push(cx, cv, hasargs);
-    cx->blk_sub.retop = ZN_op->op_next;
-    if (gimme == G_SCALAR && (ZN_op->op_private & OPpENTERSUB_HASTARG) && ZN_op->op_targ
-        && ZN_curpad)
-        cx->blk_sub.rettarg = ZN_curpad[ZN_op->op_targ];
-    CvDEPTH(cv)++;
-    /* a depth reached before keeps its pad */
-    if (CvDEPTH(cv) >= 2 && CvDEPTH(cv) > AvFILLp(padlist))
-        Zarn_pad_push(padlist, CvDEPTH(cv));
-    SAVECOMPPAD();
-    ZN_comppad = (PAD *)AvARRAY(padlist)[CvDEPTH(cv)];
-    ZN_curpad = AvARRAY(ZN_comppad);
-    if (hasargs) {
-        AV *av = (AV *)ZN_curpad[0];
-        if (!av) {
-            /* a body compiled without an @_ slot still gets one */
-            av = Zarn_newAV();
-            AvREIFY_only(av);
-            ZN_curpad[0] = (SV *)av;
-        }
-        if (AvREAL(av)) {
-            Zarn_av_clear(av);
-            AvREIFY_only(av);
-        }
-        cx->blk_sub.savearray = GvAV(ZN_defgv);
-        GvAV(ZN_defgv) = av;
-        SvREFCNT_inc_simple_void_NN((SV *)av);
-        cx->blk_sub.argarray = av;
-        cx->blk_sub.oldcomppad = ZN_comppad;
-        S_fill_argarray(av, mark, items);
-    }
-    if (CvDEPTH(cv) == 100 && ckWARN(WARN_RECURSION)
-        && !((ZN_zarndb & 1) && ZN_DBsub && GvGP(ZN_DBsub) && cv == GvCV(ZN_DBsub)))
-        Zarn_sub_crush_depth(cv);
-    PUTBACK;
-    return CvSTART(cv);
+    return S_enter_body(ZN_op, cv, sp, gimme, hasargs);
+}
+
+/* The glob op of `name(...)` runs the call itself when the glob holds a
+ * sub with a body and nothing (a debugger hook, a stub to resolve, a
+ * native sub, a cache entry to check) needs the general entry: the glob
+ * is never pushed, as the call would pop it at once. */
+static OP *S_pp_gv_entersub(void)
+{
+    OP *const op = ZN_op->op_next;
+    GV *const gv = cGVOP_gv;
+    CV *cv;
+    if (op->op_ppaddr != Zarn_pp_entersub || SvTYPE(gv) != SVt_PVGV || !isGV_with_GP(gv)
+        || GvCVGEN(gv) || !(cv = GvCV(gv)) || CvISXSUB(cv) || !CvROOT(cv)
+        || (op->op_private & OPpENTERSUB_DB))
+        return Zarn_pp_gv();
+    ZN_op = op;
+    ENTER;
+    SAVETMPS;
+    const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
+    return S_enter_body(op, cv, ZN_stack_sp, gimme, (op->op_flags & OPf_STACKED) != 0);
 }
 
 /* sv_2mortal of a value just made */
@@ -866,6 +922,20 @@ void Zarn_fuse_call_ops(OP *o)
             || !(rv2av->op_flags & OPf_REF) || !S_is_defav(rv2av))
             return;
         cUNOPx(rv2av)->op_first->op_ppaddr = S_pp_shift_to_lexical;
+    } else if (o->op_type == OP_ENTERSUB && (o->op_flags & OPf_KIDS)) {
+        /* the glob is the last kid of the argument list, under the
+         * code dereference the compiler took out */
+        OP *kid = cUNOPx(o)->op_first;
+        if (kid->op_type == OP_NULL && (kid->op_flags & OPf_KIDS))
+            kid = cUNOPx(kid)->op_first;
+        while (kid && kid->op_sibling)
+            kid = kid->op_sibling;
+        if (kid && kid->op_type == OP_NULL && (kid->op_flags & OPf_KIDS)) {
+            OP *const gvop = cUNOPx(kid)->op_first;
+            if (gvop && gvop->op_type == OP_GV && gvop->op_next == o
+                && gvop->op_ppaddr == ZN_ppaddr[OP_GV])
+                gvop->op_ppaddr = S_pp_gv_entersub;
+        }
     }
 }
 

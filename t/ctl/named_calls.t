@@ -1,0 +1,93 @@
+# Calls through a sub's name: the glob is read at each call, so whatever
+# it holds then (a redefined or localised sub, a stub, an inherited
+# method cached in the glob, a native sub, nothing) decides the call.
+use warnings;
+$SIG{__WARN__} = sub { print "warn: $_[0]" };
+sub show { print join(" ", map { defined $_ ? $_ : "u" } @_), "\n" }
+
+# context, targets and @_ of a plain named call
+my @ctx;
+sub ctx { push @ctx, wantarray ? "list" : defined(wantarray) ? "scalar" : "void"; return $ctx[-1] }
+sub ctx_void { ctx(); 1 }
+my @l = ctx();
+my $s = ctx();
+ctx();
+ctx_void();
+show(@l, $s, "|", @ctx);
+sub count { return scalar @_ }
+sub share { return count }
+sub share_amp { &count }
+show(count(1, 2, 3), share(4, 5), share_amp(6, 7, 8, 9), count());
+sub add { my ($a, $b) = @_; return $a + $b }
+my $t = 0;
+$t = add($t, $_) for 1 .. 5;
+show($t, add(add(1, 2), add(3, 4)));
+
+# the glob changes between calls
+sub greet { "first" }
+my @seen;
+for my $i (1 .. 3) {
+    push @seen, greet();
+    no warnings 'redefine';
+    if ($i == 1) { *greet = sub { "second" } }
+    if ($i == 2) { eval 'sub greet { "third" }' }
+}
+show(@seen);
+sub inner { "inner" }
+sub outer { return inner() }
+{
+    no warnings 'redefine';
+    local *inner = sub { "localised" };
+    show(outer());
+}
+show(outer());
+
+# a stub, then AUTOLOAD, then nothing at all
+sub later;
+our $AUTOLOAD;
+sub AUTOLOAD { return "auto($AUTOLOAD @_)" }
+show(later(1));
+{ no warnings 'redefine'; eval 'sub later { "defined @_" }'; }
+show(later(2));
+undef &AUTOLOAD;
+sub gone { "here" }
+show(gone());
+undef &gone;
+show(eval { gone(); 1 } ? "ran" : "died: $@");
+
+# an inherited method cached in a glob is no named sub
+package Base; sub hello { "hello from " . (ref $_[0] || $_[0]) }
+package Derived; our @ISA = ('Base');
+package main;
+show(Derived->hello);
+show(eval { Derived::hello('x'); 1 } ? "ran" : "died: $@");
+show(Base::hello('Derived'));
+
+# native subs and constants through a name
+use constant PI4 => 3;
+show(PI4, utf8::is_utf8("abc") ? 1 : 0, Internals::SvREADONLY($t) ? 1 : 0);
+
+# caller, die and warn inside a named call
+sub where { my @c = caller(0); return "$c[3] line $c[2]" }
+sub relay { return where() }
+show(where(), relay());
+sub oops { die "oops at depth $_[0]\n" if $_[0] > 2; oops($_[0] + 1) }
+show(eval { oops(0); 1 } ? "ran" : "died: $@");
+sub warner { warn "careful\n"; return 5 }
+show(warner() + 1);
+
+# deep recursion warns once at depth 100
+sub down { return $_[0] ? 1 + down($_[0] - 1) : 0 }
+show(down(150));
+
+# DESTROY of an argument copy when the call ends
+package Obj; sub new { bless { n => $_[1] }, $_[0] } sub DESTROY { print "destroy $_[0]{n}\n" }
+package main;
+sub hold { my $o = shift; print "holding $o->{n}\n"; return 1 }
+hold(Obj->new(1));
+print "after hold\n";
+sub keep { my $o = Obj->new(2); return $o }
+my $k = keep();
+print "kept $k->{n}\n";
+undef $k;
+print "end\n";
