@@ -1093,8 +1093,20 @@ OP *Zarn_pp_method_named(void)
             GV *const gv = (GV *)HeVAL(he);
             if (SvTYPE(gv) == SVt_PVGV && isGV_with_GP(gv) && GvCV(gv)
                 && (!GvCVGEN(gv) || GvCVGEN(gv) == ZN_sub_generation + HvMROMETA(stash)->cache_gen)) {
+                CV *const cv = GvCV(gv);
+                OP *const op = ZN_op->op_next;
+                /* the call that follows is entered here: it would pop
+                 * the sub at once */
+                if (op->op_ppaddr == Zarn_pp_entersub && !CvISXSUB(cv) && CvROOT(cv)
+                    && !(op->op_private & OPpENTERSUB_DB)) {
+                    ZN_op = op;
+                    ENTER;
+                    SAVETMPS;
+                    const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
+                    return S_enter_body(op, cv, ZN_stack_sp, gimme, (op->op_flags & OPf_STACKED) != 0);
+                }
                 dSP;
-                XPUSHs((SV *)GvCV(gv));
+                XPUSHs((SV *)cv);
                 RETURN;
             }
         }

@@ -91,3 +91,39 @@ my $k = keep();
 print "kept $k->{n}\n";
 undef $k;
 print "end\n";
+
+# methods found in the class's own table, or cached from a parent there
+package Animal;
+sub new { my ($c, %a) = @_; return bless {%a}, $c }
+sub name { $_[0]{name} }
+sub speak { my $s = shift; return $s->name . " says " . $s->sound(@_) }
+sub sound { "..." }
+sub ctx { return wantarray ? "list" : defined(wantarray) ? "scalar" : "void" }
+sub where { my @c = caller(0); return "$c[3] line $c[2]" }
+package Dog; our @ISA = ('Animal');
+sub sound { "woof" . (@_ > 1 ? " x$_[1]" : "") }
+sub fetch;
+our $AUTOLOAD;
+sub AUTOLOAD { return if $AUTOLOAD =~ /DESTROY/; return "autoloaded $AUTOLOAD" }
+package main;
+my $d = Dog->new(name => "rex");
+my @m = $d->ctx;
+my $m = $d->ctx;
+show($d->speak, $d->speak(2), $d->name, @m, $m, $d->where);
+show($d->fetch);
+for my $i (1 .. 3) {
+    push @seen, $d->sound;
+    no warnings 'redefine';
+    if ($i == 1) { *Dog::sound = sub { "arf" } }
+    if ($i == 2) { @Dog::ISA = (); undef &Dog::sound; delete $Dog::{sound}; @Dog::ISA = ('Animal') }
+}
+show(splice(@seen, 3));
+{
+    no warnings 'redefine';
+    local *Animal::name = sub { "local name" };
+    show($d->speak);
+}
+show($d->speak, eval { $d->missing; 1 } ? "ran" : "died: $@");
+{ package Dog; sub DESTROY { print "destroy dog $_[0]{name}\n" } }
+sub walk { my $dog = Dog->new(name => $_[0]); return $dog->name }
+show(walk("fido"));
