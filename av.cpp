@@ -43,6 +43,15 @@ static void S_wrap_check(U32 n)
         S_croak_wrap();
 }
 
+/* Element blocks of up to 8 slots come from the small-buffer pools: small
+ * arrays are made and freed in great numbers.  The count is checked
+ * against AV_MAX_SLOTS by the caller. */
+static inline SV **S_new_slots(U32 n)
+{
+    const MEM_SIZE bytes = (MEM_SIZE)n * sizeof(SV *);
+    return (SV **)(bytes <= 32 ? Zarn_small_malloc(bytes) : Zarn_safesysmalloc(bytes));
+}
+
 static MAGIC *S_tied(AV *av)
 {
     return SvRMAGICAL(av) ? Zarn_mg_find((SV *)av, ZARN_MAGIC_tied) : NULL;
@@ -175,7 +184,7 @@ extern "C" void Zarn_av_extend(AV *av, I32 key)
                 S_croak_wrap();
             newmax = (I32)(itmp / sizeof(SV *)) - 1;
             S_wrap_check((U32)newmax + 1);
-            Newx(ary, newmax + 1, SV *);
+            ary = S_new_slots((U32)newmax + 1);
             Copy(AvALLOC(av), ary, AvMAX(av) + 1, SV *);
             if (AvMAX(av) > 64)
                 Zarn_offer_nice_chunk(AvALLOC(av), (U32)(AvMAX(av) + 1) * sizeof(SV *));
@@ -195,7 +204,7 @@ extern "C" void Zarn_av_extend(AV *av, I32 key)
         newmax = key < 3 ? 3 : key;
         if ((U32)newmax + 1 > AV_MAX_SLOTS)
             Zarn_croak("%s", "Out of memory during array extend");
-        Newx(AvALLOC(av), newmax + 1, SV *);
+        AvALLOC(av) = S_new_slots((U32)newmax + 1);
         ary = AvALLOC(av) + 1;
         tmp = newmax;
         AvALLOC(av)[0] = &ZN_sv_undef;   /* argument stacks rely on it */
@@ -329,7 +338,7 @@ extern "C" AV *Zarn_av_make(I32 size, SV **strp)
     if (size) {
         SV **ary;
         S_wrap_check((U32)size);
-        Newx(ary, size, SV *);
+        ary = S_new_slots((U32)size);
         AvALLOC(av) = ary;
         AvARRAY(av) = ary;
         AvMAX(av) = size - 1;

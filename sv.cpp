@@ -1461,8 +1461,7 @@ Zarn_anon_list_ref(I32 n, SV **src)
         return NULL;    /* the general way checks the size */
     AV *const av = (AV *)Zarn_newSV_type(SVt_PVAV);
     if (n) {
-        SV **ary;
-        Newx(ary, n, SV *);
+        SV **const ary = (SV **)Zarn_small_malloc((MEM_SIZE)n * sizeof(SV *));
         AvALLOC(av) = ary;
         AvARRAY(av) = ary;
         AvMAX(av) = n - 1;
