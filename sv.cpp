@@ -828,10 +828,39 @@ Zarn_sv_free2(SV *sv)
     S_sv_free2_rest(sv);
 }
 
+static bool S_free_plain_av(SV *sv);
+
+/* The head of a plain strong reference whose count fell to nothing: the
+ * referent goes first, while the head still points at it, then the head
+ * (unless a destructor took a new count on it).  A referent that is a
+ * plain array is emptied here too, without the general free's calls:
+ * trees of small arrays are freed through this pair. */
+static inline void
+S_free_ref_head(SV *sv)
+{
+    SV *const target = SvRV(sv);
+    const U32 rc = SvREFCNT(target);
+    if (rc > 1) {
+        SvREFCNT(target) = rc - 1;
+    } else if (rc == 1) {
+        SvREFCNT(target) = 0;
+        if (!S_free_plain_av(target))
+            Zarn_sv_free2(target);
+    } else {
+        Zarn_sv_free(target);
+    }
+    SvFLAGS(sv) &= SVf_BREAK;
+    SvFLAGS(sv) |= SVTYPE_FREE;
+    if (!SvREFCNT(sv))    /* else a destructor kept the head */
+        S_del_SV(sv, SvFLAGS(sv));
+}
+
 /* A plain array (no magic, no class, its own elements) holds nothing but
  * its elements: emptied and freed as the full path does it, in the same
- * order, without the general steps.  False when the case is not this. */
-static inline bool
+ * order, without the general steps; elements that are numbers, undef or
+ * plain references are let go of in line, as Zarn_sv_free2 would.  False
+ * when the case is not this. */
+static bool
 S_free_plain_av(SV *sv)
 {
     const U32 f = SvFLAGS(sv);
@@ -842,8 +871,33 @@ S_free_plain_av(SV *sv)
         return false;
     AV *const av = (AV *)sv;
     I32 key = AvFILLp(av) + 1;
-    while (key)
-        SvREFCNT_dec(AvARRAY(av)[--key]);
+    while (key) {
+        SV *const e = AvARRAY(av)[--key];
+        if (!e)
+            continue;
+        const U32 rc = SvREFCNT(e);
+        if (rc > 1) {
+            SvREFCNT(e) = rc - 1;
+            continue;
+        }
+        if (rc == 1 && !S_free_queued) {
+            const U32 ef = SvFLAGS(e);
+            const svtype et = (svtype)(ef & SVTYPEMASK);
+            if ((et == SVt_IV || et == SVt_NULL)
+                && !(ef & (SVf_ROK | SVf_OOK | SVf_READONLY | SVf_FAKE | SVs_OBJECT | SVs_GMG
+                           | SVs_SMG | SVs_RMG))) {
+                S_del_SV(e, ef);
+                continue;
+            }
+            if (et == SVt_IV
+                && (ef & (SVf_ROK | SVprv_WEAKREF | SVf_READONLY | SVf_FAKE)) == SVf_ROK) {
+                SvREFCNT(e) = 0;
+                S_free_ref_head(e);
+                continue;
+            }
+        }
+        SvREFCNT_dec(e);
+    }
     Safefree(AvALLOC(av));
     AvALLOC(av) = NULL;
     AvARRAY(av) = NULL;
@@ -896,12 +950,7 @@ S_sv_free2_rest(SV *sv)
      * referent goes first, while the head still points at it. */
     if (type == SVt_IV && !S_free_queued
         && (f & (SVf_ROK | SVprv_WEAKREF | SVf_READONLY | SVf_FAKE)) == SVf_ROK) {
-        SV *const target = SvRV(sv);
-        SvREFCNT_dec(target);
-        SvFLAGS(sv) &= SVf_BREAK;
-        SvFLAGS(sv) |= SVTYPE_FREE;
-        if (!SvREFCNT(sv))    /* else a destructor kept the head */
-            S_del_SV(sv, SvFLAGS(sv));
+        S_free_ref_head(sv);
         return;
     }
     if (SvIMMORTAL(sv)) {
