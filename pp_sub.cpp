@@ -431,6 +431,23 @@ static inline void S_leave_call_scope(void)
             ZN_comppad = pad;
             ZN_curpad = pad ? AvARRAY(pad) : NULL;
             ix -= 2;
+            /* what the call pushed before: its sub's reference on a first
+             * entry, then the temporaries' floor, straight through */
+            if (ix - 2 > base && ss[ix - 1].any_i32 == SAVEt_FREESV) {
+                ZN_savestack_ix = ix - 2;
+                ZN_tainted = FALSE;
+                SvREFCNT_dec((SV *)ss[ix - 2].any_ptr);
+                ix = ZN_savestack_ix;
+                if (ix - 3 == base && ZN_savestack[ix - 1].any_i32 == SAVEt_INT) {
+                    *(int *)ZN_savestack[ix - 2].any_ptr = (int)ZN_savestack[ix - 3].any_i32;
+                    ix = base;
+                    break;
+                }
+            } else if (ix - 3 == base && ss[ix - 1].any_i32 == SAVEt_INT) {
+                *(int *)ss[ix - 2].any_ptr = (int)ss[ix - 3].any_i32;
+                ix = base;
+                break;
+            }
         } else if (kind == SAVEt_INT) {
             if (ix < 3)
                 break;
@@ -720,6 +737,28 @@ OP *Zarn_pp_return(void)
 
 /* ---- arguments into new lexicals ---- */
 
+/* A number in a body of its own (an integer once read as a string keeps
+ * its body) copied into a target whose body is as large, as the general
+ * copy does it; false for anything else.  Such a target has no magic. */
+static inline bool S_copy_number_in_body(SV *dstr, SV *sstr)
+{
+    const U32 sf = SvFLAGS(sstr);
+    const U32 df = SvFLAGS(dstr);
+    const U32 st = sf & SVTYPEMASK;
+    const U32 dt = df & SVTYPEMASK;
+    if ((st != SVt_PVIV && st != SVt_PVNV) || dt < st || dt > SVt_PVNV
+        || (sf & (SVp_POK | SVf_ROK)) || !(sf & (SVp_IOK | SVp_NOK))
+        || (df & (SVf_THINKFIRST | SVf_OOK)) || sstr == dstr)
+        return false;
+    SvFLAGS(dstr) = (df & ~(U32)(SVf_OK | SVf_IVisUV | SVf_UTF8))
+                    | (sf & (SVf_IOK | SVp_IOK | SVf_IVisUV | SVf_NOK | SVp_NOK));
+    if (sf & SVp_IOK)
+        SvIV_set(dstr, SvIVX(sstr));
+    if (sf & SVp_NOK)
+        SvNV_set(dstr, SvNVX(sstr));
+    return true;
+}
+
 /* `my ($a, $b, ...) = @_;`, or with an array or a hash last, as a
  * statement: run from its first pushmark instead of its seven or more
  * ops.  With a plain @_, values without get-magic, scalar targets that
@@ -845,7 +884,8 @@ static OP *S_pp_shift_to_lexical(void)
     SAVECLEARSV(ZN_curpad[padop->op_targ]);
     if (ZN_tainting && ZN_tainted && !(SvMAGICAL(sv) && Zarn_sv_tainted(sv)))
         ZN_tainted = FALSE;
-    if (t != sv && (ZN_tainting || !sv || !Zarn_sv_setsv_bodyless(t, sv))) {
+    if (t != sv && (ZN_tainting || !sv
+                    || (!Zarn_sv_setsv_bodyless(t, sv) && !S_copy_number_in_body(t, sv)))) {
         Zarn_sv_setsv_flags(t, sv, SV_INTERNAL_ASSIGN);
         if (SvSMAGICAL(t))
             Zarn_mg_set(t);
