@@ -384,8 +384,30 @@ static bool S_range_is_numeric(SV *left, SV *right)
         && (!rdef || Zarn_looks_like_number(right));
 }
 
+/* A plain signed integer bound is always in range; the check's one
+ * lasting effect, the double cached in it, is made in place when the
+ * scalar has the slot, and skipped for a temporary only this op sees.
+ * False leaves the bound to the full check. */
+static inline bool S_range_bound_ok(SV *sv)
+{
+    const U32 f = SvFLAGS(sv);
+    if ((f & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVf_FAKE | SVs_GMG | SVs_SMG | SVs_RMG)) != SVf_IOK)
+        return FALSE;
+    if (f & SVp_NOK)
+        return TRUE;
+    const svtype t = SvTYPE(sv);
+    if (t == SVt_PVNV || t == SVt_PVMG) {
+        SvNV_set(sv, (NV)SvIVX(sv));
+        SvFLAGS(sv) = f | SVf_NOK | SVp_NOK;
+        return TRUE;
+    }
+    return (f & (SVs_TEMP | SVs_PADTMP)) && SvREFCNT(sv) == 1;
+}
+
 static void S_range_check(SV *left, SV *right)
 {
+    if (S_range_bound_ok(left) && S_range_bound_ok(right))
+        return;
     if (((SvFLAGS(left) & SVf_OK)
          && (Zarn_sv_2nv(left) < (NV)IV_MIN || Zarn_sv_2nv(left) > (NV)IV_MAX))
         || ((SvFLAGS(right) & SVf_OK)

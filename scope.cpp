@@ -626,6 +626,16 @@ S_restore_sv(SV **slot, SV *value, SV *owner)
     SvREFCNT_dec(owner);
 }
 
+/* a lexical only its pad holds, with no reference, magic or sharing: its
+ * clearing drops its OK flags and nothing else */
+static inline bool
+S_plain_pad_scalar(U32 refcnt, U32 flags)
+{
+    return refcnt <= 1
+        && !(flags & (SVs_OBJECT | SVf_READONLY | SVf_FAKE | SVs_MAGICAL | SVf_OOK | SVf_ROK))
+        && (flags & SVTYPEMASK) - SVt_IV <= (U32)(SVt_PVMG - SVt_IV);
+}
+
 static void
 S_clear_pad_entry(SV **ptr)
 {
@@ -771,12 +781,39 @@ Zarn_leave_scope(I32 base)
                 ZN_curpad = pad ? AvARRAY(pad) : NULL;
                 continue;
             }
-            case SAVEt_CLEARSV:
+            case SAVEt_CLEARSV: {
+                /* the run of lexicals a loop body or block introduced:
+                 * the plain ones are cleared here in turn, anything else
+                 * (which may run code) by the general step */
+                SV **const pad = ZN_curpad;
+                I32 ix = top + 1;
+                while (ix - 2 >= base && ss[ix - 1].any_i32 == SAVEt_CLEARSV) {
+                    SV *const sv = pad[ss[ix - 2].any_long];
+                    const U32 flags = SvFLAGS(sv);
+                    if (!S_plain_pad_scalar(SvREFCNT(sv), flags & ~SVf_ROK))
+                        break;
+                    if (flags & SVf_ROK) {
+                        /* a strong reference to what others hold too:
+                         * dropping it frees nothing */
+                        SV *const target = SvRV(sv);
+                        if ((flags & SVprv_WEAKREF) || SvREFCNT(target) <= 1)
+                            break;
+                        SvRV_set(sv, NULL);
+                        SvREFCNT(target)--;
+                    }
+                    SvFLAGS(sv) = (flags & ~(SVf_OK | SVf_IVisUV | SVf_UTF8 | SVf_ROK)) | SVs_PADSTALE;
+                    ix -= 2;
+                }
+                if (ix <= top) {
+                    ZN_savestack_ix = ix;
+                    continue;
+                }
                 if (top < 1)
                     break;
                 ZN_savestack_ix = top - 1;
-                S_clear_pad_entry(&ZN_curpad[ss[top - 1].any_long]);
+                S_clear_pad_entry(&pad[ss[top - 1].any_long]);
                 continue;
+            }
             case SAVEt_FREESV:
                 if (top < 1)
                     break;
