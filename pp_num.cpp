@@ -329,6 +329,48 @@ static SV *__attribute__((noinline)) S_multiply_ivs(SV *l, SV *r, const OP *bin)
     return targ;
 }
 
+/* a number with no reference, get-magic or overloading to honour */
+static inline bool S_plain_num_pair(SV *l, SV *r)
+{
+    const U32 fl = SvFLAGS(l), fr = SvFLAGS(r);
+    return !((fl | fr) & (SVf_ROK | SVs_GMG)) && (fl & (SVf_IOK | SVf_NOK))
+        && (fr & (SVf_IOK | SVf_NOK));
+}
+
+/* + or - of a double with no integer form yet and a plain signed
+ * integer, as the body does it: the integer step caches a whole double's
+ * integer in it (here only in a scalar with the slot) and the two add as
+ * integers; any other double adds as a double. */
+template <int K> static inline SV *S_add_nv_iv(SV *l, SV *r, const OP *bin)
+{
+    const NV nv = SvNVX(l);
+    const IV b = SvIVX(r);
+    SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+    if (S_never_int(nv)) {
+        S_setnv(targ, K == S_F_ADD ? nv + (NV)b : nv - (NV)b);
+        S_setmagic(targ);
+        return targ;
+    }
+    const svtype t = SvTYPE(l);
+    if (!(nv <= 2147483647.0) || (t != SVt_PVNV && t != SVt_PVMG))
+        return NULL;
+    const IV a = (IV)(I32)nv;
+    SvIV_set(l, a);
+    SvFLAGS(l) = (SvFLAGS(l) & ~SVf_IVisUV) | SVf_IOK | SVp_IOK;
+    IV sum;
+    if (!(K == S_F_SUB ? __builtin_sub_overflow(a, b, &sum) : __builtin_add_overflow(a, b, &sum))) {
+        S_setiv(targ, sum);
+    } else {
+        const int64_t res = K == S_F_SUB ? (int64_t)a - b : (int64_t)a + b;
+        if (res > 0)
+            S_setuv(targ, (UV)res);
+        else
+            S_setnv(targ, (NV)res);
+    }
+    S_setmagic(targ);
+    return targ;
+}
+
 /* The common cases of the op bodies below, decided as they decide them:
  * two plain signed integers for + - % and the comparisons, and a right
  * operand that is a double with no integer form to take (so the integer
@@ -1145,16 +1187,16 @@ template <int SH> static inline bool S_two_leaves()
     return SH == S_SH_PP || SH == S_SH_PC || SH == S_SH_CP;
 }
 
-/* a number with no reference, get-magic or overloading to honour */
-static inline bool S_plain_num_pair(SV *l, SV *r)
-{
-    const U32 fl = SvFLAGS(l), fr = SvFLAGS(r);
-    return !((fl | fr) & (SVf_ROK | SVs_GMG)) && (fl & (SVf_IOK | SVf_NOK))
-        && (fr & (SVf_IOK | SVf_NOK));
-}
-
 template <int K> static SV *__attribute__((noinline)) S_general_vals(SV *l, SV *r)
 {
+    if ((K == S_F_ADD || K == S_F_SUB)
+        && (SvFLAGS(l) & (SVf_NOK | SVf_POK | SVf_IOK | SVp_IOK | SVf_ROK | SVs_GMG)) == SVf_NOK
+        && (SvFLAGS(r) & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK
+        && SvTYPE(l) != SVt_BIND) {
+        SV *const res = S_add_nv_iv<K>(l, r, ZN_op);
+        if (res)
+            return res;
+    }
     switch (K) {
     case S_F_ADD: return S_add_sub_vals(FALSE, l, r);
     case S_F_SUB: return S_add_sub_vals(TRUE, l, r);
