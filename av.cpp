@@ -342,7 +342,17 @@ extern "C" AV *Zarn_av_make(I32 size, SV **strp)
         AvALLOC(av) = ary;
         AvARRAY(av) = ary;
         AvMAX(av) = size - 1;
+        /* a temporary while the copies are made: one dying in get magic
+         * (a tied FETCH) leaves the array and what it holds so far to the
+         * scope; a slot left empty is skipped when temporaries are freed */
+        Zarn_sv_2mortal((SV *)av);
+        const I32 slot = ZN_tmps_ix;
         Zarn_new_copies(ary, strp, size, &AvFILLp(av));
+        if (slot == ZN_tmps_ix)
+            ZN_tmps_ix--;
+        else
+            ZN_tmps_stack[slot] = NULL;
+        SvTEMP_off(av);
     }
     return av;
 }

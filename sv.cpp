@@ -1509,6 +1509,14 @@ Zarn_anon_list_ref(I32 n, SV **src)
     if (n > 1024)
         return NULL;    /* the general way checks the size */
     AV *const av = (AV *)Zarn_newSV_type(SVt_PVAV);
+    SV *const rv = S_new_SV();
+    SvANY(rv) = ZN_BODYLESS_IV(rv);
+    rv->sv_u.svu_rv = (SV *)av;
+    SvFLAGS(rv) = SVt_IV | SVf_ROK;
+    /* the reference's mortal slot is taken first: a copy dying in get
+     * magic (a tied FETCH) leaves the array, and the copies it already
+     * holds, to the scope */
+    S_push_tmp(rv);
     if (n) {
         SV **const ary = (SV **)Zarn_small_malloc((MEM_SIZE)n * sizeof(SV *));
         AvALLOC(av) = ary;
@@ -1516,11 +1524,6 @@ Zarn_anon_list_ref(I32 n, SV **src)
         AvMAX(av) = n - 1;
         Zarn_new_copies(ary, src, n, &AvFILLp(av));
     }
-    SV *const rv = S_new_SV();
-    SvANY(rv) = ZN_BODYLESS_IV(rv);
-    rv->sv_u.svu_rv = (SV *)av;
-    SvFLAGS(rv) = SVt_IV | SVf_ROK;
-    S_push_tmp(rv);
     return rv;
 }
 

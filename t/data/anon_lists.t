@@ -62,6 +62,15 @@ package main;
     my $o = Obj->new(9);
     my $r = eval { [$o, $d] };
     print "caught: $@", defined $r ? "made\n" : "none\n";
+    # what the half-built array already held is destroyed with it, at
+    # once, on the short and on the long way of building it
+    my $mark = @log;
+    for my $pad (0, 1100) {
+        eval { [Obj->new(1), Obj->new(2), (0) x $pad, $d, Obj->new(3)] };
+        push @log, "|";
+    }
+    print "destroyed at the die: @log[$mark .. $#log]\n";
+    splice @log, $mark;
 }
 
 # contents destroyed with the array, in element order, at the usual time
