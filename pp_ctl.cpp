@@ -16,13 +16,22 @@ static const char *const S_context_name[] = {
     "subroutine", "format", "eval", "substitution",
 };
 
+/* An eval frame with no op to return to was entered from native code (a
+ * BEGIN block run by the compiler, a callback under G_EVAL, a pattern's
+ * code compiled at run time): its caller's C frame is still running, so
+ * no loop control or goto may leave it. */
+static bool S_native_eval(const CONTEXT *cx)
+{
+    return CxTYPE(cx) == CXt_EVAL && !cx->blk_eval.retop;
+}
+
 /* Leaving one of these frames through a loop control warns; a pseudo
- * block (sort) stops the search. */
+ * block (sort) or a native caller's eval stops the search. */
 static bool S_exiting(const CONTEXT *cx)
 {
     Zarn_ck_warner(packWARN(WARN_EXITING), "Exiting %s via %s",
                    S_context_name[CxTYPE(cx)], OP_NAME(ZN_op));
-    return CxTYPE(cx) == CXt_NULL;
+    return CxTYPE(cx) == CXt_NULL || S_native_eval(cx);
 }
 
 static I32 S_dopoptoloop(I32 start)
@@ -1519,6 +1528,8 @@ OP *Zarn_pp_goto(void)
             OP *gotoprobe = NULL;
             switch (CxTYPE(cx)) {
             case CXt_EVAL:
+                if (S_native_eval(cx))
+                    Zarn_die("Can't \"goto\" out of a pseudo block");
                 leaving_eval = TRUE;
                 if (!CxTRYBLOCK(cx)) {
                     gotoprobe = last_eval_cx ? last_eval_cx->blk_eval.old_eval_root : ZN_eval_root;

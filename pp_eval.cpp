@@ -116,6 +116,38 @@ static void S_save_lines(AV *array, SV *sv)
 }
 
 /* Compiles the current parser's source in the innermost EVAL frame. */
+/* The compile under a catcher of its own: a die while compiling (in a
+ * BEGIN block, say) unwinds to the eval frame being compiled and jumps
+ * with that frame's op to go on at, but the run loop that would take the
+ * jump may lie below native frames still running (a pattern's code
+ * block, an outer BEGIN block).  Returns 0 when the parse went well, 1
+ * for syntax errors, 3 when the compile died: the frame and its scope
+ * are gone then, $@ holds the message.  Jumps meant for other frames go
+ * on out. */
+static int S_try_yyparse(void)
+{
+    int ret;
+    dJMPENV;
+    JMPENV_PUSH(ret);
+    switch (ret) {
+    case 0:
+        cxstack[cxstack_ix].blk_eval.cur_top_env = ZN_top_env;
+        ret = Zarn_yyparse() ? 1 : 0;
+        break;
+    case 3:
+        if (cxstack[cxstack_ix + 1].blk_eval.cur_top_env == &cur_env) {
+            ZN_restartop = NULL;
+            break;
+        }
+        /* FALLTHROUGH */
+    default:
+        JMPENV_POP;
+        JMPENV_JUMP(ret);
+    }
+    JMPENV_POP;
+    return ret;
+}
+
 static bool S_doeval(I32 gimme, OP **startop, CV *outside, U32 seq)
 {
     dSP;
@@ -166,7 +198,14 @@ static bool S_doeval(I32 gimme, OP **startop, CV *outside, U32 seq)
     else
         Zarn_errsv_clear();
 
-    const int yystatus = Zarn_yyparse();
+    /* a pattern's code is compiled under a catcher of its caller's */
+    const int yystatus = startop ? Zarn_yyparse() : S_try_yyparse();
+    if (yystatus == 3) {
+        /* the die left the stack as the eval's failure does */
+        ZN_op = saveop;
+        Zarn_lex_end();
+        return FALSE;
+    }
     if (yystatus || (ZN_parser && ZN_parser->syntax_error_count) || !ZN_eval_root) {
         ZN_op = saveop;
         if (ZN_eval_root) {

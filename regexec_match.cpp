@@ -11,6 +11,7 @@
 #include "zarn.h"
 #include "regexec.h"
 #include "regexec_int.h"
+#include "cx.h"
 #include "regcomp_study.h"
 #include "re_trace.h"
 
@@ -1217,7 +1218,12 @@ S_run_code_block(OP *start, PAD *pad, char *locinput)
     rs->regoffs[0].end = (I32)(locinput - rs->bostr);
     if (rs->reg_magic)
         rs->reg_magic->mg_len = (I32)(locinput - rs->bostr);
+    /* a pseudo block: a loop control or goto inside the block must not
+     * leave it, the matcher's C frames below would go on running */
+    (void)S_frame_push(CXt_NULL, G_SCALAR, ZN_stack_sp);
+    const I32 cx_block = cxstack_ix;
     ZN_runops();
+    cxstack_ix = cx_block - 1;
     SV *ret = &ZN_sv_undef;
     if (ZN_stack_sp != osp) {
         ret = *ZN_stack_sp;
