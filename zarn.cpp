@@ -181,6 +181,10 @@ void zarn_construct(ZarnInterpreter *my_zarn)
     ZN_curpad = NULL;
     ZN_in_eval = 0;
     ZN_last_swash_hv = NULL;
+    /* a parse record is freed by the scope of the interpreter that made
+     * it: one that outlived it must not become the next one's enclosing
+     * parse */
+    ZN_parser = NULL;
 
     Zarn_sv_setpvn(&ZN_sv_no, "", 0);
     if (!SvNOK(&ZN_sv_no)) (void)Zarn_sv_2nv(&ZN_sv_no);
@@ -559,6 +563,10 @@ int zarn_run(ZarnInterpreter *my_zarn)
             goto redo_body;
         }
         S_write_panic("panic: restartop\n");
+        /* the scopes the jump crossed still hold their saves (a parse
+         * record among them) */
+        while (ZN_scopestack_ix > oldscope)
+            LEAVE;
         FREETMPS;
         ret = 1;
         break;

@@ -1325,6 +1325,11 @@ int zarn_parse(ZarnInterpreter *my_zarn, XSINIT_t xsinit, int argc, char **argv,
         break;
     case 3:
         S_write_panic_top_env();
+        /* the scopes the jump crossed still hold their saves (the parse
+         * records among them) */
+        while (ZN_scopestack_ix > oldscope)
+            LEAVE;
+        FREETMPS;
         ret = 1;
         break;
     }

@@ -450,3 +450,35 @@ TEST(LifeRun, SecondInterpreterStartsFresh)
     EXPECT_EQ(got, "ok 1 ab\nok 1 ab\n");
     EXPECT_EQ(status, 0);
 }
+
+/* An interpreter torn down while one of its parse records is still open
+ * (a jump crossed the parse's scope, so its save never ran) must not hand
+ * that record to the next interpreter's first parse as the enclosing one:
+ * the record's filter list went with the first interpreter's values. */
+TEST(LifeRun, NextInterpreterDoesNotInheritAnOpenParse)
+{
+    int status = 0;
+    const std::string got = in_child([] {
+        if (boot({"zarn", "-e", "1"}) != 0)
+            return 1;
+        ZN_zarn_destruct_level = 2;
+        ENTER;
+        Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpvn("2;", 2)), NULL, FALSE);
+        /* destruction leaves one scope: the record's stays unpopped */
+        ENTER;
+        zarn_destruct(ZN_curinterp);
+        zarn_free(ZN_curinterp);
+        if (boot({"zarn", "-e", "1"}) != 0)
+            return 2;
+        g_out += str_of(Zarn_eval_pv("6 * 7", TRUE)) + "\n";
+        if (zarn_run(ZN_curinterp) != 0)
+            return 3;
+        g_out += str_of(Zarn_eval_pv("eval q{ 2 + 3 }", TRUE)) + "\n";
+        ZN_zarn_destruct_level = 2;
+        zarn_destruct(ZN_curinterp);
+        zarn_free(ZN_curinterp);
+        return 0;
+    }, &status);
+    EXPECT_EQ(got, "42\n5\n");
+    EXPECT_EQ(status, 0);
+}
