@@ -1,5 +1,6 @@
 #include "interp_support.h"
 #include "zarn.h"
+#include "toke.h"
 
 #include <linux/capability.h>
 #include <fcntl.h>
@@ -91,6 +92,25 @@ static int S_runops(void)
     }
     ZN_tainted = FALSE;
     return 0;
+}
+
+// Setting a raw reference count frees live values by design: a program
+// may do that to itself, the fuzzer learns nothing from it.  Reading stays.
+static void S_refcnt_read_only(CV *cv)
+{
+    dXSARGS;
+    (void)cv;
+    if (items == 1 && SvROK(ST(0)))
+        ST(0) = Zarn_sv_2mortal(Zarn_newSViv((IV)SvREFCNT(SvRV(ST(0))) - 1));
+    else
+        ST(0) = &ZN_sv_undef;
+    XSRETURN(1);
+}
+
+static void S_xsinit(void)
+{
+    if (CV *const cv = Zarn_get_cv("Internals::SvREFCNT", 0))
+        CvXSUB(cv) = S_refcnt_read_only;
 }
 
 static struct sigaction S_saved_sig[NSIG];
@@ -188,7 +208,7 @@ int fz_interp(int argc, const char *const *args, bool run, const fz_bounds &b)
     ZN_fuzz_alloc_left = b.all_allocs;
     ZN_fuzz_alloc_over = FALSE;
 
-    const int rc = zarn_parse(my_zarn, NULL, n, argv, envp);
+    const int rc = zarn_parse(my_zarn, S_xsinit, n, argv, envp);
     if (!rc && run)
         (void)zarn_run(my_zarn);
     // END blocks and destructors get a budget of their own
@@ -197,6 +217,12 @@ int fz_interp(int argc, const char *const *args, bool run, const fz_bounds &b)
     ZN_fuzz_alloc_over = FALSE;
     ZN_fuzz_alloc_left = b.all_allocs;
     (void)zarn_destruct(my_zarn);
+    // every parse's record must have been popped by its own scope: one
+    // left behind is read by the next interpreter's first parse
+    if (ZN_parser) {
+        fputs("parser state outlived its interpreter\n", stderr);
+        abort();
+    }
     zarn_free(my_zarn);
     ZN_fuzz_alloc_max = ZN_fuzz_alloc_left = MEM_SIZE_MAX;
     ZN_fuzz_match_steps = 0;
