@@ -43,13 +43,13 @@ static void S_wrap_check(U32 n)
         S_croak_wrap();
 }
 
-/* Element blocks of up to 8 slots come from the small-buffer pools: small
+/* Element blocks of up to 16 slots come from the small-buffer pools: small
  * arrays are made and freed in great numbers.  The count is checked
  * against AV_MAX_SLOTS by the caller. */
 static inline SV **S_new_slots(U32 n)
 {
     const MEM_SIZE bytes = (MEM_SIZE)n * sizeof(SV *);
-    return (SV **)(bytes <= 32 ? Zarn_small_malloc(bytes) : Zarn_safesysmalloc(bytes));
+    return (SV **)(bytes <= ZN_SMALL_MAX ? Zarn_small_malloc(bytes) : Zarn_safesysmalloc(bytes));
 }
 
 static MAGIC *S_tied(AV *av)

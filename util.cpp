@@ -92,9 +92,9 @@ Zarn_safesysmalloc(MEM_SIZE size)
     Zarn_croak_no_mem();
 }
 
-/* Small string buffers come from size-class pools: a copy of a short
- * string costs a malloc and a free otherwise, the commonest allocation of
- * array and hash element copies.  Each pool megablock serves one class,
+/* Small string buffers and array element blocks come from size-class
+ * pools: a copy of a short string or a small array costs a malloc and a
+ * free otherwise, the commonest allocations of element copies.  Each pool megablock serves one class,
  * so a free finds the class of any pointer from one table load; memory of
  * a class is reused by that class only and not given back.  Sanitizer
  * builds keep the system allocator, which checks every buffer. */
@@ -112,7 +112,8 @@ Zarn_safesysmalloc(MEM_SIZE size)
 #if ZN_SMALL_POOL
 #define ZN_POOL_SHIFT 20
 #define ZN_POOL_BLOCK ((size_t)1 << ZN_POOL_SHIFT)
-#define ZN_POOL_CLASSES 4   /* 8, 16, 24 and 32 bytes */
+#define ZN_POOL_CLASSES 8   /* 8, 16, ... 64 bytes */
+static_assert(8 * ZN_POOL_CLASSES == ZN_SMALL_MAX, "pool classes cover the small sizes");
 static U8 S_pool_class[(size_t)1 << (32 - ZN_POOL_SHIFT)];   /* class + 1, 0: not a pool */
 static void *S_pool_free[ZN_POOL_CLASSES];
 static char *S_pool_next[ZN_POOL_CLASSES];

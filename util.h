@@ -13,9 +13,10 @@ Malloc_t Zarn_safesysmalloc(MEM_SIZE nbytes);
 Malloc_t Zarn_safesysrealloc(Malloc_t where, MEM_SIZE nbytes);
 Malloc_t Zarn_safesyscalloc(MEM_SIZE count, MEM_SIZE size);
 Free_t Zarn_safesysfree(Malloc_t where);
-/* a buffer of at most 32 bytes from the small pools (the system allocator
- * for larger ones); freed and resized by the wrappers above, never by the
- * C library's free or realloc */
+/* a buffer of at most ZN_SMALL_MAX bytes from the small pools (the system
+ * allocator for larger ones); freed and resized by the wrappers above,
+ * never by the C library's free or realloc */
+#define ZN_SMALL_MAX 64
 Malloc_t Zarn_small_malloc(MEM_SIZE nbytes);
 
 /* plain forwarders to the C library, no failure handling */
