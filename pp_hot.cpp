@@ -868,6 +868,12 @@ OP *Zarn_pp_rv2av(void)
                 *sp = targ;
                 return op->op_next;
             }
+            if ((op->op_flags & OPf_WANT) == OPf_WANT_LIST
+                && !(op->op_private & (OPpMAYBE_LVSUB | OPpLVAL_INTRO)) && !(cf & SVs_RMG)) {
+                /* the elements themselves, as the general path puts them */
+                ZN_stack_sp = S_push_av(sp - 1, (AV *)c, TRUE);
+                return op->op_next;
+            }
         }
     } else if ((op->op_flags & OPf_REF) && SvTYPE(sv) == SVt_PVGV && isGV_with_GP(sv)
                && !(op->op_private & OPpLVAL_INTRO)) {

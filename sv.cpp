@@ -288,12 +288,28 @@ Zarn_new_copies(SV **dst, SV **src, I32 n, I32 *filled)
 {
     for (I32 i = 0; i < n; i++) {
         SV *const nsv = S_new_SV();
+        SV *const old = src[i];
+        const U32 sf = SvFLAGS(old);
         dst[i] = nsv;
-        *filled = i;
-        if (!Zarn_sv_setsv_bodyless(nsv, src[i]))
-            Zarn_sv_setsv_flags(nsv, src[i],
-                                SV_DO_GET_MAGIC | SV_NO_STEALING | SV_SHARE_KEYS | SV_SHARE_OTHER);
+        if ((sf & SVTYPEMASK) == SVt_IV) {
+            /* what Zarn_sv_setsv_bodyless does on a new head */
+            if (sf & SVf_IOK) {
+                SvANY(nsv) = ZN_BODYLESS_IV(nsv);
+                nsv->sv_u.svu_iv = old->sv_u.svu_iv;
+                SvFLAGS(nsv) = SVt_IV | SVf_IOK | SVp_IOK | (sf & SVf_IVisUV);
+            } else if (sf & SVf_ROK) {
+                SvANY(nsv) = ZN_BODYLESS_IV(nsv);
+                SV *const referent = old->sv_u.svu_rv;
+                SvREFCNT(referent)++;
+                nsv->sv_u.svu_rv = referent;
+                SvFLAGS(nsv) = SVt_IV | SVf_ROK;
+            }
+            continue;
+        }
+        *filled = i;    /* the general copy may die in get magic */
+        Zarn_sv_setsv_flags(nsv, old, SV_DO_GET_MAGIC | SV_NO_STEALING | SV_SHARE_KEYS | SV_SHARE_OTHER);
     }
+    *filled = n - 1;
 }
 
 extern "C" SV *
