@@ -86,6 +86,50 @@ static void S_log_drop_gone(op_action_log *l)
     l->ngone = 0;
 }
 
+/* The whole tree (kids, a substitution's replacement) goes to a nested
+ * parse: what the action's unwinding must leave alone.  A list that
+ * cannot grow gives up the logging (a leak on a die, never a double
+ * free). */
+void Zarn_op_log_hand_over(OP *o)
+{
+    op_action_log *const l = S_running_log();
+    if (!l || !o)
+        return;
+    const I32 first = l->nhanded;
+    if (!S_log_push(l, &l->handed, &l->nhanded, &l->maxhanded, o))
+        return;
+    for (I32 i = first; i < l->nhanded; i++) {
+        OP *const t = l->handed[i];
+        if (t->op_flags & OPf_KIDS)
+            for (OP *k = cUNOPx(t)->op_first; k; k = k->op_sibling)
+                if (!S_log_push(l, &l->handed, &l->nhanded, &l->maxhanded, k))
+                    return;
+        if (t->op_type == OP_SUBST && cPMOPx(t)->op_pmreplroot)
+            if (!S_log_push(l, &l->handed, &l->nhanded, &l->maxhanded,
+                            cPMOPx(t)->op_pmreplroot))
+                return;
+    }
+}
+
+/* A nested parse starts: its ops are in its own record, and the running
+ * action of p, which waits for it, logs nothing till it ends. */
+bool Zarn_op_log_pause(parser_state *p)
+{
+    op_action_log *const l = p ? p->action_log : NULL;
+    if (!l || !l->on)
+        return false;
+    l->on = false;
+    return true;
+}
+
+/* The nested parse is over (or unwound by a die): p's action logs again,
+ * with what it built and freed before. */
+void Zarn_op_log_resume(parser_state *p)
+{
+    if (op_action_log *const l = p ? p->action_log : NULL)
+        l->on = true;
+}
+
 void Zarn_op_log_begin(void)
 {
     parser_state *const p = ZN_parser;
@@ -97,6 +141,7 @@ void Zarn_op_log_begin(void)
     op_action_log *const l = p->action_log;
     l->nborn = 0;
     l->ngone = 0;
+    l->nhanded = 0;
     l->cv = ZN_compcv ? (CV *)SvREFCNT_inc_simple((SV *)ZN_compcv) : NULL;
     l->on = true;
 }
@@ -110,6 +155,7 @@ void Zarn_op_log_commit(void)
         return;
     l->on = false;
     l->nborn = 0;
+    l->nhanded = 0;
     S_log_drop_gone(l);
 }
 
@@ -120,6 +166,7 @@ void Zarn_op_log_end(parser_state *p)
         return;
     l->on = false;
     l->nborn = 0;
+    l->nhanded = 0;
     S_log_drop_gone(l);
     CV *const cv = l->cv;
     l->cv = NULL;

@@ -50,6 +50,9 @@ struct op_action_log {
     I32 nborn, maxborn;
     OP **gone;                  /* freed while on: memory released at the end */
     I32 ngone, maxgone;
+    OP **handed;                /* given to a nested parse, which frees them:
+                                 * never walked into, never freed here */
+    I32 nhanded, maxhanded;
     CV *cv;                     /* compiling when the action began (counted) */
 };
 void *Zarn_op_alloc_bytes(size_t size);
@@ -57,6 +60,9 @@ void Zarn_op_release(OP *o);
 void Zarn_op_log_begin(void);
 void Zarn_op_log_end(struct yy_parser *p);
 void Zarn_op_log_commit(void);
+void Zarn_op_log_hand_over(OP *o);
+bool Zarn_op_log_pause(struct yy_parser *p);
+void Zarn_op_log_resume(struct yy_parser *p);
 
 /* constructors */
 OP *Zarn_newOP(I32 type, I32 flags);

@@ -22,7 +22,10 @@ void Zarn_vload_module(U32 flags, SV *name, SV *ver, va_list *args)
             imop = Zarn_append_elem(OP_LIST, imop, Zarn_newSVOP(OP_CONST, 0, sv));
     }
     /* a parser of its own for the BEGIN block, leaving any current one
-     * alone */
+     * alone; the ops it is given are its own to free */
+    Zarn_op_log_hand_over(modname);
+    Zarn_op_log_hand_over(veop);
+    Zarn_op_log_hand_over(imop);
     ENTER;
     SAVEVPTR(ZN_curcop);
     Zarn_lex_start(NULL, NULL, FALSE);

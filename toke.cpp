@@ -25,11 +25,12 @@ zarn_token_source_t ZN_token_source = NULL;
 void Zarn_lex_start(SV *line, ZarnIO *rsfp, bool new_filter)
 {
     parser_state *parser;
-    /* what the running action built may be handed to this parse (a
-     * module's import list, say), out of sight of the action's log */
-    Zarn_op_log_commit();
+    /* the running action, if any, waits for this parse: its log is
+     * resumed when this record goes, also when a die unwinds it */
+    const bool paused = Zarn_op_log_pause(ZN_parser);
     Newxz(parser, 1, parser_state);
     parser->enclosing_parser = ZN_parser;
+    parser->resumes_enclosing_log = paused;
     ZN_parser = parser;
 
     Newxz(parser->parse_stack, ZN_PARSE_STACK_INIT, yy_stack_frame);
@@ -101,6 +102,8 @@ void Zarn_parser_free(const struct yy_parser *cparser)
     SvREFCNT_dec(parser->const_in_progress);
     if (parser->term_in_progress)
         Zarn_op_free(parser->term_in_progress);
+    if (parser->sub_lookup_in_progress)
+        Zarn_op_free(parser->sub_lookup_in_progress);
     /* quoted text read and not yet handed to a level (whose own saves
      * free it, and clear these, before this record goes) */
     SvREFCNT_dec(parser->quote_text);
@@ -115,12 +118,15 @@ void Zarn_parser_free(const struct yy_parser *cparser)
         Zarn_op_log_end(parser);
         free(l->born);
         free(l->gone);
+        free(l->handed);
         free(l);
         parser->action_log = NULL;
     }
     Safefree(parser->parse_stack);
     Safefree(parser->bracket_kinds);
     Safefree(parser->casemod_kinds);
+    if (parser->resumes_enclosing_log)
+        Zarn_op_log_resume(parser->enclosing_parser);
     if (ZN_parser == parser)
         ZN_parser = parser->enclosing_parser;
     Safefree(parser);

@@ -62,6 +62,7 @@ struct yy_parser {
     I32 parse_stack_size;
     I32 reduce_length;
     struct op_action_log *action_log;   /* of the action being run */
+    bool resumes_enclosing_log;         /* the enclosing parser's action waits */
     yy_stack_frame *parse_stack;
     yy_stack_frame *parse_top;
     I32 bracket_depth;
@@ -113,7 +114,8 @@ struct yy_parser {
     SV *const_in_progress;      /* the text a constant scan is building */
     OP *term_in_progress;       /* a term the lexer has made and not handed
                                  * out (attributes, qw words, a number
-                                 * being warned about) */
+                                 * being warned about, a bareword) */
+    OP *sub_lookup_in_progress; /* with a bareword: its sub lookup */
     char tokenbuf[ZN_TOKENBUF_SIZE];
 };
 typedef struct yy_parser parser_state;

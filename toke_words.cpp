@@ -112,6 +112,23 @@ static OP *S_term_done(OP *list)
     return list;
 }
 
+/* A bareword's constant and sub lookup leave the parser record's hands:
+ * both handed out, or o (one of them, or nothing) freed. */
+static void S_word_done(OP *o)
+{
+    P->term_in_progress = NULL;
+    P->sub_lookup_in_progress = NULL;
+    if (o)
+        Zarn_op_free(o);
+}
+
+static void S_sub_lookup_done(OP *o)
+{
+    P->sub_lookup_in_progress = NULL;
+    if (o)
+        Zarn_op_free(o);
+}
+
 static void S_force_op(OP *o, int tok)
 {
     P->forced_values[P->forced_count].opval = o;
@@ -1467,6 +1484,9 @@ just_a_word: {
     S_lower_statement_line();
     p->lookahead_value.opval = Zarn_newSVOP(OP_CONST, 0, sv);
     p->lookahead_value.opval->op_private = OPpCONST_BARE;
+    /* until the word is handed out, a die (a fatal warning, a swash load
+     * while scanning the next word) leaves its ops to the parser record */
+    p->term_in_progress = p->lookahead_value.opval;
 
     if (len)
         goto safe_bareword;
@@ -1475,6 +1495,7 @@ just_a_word: {
         OP *const_op = Zarn_newSVOP(OP_CONST, 0, SvREFCNT_inc(sv));
         const_op->op_private = OPpCONST_BARE;
         rv2cv_op = Zarn_newCVREF(0, const_op);
+        p->sub_lookup_in_progress = rv2cv_op;
     }
     if (rv2cv_op->op_type == OP_RV2CV && (rv2cv_op->op_flags & OPf_KIDS)) {
         OP *const kid = cUNOPx(rv2cv_op)->op_first;
@@ -1500,7 +1521,7 @@ just_a_word: {
         if (isIDFIRST(*s) || *s == '$') {
             const int t = S_intuit_method(s, gv, cv);
             if (t) {
-                Zarn_op_free(rv2cv_op);
+                S_word_done(rv2cv_op);
                 return t;
             }
         }
@@ -1519,11 +1540,11 @@ just_a_word: {
     s = Zarn_skipspace(s);
 
     if (s[0] == '=' && s[1] == '>' && !pkgname) {
-        Zarn_op_free(rv2cv_op);
         SV *const csv = cSVOPx(p->lookahead_value.opval)->op_sv;
         Zarn_sv_setpvn(csv, tb, strlen(tb));
         if (S_utf8_mode() && !S_in_bytes() && Zarn_is_utf8_string((const U8 *)tb, strlen(tb)))
             SvUTF8_on(csv);
+        S_word_done(rv2cv_op);
         return S_term(s, TK_BAREWORD);
     }
 
@@ -1539,14 +1560,14 @@ just_a_word: {
             }
         }
         p->expecting = EXPECT_OPERATOR;
-        Zarn_op_free(rv2cv_op);
+        S_word_done(rv2cv_op);
         S_force_op(p->lookahead_value.opval, TK_BAREWORD);
         p->lookahead_value.ival = 0;
         return S_token(s, '&');
     }
 
     if ((*s == '$' || *s == '{') && !cv) {
-        Zarn_op_free(rv2cv_op);
+        S_word_done(rv2cv_op);
         p->last_listop_pos = p->prev_bufptr;
         p->last_listop_type = OP_METHOD;
         return S_preblock(s, TK_METHOD_NAME);
@@ -1555,7 +1576,7 @@ just_a_word: {
     if (!orig_keyword && (isIDFIRST(*s) || *s == '$')) {
         const int t = S_intuit_method(s, gv, cv);
         if (t) {
-            Zarn_op_free(rv2cv_op);
+            S_word_done(rv2cv_op);
             return t;
         }
     }
@@ -1566,7 +1587,7 @@ just_a_word: {
                              tb, tb);
         if ((sv = Zarn_cv_const_sv(cv)) != NULL)
             goto its_constant;
-        Zarn_op_free(p->lookahead_value.opval);
+        S_word_done(p->lookahead_value.opval);
         p->lookahead_value.opval = rv2cv_op;
         rv2cv_op->op_private |= OPpENTERSUB_NOPAREN;
         p->last_listop_pos = p->prev_bufptr;
@@ -1596,12 +1617,12 @@ just_a_word: {
 
     if (ZN_hints & ZN_HINT_STRICT_SUBS) {
         p->lookahead_value.opval->op_private |= OPpCONST_STRICT;
-        Zarn_op_free(rv2cv_op);
+        S_sub_lookup_done(rv2cv_op);
         goto safe_bareword;
     }
 
 bareword:
-    Zarn_op_free(rv2cv_op);
+    S_sub_lookup_done(rv2cv_op);
     {
         const U16 lt = p->last_listop_type;
         if ((lt == OP_PRINT || lt == OP_PRTF || lt == OP_SAY || lt == OP_SYSTEM || lt == OP_EXEC)
@@ -1611,29 +1632,24 @@ bareword:
             const char *t = tb;
             while (isLOWER(*t))
                 t++;
-            if (!*t && !Zarn_gv_stashpv(tb, 0)) {
-                /* a fatal warning: the word's op is the parser record's */
-                p->term_in_progress = p->lookahead_value.opval;
+            if (!*t && !Zarn_gv_stashpv(tb, 0))
                 Zarn_warner(packWARN(WARN_RESERVED),
                             "Unquoted string \"%s\" may clash with future reserved word", tb);
-                p->term_in_progress = NULL;
-            }
         }
     }
 
 safe_bareword:
     if (lastchar && strchr("*%&", lastchar) && ckWARN_d(WARN_AMBIGUOUS)) {
-        p->term_in_progress = p->lookahead_value.opval;
         Zarn_warner(packWARN(WARN_AMBIGUOUS), "Operator or semicolon missing before %c%s",
                     lastchar, tb);
         Zarn_warner(packWARN(WARN_AMBIGUOUS), "Ambiguous use of %c resolved as operator %c",
                     lastchar, lastchar);
-        p->term_in_progress = NULL;
     }
+    S_word_done(NULL);
     return S_token(s, TK_BAREWORD);
 
 its_constant:
-    Zarn_op_free(rv2cv_op);
+    S_word_done(rv2cv_op);
     {
         SVOP *const c = (SVOP *)p->lookahead_value.opval;
         SvREFCNT_dec(c->op_sv);

@@ -204,25 +204,30 @@ static bool S_opset_init(S_opset *s)
 
 /* A die inside an action: what it built and what is left of its right
  * side are owned by nobody.  The trees are walked from all of them: a
- * link to an op freed during the action, or to one already reached, is
- * cut (what hangs beyond it leaks rather than being freed twice); the
- * ops no other walked op holds are then freed as trees, each in the pad
- * it was built for. */
+ * link to an op freed during the action, to one handed to a nested parse
+ * (whose memory may be gone), or to one already reached, is cut (what
+ * hangs beyond it leaks rather than being freed twice); the ops no other
+ * walked op holds are then freed as trees, each in the pad it was built
+ * for. */
 static void S_free_action_ops(parser_state *p, yy_stack_frame *top, I32 nright)
 {
     op_action_log *const l = p->action_log;
     l->on = false;              /* frees are real again */
-    S_opset gone, seen, held;
+    S_opset gone, seen, held, handed;
     OP **todo = NULL;
     CV **todo_cv = NULL;
     I32 ntodo = 0;
     OP **stack = NULL;
     I32 nstack = 0, maxstack = 0;
-    gone.slot = seen.slot = held.slot = NULL;
-    if (!S_opset_init(&gone) || !S_opset_init(&seen) || !S_opset_init(&held))
+    gone.slot = seen.slot = held.slot = handed.slot = NULL;
+    if (!S_opset_init(&gone) || !S_opset_init(&seen) || !S_opset_init(&held)
+        || !S_opset_init(&handed))
         goto out;
     for (I32 i = 0; i < l->ngone; i++)
         if (!S_opset_add(&gone, l->gone[i]))
+            goto out;
+    for (I32 i = 0; i < l->nhanded; i++)
+        if (!S_opset_add(&handed, l->handed[i]))
             goto out;
     todo = (OP **)malloc((size_t)(l->nborn + nright + 1) * sizeof(OP *));
     todo_cv = (CV **)malloc((size_t)(l->nborn + nright + 1) * sizeof(CV *));
@@ -232,7 +237,7 @@ static void S_free_action_ops(parser_state *p, yy_stack_frame *top, I32 nright)
         yy_stack_frame *const f = top - i;
         OP *const o = f->value.opval;
         if (yy_type_tab[yystos[f->automaton_state]] != YY_KIND_OP || !o
-            || S_opset_has(&gone, o))
+            || S_opset_has(&gone, o) || S_opset_has(&handed, o))
             continue;
         if (S_lexer_owns(p, o)) {
             /* the lexer frees it: a link to it is cut like one to a freed op */
@@ -244,7 +249,7 @@ static void S_free_action_ops(parser_state *p, yy_stack_frame *top, I32 nright)
         todo[ntodo++] = o;
     }
     for (I32 i = 0; i < l->nborn; i++)
-        if (!S_opset_has(&gone, l->born[i])) {
+        if (!S_opset_has(&gone, l->born[i]) && !S_opset_has(&handed, l->born[i])) {
             todo_cv[ntodo] = l->cv;
             todo[ntodo++] = l->born[i];
         }
@@ -275,6 +280,10 @@ static void S_free_action_ops(parser_state *p, yy_stack_frame *top, I32 nright)
                         continue;
                     }
                     break;
+                }
+                if (S_opset_has(&handed, k)) {
+                    *at = NULL;         /* not even its sibling link is ours */
+                    continue;
                 }
                 if (S_opset_has(&gone, k)) {
                     /* a freed op keeps its memory, and its link to the
@@ -336,6 +345,7 @@ out:
     free(gone.slot);
     free(seen.slot);
     free(held.slot);
+    free(handed.slot);
     for (I32 i = 0; i < nright; i++)
         top[-i].value.opval = NULL;
     Zarn_op_log_end(p);

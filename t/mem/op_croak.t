@@ -15,7 +15,11 @@
 # operator was expected, a bareword warned about, and the message of such
 # a warning, and a lexical's name that masks another; a pattern's flags
 # are warned about before its op is made.  A sub whose redefinition dies on a fatal warning releases
-# the code value being compiled, and the old one stays.
+# the code value being compiled, and the old one stays.  A bareword and its
+# sub lookup go when scanning the next word loads swash code that dies; the
+# variable of an `our` goes when the module loaded for its attribute
+# refuses it; a pattern whose code block was compiled by a parse of its own
+# and which then fails frees each op once.
 no warnings;
 
 require "./growth.pl";
@@ -51,6 +55,9 @@ my @cases = (
     [ 'fatal proto mismatch', 'use warnings FATAL => "prototype"; sub proto1 ($$) { 2 } 1' ],
     [ 'fatal /c warning',     'use warnings FATAL => "regexp"; my $x; $x =~ s/a/b/c; /a/c; 1' ],
     [ 'fatal masking my',     'use warnings FATAL => "misc"; my $x = 1; my $x = 2; 1' ],
+    [ 'refused our attribute', 'our $y : Nope; 1' ],
+    [ 'word, swash load dies', "BEGIN { \$^H |= 0x800000 } 1 1; foo t\xc3\xa9; 1" ],
+    [ 'code block, then dies', 'my $x; $x =~ m/(?{ my $v = 1 })[z-a]/; 1' ],
 );
 sub kept { 1 }
 sub proto1 ($) { 1 }
