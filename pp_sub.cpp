@@ -147,8 +147,17 @@ static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV
     if (depth == 100 && ckWARN(WARN_RECURSION)
         && !((ZN_zarndb & 1) && ZN_DBsub && GvGP(ZN_DBsub) && cv == GvCV(ZN_DBsub)))
         Zarn_sub_crush_depth(cv);
+    OP *const start = CvSTART(cv);
+    /* the body's first statement starts here, as its op would: the
+     * stack at the frame's floor, no temporaries to free yet */
+    if (start->op_ppaddr == Zarn_pp_nextstate && ZN_tmps_ix <= ZN_tmps_floor) {
+        ZN_stack_sp = mark;
+        ZN_tainted = FALSE;
+        ZN_curcop = (COP *)start;
+        return start->op_next;
+    }
     PUTBACK;
-    return CvSTART(cv);
+    return start;
 }
 
 static inline void S_leave_call_scope(void);
