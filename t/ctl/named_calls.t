@@ -127,3 +127,15 @@ show($d->speak, eval { $d->missing; 1 } ? "ran" : "died: $@");
 { package Dog; sub DESTROY { print "destroy dog $_[0]{name}\n" } }
 sub walk { my $dog = Dog->new(name => $_[0]); return $dog->name }
 show(walk("fido"));
+
+# the body's first statement: its line, and temporaries made while the
+# call cleared an @_ the previous run had made real
+sub first_line { return (caller(0))[2] . " " . __LINE__ }
+show(first_line());
+sub empty {}
+show(scalar(empty()), scalar(() = empty(1, 2)));
+package Noisy; sub new { bless { n => $_[1] }, $_[0] } sub DESTROY { my $m = "gone $_[0]{n}"; print lc($m), "\n" }
+package main;
+my $runs = 0;
+sub reify { push @_, Noisy->new($runs) if $runs++ < 2; return scalar @_ }
+show(reify(1), reify(2), reify(3));
