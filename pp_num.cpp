@@ -9,6 +9,7 @@
  */
 #include "zarn.h"
 #include "op_int.h"
+#include <emmintrin.h>
 #include <math.h>
 #include <stdlib.h>
 
@@ -45,12 +46,22 @@ static inline bool S_defined(SV *sv)
  * layer. */
 #define S_NOSTORE_FAST (SVf_THINKFIRST | SVf_OOK)
 
+/* the body kinds with an integer or a double slot, as bit sets: one test
+ * in place of a compare for each kind (kinds run below 16; a freed head's
+ * 0xff lands on bit 31, in neither set) */
+#define S_HAS_IV ((1u << SVt_IV) | (1u << SVt_PVIV) | (1u << SVt_PVNV) | (1u << SVt_PVMG))
+#define S_HAS_NV ((1u << SVt_NV) | (1u << SVt_PVNV) | (1u << SVt_PVMG))
+
+static inline bool S_type_in(svtype t, U32 set)
+{
+    return (set >> ((unsigned)t & 31)) & 1;
+}
+
 static inline __attribute__((always_inline)) void S_setiv(SV *sv, IV i)
 {
     const U32 f = SvFLAGS(sv);
     const svtype t = SvTYPE(sv);
-    if (!(f & S_NOSTORE_FAST) && !ZN_tainting
-        && (t == SVt_IV || t == SVt_PVIV || t == SVt_PVNV || t == SVt_PVMG)) {
+    if (!(f & S_NOSTORE_FAST) && !ZN_tainting && S_type_in(t, S_HAS_IV)) {
         SvFLAGS(sv) = (f & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
         SvIV_set(sv, i);
         return;
@@ -70,8 +81,7 @@ static inline __attribute__((always_inline)) void S_setnv(SV *sv, NV n)
 {
     const U32 f = SvFLAGS(sv);
     const svtype t = SvTYPE(sv);
-    if (!(f & S_NOSTORE_FAST) && !ZN_tainting
-        && (t == SVt_NV || t == SVt_PVNV || t == SVt_PVMG)) {
+    if (!(f & S_NOSTORE_FAST) && !ZN_tainting && S_type_in(t, S_HAS_NV)) {
         SvNV_set(sv, n);
         SvFLAGS(sv) = (f & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_NOK | SVp_NOK;
         return;
@@ -306,9 +316,13 @@ ZN_END_EXTERN_C
  * one conversion each way */
 static inline bool S_never_int(NV nv)
 {
-    if (nv >= -2147483648.0 && nv < 2147483648.0)
-        return (NV)(I32)nv != nv;
-    return !(nv >= 2147483648.0 && nv <= 4294967295.0) || !S_whole(nv);
+    /* the truncating conversion gives INT32_MIN for anything out of its
+     * range and for NaN, which then compares unequal */
+    if ((NV)_mm_cvttsd_si32(_mm_set_sd(nv)) == nv)
+        return FALSE;
+    if (nv < 2147483648.0)
+        return TRUE;
+    return !(nv <= 4294967295.0) || !S_whole(nv);
 }
 
 /* two plain signed integers whose product has a 32-bit magnitude: the
