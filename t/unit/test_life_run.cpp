@@ -8,6 +8,9 @@
 #include <string>
 #include <dirent.h>
 #include <sys/wait.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -464,6 +467,9 @@ TEST(LifeRun, NextInterpreterDoesNotInheritAnOpenParse)
         ZN_zarn_destruct_level = 2;
         ENTER;
         Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpvn("2;", 2)), NULL, FALSE);
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_ignore_object(ZN_parser);    /* lost with the save on purpose */
+#endif
         /* destruction leaves one scope: the record's stays unpopped */
         ENTER;
         zarn_destruct(ZN_curinterp);
