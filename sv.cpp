@@ -1287,8 +1287,19 @@ S_new_own_string(SV *sv, svtype type, const char *src, STRLEN len)
 {
     S_new_string_body(sv, type);
     SvFLAGS(sv) |= SVf_POK | SVp_POK;
-    char *const d = Zarn_sv_grow(sv, len + 1);
-    Move(src, d, len, char);
+    char *d;
+    if (len < ZN_SMALL_MAX) {
+        /* the buffer Zarn_sv_grow gives an empty body, without its cases */
+        const STRLEN size = (len + 1 + 3) & ~(STRLEN)3;
+        d = (char *)Zarn_small_malloc(size);
+        SvPV_set(sv, d);
+        SvLEN_set(sv, size);
+        for (STRLEN i = 0; i < len; i++)
+            d[i] = src[i];
+    } else {
+        d = Zarn_sv_grow(sv, len + 1);
+        Move(src, d, len, char);
+    }
     SvCUR_set(sv, len);
     d[len] = '\0';
 }
