@@ -178,6 +178,39 @@ template <bool INTRO> static OP *S_padsv_assign(void)
     return pad->op_next;
 }
 
+/* what follows the element count of `@$ref`: nothing, or a branch on it */
+enum { S_COUNT_PLAIN, S_COUNT_AND, S_COUNT_OR, S_COUNT_COND };
+
+/* `@$ref` in scalar context from a lexical: the count of a plain array
+ * into the count op's target, and the branch testing it taken at once as
+ * the branch op would (and and or keep a value they do not take the other
+ * way for on the stack, the conditional drops it).  Anything else runs
+ * the ops from the lexical's on. */
+template <int THEN> static OP *S_ref_count_run(void)
+{
+    OP *const pad = ZN_op;
+    OP *const count = pad->op_next;
+    SV **sp = ZN_stack_sp;
+    AV *const av = (AV *)S_plain_ref(ZN_curpad[pad->op_targ], SVt_PVAV);
+    SV *const targ = ZN_curpad[count->op_targ];
+    const U32 tf = SvFLAGS(targ);
+    if (!av || (SvFLAGS(av) & SVs_RMG) || ZN_tainting
+        || (tf & (SVTYPEMASK | SVf_THINKFIRST | SVs_GMG | SVs_SMG | SVs_RMG)) != SVt_IV)
+        return ZN_ppaddr[pad->op_type]();
+    const IV n = (IV)AvFILLp(av) + 1;
+    SvFLAGS(targ) = (tf & ~(U32)(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
+    SvIV_set(targ, n);
+    OP *const next = count->op_next;
+    if (THEN == S_COUNT_COND)
+        return n ? cLOGOPx(next)->op_other : next->op_next;
+    if ((THEN == S_COUNT_AND && n) || (THEN == S_COUNT_OR && !n))
+        return cLOGOPx(next)->op_other;
+    EXTEND(sp, 1);
+    *++sp = targ;
+    ZN_stack_sp = sp;
+    return THEN == S_COUNT_PLAIN ? next : next->op_next;
+}
+
 ZN_START_EXTERN_C
 
 static bool S_default_run(const OP *o)
@@ -209,9 +242,33 @@ static bool S_plain_sassign(const OP *o)
     S_ELEM_RUNNERS(hash, S_HEAD_PAD), S_ELEM_RUNNERS(hash, S_HEAD_PADSV), \
     S_ELEM_RUNNERS(hash, S_HEAD_STACK), S_ELEM_RUNNERS(hash, S_HEAD_GV) }
 
+/* `@$ref` counted from a lexical, maybe tested by the op after it */
+static void S_fuse_ref_count(OP *o)
+{
+    OP *const pad = (o->op_flags & OPf_KIDS) ? cUNOPx(o)->op_first : NULL;
+    if (!pad || pad->op_type != OP_PADSV || !S_default_run(pad) || pad->op_next != o
+        || (pad->op_private & (OPpLVAL_INTRO | OPpDEREF)) || !S_default_run(o)
+        || (o->op_flags & (OPf_WANT | OPf_REF | OPf_MOD)) != OPf_WANT_SCALAR
+        || (o->op_private & (OPpLVAL_INTRO | OPpMAYBE_LVSUB)))
+        return;
+    OP *const next = o->op_next;
+    int then = S_COUNT_PLAIN;
+    if (S_default_run(next) && (next->op_flags & OPf_KIDS) && cLOGOPx(next)->op_first == o)
+        then = next->op_type == OP_AND ? S_COUNT_AND : next->op_type == OP_OR ? S_COUNT_OR
+             : next->op_type == OP_COND_EXPR ? S_COUNT_COND : S_COUNT_PLAIN;
+    static const Zarn_ppaddr_t runners[4] = {
+        S_ref_count_run<S_COUNT_PLAIN>, S_ref_count_run<S_COUNT_AND>,
+        S_ref_count_run<S_COUNT_OR>, S_ref_count_run<S_COUNT_COND> };
+    pad->op_ppaddr = runners[then];
+}
+
 void Zarn_fuse_elements(OP *o)
 {
     static const Zarn_ppaddr_t runners[2][4][3][2] = { S_ELEM_HEADS(false), S_ELEM_HEADS(true) };
+    if (o->op_type == OP_RV2AV) {
+        S_fuse_ref_count(o);
+        return;
+    }
     if (o->op_type == OP_SASSIGN) {
         /* `my $x = shift` has a runner of its own, which wants the
          * lexical's op as it is */

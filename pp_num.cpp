@@ -1360,6 +1360,7 @@ void Zarn_fuse_operands(OP *o)
     case OP_AELEM:
     case OP_HELEM:
     case OP_SASSIGN:
+    case OP_RV2AV:
         Zarn_fuse_elements(o);
         return;
     default:
