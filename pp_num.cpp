@@ -1291,6 +1291,14 @@ template <bool INC> static OP *S_fused_incdec(void)
     *++sp = sv;
     ZN_stack_sp = sp;
     ZN_op = o;
+    /* a plain integer in a scalar body is modifiable: the check is the
+     * body kind the flag test already needs */
+    if (S_PLAIN_IV(sv) && SvTYPE(sv) <= SVt_PVMG && SvIVX(sv) != (INC ? IV_MAX : IV_MIN)) {
+        SvIV_set(sv, SvIVX(sv) + (INC ? 1 : -1));
+        SvFLAGS(sv) &= ~(SVp_NOK | SVp_POK);
+        S_setmagic(sv);
+        return o->op_next;
+    }
     S_check_modifiable(sv);
     S_incdec(sv, INC);
     return o->op_next;
