@@ -308,6 +308,26 @@ static OP *S_pp_gv_entersub(void)
     return S_enter_body(op, cv, ZN_stack_sp, gimme, (op->op_flags & OPf_STACKED) != 0);
 }
 
+/* `$code->(...)`, `&$code(...)`: the lexical op runs the call itself
+ * when the lexical plainly refers to an unblessed sub with a body, as the
+ * glob op of a named call does; anything else pushes the lexical. */
+static OP *S_pp_padsv_entersub(void)
+{
+    OP *const op = ZN_op->op_next;
+    SV *const sv = ZN_curpad[ZN_op->op_targ];
+    const U32 flags = SvFLAGS(sv);
+    CV *cv;
+    if (op->op_ppaddr != Zarn_pp_entersub || (flags & (SVf_ROK | SVs_GMG)) != SVf_ROK
+        || (flags & SVTYPEMASK) > SVt_PVMG || !(cv = (CV *)SvRV(sv)) || SvTYPE(cv) != SVt_PVCV
+        || SvOBJECT(cv) || CvISXSUB(cv) || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
+        return Zarn_pp_padsv();
+    ZN_op = op;
+    ENTER;
+    SAVETMPS;
+    const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
+    return S_enter_body(op, cv, ZN_stack_sp, gimme, (op->op_flags & OPf_STACKED) != 0);
+}
+
 /* sv_2mortal of a value just made */
 static inline SV *S_new_mortal(SV *sv)
 {
@@ -972,8 +992,8 @@ void Zarn_fuse_call_ops(OP *o)
             return;
         cUNOPx(rv2av)->op_first->op_ppaddr = S_pp_shift_to_lexical;
     } else if (o->op_type == OP_ENTERSUB && (o->op_flags & OPf_KIDS)) {
-        /* the glob is the last kid of the argument list, under the
-         * code dereference the compiler took out */
+        /* the glob or lexical is the last kid of the argument list,
+         * under the code dereference the compiler took out */
         OP *kid = cUNOPx(o)->op_first;
         if (kid->op_type == OP_NULL && (kid->op_flags & OPf_KIDS))
             kid = cUNOPx(kid)->op_first;
@@ -984,6 +1004,10 @@ void Zarn_fuse_call_ops(OP *o)
             if (gvop && gvop->op_type == OP_GV && gvop->op_next == o
                 && gvop->op_ppaddr == ZN_ppaddr[OP_GV])
                 gvop->op_ppaddr = S_pp_gv_entersub;
+            else if (gvop && gvop->op_type == OP_PADSV && gvop->op_next == o
+                     && gvop->op_ppaddr == ZN_ppaddr[OP_PADSV] && !(gvop->op_flags & OPf_MOD)
+                     && !(gvop->op_private & (OPpLVAL_INTRO | OPpDEREF | OPpPAD_STATE)))
+                gvop->op_ppaddr = S_pp_padsv_entersub;
         }
     }
 }

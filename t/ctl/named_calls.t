@@ -1,6 +1,7 @@
-# Calls through a sub's name: the glob is read at each call, so whatever
-# it holds then (a redefined or localised sub, a stub, an inherited
-# method cached in the glob, a native sub, nothing) decides the call.
+# Calls through a sub's name or a lexical code reference: the glob or
+# lexical is read at each call, so whatever it holds then (a redefined or
+# localised sub, a stub, an inherited method cached in the glob, a native
+# sub, an overloaded object, nothing) decides the call.
 use warnings;
 $SIG{__WARN__} = sub { print "warn: $_[0]" };
 sub show { print join(" ", map { defined $_ ? $_ : "u" } @_), "\n" }
@@ -139,3 +140,42 @@ package main;
 my $runs = 0;
 sub reify { push @_, Noisy->new($runs) if $runs++ < 2; return scalar @_ }
 show(reify(1), reify(2), reify(3));
+
+# calls through a lexical holding a code reference
+my $n = 0;
+my $cb = sub { $n++; return wantarray ? "list @_" : "scalar @_" };
+my @cl = $cb->(1, 2);
+my $cs = &$cb(3);
+&$cb;
+$cb->() for 1 .. 2;
+show(@cl, $cs, $n);
+sub outer_args { &$cb }
+show(outer_args(7, 8));
+my $fact;
+$fact = sub { my $k = shift; return $k <= 1 ? 1 : $k * $fact->($k - 1) };
+show($fact->(10));
+my $code = \&greet;
+show($code->());
+{ no warnings 'redefine'; *greet = sub { "fourth" }; }
+show($code->(), greet());
+$code = \&utf8::is_utf8;
+show($code->("x") ? 1 : 0);
+$code = \&later;
+show($code->(3));
+$code = \&nowhere;
+show(eval { $code->(); 1 } ? "ran" : "died: $@");
+package Callable; use overload '&{}' => sub { my $s = shift; sub { "called $s->{name} @_" } };
+package main;
+$code = bless { name => "obj" }, 'Callable';
+show($code->(1));
+$code = bless sub { "blessed @_" }, 'Plain';
+show($code->(2), ref $code);
+$code = "greet";
+{ no strict 'refs'; show($code->()); }
+$code = undef;
+show(eval { $code->(); 1 } ? "ran" : "died: $@");
+$code = [1];
+show(eval { $code->(); 1 } ? "ran" : "died: $@");
+tie my $tied, 'Counted', sub { "tied @_" };
+show($tied->(4), $Counted::fetches);
+{ package Counted; our $fetches = 0; sub TIESCALAR { bless { v => $_[1] }, $_[0] } sub FETCH { $fetches++; $_[0]{v} } }
