@@ -652,10 +652,12 @@ OP *Zarn_pp_lslice(void)
 
 /* ---- anonymous constructors ---- */
 
-extern "C" SV *Zarn_anon_list_ref(I32 n, SV **src);
+extern "C" bool Zarn_anon_list_run(void);
 
 OP *Zarn_pp_anonlist(void)
 {
+    if ((ZN_op->op_flags & OPf_SPECIAL) && Zarn_anon_list_run())
+        return NORMAL;
     dSP;
     dMARK;
     dORIGMARK;
@@ -663,14 +665,6 @@ OP *Zarn_pp_anonlist(void)
     for (SV **p = MARK + 1; p <= SP; p++)
         if (!*p)
             *p = &ZN_sv_undef;
-    if (ZN_op->op_flags & OPf_SPECIAL) {
-        SV *const rv = Zarn_anon_list_ref(items, MARK + 1);
-        if (rv) {
-            SP = ORIGMARK;
-            XPUSHs(rv);
-            RETURN;
-        }
-    }
     SV *const av = (SV *)Zarn_av_make(items, MARK + 1);
     SP = ORIGMARK;
     XPUSHs(Zarn_sv_2mortal((ZN_op->op_flags & OPf_SPECIAL) ? Zarn_newRV_noinc(av) : av));

@@ -279,8 +279,9 @@ Zarn_newSV(STRLEN len)
     return sv;
 }
 
-/* n new values copied from src into dst, as av_make copies its list (get
- * magic, no stealing, keys kept shared); numbers, references and undef
+/* n new values copied from src into dst (an empty slot as undef), as
+ * av_make copies its list (get magic, no stealing, keys kept shared);
+ * numbers, references and undef
  * are set in place on their new heads.  *filled follows the last slot
  * made, so that a copy dying in get magic leaves no unset slot counted. */
 extern "C" void
@@ -288,7 +289,7 @@ Zarn_new_copies(SV **dst, SV **src, I32 n, I32 *filled)
 {
     for (I32 i = 0; i < n; i++) {
         SV *const nsv = S_new_SV();
-        SV *const old = src[i];
+        SV *const old = src[i] ? src[i] : &ZN_sv_undef;
         const U32 sf = SvFLAGS(old);
         dst[i] = nsv;
         if ((sf & SVTYPEMASK) == SVt_IV) {
@@ -1527,14 +1528,20 @@ Zarn_sv_2mortal(SV *sv)
     return sv;
 }
 
-/* `[ LIST ]` wanted as a reference: the new array, its copies, the
- * reference and its mortal slot, made in the order of the separate steps
- * but in one frame (small trees are built from little else). */
-extern "C" SV *
-Zarn_anon_list_ref(I32 n, SV **src)
+/* `[ LIST ]` wanted as a reference, as the op's whole run: the new array,
+ * its copies (undef for an empty slot), the reference and its mortal slot,
+ * made in the order of the separate steps but in one frame (small trees
+ * are built from little else).  False, with nothing done, for a list the
+ * general way has to check the size of. */
+extern "C" bool
+Zarn_anon_list_run(void)
 {
+    const I32 markix = TOPMARK;
+    SV **sp = ZN_stack_sp;
+    const I32 n = (I32)(sp - (ZN_stack_base + markix));
     if (n > 1024)
-        return NULL;    /* the general way checks the size */
+        return false;
+    --ZN_markstack_ptr;
     AV *const av = (AV *)Zarn_newSV_type(SVt_PVAV);
     SV *const rv = S_new_SV();
     SvANY(rv) = ZN_BODYLESS_IV(rv);
@@ -1549,9 +1556,14 @@ Zarn_anon_list_ref(I32 n, SV **src)
         AvALLOC(av) = ary;
         AvARRAY(av) = ary;
         AvMAX(av) = n - 1;
-        Zarn_new_copies(ary, src, n, &AvFILLp(av));
+        Zarn_new_copies(ary, ZN_stack_base + markix + 1, n, &AvFILLp(av));
     }
-    return rv;
+    sp = ZN_stack_base + markix;
+    if (!n)
+        EXTEND(sp, 1);
+    *++sp = rv;
+    ZN_stack_sp = sp;
+    return true;
 }
 
 /* hooks of a build without threads */
