@@ -29,12 +29,16 @@ eval q{ BEGIN { for (1 .. 5) { $n++; last if $_ == 2 } } 1 } or print "error: $@
 print "inner loops: $n\n";
 
 # a BEGIN that dies fails its own string eval, also when that eval runs in
-# a code block, in an outer BEGIN or in a constant handler of the compile
+# a code block, in an outer BEGIN, or in a handler the compiler calls
 sub died { defined $_[0] ? "value $_[0]" : "undef, " . first_line($@) }
 my @r;
 "a" =~ /(?{ push @r, died(eval q{BEGIN { die "in block\n" } 1}) })/;
 BEGIN { push @r, died(eval q{BEGIN { die "in BEGIN\n" } 1}) }
 BEGIN { "a" =~ /(?{ push @r, died(eval q{BEGIN { die "block in BEGIN\n" } 1}) })/ }
+# or in a warning handler the compiler of this very file calls
+BEGIN { $SIG{__WARN__} = sub { push @r, died(eval q{BEGIN { die "warning handler\n" } 1}) } }
+{ use warnings; my $masked; my $masked; }
+BEGIN { delete $SIG{__WARN__} }
 push @r, died(eval q{ BEGIN { $^H |= 0x1000; $^H{integer} = sub { push @r, died(eval q{BEGIN { die "handler\n" } 1}); $_[1] } }
                       7 });
 print "$_\n" for @r;
