@@ -454,37 +454,48 @@ TEST(LifeRun, SecondInterpreterStartsFresh)
     EXPECT_EQ(status, 0);
 }
 
-/* An interpreter torn down while one of its parse records is still open
- * (a jump crossed the parse's scope, so its save never ran) must not hand
- * that record to the next interpreter's first parse as the enclosing one:
- * the record's filter list went with the first interpreter's values. */
-TEST(LifeRun, NextInterpreterDoesNotInheritAnOpenParse)
+/* An interpreter must not hand one of its parse records to the next
+ * interpreter's first parse as the enclosing one: the record's filter
+ * list goes with the first interpreter's values.  A program whose string
+ * eval dies while compiling, inside a warning handler the compiler of the
+ * program calls, once left its record so; an interpreter torn down with
+ * a parse's scope still open (a jump crossed it) does the same. */
+TEST(LifeRun, NextInterpreterDoesNotInheritAParse)
 {
-    int status = 0;
-    const std::string got = in_child([] {
-        if (boot({"zarn", "-e", "1"}) != 0)
-            return 1;
-        ZN_zarn_destruct_level = 2;
-        ENTER;
-        Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpvn("2;", 2)), NULL, FALSE);
+    static const char *const dying_in_handler =
+        "BEGIN { $SIG{__WARN__} = sub { eval q{BEGIN { die qq{x\\n} }} } }"
+        " use warnings; my $x; my $x; $main::r = 'ran';";
+    for (int open_scope = 0; open_scope < 2; open_scope++) {
+        int status = 0;
+        const std::string got = in_child([open_scope] {
+            /* the first one's status is in what it leaves in $main::r */
+            if (boot({"zarn", "-e", open_scope ? "1" : dying_in_handler}) == 0)
+                zarn_run(ZN_curinterp);
+            g_out += str_of(Zarn_get_sv("main::r", 0)) + "\n";
+            ZN_zarn_destruct_level = 2;
+            if (open_scope) {
+                ENTER;
+                Zarn_lex_start(Zarn_sv_2mortal(Zarn_newSVpvn("2;", 2)), NULL, FALSE);
 #ifdef __SANITIZE_ADDRESS__
-        __lsan_ignore_object(ZN_parser);    /* lost with the save on purpose */
+                __lsan_ignore_object(ZN_parser);    /* lost with the save on purpose */
 #endif
-        /* destruction leaves one scope: the record's stays unpopped */
-        ENTER;
-        zarn_destruct(ZN_curinterp);
-        zarn_free(ZN_curinterp);
-        if (boot({"zarn", "-e", "1"}) != 0)
-            return 2;
-        g_out += str_of(Zarn_eval_pv("6 * 7", TRUE)) + "\n";
-        if (zarn_run(ZN_curinterp) != 0)
-            return 3;
-        g_out += str_of(Zarn_eval_pv("eval q{ 2 + 3 }", TRUE)) + "\n";
-        ZN_zarn_destruct_level = 2;
-        zarn_destruct(ZN_curinterp);
-        zarn_free(ZN_curinterp);
-        return 0;
-    }, &status);
-    EXPECT_EQ(got, "42\n5\n");
-    EXPECT_EQ(status, 0);
+                /* destruction leaves one scope: the record's stays unpopped */
+                ENTER;
+            }
+            zarn_destruct(ZN_curinterp);
+            zarn_free(ZN_curinterp);
+            if (boot({"zarn", "-e", "1"}) != 0)
+                return 3;
+            g_out += str_of(Zarn_eval_pv("6 * 7", TRUE)) + "\n";
+            if (zarn_run(ZN_curinterp) != 0)
+                return 4;
+            g_out += str_of(Zarn_eval_pv("eval q{ 2 + 3 }", TRUE)) + "\n";
+            ZN_zarn_destruct_level = 2;
+            zarn_destruct(ZN_curinterp);
+            zarn_free(ZN_curinterp);
+            return 0;
+        }, &status);
+        EXPECT_EQ(got, open_scope ? "undef\n42\n5\n" : "ran\n42\n5\n") << open_scope;
+        EXPECT_EQ(status, 0) << open_scope;
+    }
 }
