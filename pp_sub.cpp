@@ -1138,6 +1138,22 @@ fetch:
     return (SV *)gv;
 }
 
+/* Enters the call that follows a method lookup when the lookup found a
+ * sub with a body; null when the call is to pop what was found. */
+static __attribute__((noinline)) OP *S_enter_found(SV *found)
+{
+    OP *const op = ZN_op->op_next;
+    CV *const cv = (CV *)found;
+    if (!cv || SvTYPE(cv) != SVt_PVCV || op->op_ppaddr != Zarn_pp_entersub || CvISXSUB(cv)
+        || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
+        return NULL;
+    ZN_op = op;
+    ENTER;
+    SAVETMPS;
+    const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
+    return S_enter_body(op, cv, ZN_stack_sp, gimme, (op->op_flags & OPf_STACKED) != 0);
+}
+
 OP *Zarn_pp_method(void)
 {
     dSP;
@@ -1148,7 +1164,13 @@ OP *Zarn_pp_method(void)
     }
     SV *const cv = S_method_common(sv, NULL);
     sp = ZN_stack_sp;
-    SETs(cv);
+    /* the name leaves the stack either way */
+    sp--;
+    PUTBACK;
+    OP *const next = S_enter_found(cv);
+    if (next)
+        return next;
+    XPUSHs(cv);
     RETURN;
 }
 
@@ -1186,6 +1208,9 @@ OP *Zarn_pp_method_named(void)
     }
     const U32 hash = SvIsCOW_shared_hash(meth) ? SvSHARED_HASH(meth) : 0;
     SV *const cv = S_method_common(meth, &hash);
+    OP *const next = S_enter_found(cv);
+    if (next)
+        return next;
     dSP;
     XPUSHs(cv);
     RETURN;

@@ -179,3 +179,22 @@ show(eval { $code->(); 1 } ? "ran" : "died: $@");
 tie my $tied, 'Counted', sub { "tied @_" };
 show($tied->(4), $Counted::fetches);
 { package Counted; our $fetches = 0; sub TIESCALAR { bless { v => $_[1] }, $_[0] } sub FETCH { $fetches++; $_[0]{v} } }
+
+# methods by class name and by a name held in a variable
+package Shape; sub new { my $c = shift; return bless { @_ }, ref($c) || $c } sub area { 0 }
+sub describe { my $s = shift; return ref($s) . " " . $s->area }
+package Square; our @ISA = ('Shape'); sub area { $_[0]{side} ** 2 }
+sub create { my $c = shift; return $c->SUPER::new(side => $_[0]) }
+package main;
+my $sq = Square->create(3);
+my $how = "describe";
+my $cls = "Square";
+show($sq->$how, $cls->new(side => 2)->area, Square::->new(side => 1)->$how(),
+     scalar(my @x = Square->create(4)), $sq->new(side => 5)->area);
+my $meth = "area";
+show(eval { Shape->nosuch; 1 } ? "ran" : "died: $@");
+show(eval { my $name = "nosuch"; $sq->$name; 1 } ? "ran" : "died: $@");
+show(eval { "No::Class"->new; 1 } ? "ran" : "died: $@");
+show(Square->can("area")->($sq), $sq->${\ "area"});
+{ no warnings 'redefine'; local *Square::area = sub { "local area" }; show($sq->$meth, Square->area); }
+show($sq->$meth);
