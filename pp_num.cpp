@@ -1304,6 +1304,18 @@ template <bool INC> static OP *S_fused_incdec(void)
     return o->op_next;
 }
 
+/* a lexical scalar's value onto the stack, as its op gives it when there
+ * is no introduction or vivification to do */
+static OP *S_push_lexical(void)
+{
+    OP *const o = ZN_op;
+    SV **sp = ZN_stack_sp;
+    EXTEND(sp, 1);
+    *++sp = ZN_curpad[o->op_targ];
+    ZN_stack_sp = sp;
+    return o->op_next;
+}
+
 ZN_START_EXTERN_C
 
 /* a constant, or a lexical scalar that needs no introduction or
@@ -1378,8 +1390,15 @@ void Zarn_fuse_operands(OP *o)
         return;
     OP *const first = cBINOPx(o)->op_first;
     OP *const last = cBINOPx(o)->op_last;
-    if (!first || first->op_sibling != last || !S_plain_leaf(last) || last->op_next != o)
+    if (!first || first->op_sibling != last)
         return;
+    if (!S_plain_leaf(last) || last->op_next != o) {
+        /* `$s += expr`: the lexical is only pushed, with none of the
+         * lvalue steps its op would check for */
+        if (S_plain_leaf(first) && first->op_type == OP_PADSV)
+            first->op_ppaddr = S_push_lexical;
+        return;
+    }
     const bool rconst = last->op_type == OP_CONST;
     /* a comparison followed by a branch on its value: the branch op
      * tests only the top of the stack, whatever its operand was */
