@@ -1022,7 +1022,11 @@ static OP *S_docatch(OP *o)
         ZN_runops();
         break;
     case 3:
-        if (ZN_restartop && cxstack[cxstack_ix + 1].blk_eval.cur_top_env == &cur_env) {
+        if (cxstack[cxstack_ix + 1].blk_eval.cur_top_env == &cur_env) {
+            /* an eval that was the last op of its run (a sort block's)
+             * has nothing to go on at: the run ends with its undef */
+            if (!ZN_restartop)
+                break;
             ZN_op = ZN_restartop;
             ZN_restartop = NULL;
             goto redo_body;
