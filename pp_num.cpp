@@ -1253,31 +1253,27 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
         }
         res = S_general_vals<K>(l, r);
     }
+    if (THEN != S_THEN_NONE) {
+        /* as the branch op would: and keeps a false value as its result
+         * and drops a true one for the other branch, or the reverse; the
+         * conditional drops it either way (a dropped value is never
+         * stored) */
+        OP *const next = bin->op_next;
+        const bool yes = res == &ZN_sv_yes;
+        if (THEN == S_THEN_COND || yes == (THEN == S_THEN_AND)) {
+            ZN_stack_sp = S_two_leaves<SH>() ? sp : sp - 1;
+            return THEN == S_THEN_COND && !yes ? next->op_next : cLOGOPx(next)->op_other;
+        }
+    }
     if (S_two_leaves<SH>()) {
         EXTEND(sp, 1);
         *++sp = res;
     } else {
         *sp = res;
     }
-    OP *const next = bin->op_next;
-    /* as the branch op would: and keeps a false value as its result and
-     * drops a true one for the other branch, or the reverse; the
-     * conditional drops it either way */
-    const bool yes = res == &ZN_sv_yes;
-    if (THEN == S_THEN_AND || THEN == S_THEN_OR) {
-        if (yes == (THEN == S_THEN_AND)) {
-            ZN_stack_sp = sp - 1;
-            return cLOGOPx(next)->op_other;
-        }
-        ZN_stack_sp = sp;
-        return next->op_next;
-    }
-    if (THEN == S_THEN_COND) {
-        ZN_stack_sp = sp - 1;
-        return yes ? cLOGOPx(next)->op_other : next->op_next;
-    }
     ZN_stack_sp = sp;
-    return next;
+    OP *const next = bin->op_next;
+    return THEN == S_THEN_NONE ? next : next->op_next;
 }
 
 /* ++ and -- on a lexical, as the lexical and the op would run */
