@@ -162,6 +162,43 @@ static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV
 
 static inline void S_leave_call_scope(void);
 
+/* A call of a native sub, once its scope is open: the sub takes its
+ * arguments from the stack and leaves its results there. */
+static inline __attribute__((always_inline)) OP *S_enter_native(CV *cv, SV **sp, I32 gimme,
+                                                                bool hasargs)
+{
+    I32 markix = TOPMARK;
+    if (!hasargs) {
+        /* &name; hands the native sub the current @_ */
+        AV *const av = GvAV(ZN_defgv);
+        if (av) {
+            const I32 items = (I32)AvFILLp(av) + 1;
+            if (items > 0) {
+                EXTEND(sp, items);
+                Copy(AvARRAY(av), sp + 1, items, SV *);
+                sp += items;
+            }
+        }
+    }
+    PUTBACK;
+    if (ZN_curcopdb) {
+        SAVEVPTR(ZN_curcop);
+        ZN_curcop = ZN_curcopdb;
+        ZN_curcopdb = NULL;
+    }
+    CvXSUB(cv)(cv);
+    if (gimme == G_SCALAR && ++markix != (I32)(ZN_stack_sp - ZN_stack_base)) {
+        if (markix > (I32)(ZN_stack_sp - ZN_stack_base))
+            ZN_stack_base[markix] = &ZN_sv_undef;
+        else
+            ZN_stack_base[markix] = *ZN_stack_sp;
+        ZN_stack_sp = ZN_stack_base + markix;
+    }
+    S_leave_call_scope();
+    return NORMAL;
+}
+
+
 OP *Zarn_pp_entersub(void)
 {
     dSP;
@@ -253,64 +290,38 @@ OP *Zarn_pp_entersub(void)
         cv = hook;
     }
 
-    if (CvISXSUB(cv)) {
-        I32 markix = TOPMARK;
-        if (!hasargs) {
-            /* &name; hands the native sub the current @_ */
-            AV *const av = GvAV(ZN_defgv);
-            if (av) {
-                const I32 items = (I32)AvFILLp(av) + 1;
-                if (items > 0) {
-                    EXTEND(sp, items);
-                    Copy(AvARRAY(av), sp + 1, items, SV *);
-                    sp += items;
-                }
-            }
-        }
-        PUTBACK;
-        if (ZN_curcopdb) {
-            SAVEVPTR(ZN_curcop);
-            ZN_curcop = ZN_curcopdb;
-            ZN_curcopdb = NULL;
-        }
-        CvXSUB(cv)(cv);
-        if (gimme == G_SCALAR && ++markix != (I32)(ZN_stack_sp - ZN_stack_base)) {
-            if (markix > (I32)(ZN_stack_sp - ZN_stack_base))
-                ZN_stack_base[markix] = &ZN_sv_undef;
-            else
-                ZN_stack_base[markix] = *ZN_stack_sp;
-            ZN_stack_sp = ZN_stack_base + markix;
-        }
-        S_leave_call_scope();
-        return NORMAL;
-    }
+    if (CvISXSUB(cv))
+        return S_enter_native(cv, sp, gimme, hasargs);
 
     return S_enter_body(ZN_op, cv, sp, gimme, hasargs);
 }
 
 /* The glob op of `name(...)` runs the call itself when the glob holds a
- * sub with a body and nothing (a debugger hook, a stub to resolve, a
- * native sub, a cache entry to check) needs the general entry: the glob
- * is never pushed, as the call would pop it at once. */
+ * sub with a body or a native sub and nothing (a debugger hook, a stub to
+ * resolve, a cache entry to check) needs the general entry: the glob is
+ * never pushed, as the call would pop it at once. */
 static OP *S_pp_gv_entersub(void)
 {
     OP *const op = ZN_op->op_next;
     GV *const gv = cGVOP_gv;
     CV *cv;
     if (op->op_ppaddr != Zarn_pp_entersub || SvTYPE(gv) != SVt_PVGV || !isGV_with_GP(gv)
-        || GvCVGEN(gv) || !(cv = GvCV(gv)) || CvISXSUB(cv) || !CvROOT(cv)
-        || (op->op_private & OPpENTERSUB_DB))
+        || GvCVGEN(gv) || !(cv = GvCV(gv)) || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
         return Zarn_pp_gv();
     ZN_op = op;
     ENTER;
     SAVETMPS;
     const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
-    return S_enter_body(op, cv, ZN_stack_sp, gimme, (op->op_flags & OPf_STACKED) != 0);
+    const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
+    if (CvISXSUB(cv))
+        return S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
+    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs);
 }
 
 /* `$code->(...)`, `&$code(...)`: the lexical op runs the call itself
- * when the lexical plainly refers to an unblessed sub with a body, as the
- * glob op of a named call does; anything else pushes the lexical. */
+ * when the lexical plainly refers to an unblessed sub with a body or a
+ * native sub, as the glob op of a named call does; anything else pushes
+ * the lexical. */
 static OP *S_pp_padsv_entersub(void)
 {
     OP *const op = ZN_op->op_next;
@@ -319,13 +330,16 @@ static OP *S_pp_padsv_entersub(void)
     CV *cv;
     if (op->op_ppaddr != Zarn_pp_entersub || (flags & (SVf_ROK | SVs_GMG)) != SVf_ROK
         || (flags & SVTYPEMASK) > SVt_PVMG || !(cv = (CV *)SvRV(sv)) || SvTYPE(cv) != SVt_PVCV
-        || SvOBJECT(cv) || CvISXSUB(cv) || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
+        || SvOBJECT(cv) || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
         return Zarn_pp_padsv();
     ZN_op = op;
     ENTER;
     SAVETMPS;
     const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
-    return S_enter_body(op, cv, ZN_stack_sp, gimme, (op->op_flags & OPf_STACKED) != 0);
+    const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
+    if (CvISXSUB(cv))
+        return S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
+    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs);
 }
 
 /* sv_2mortal of a value just made */
@@ -1139,19 +1153,24 @@ fetch:
 }
 
 /* Enters the call that follows a method lookup when the lookup found a
- * sub with a body; null when the call is to pop what was found. */
-static __attribute__((noinline)) OP *S_enter_found(SV *found)
+ * sub with a body or a native sub, setting *next to the op to go on at
+ * (null when a native sub ends a call made from C); false when the call
+ * is to pop what was found. */
+static __attribute__((noinline)) bool S_enter_found(SV *found, OP **next)
 {
     OP *const op = ZN_op->op_next;
     CV *const cv = (CV *)found;
-    if (!cv || SvTYPE(cv) != SVt_PVCV || op->op_ppaddr != Zarn_pp_entersub || CvISXSUB(cv)
-        || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
-        return NULL;
+    if (!cv || SvTYPE(cv) != SVt_PVCV || op->op_ppaddr != Zarn_pp_entersub || !CvROOT(cv)
+        || (op->op_private & OPpENTERSUB_DB))
+        return false;
     ZN_op = op;
     ENTER;
     SAVETMPS;
     const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
-    return S_enter_body(op, cv, ZN_stack_sp, gimme, (op->op_flags & OPf_STACKED) != 0);
+    const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
+    *next = CvISXSUB(cv) ? S_enter_native(cv, ZN_stack_sp, gimme, hasargs)
+                         : S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs);
+    return true;
 }
 
 OP *Zarn_pp_method(void)
@@ -1167,8 +1186,8 @@ OP *Zarn_pp_method(void)
     /* the name leaves the stack either way */
     sp--;
     PUTBACK;
-    OP *const next = S_enter_found(cv);
-    if (next)
+    OP *next;
+    if (S_enter_found(cv, &next))
         return next;
     XPUSHs(cv);
     RETURN;
@@ -1192,13 +1211,16 @@ OP *Zarn_pp_method_named(void)
                 OP *const op = ZN_op->op_next;
                 /* the call that follows is entered here: it would pop
                  * the sub at once */
-                if (op->op_ppaddr == Zarn_pp_entersub && !CvISXSUB(cv) && CvROOT(cv)
+                if (op->op_ppaddr == Zarn_pp_entersub && CvROOT(cv)
                     && !(op->op_private & OPpENTERSUB_DB)) {
                     ZN_op = op;
                     ENTER;
                     SAVETMPS;
                     const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
-                    return S_enter_body(op, cv, ZN_stack_sp, gimme, (op->op_flags & OPf_STACKED) != 0);
+                    const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
+                    if (CvISXSUB(cv))
+                        return S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
+                    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs);
                 }
                 dSP;
                 XPUSHs((SV *)cv);
@@ -1208,8 +1230,8 @@ OP *Zarn_pp_method_named(void)
     }
     const U32 hash = SvIsCOW_shared_hash(meth) ? SvSHARED_HASH(meth) : 0;
     SV *const cv = S_method_common(meth, &hash);
-    OP *const next = S_enter_found(cv);
-    if (next)
+    OP *next;
+    if (S_enter_found(cv, &next))
         return next;
     dSP;
     XPUSHs(cv);

@@ -198,3 +198,23 @@ show(eval { "No::Class"->new; 1 } ? "ran" : "died: $@");
 show(Square->can("area")->($sq), $sq->${\ "area"});
 { no warnings 'redefine'; local *Square::area = sub { "local area" }; show($sq->$meth, Square->area); }
 show($sq->$meth);
+
+# native subs through a name, a lexical and a method
+use List::Util qw(sum max first);
+my @nat = (sum(1 .. 4), max(3, 9, 2), scalar(first { $_ > 2 } 1 .. 5));
+my $re = qr/ab+c/i;
+my @pat = re::regexp_pattern($re);
+my $pat = re::regexp_pattern($re);
+my $nopat = re::regexp_pattern("plain");
+my @nopat = re::regexp_pattern("plain");
+my $layer = ZarnIO::get_layers(STDOUT);
+show(@nat, "|", @pat, "|", $pat, "|", $nopat, scalar(@nopat), "|", $layer);
+sub pass_args { &List::Util::sum }
+my $none = List::Util::sum();
+show(pass_args(5, 6, 7), $none, scalar(my @e = List::Util::sum()));
+my $isa = \&UNIVERSAL::isa;
+show($isa->($sq, "Shape") ? 1 : 0, $sq->isa("Square") ? 1 : 0, Square->can("describe") ? 1 : 0,
+     $sq->UNIVERSAL::isa("Nope") ? 1 : 0);
+show(eval { &Internals::SvREADONLY(); 1 } ? "ran" : "died: $@", eval { re::regname(); 1 } ? "ran" : "died: $@");
+"abc" =~ /(?<first>a)(?<second>b)/;
+show(scalar(re::regnames()), join(",", sort(re::regnames())), re::regnames_count());
