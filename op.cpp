@@ -119,15 +119,20 @@ bool Zarn_op_log_pause(parser_state *p)
     if (!l || !l->on)
         return false;
     l->on = false;
+    l->paused = true;
     return true;
 }
 
 /* The nested parse is over (or unwound by a die): p's action logs again,
- * with what it built and freed before. */
+ * with what it built and freed before, unless that action has ended
+ * meanwhile (then the lexer's ops must never look like the action's). */
 void Zarn_op_log_resume(parser_state *p)
 {
-    if (op_action_log *const l = p ? p->action_log : NULL)
+    op_action_log *const l = p ? p->action_log : NULL;
+    if (l && l->paused) {
+        l->paused = false;
         l->on = true;
+    }
 }
 
 void Zarn_op_log_begin(void)
@@ -142,6 +147,7 @@ void Zarn_op_log_begin(void)
     l->nborn = 0;
     l->ngone = 0;
     l->nhanded = 0;
+    l->paused = false;
     l->cv = ZN_compcv ? (CV *)SvREFCNT_inc_simple((SV *)ZN_compcv) : NULL;
     l->on = true;
 }
@@ -154,6 +160,7 @@ void Zarn_op_log_commit(void)
     if (!l)
         return;
     l->on = false;
+    l->paused = false;
     l->nborn = 0;
     l->nhanded = 0;
     S_log_drop_gone(l);
@@ -165,6 +172,7 @@ void Zarn_op_log_end(parser_state *p)
     if (!l)
         return;
     l->on = false;
+    l->paused = false;
     l->nborn = 0;
     l->nhanded = 0;
     S_log_drop_gone(l);

@@ -46,6 +46,7 @@ OP *Zarn_pp_iter_and(void);
  * for a newer op at the same address. */
 struct op_action_log {
     bool on;                    /* an action is running and nothing owns its ops yet */
+    bool paused;                /* off while a nested parse runs */
     OP **born;
     I32 nborn, maxborn;
     OP **gone;                  /* freed while on: memory released at the end */
