@@ -904,11 +904,19 @@ S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
     char *last = back_min < 0 ? strend
         : HOP3c(strend, -(mlen - (tail ? 1 : 0) + back_min), strbeg);
     char *last1 = s > strbeg ? HOP3c(s, -1, strbeg) : s - 1;
+    char *prev_found = NULL;
     while (s <= last) {
         char *from = HOP3c(s, back_min, back_min < 0 ? strbeg : strend);
         char *found = NULL;
         if (from < strbeg)
             from = strbeg;
+        /* in malformed UTF-8 the hops back and forth disagree, and the
+         * same occurrence would be found for ever */
+        if (prev_found && from <= prev_found) {
+            from = prev_found + (utf8 ? UTF8SKIP(prev_found) : 1);
+            if (from > strend)
+                return 0;
+        }
         if (studied)
             found = S_scream_walk(ri->subject, strbeg, strend, from, strend, must, &iter, &walked);
         else
@@ -920,7 +928,7 @@ S_must_scan(regmatch_info *ri, regexp *prog, char *s, char *strend,
                                   my_re_sub_quote(must, 0), tail ? "$" : ""));
             return 0;
         }
-        s = found;
+        s = prev_found = found;
         if (HOP3c(s, -back_max, strbeg) > last1) {
             last1 = HOP3c(s, -back_min, strbeg);
             s = HOP3c(s, -back_max, strbeg);

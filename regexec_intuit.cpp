@@ -465,7 +465,16 @@ INTUIT_BODY(REGEXP *rx, SV *sv, char *strpos, char *strend, U32 flags,
             goto fail_reward;
         }
     }
+    char *prev_s = NULL;
     for (;;) {
+        /* each round starts later; in malformed UTF-8 the hops back and
+         * forth disagree and could bring a round back where one began */
+        if (utf8 && prev_s && s <= prev_s) {
+            s = S_hop(prev_s, 1, strend, utf8);
+            if (s >= strend)
+                goto fail_reward;
+        }
+        prev_s = s;
         char *const from = S_hop(s, min_off, strend, utf8);
         char *found;
         DEBUG_OPTIMISE_MORE_r(RE_PR("Check offset min:%ld max:%ld S:%ld t:%ld D:%ld end:%ld\n",
