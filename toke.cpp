@@ -925,8 +925,11 @@ char *Zarn_force_word(char *start, int token, bool check_keyword, bool allow_pac
         || (S_utf8_source_mode() && S_utf8_idstart((const U8 *)s))) {
         STRLEN len;
         char *after = Zarn_scan_word(s, PARSER->tokenbuf, sizeof PARSER->tokenbuf, allow_pack, &len);
+        /* the keyword is lexed next, from after the space read here:
+         * the buffer may have moved under start, and the newlines that
+         * space holds are counted already */
         if (check_keyword && Zarn_keyword(PARSER->tokenbuf, (I32)len, 0))
-            return start;
+            return s;
         if (token == TK_METHOD_NAME) {
             after = Zarn_skipspace(after);
             PARSER->expecting = *after == '(' ? EXPECT_TERM : EXPECT_OPERATOR;

@@ -482,12 +482,14 @@ static char *S_tokenize_use(int is_use, char *s)
     s = Zarn_skipspace(s);
     if (isDIGIT(*s) || (*s == 'v' && isDIGIT(s[1]))) {
         s = Zarn_force_version(s, TRUE);
-        char *t = s;
-        if (*t != ';' && *t != '}')
-            t = Zarn_skipspace(t);
-        if (*t == ';' || *t == '}') {
+        const bool v_next = *s == 'v';
+        /* lexing goes on after the space read here: reading on may have
+         * moved the buffer, and the newlines it holds are counted */
+        if (*s != ';' && *s != '}')
+            s = Zarn_skipspace(s);
+        if (*s == ';' || *s == '}') {
             S_force_op(NULL, TK_BAREWORD);      /* a version-only statement */
-        } else if (*s == 'v') {
+        } else if (v_next) {
             s = Zarn_force_word(s, TK_BAREWORD, FALSE, TRUE, FALSE);
             s = Zarn_force_version(s, FALSE);
         }
