@@ -171,6 +171,25 @@ Zarn_hv_common_key_len(HV *hv, const char *key, I32 klen_i32, const int action,
     return Zarn_hv_common(hv, NULL, key, klen, flags, action, val, hash);
 }
 
+/* A new entry at the head of its chain counted, and the array split when
+ * the hash or that chain has grown too long. */
+static inline void S_count_inserted(HV *hv, const HE *entry)
+{
+    const HE *counter = HeNEXT(entry);
+    HvTOTALKEYS(hv)++;
+    if (!counter) {
+        HvFILL(hv)++;
+    } else if ((STRLEN)HvTOTALKEYS(hv) > HvMAX(hv)) {
+        S_hsplit(hv);
+    } else if (!HvREHASH(hv)) {
+        U32 n_links = 1;
+        while ((counter = HeNEXT(counter)))
+            n_links++;
+        if (n_links > HV_MAX_LENGTH_BEFORE_SPLIT)
+            S_hsplit(hv);
+    }
+}
+
 extern "C" void *
 Zarn_hv_common(HV *hv, SV *keysv, const char *key, STRLEN klen, int flags,
                int action, SV *val, U32 hash)
@@ -428,25 +447,28 @@ Zarn_hv_common(HV *hv, SV *keysv, const char *key, STRLEN klen, int flags,
         Zarn_hv_placeholders_set(hv, Zarn_hv_placeholders_get(hv) + 1);
     if (masked_flags & HVhek_ENABLEHVKFLAGS)
         HvHASKFLAGS_on(hv);
-
-    {
-        const HE *counter = HeNEXT(entry);
-        HvTOTALKEYS(hv)++;
-        if (!counter) {
-            HvFILL(hv)++;
-        } else if ((STRLEN)HvTOTALKEYS(hv) > HvMAX(hv)) {
-            S_hsplit(hv);
-        } else if (!HvREHASH(hv)) {
-            U32 n_links = 1;
-            while ((counter = HeNEXT(counter)))
-                n_links++;
-            if (n_links > HV_MAX_LENGTH_BEFORE_SPLIT)
-                S_hsplit(hv);
-        }
-    }
+    S_count_inserted(hv, entry);
 
     if (return_svp)
         return (void *)&HeVAL(entry);
+    return entry;
+}
+
+/* A new entry of a plain shared-key hash (no magic, not restricted, no
+ * rehash) under a byte key known to be absent and its hash: the insert
+ * of Zarn_hv_common's lvalue fetch, without the search before it. */
+extern "C" HE *
+Zarn_hv_insert_absent(HV *hv, const char *key, STRLEN klen, U32 hash, SV *val)
+{
+    if (!HvARRAY(hv))
+        S_hv_alloc_array(hv);
+    HE **const oentry = &(HvARRAY(hv))[hash & HvMAX(hv)];
+    HE *const entry = new_HE();
+    HeKEY_hek(entry) = S_share_hek_flags(key, (I32)klen, hash, 0);
+    HeVAL(entry) = val;
+    HeNEXT(entry) = *oentry;
+    *oentry = entry;
+    S_count_inserted(hv, entry);
     return entry;
 }
 

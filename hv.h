@@ -116,6 +116,7 @@ HV *Zarn_newHV(void);
 void *Zarn_hv_common(HV *hv, SV *keysv, const char *key, STRLEN klen, int flags, int action, SV *val, U32 hash);
 void *Zarn_hv_common_key_len(HV *hv, const char *key, I32 klen_i32, const int action, SV *val, const U32 hash);
 void Zarn_hv_ksplit(HV *hv, IV newmax);
+HE *Zarn_hv_insert_absent(HV *hv, const char *key, STRLEN klen, U32 hash, SV *val);
 SV *Zarn_hv_scalar(HV *hv);
 
 /* the classic entry points over Zarn_hv_common */

@@ -69,10 +69,12 @@ static inline SV *S_plain_ref(SV *sv, U32 type)
 }
 
 /* An existing element of a plain hash under a plain byte-string key, as
- * the element op finds it; none for everything else (a miss included). */
-static inline SV *S_hash_elem(HV *hv, SV *keysv)
+ * the element op finds it; none for everything else (a miss included,
+ * but for a store into a shared-key hash open to new keys, which makes
+ * the element as the lvalue fetch would). */
+static inline SV *S_hash_elem(HV *hv, SV *keysv, bool create)
 {
-    if ((SvFLAGS(hv) & (SVs_GMG | SVs_SMG | SVs_RMG | SVphv_REHASH)) || !HvARRAY(hv)
+    if ((SvFLAGS(hv) & (SVs_GMG | SVs_SMG | SVs_RMG | SVphv_REHASH)) || (!create && !HvARRAY(hv))
         || (SvFLAGS(keysv) & (SVf_POK | SVf_ROK | SVf_UTF8 | SVs_GMG)) != SVf_POK)
         return NULL;
     const char *const key = SvPVX_const(keysv);
@@ -82,7 +84,14 @@ static inline SV *S_hash_elem(HV *hv, SV *keysv)
         hash = SvSHARED_HASH(keysv);
     else
         ZARN_HASH(hash, key, klen);
-    HE *const entry = Zarn_hv_chain_find(hv, key, klen, hash);
+    HE *const entry = HvARRAY(hv) ? Zarn_hv_chain_find(hv, key, klen, hash) : NULL;
+    if (create && !entry) {
+        if (SvREADONLY(hv) || !HvSHAREKEYS(hv) || hv == ZN_strtab)
+            return NULL;
+        SV *const nsv = Zarn_newSV(0);
+        Zarn_hv_insert_absent(hv, key, klen, hash, nsv);
+        return nsv;
+    }
     SV *const sv = entry && HeKFLAGS(entry) == 0 ? HeVAL(entry) : NULL;
     if (!sv || sv == &ZN_sv_placeholder || SvGMAGICAL(sv))
         return NULL;
@@ -99,6 +108,13 @@ static inline SV *S_array_elem(AV *av, SV *esv)
     if (i < 0 || i > AvFILLp(av) || (ZN_curcop && (CopHINTS_get(ZN_curcop) & HINT_ARYBASE_USED)))
         return NULL;
     return AvARRAY(av)[i];
+}
+
+/* an element op that makes a missing element, with nothing to vivify in
+ * it: the store runner's element is made then as the op would make it */
+static inline bool S_creates(const OP *elop)
+{
+    return (elop->op_flags & OPf_MOD) && !(elop->op_private & (OPpDEREF | OPpLVAL_DEFER));
 }
 
 template <bool HASH, int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
@@ -133,7 +149,8 @@ template <bool HASH, int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
                   : IX == S_IX_PAD ? ZN_curpad[ixop->op_targ] : GvSV(cGVOPx_gv(ixop));
     SV *sv;
     if (!c || (IX == S_IX_GVSV && !esv)
-        || !(sv = HASH ? S_hash_elem((HV *)c, esv) : S_array_elem((AV *)c, esv))
+        || !(sv = HASH ? S_hash_elem((HV *)c, esv, STORE && S_creates(ixop->op_next))
+                       : S_array_elem((AV *)c, esv))
         || sv == &ZN_sv_undef || SvIS_FREED(sv))
         return ZN_ppaddr[head->op_type]();
     OP *const elop = ixop->op_next;
