@@ -69,9 +69,10 @@ my $sum = 0;
 for my $i ($tl .. $th) { $sum += $i }
 print "tied $sum fetches ", tied($tl)->{n}, ' ', tied($th)->{n}, "\n";
 
-# a reference as a bound counts by its address: only the check of its
-# range and the loop running at all are shown
+# a reference as a bound counts by its address, which the range check
+# refuses past the signed range
 my $ref = [];
 my $ran = eval { my $c = 0; for my $i ($ref .. $ref) { $c++ } $c };
-print "ref ", defined $ran ? $ran : "died: $@";
-print "\n";
+my $high = 0 + $ref > 2147483647;
+print "ref ", ($high ? !defined $ran && $@ =~ /^Range iterator outside integer range/
+                     : defined $ran && $ran == 1) ? 'ok' : "wrong: $@", "\n";

@@ -35,9 +35,11 @@ for (1 .. 3) { $c++; ++$c }
 --$c;
 print "shared $c ", $get->(), " $$ref\n";
 
-# a reference in a lexical counts by its address and is a plain number after
+# a reference in a lexical counts by its address, read as a signed
+# integer, and is a plain number after
 my $r = [];
 my $addr = 0 + $r;
+$addr -= 4294967296 if $addr > 2147483647;
 $r++;
 print "ref ", ($r == $addr + 1 ? 'ok' : 'no'), ' ', (ref \$r), "\n";
 
