@@ -440,6 +440,9 @@ void Zarn_call_list(I32 oldscope, AV *paramList)
                 JMPENV_JUMP(3);
             }
             S_write_panic("panic: restartop\n");
+            /* as for an exit: the scopes the jump crossed hold saves */
+            while (ZN_scopestack_ix > oldscope)
+                LEAVE;
             FREETMPS;
             break;
         }
