@@ -205,6 +205,10 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
     U32 nstates = 2;  /* state 1 is the root; 0 is unused */
     U32 minlen = LEN_INF, maxlen = 0;
     bool have_nextword = false;
+    /* the last word of each state's chain: repeated alternatives append
+     * in constant time, not by walking the chain */
+    U16 *lastword;
+    Newxz(lastword, maxstates + 1, U16);
 
     for (I32 w = 0; w < nwords; w++) {
         const UV *const wc = chars + woff[w];
@@ -262,13 +266,12 @@ static bool S_build_trie(reg_compile_state *st, regnode **bodies, I32 nwords, U8
         if (!wordnum[s])
             wordnum[s] = wn;
         else {
-            U16 k = wordnum[s];
-            while (nextword[k])
-                k = nextword[k];
-            nextword[k] = wn;
+            nextword[lastword[s]] = wn;
             have_nextword = true;
         }
+        lastword[s] = wn;
     }
+    Safefree(lastword);
     if (uniq > 65535) {
         Safefree(child); Safefree(sib); Safefree(edge); Safefree(wordnum);
         Safefree(nextword); Safefree(wordlen); Safefree(idcp); Safefree(wide);

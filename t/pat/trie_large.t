@@ -16,3 +16,12 @@ for my $p ("(?:$alt)", "\\b($alt)\\b", "(?i)(?:$alt)x?", "(?:$alt|q\\d+|z)", "(?
 my $wide = $text . " ж q12 " . uc($text);
 my @m = $wide =~ /(?:$alt|ж)/gi;
 print "utf8: ", scalar(@m), " $m[-1]\n";
+
+# an alternative repeated many times (its later copies can never match
+# first) matches as the one copy does
+my $same = join "|", ("w997") x 500, "w1994", ("w997") x 50, "w2991";
+for my $p ("\\b($same)\\b", "(?:$same)\\s(w\\d+)", "(?i)(?:$same|W3988)x?") {
+    my @m;
+    while ($text =~ /$p/g) { push @m, "$-[0]-$+[0]" . (defined $1 ? ":$1" : "") }
+    printf "%d: %d %s\n", $n++, scalar @m, "@m";
+}
