@@ -228,6 +228,30 @@ template <int THEN> static OP *S_ref_count_run(void)
     return THEN == S_COUNT_PLAIN ? next : next->op_next;
 }
 
+/* A lexical array's count tested by the and, or or conditional after it:
+ * the branch taken at once.  A count the branch drops is never made; one
+ * it keeps is the new value the array op makes, or, when the branch's own
+ * value goes unused, a placeholder standing for it. */
+template <int THEN> static OP *S_pad_count_run(void)
+{
+    OP *const op = ZN_op;
+    AV *const av = (AV *)ZN_curpad[op->op_targ];
+    if (SvRMAGICAL(av))
+        return ZN_ppaddr[op->op_type]();
+    const IV n = (IV)AvFILLp(av) + 1;
+    OP *const next = op->op_next;
+    if (THEN == S_COUNT_COND)
+        return n ? cLOGOPx(next)->op_other : next->op_next;
+    if ((THEN == S_COUNT_AND) == (n != 0))
+        return cLOGOPx(next)->op_other;
+    SV **sp = ZN_stack_sp;
+    EXTEND(sp, 1);
+    *++sp = (next->op_flags & OPf_WANT) == OPf_WANT_VOID
+        ? &ZN_sv_undef : Zarn_sv_2mortal(Zarn_newSViv(n));
+    ZN_stack_sp = sp;
+    return next->op_next;
+}
+
 ZN_START_EXTERN_C
 
 static bool S_default_run(const OP *o)
@@ -279,11 +303,31 @@ static void S_fuse_ref_count(OP *o)
     pad->op_ppaddr = runners[then];
 }
 
+/* a lexical array's count decided on by the op after it */
+static void S_fuse_pad_count(OP *o)
+{
+    OP *const next = o->op_next;
+    if (!S_default_run(o) || (o->op_flags & (OPf_WANT | OPf_REF | OPf_MOD)) != OPf_WANT_SCALAR
+        || (o->op_private & (OPpLVAL_INTRO | OPpMAYBE_LVSUB)) || !S_default_run(next)
+        || !(next->op_flags & OPf_KIDS) || cLOGOPx(next)->op_first != o)
+        return;
+    static const Zarn_ppaddr_t runners[3] = {
+        S_pad_count_run<S_COUNT_AND>, S_pad_count_run<S_COUNT_OR>, S_pad_count_run<S_COUNT_COND> };
+    const int then = next->op_type == OP_AND ? S_COUNT_AND : next->op_type == OP_OR ? S_COUNT_OR
+                   : next->op_type == OP_COND_EXPR ? S_COUNT_COND : S_COUNT_PLAIN;
+    if (then != S_COUNT_PLAIN)
+        o->op_ppaddr = runners[then - 1];
+}
+
 void Zarn_fuse_elements(OP *o)
 {
     static const Zarn_ppaddr_t runners[2][4][3][2] = { S_ELEM_HEADS(false), S_ELEM_HEADS(true) };
     if (o->op_type == OP_RV2AV) {
         S_fuse_ref_count(o);
+        return;
+    }
+    if (o->op_type == OP_PADAV) {
+        S_fuse_pad_count(o);
         return;
     }
     if (o->op_type == OP_SASSIGN) {

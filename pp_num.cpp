@@ -1377,6 +1377,7 @@ void Zarn_fuse_operands(OP *o)
     case OP_HELEM:
     case OP_SASSIGN:
     case OP_RV2AV:
+    case OP_PADAV:
         Zarn_fuse_elements(o);
         return;
     default:
