@@ -1276,25 +1276,42 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
     return THEN == S_THEN_NONE ? next : next->op_next;
 }
 
-/* ++ and -- on a lexical, as the lexical and the op would run */
+/* ++ and -- on a lexical, as the lexical and the op would run; as the
+ * last statement of a loop body, the loop's end of pass too when it has
+ * nothing to free or restore (no temporaries, no scope entries) and no
+ * signal waits to be delivered before it */
 template <bool INC> static OP *S_fused_incdec(void)
 {
     OP *const leaf = ZN_op;
     OP *const o = leaf->op_next;
     SV *const sv = ZN_curpad[leaf->op_targ];
+    OP *const next = o->op_next;
+    /* a plain integer in a scalar body is modifiable: the check is the
+     * body kind the flag test already needs */
+    if (S_PLAIN_IV(sv) && SvTYPE(sv) <= SVt_PVMG && SvIVX(sv) != (INC ? IV_MAX : IV_MIN)
+        && !SvSMAGICAL(sv)) {
+        SvIV_set(sv, SvIVX(sv) + (INC ? 1 : -1));
+        SvFLAGS(sv) &= ~(SVp_NOK | SVp_POK);
+        if (next->op_ppaddr == Zarn_pp_unstack && !ZN_sig_pending && ZN_tmps_ix <= ZN_tmps_floor
+            && !(ZN_scopestack_ix > 0 && ZN_savestack_ix > ZN_scopestack[ZN_scopestack_ix - 1])) {
+            /* the statement floor, as unstack finds it */
+            const STACKINFO *const si = ZN_curstackinfo;
+            const I32 ix = si->si_cxix;
+            ZN_stack_sp = ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0);
+            ZN_tainted = FALSE;
+            return next->op_next;
+        }
+        SV **sp = ZN_stack_sp;
+        EXTEND(sp, 1);
+        *++sp = sv;
+        ZN_stack_sp = sp;
+        return next;
+    }
     SV **sp = ZN_stack_sp;
     EXTEND(sp, 1);
     *++sp = sv;
     ZN_stack_sp = sp;
     ZN_op = o;
-    /* a plain integer in a scalar body is modifiable: the check is the
-     * body kind the flag test already needs */
-    if (S_PLAIN_IV(sv) && SvTYPE(sv) <= SVt_PVMG && SvIVX(sv) != (INC ? IV_MAX : IV_MIN)) {
-        SvIV_set(sv, SvIVX(sv) + (INC ? 1 : -1));
-        SvFLAGS(sv) &= ~(SVp_NOK | SVp_POK);
-        S_setmagic(sv);
-        return o->op_next;
-    }
     S_check_modifiable(sv);
     S_incdec(sv, INC);
     return o->op_next;
