@@ -1222,7 +1222,23 @@ template <int K> static SV *__attribute__((noinline)) S_general_vals(SV *l, SV *
 }
 
 /* what follows a comparison whose value only decides a branch */
-enum { S_THEN_NONE, S_THEN_AND, S_THEN_OR, S_THEN_COND };
+enum { S_THEN_NONE, S_THEN_AND, S_THEN_OR, S_THEN_COND, S_THEN_STATE };
+
+/* The statement start an op passes control to, done in place as its op
+ * would do it when there are no temporaries to free and no signal waits
+ * (which the run loop delivers before the statement as ever); the op
+ * after it runs next.  Anything else is returned as it is. */
+static inline __attribute__((always_inline)) OP *S_enter_statement(OP *o)
+{
+    if (o->op_ppaddr != Zarn_pp_nextstate || ZN_sig_pending || ZN_tmps_ix > ZN_tmps_floor)
+        return o;
+    const STACKINFO *const si = ZN_curstackinfo;
+    const I32 ix = si->si_cxix;
+    ZN_stack_sp = ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0);
+    ZN_tainted = FALSE;
+    ZN_curcop = (COP *)o;
+    return o->op_next;
+}
 
 template <int K, int SH, int THEN> static OP *S_fused_bin(void)
 {
@@ -1253,7 +1269,13 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
         }
         res = S_general_vals<K>(l, r);
     }
-    if (THEN != S_THEN_NONE) {
+    if (THEN == S_THEN_STATE) {
+        /* the value of a statement's last op: the next statement's start
+         * drops it */
+        OP *const next = S_enter_statement(bin->op_next);
+        if (next != bin->op_next)
+            return next;
+    } else if (THEN != S_THEN_NONE) {
         /* as the branch op would: and keeps a false value as its result
          * and drops a true one for the other branch, or the reverse; the
          * conditional drops it either way (a dropped value is never
@@ -1262,7 +1284,8 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
         const bool yes = res == &ZN_sv_yes;
         if (THEN == S_THEN_COND || yes == (THEN == S_THEN_AND)) {
             ZN_stack_sp = S_two_leaves<SH>() ? sp : sp - 1;
-            return THEN == S_THEN_COND && !yes ? next->op_next : cLOGOPx(next)->op_other;
+            return THEN == S_THEN_COND && !yes ? next->op_next
+                 : S_enter_statement(cLOGOPx(next)->op_other);
         }
     }
     if (S_two_leaves<SH>()) {
@@ -1273,7 +1296,7 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
     }
     ZN_stack_sp = sp;
     OP *const next = bin->op_next;
-    return THEN == S_THEN_NONE ? next : next->op_next;
+    return THEN == S_THEN_NONE || THEN == S_THEN_STATE ? next : next->op_next;
 }
 
 /* ++ and -- on a lexical, as the lexical and the op would run; as the
@@ -1301,6 +1324,9 @@ template <bool INC> static OP *S_fused_incdec(void)
             ZN_tainted = FALSE;
             return next->op_next;
         }
+        OP *const after = S_enter_statement(next);
+        if (after != next)
+            return after;
         SV **sp = ZN_stack_sp;
         EXTEND(sp, 1);
         *++sp = sv;
@@ -1360,6 +1386,11 @@ void Zarn_fuse_operands(OP *o)
         S_RUNNERS(S_GE, t), S_RUNNERS(S_EQ, t), S_RUNNERS(S_NE, t) }
     static const Zarn_ppaddr_t branch_runners[3][6][5] = {
         S_BRANCH_RUNNERS(S_THEN_AND), S_BRANCH_RUNNERS(S_THEN_OR), S_BRANCH_RUNNERS(S_THEN_COND),
+    };
+    static const Zarn_ppaddr_t statement_runners[][5] = {
+        S_RUNNERS(S_F_ADD, S_THEN_STATE), S_RUNNERS(S_F_SUB, S_THEN_STATE),
+        S_RUNNERS(S_F_MUL, S_THEN_STATE), S_RUNNERS(S_F_DIV, S_THEN_STATE),
+        S_RUNNERS(S_F_MOD, S_THEN_STATE),
     };
     int k;
     switch (o->op_type) {
@@ -1427,7 +1458,12 @@ void Zarn_fuse_operands(OP *o)
     /* the walk would link past the nulls next anyway */
     if (then)
         o->op_next = next;
-    const Zarn_ppaddr_t *const set = then ? branch_runners[then - 1][k] : runners[k];
+    /* an arithmetic op ending a statement: the next one starts from its
+     * runner */
+    const bool ends = !then && k >= 7 && o->op_next->op_type == OP_NEXTSTATE
+                      && o->op_next->op_ppaddr == Zarn_pp_nextstate;
+    const Zarn_ppaddr_t *const set = then ? branch_runners[then - 1][k]
+                                     : ends ? statement_runners[k - 7] : runners[k];
     if (S_plain_leaf(first) && first->op_next == last
         && !(rconst && first->op_type == OP_CONST))
         first->op_ppaddr = first->op_type == OP_CONST ? set[S_SH_CP]
