@@ -1355,6 +1355,31 @@ static OP *S_push_lexical(void)
     return o->op_next;
 }
 
+/* A two-operand op that ends its statement, over operands from the
+ * stack: its quick cases start the next statement themselves; the rest is
+ * the op as ever. */
+template <int K> static OP *S_bin_ending(void)
+{
+    SV **const sp = ZN_stack_sp;
+    SV *const res = S_quick_vals<K>(sp[-1], sp[0], ZN_op);
+    if (!res) {
+        switch (K) {
+        case S_F_ADD: return Zarn_pp_add();
+        case S_F_SUB: return Zarn_pp_subtract();
+        case S_F_MUL: return Zarn_pp_multiply();
+        case S_F_DIV: return Zarn_pp_divide();
+        default:      return Zarn_pp_modulo();
+        }
+    }
+    OP *const next = ZN_op->op_next;
+    OP *const after = S_enter_statement(next);
+    if (after != next)
+        return after;
+    sp[-1] = res;
+    ZN_stack_sp = sp - 1;
+    return next;
+}
+
 ZN_START_EXTERN_C
 
 /* a constant, or a lexical scalar that needs no introduction or
@@ -1442,6 +1467,13 @@ void Zarn_fuse_operands(OP *o)
          * lvalue steps its op would check for */
         if (S_plain_leaf(first) && first->op_type == OP_PADSV)
             first->op_ppaddr = S_push_lexical;
+        static const Zarn_ppaddr_t ending[] = {
+            S_bin_ending<S_F_ADD>, S_bin_ending<S_F_SUB>, S_bin_ending<S_F_MUL>,
+            S_bin_ending<S_F_DIV>, S_bin_ending<S_F_MOD>,
+        };
+        if (k >= 7 && o->op_next->op_type == OP_NEXTSTATE
+            && o->op_next->op_ppaddr == Zarn_pp_nextstate)
+            o->op_ppaddr = ending[k - 7];
         return;
     }
     const bool rconst = last->op_type == OP_CONST;

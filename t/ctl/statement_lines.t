@@ -28,6 +28,16 @@ my $z = $a > 1 ? where() : 0;
 push @out, "cond $z";
 $x = $a % 1 + $i;
 push @out, 'mod ' . where();
+my $s = 0;
+$s += $a * $b;
+push @out, "sum $s " . where();
+$s -= ($a * $b) + ($u // 0);
+$s = ($a * $b) - $u;
+push @out, "diff $s " . where();
+$s *= $b - 1;
+$s /= $a + 0.5;
+$s %= $b + 1;
+push @out, "ops $s " . where();
 {
     package Temp;
     my $count = 0;
