@@ -38,6 +38,22 @@ void Zarn_fuse_call_ops(OP *o);
 void Zarn_fuse_elements(OP *o);
 OP *Zarn_pp_iter_and(void);
 
+/* The statement start an op passes control to, done in place as its op
+ * would do it when there are no temporaries to free and no signal waits
+ * (which the run loop delivers before the statement as ever); the op
+ * after it runs next.  Anything else is returned as it is. */
+static inline __attribute__((always_inline)) OP *Zarn_enter_statement(OP *o)
+{
+    if (o->op_ppaddr != Zarn_pp_nextstate || ZN_sig_pending || ZN_tmps_ix > ZN_tmps_floor)
+        return o;
+    const STACKINFO *const si = ZN_curstackinfo;
+    const I32 ix = si->si_cxix;
+    ZN_stack_sp = ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0);
+    ZN_tainted = FALSE;
+    ZN_curcop = (COP *)o;
+    return o->op_next;
+}
+
 /* The ops a grammar action builds and frees while it runs.  A die in the
  * action (a pattern that does not compile, a fatal warning, one error too
  * many) leaves them owned by nobody: the parser's unwinding frees them

@@ -534,7 +534,7 @@ template <bool AND> static inline OP *S_iter_result(SV **sp, bool more)
     OP *const and_op = ZN_op->op_next;
     if (more) {
         PUTBACK;
-        return cLOGOPx(and_op)->op_other;
+        return Zarn_enter_statement(cLOGOPx(and_op)->op_other);
     }
     PUSHs(&ZN_sv_no);
     PUTBACK;

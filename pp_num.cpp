@@ -1224,21 +1224,6 @@ template <int K> static SV *__attribute__((noinline)) S_general_vals(SV *l, SV *
 /* what follows a comparison whose value only decides a branch */
 enum { S_THEN_NONE, S_THEN_AND, S_THEN_OR, S_THEN_COND, S_THEN_STATE };
 
-/* The statement start an op passes control to, done in place as its op
- * would do it when there are no temporaries to free and no signal waits
- * (which the run loop delivers before the statement as ever); the op
- * after it runs next.  Anything else is returned as it is. */
-static inline __attribute__((always_inline)) OP *S_enter_statement(OP *o)
-{
-    if (o->op_ppaddr != Zarn_pp_nextstate || ZN_sig_pending || ZN_tmps_ix > ZN_tmps_floor)
-        return o;
-    const STACKINFO *const si = ZN_curstackinfo;
-    const I32 ix = si->si_cxix;
-    ZN_stack_sp = ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0);
-    ZN_tainted = FALSE;
-    ZN_curcop = (COP *)o;
-    return o->op_next;
-}
 
 template <int K, int SH, int THEN> static OP *S_fused_bin(void)
 {
@@ -1272,7 +1257,7 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
     if (THEN == S_THEN_STATE) {
         /* the value of a statement's last op: the next statement's start
          * drops it */
-        OP *const next = S_enter_statement(bin->op_next);
+        OP *const next = Zarn_enter_statement(bin->op_next);
         if (next != bin->op_next)
             return next;
     } else if (THEN != S_THEN_NONE) {
@@ -1285,7 +1270,7 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
         if (THEN == S_THEN_COND || yes == (THEN == S_THEN_AND)) {
             ZN_stack_sp = S_two_leaves<SH>() ? sp : sp - 1;
             return THEN == S_THEN_COND && !yes ? next->op_next
-                 : S_enter_statement(cLOGOPx(next)->op_other);
+                 : Zarn_enter_statement(cLOGOPx(next)->op_other);
         }
     }
     if (S_two_leaves<SH>()) {
@@ -1324,7 +1309,7 @@ template <bool INC> static OP *S_fused_incdec(void)
             ZN_tainted = FALSE;
             return next->op_next;
         }
-        OP *const after = S_enter_statement(next);
+        OP *const after = Zarn_enter_statement(next);
         if (after != next)
             return after;
         SV **sp = ZN_stack_sp;
@@ -1372,7 +1357,7 @@ template <int K> static OP *S_bin_ending(void)
         }
     }
     OP *const next = ZN_op->op_next;
-    OP *const after = S_enter_statement(next);
+    OP *const after = Zarn_enter_statement(next);
     if (after != next)
         return after;
     sp[-1] = res;

@@ -20,6 +20,10 @@ while ($i < 2) {
     $i++;
     push @out, 'loop ' . where();
 }
+for my $k (1 .. 2) {
+    push @out, "foreach $k " . where();
+}
+for (my @list = (3, 4)) { push @out, "list $_ " . where() }
 if ($a < 2) {
     push @out, 'branch ' . where();
 }
