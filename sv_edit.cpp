@@ -1213,13 +1213,15 @@ static bool S_incdec_thinkfirst(SV *sv, int method)
                 Zarn_croak("%s", S_no_modify);
         }
         if (SvROK(sv)) {
-            IV i;
+            UV addr;
             if (SvAMAGIC(sv) &&
                 Zarn_amagic_call(sv, &ZN_sv_undef, method, SE_AMGf_noright | SE_AMGf_unary))
                 return TRUE;
-            i = PTR2IV(SvRV(sv));
+            /* the address as numeric context reads it: unsigned, so an
+             * address past the signed range does not turn negative */
+            addr = PTR2UV(SvRV(sv));
             Zarn_sv_unref_flags(sv, 0);
-            Zarn_sv_setiv(sv, i);
+            Zarn_sv_setuv(sv, addr);
         }
     }
     return FALSE;

@@ -35,13 +35,16 @@ for (1 .. 3) { $c++; ++$c }
 --$c;
 print "shared $c ", $get->(), " $$ref\n";
 
-# a reference in a lexical counts by its address, read as a signed
-# integer, and is a plain number after
+# a reference in a lexical counts by its address, read as numeric
+# context reads it (unsigned), and is a plain number after
 my $r = [];
 my $addr = 0 + $r;
-$addr -= 4294967296 if $addr > 2147483647;
 $r++;
 print "ref ", ($r == $addr + 1 ? 'ok' : 'no'), ' ', (ref \$r), "\n";
+my %h = (k => [$r]);
+my $eaddr = 0 + $h{k};
+$h{k}--;
+print "element ref ", ($h{k} == $eaddr - 1 && $h{k} > 0 ? 'ok' : 'no'), "\n";
 
 # a read-only alias refuses, a tied lexical fetches and stores once each
 for my $x (1) { eval { ++$x }; (my $e = $@) =~ s/ at .*//s; print "alias: $e\n" }
