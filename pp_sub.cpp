@@ -1073,7 +1073,8 @@ static inline HE *S_stash_entry(HV *stash, SV *meth, U32 hash)
 
 static SV *S_method_common(SV *meth, const U32 *hashp)
 {
-    SV *const sv = *(ZN_stack_base + TOPMARK + 1);
+    /* no invocant (a block giving an empty list) is an undefined one */
+    SV *const sv = ZN_stack_base + TOPMARK < ZN_stack_sp ? ZN_stack_base[TOPMARK + 1] : NULL;
     HV *stash = NULL;
     SV *ob = NULL;
     STRLEN namelen;
@@ -1196,7 +1197,8 @@ OP *Zarn_pp_method(void)
 OP *Zarn_pp_method_named(void)
 {
     SV *const meth = cSVOP_sv;
-    SV *const inv = ZN_stack_base[TOPMARK + 1];
+    /* a call with no invocant at all has nothing above its mark */
+    SV *const inv = ZN_stack_base + TOPMARK < ZN_stack_sp ? ZN_stack_base[TOPMARK + 1] : NULL;
     /* the commonest call: on an object without get-magic, of a sub its
      * class's table holds (its own or a still valid inherited one) */
     if (inv && (SvFLAGS(inv) & (SVf_ROK | SVs_GMG)) == SVf_ROK && SvOBJECT(SvRV(inv))
