@@ -614,14 +614,41 @@ static const signed char S_entry_words[SAVEt_LAST + 1] = {
 
 /* Put a saved scalar back into its slot (kinds 1, 13, 24, 25). */
 static void
+S_end_localizing(void *)
+{
+    ZN_localizing = 0;
+}
+
+/* Magic run by a restore (a tied STORE or DELETE) may die.  What the
+ * popped entry still owns goes back on the save stack before the call, so
+ * the unwinding releases it and ends the restore state; after a normal
+ * return the loop pops these next, releasing in the plain path's order:
+ * value, then owner, then key. */
+static void
+S_guard_restore(SV *value, SV *owner, char *key)
+{
+    if (key)
+        SAVEFREEPV(key);
+    if (owner)
+        SAVEFREESV(owner);
+    if (value)
+        SAVEFREESV(value);
+    SAVEDESTRUCTOR(S_end_localizing, NULL);
+}
+
+static void
 S_restore_sv(SV **slot, SV *value, SV *owner)
 {
     SV *const sv = *slot;
     *slot = value;
     SvREFCNT_dec(sv);
-    ZN_localizing = 2;
-    SvSETMAGIC(value);
-    ZN_localizing = 0;
+    if (SvSMAGICAL(value)) {
+        S_guard_restore(value, owner, NULL);
+        ZN_localizing = 2;
+        Zarn_mg_set(value);
+        ZN_localizing = 0;
+        return;
+    }
     SvREFCNT_dec(value);
     SvREFCNT_dec(owner);
 }
@@ -848,9 +875,12 @@ Zarn_leave_scope(I32 base)
             SV *const value = (SV *)SSPOPPTR;
             SV *const sv = (SV *)SSPOPPTR;
             Zarn_sv_replace(sv, value);
-            ZN_localizing = 2;
-            SvSETMAGIC(sv);
-            ZN_localizing = 0;
+            if (SvSMAGICAL(sv)) {
+                S_guard_restore(NULL, NULL, NULL);
+                ZN_localizing = 2;
+                Zarn_mg_set(sv);
+                ZN_localizing = 0;
+            }
             break;
         }
         case SAVEt_SV: {
@@ -897,9 +927,10 @@ Zarn_leave_scope(I32 base)
             GV *const gv = (GV *)SSPOPPTR;
             Zarn_av_release_isa(GvAV(gv));
             GvAV(gv) = av;
-            if (SvMAGICAL(av)) {
+            if (SvSMAGICAL(av)) {
+                S_guard_restore(NULL, NULL, NULL);
                 ZN_localizing = 2;
-                SvSETMAGIC((SV *)av);
+                Zarn_mg_set((SV *)av);
                 ZN_localizing = 0;
             }
             break;
@@ -909,9 +940,10 @@ Zarn_leave_scope(I32 base)
             GV *const gv = (GV *)SSPOPPTR;
             SvREFCNT_dec(GvHV(gv));
             GvHV(gv) = hv;
-            if (SvMAGICAL(hv)) {
+            if (SvSMAGICAL(hv)) {
+                S_guard_restore(NULL, NULL, NULL);
                 ZN_localizing = 2;
-                SvSETMAGIC((SV *)hv);
+                Zarn_mg_set((SV *)hv);
                 ZN_localizing = 0;
             }
             break;
@@ -998,12 +1030,14 @@ Zarn_leave_scope(I32 base)
             char *const key = (char *)SSPOPPTR;
             /* this undoes a local of a missing element: a tie sees it
              * as a restore, as it sees the store of one that existed */
-            const bool magical = SvRMAGICAL(hv) != 0;
-            if (magical)
+            if (SvRMAGICAL(hv)) {
+                S_guard_restore(NULL, (SV *)hv, key);
                 ZN_localizing = 2;
-            Zarn_hv_common_key_len(hv, key, klen, HV_ACT_DELETE | G_DISCARD, NULL, 0);
-            if (magical)
+                Zarn_hv_common_key_len(hv, key, klen, HV_ACT_DELETE | G_DISCARD, NULL, 0);
                 ZN_localizing = 0;
+                break;
+            }
+            Zarn_hv_common_key_len(hv, key, klen, HV_ACT_DELETE | G_DISCARD, NULL, 0);
             SvREFCNT_dec(hv);
             Safefree(key);
             break;
@@ -1011,6 +1045,12 @@ Zarn_leave_scope(I32 base)
         case SAVEt_ADELETE: {
             AV *const av = (AV *)SSPOPPTR;
             const I32 idx = SSPOPINT;
+            if (SvRMAGICAL(av)) {
+                /* a tied DELETE may die */
+                SAVEFREESV(av);
+                Zarn_av_delete(av, idx, G_DISCARD);
+                break;
+            }
             Zarn_av_delete(av, idx, G_DISCARD);
             SvREFCNT_dec(av);
             break;
