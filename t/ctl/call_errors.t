@@ -7,6 +7,12 @@ print $@;
 my $nothing;
 eval { $nothing->() };
 print $@;
+# a method call with nothing for an invocant (an empty block in its
+# place), after calls that left values in the stack slots it would read
+for my $name (qw(e new)) {
+    my @junk = map { bless {}, 'Junk' } 1 .. 3;
+    eval "$name {}; 1" or do { (my $e = $@) =~ s/ at .*//s; print "$e\n" };
+}
 eval { return 1 };
 print "return from eval block: [$@]\n";
 package WithAuto;
