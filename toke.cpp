@@ -85,6 +85,8 @@ void Zarn_lex_start(SV *line, ZarnIO *rsfp, bool new_filter)
     parser->last_unop_pos = parser->last_listop_pos = NULL;
 }
 
+void Zarn_yy_free_lookahead_text(parser_state *p);
+
 void Zarn_parser_free(const struct yy_parser *cparser)
 {
     parser_state *parser = (parser_state *)cparser;
@@ -98,6 +100,7 @@ void Zarn_parser_free(const struct yy_parser *cparser)
             Zarn_ZarnIO_close(parser->source_handle);
     }
     SvREFCNT_dec((SV *)parser->source_filters);
+    Zarn_yy_free_lookahead_text(parser);
     /* a constant scan, or a term being lexed, that croaked part way */
     SvREFCNT_dec(parser->const_in_progress);
     if (parser->term_in_progress)

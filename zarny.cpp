@@ -129,6 +129,20 @@ static void S_drop_lookahead(parser_state *p)
     }
 }
 
+/* A parse that dies (too many errors, say) leaves its lookahead unread:
+ * a label's text is the lexer's copy, freed with the record.  Its ops
+ * are the op log's to free. */
+void Zarn_yy_free_lookahead_text(parser_state *p)
+{
+    if (p->lookahead_token <= 0 || p->lookahead_token > YY_MAXUTOK)
+        return;
+    if (yy_type_tab[token_translate[p->lookahead_token]] == YY_KIND_PV) {
+        Safefree(p->lookahead_value.pval);
+        p->lookahead_value.pval = NULL;
+        p->lookahead_token = YY_NO_LOOKAHEAD;
+    }
+}
+
 static void S_discard_frame(parser_state *p, yy_stack_frame *f)
 {
     if (yy_type_tab[yystos[f->automaton_state]] == YY_KIND_OP
