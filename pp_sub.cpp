@@ -82,9 +82,17 @@ static CV *S_resolve_body(CV *cv, GV *gv)
  * make the compiler reload the op, the sub's body and its depth after
  * each one. */
 static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV **sp, I32 gimme,
-                                                              bool hasargs)
+                                                              bool hasargs, bool open_scope = false)
 {
     dMARK;
+    /* open_scope: the call's scope and temporaries' floor are opened here,
+     * their save entries written with the frame's below in one go */
+    if (open_scope) {
+        if (ZN_scopestack_ix == ZN_scopestack_max)
+            Zarn_push_scope();
+        else
+            ZN_scopestack[ZN_scopestack_ix++] = ZN_savestack_ix;
+    }
     const I32 items = (I32)(sp - mark);
     XPVCV *const body = (XPVCV *)SvANY(cv);
     PADLIST *const padlist = body->xcv_padlist;
@@ -103,8 +111,15 @@ static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV
     if (depth >= 2 && depth > AvFILLp(padlist))
         Zarn_pad_push(padlist, depth);
     {
-        SSCHECK(4);
+        SSCHECK(open_scope ? 7 : 4);
         ANY *ss = ZN_savestack + ZN_savestack_ix;
+        if (open_scope) {
+            ss[0].any_i32 = ZN_tmps_floor;
+            ss[1].any_ptr = &ZN_tmps_floor;
+            ss[2].any_i32 = SAVEt_INT;
+            ss += 3;
+            ZN_tmps_floor = ZN_tmps_ix;
+        }
         if (!olddepth) {
             /* one for the scope, one for call_frame_release */
             SvREFCNT(cv) += 2;
@@ -309,13 +324,14 @@ static OP *S_pp_gv_entersub(void)
         || GvCVGEN(gv) || !(cv = GvCV(gv)) || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
         return Zarn_pp_gv();
     ZN_op = op;
-    ENTER;
-    SAVETMPS;
     const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
     const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
-    if (CvISXSUB(cv))
+    if (CvISXSUB(cv)) {
+        ENTER;
+        SAVETMPS;
         return S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
-    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs);
+    }
+    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs, true);
 }
 
 /* `$code->(...)`, `&$code(...)`: the lexical op runs the call itself
@@ -333,13 +349,14 @@ static OP *S_pp_padsv_entersub(void)
         || SvOBJECT(cv) || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
         return Zarn_pp_padsv();
     ZN_op = op;
-    ENTER;
-    SAVETMPS;
     const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
     const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
-    if (CvISXSUB(cv))
+    if (CvISXSUB(cv)) {
+        ENTER;
+        SAVETMPS;
         return S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
-    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs);
+    }
+    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs, true);
 }
 
 /* sv_2mortal of a value just made */
@@ -924,10 +941,20 @@ static OP *S_pp_shift_to_lexical(void)
         if (AvREAL(av))
             Zarn_sv_2mortal(sv);
     }
-    SAVECLEARSV(ZN_curpad[padop->op_targ]);
-    if (ZN_tainting && ZN_tainted && !(SvMAGICAL(sv) && Zarn_sv_tainted(sv)))
+    /* the pad slot's save written from the op's own index: the stores
+     * into @_ above would make the compiler reload the pad otherwise */
+    {
+        SSCHECK(2);
+        ANY *const ss = ZN_savestack + ZN_savestack_ix;
+        ss[0].any_long = (long)padop->op_targ;
+        ss[1].any_i32 = SAVEt_CLEARSV;
+        ZN_savestack_ix += 2;
+        SvPADSTALE_off(t);
+    }
+    const bool tainting = ZN_tainting;
+    if (tainting && ZN_tainted && !(SvMAGICAL(sv) && Zarn_sv_tainted(sv)))
         ZN_tainted = FALSE;
-    if (t != sv && (ZN_tainting || !sv
+    if (t != sv && (tainting || !sv
                     || (!Zarn_sv_setsv_bodyless(t, sv) && !S_copy_number_in_body(t, sv)))) {
         Zarn_sv_setsv_flags(t, sv, SV_INTERNAL_ASSIGN);
         if (SvSMAGICAL(t))
@@ -1165,12 +1192,15 @@ static __attribute__((noinline)) bool S_enter_found(SV *found, OP **next)
         || (op->op_private & OPpENTERSUB_DB))
         return false;
     ZN_op = op;
-    ENTER;
-    SAVETMPS;
     const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
     const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
-    *next = CvISXSUB(cv) ? S_enter_native(cv, ZN_stack_sp, gimme, hasargs)
-                         : S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs);
+    if (CvISXSUB(cv)) {
+        ENTER;
+        SAVETMPS;
+        *next = S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
+    } else {
+        *next = S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs, true);
+    }
     return true;
 }
 
@@ -1216,13 +1246,14 @@ OP *Zarn_pp_method_named(void)
                 if (op->op_ppaddr == Zarn_pp_entersub && CvROOT(cv)
                     && !(op->op_private & OPpENTERSUB_DB)) {
                     ZN_op = op;
-                    ENTER;
-                    SAVETMPS;
                     const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
                     const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
-                    if (CvISXSUB(cv))
+                    if (CvISXSUB(cv)) {
+                        ENTER;
+                        SAVETMPS;
                         return S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
-                    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs);
+                    }
+                    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs, true);
                 }
                 dSP;
                 XPUSHs((SV *)cv);
