@@ -203,11 +203,19 @@ static inline void S_fill_argarray(AV *av, SV **mark, I32 items)
     }
     /* a call passes a few values: one pass, without a copy routine */
     SV **const ary = AvARRAY(av);
-    for (I32 i = 0; i < items; i++) {
-        SV *const sv = mark[i + 1];
-        ary[i] = sv;
+    if (items == 1) {
+        /* the commonest call, without the loop's set-up */
+        SV *const sv = mark[1];
+        ary[0] = sv;
         if (sv)
             SvTEMP_off(sv);
+    } else {
+        for (I32 i = 0; i < items; i++) {
+            SV *const sv = mark[i + 1];
+            ary[i] = sv;
+            if (sv)
+                SvTEMP_off(sv);
+        }
     }
     AvFILLp(av) = items - 1;
 }

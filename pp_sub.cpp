@@ -960,10 +960,14 @@ static OP *S_pp_shift_to_lexical(void)
         if (SvSMAGICAL(t))
             Zarn_mg_set(t);
     }
-    dSP;
-    XPUSHs(t);
-    PUTBACK;
-    return padop->op_next->op_next;
+    OP *const next = padop->op_next->op_next;
+    /* a statement start that follows drops the assignment's value at once */
+    if (next->op_ppaddr != Zarn_pp_nextstate) {
+        dSP;
+        XPUSHs(t);
+        PUTBACK;
+    }
+    return next;
 }
 
 static bool S_is_defav(const OP *rv2av)
