@@ -203,12 +203,18 @@ static inline void S_fill_argarray(AV *av, SV **mark, I32 items)
     }
     /* a call passes a few values: one pass, without a copy routine */
     SV **const ary = AvARRAY(av);
-    if (items == 1) {
-        /* the commonest call, without the loop's set-up */
+    if (items == 1 || items == 2) {
+        /* the commonest calls, without the loop's set-up */
         SV *const sv = mark[1];
         ary[0] = sv;
         if (sv)
             SvTEMP_off(sv);
+        if (items == 2) {
+            SV *const sv2 = mark[2];
+            ary[1] = sv2;
+            if (sv2)
+                SvTEMP_off(sv2);
+        }
     } else {
         for (I32 i = 0; i < items; i++) {
             SV *const sv = mark[i + 1];
