@@ -1132,7 +1132,10 @@ static SV *S_method_common(SV *meth, const U32 *hashp)
             }
         }
         if (packlen) {
-            GV *const iogv = Zarn_gv_fetchsv(sv, 0, SVt_PVIO);
+            /* by the name already read: reading it again would run a
+             * tied FETCH a second time and free the buffer in use */
+            GV *const iogv = Zarn_gv_fetchpvn_flags(packname, packlen,
+                                                    SvUTF8(sv) ? SVf_UTF8 : 0, SVt_PVIO);
             if (iogv && isGV_with_GP(iogv) && GvIOp(iogv)) {
                 /* a handle name: call on its I/O object, pass the glob */
                 *(ZN_stack_base + TOPMARK + 1) = Zarn_sv_2mortal(Zarn_newRV((SV *)iogv));
