@@ -351,6 +351,24 @@ static inline bool S_plain_num_pair(SV *l, SV *r)
         && (fr & (SVf_IOK | SVf_NOK));
 }
 
+/* a + b or a - b of two signed integers into targ: a sum past the
+ * signed range is unsigned when positive, else a double */
+template <int K> static inline __attribute__((always_inline)) SV *S_int_sum(SV *targ, IV a, IV b)
+{
+    IV sum;
+    if (!(K == S_F_SUB ? __builtin_sub_overflow(a, b, &sum) : __builtin_add_overflow(a, b, &sum))) {
+        S_setiv(targ, sum);
+    } else {
+        const int64_t res = K == S_F_SUB ? (int64_t)a - b : (int64_t)a + b;
+        if (res > 0)
+            S_setuv(targ, (UV)res);
+        else
+            S_setnv(targ, (NV)res);
+    }
+    S_setmagic(targ);
+    return targ;
+}
+
 /* + or - of a double with no integer form yet and a plain signed
  * integer, as the body does it: the integer step caches a whole double's
  * integer in it (here only in a scalar with the slot) and the two add as
@@ -371,18 +389,7 @@ template <int K> static inline SV *S_add_nv_iv(SV *l, SV *r, const OP *bin)
     const IV a = (IV)(I32)nv;
     SvIV_set(l, a);
     SvFLAGS(l) = (SvFLAGS(l) & ~SVf_IVisUV) | SVf_IOK | SVp_IOK;
-    IV sum;
-    if (!(K == S_F_SUB ? __builtin_sub_overflow(a, b, &sum) : __builtin_add_overflow(a, b, &sum))) {
-        S_setiv(targ, sum);
-    } else {
-        const int64_t res = K == S_F_SUB ? (int64_t)a - b : (int64_t)a + b;
-        if (res > 0)
-            S_setuv(targ, (UV)res);
-        else
-            S_setnv(targ, (NV)res);
-    }
-    S_setmagic(targ);
-    return targ;
+    return S_int_sum<K>(targ, a, b);
 }
 
 /* The common cases of the op bodies below, decided as they decide them:
@@ -425,19 +432,7 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         if (cmp)
             return boolSV(S_truth(K, (a > b) - (a < b)));
         SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
-        IV sum;
-        if (!(K == S_F_SUB ? __builtin_sub_overflow(a, b, &sum) : __builtin_add_overflow(a, b, &sum))) {
-            S_setiv(targ, sum);
-            S_setmagic(targ);
-            return targ;
-        }
-        const int64_t res = K == S_F_SUB ? (int64_t)a - b : (int64_t)a + b;
-        if (res > 0)
-            S_setuv(targ, (UV)res);
-        else
-            S_setnv(targ, (NV)res);
-        S_setmagic(targ);
-        return targ;
+        return S_int_sum<K>(targ, a, b);
     }
     if ((fr & (SVf_NOK | SVf_POK | SVf_IOK | SVp_IOK | SVf_ROK | SVs_GMG)) == SVf_NOK
         && (fl & (SVf_IOK | SVf_NOK)) && !(fl & (SVf_ROK | SVs_GMG))

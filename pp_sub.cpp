@@ -311,6 +311,22 @@ OP *Zarn_pp_entersub(void)
     return S_enter_body(ZN_op, cv, sp, gimme, hasargs);
 }
 
+/* Enters the call `op` of a sub its lookup op found and checked (a body
+ * or a native sub, no debugger hook): the sub is never pushed, as the
+ * call would pop it at once. */
+static inline __attribute__((always_inline)) OP *S_enter_looked_up(OP *op, CV *cv)
+{
+    ZN_op = op;
+    const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
+    const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
+    if (CvISXSUB(cv)) {
+        ENTER;
+        SAVETMPS;
+        return S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
+    }
+    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs, true);
+}
+
 /* The glob op of `name(...)` runs the call itself when the glob holds a
  * sub with a body or a native sub and nothing (a debugger hook, a stub to
  * resolve, a cache entry to check) needs the general entry: the glob is
@@ -323,15 +339,7 @@ static OP *S_pp_gv_entersub(void)
     if (op->op_ppaddr != Zarn_pp_entersub || SvTYPE(gv) != SVt_PVGV || !isGV_with_GP(gv)
         || GvCVGEN(gv) || !(cv = GvCV(gv)) || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
         return Zarn_pp_gv();
-    ZN_op = op;
-    const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
-    const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
-    if (CvISXSUB(cv)) {
-        ENTER;
-        SAVETMPS;
-        return S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
-    }
-    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs, true);
+    return S_enter_looked_up(op, cv);
 }
 
 /* `$code->(...)`, `&$code(...)`: the lexical op runs the call itself
@@ -348,15 +356,7 @@ static OP *S_pp_padsv_entersub(void)
         || (flags & SVTYPEMASK) > SVt_PVMG || !(cv = (CV *)SvRV(sv)) || SvTYPE(cv) != SVt_PVCV
         || SvOBJECT(cv) || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
         return Zarn_pp_padsv();
-    ZN_op = op;
-    const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
-    const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
-    if (CvISXSUB(cv)) {
-        ENTER;
-        SAVETMPS;
-        return S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
-    }
-    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs, true);
+    return S_enter_looked_up(op, cv);
 }
 
 /* sv_2mortal of a value just made */
@@ -1198,16 +1198,7 @@ static __attribute__((noinline)) bool S_enter_found(SV *found, OP **next)
     if (!cv || SvTYPE(cv) != SVt_PVCV || op->op_ppaddr != Zarn_pp_entersub || !CvROOT(cv)
         || (op->op_private & OPpENTERSUB_DB))
         return false;
-    ZN_op = op;
-    const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
-    const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
-    if (CvISXSUB(cv)) {
-        ENTER;
-        SAVETMPS;
-        *next = S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
-    } else {
-        *next = S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs, true);
-    }
+    *next = S_enter_looked_up(op, cv);
     return true;
 }
 
@@ -1252,15 +1243,7 @@ OP *Zarn_pp_method_named(void)
                  * the sub at once */
                 if (op->op_ppaddr == Zarn_pp_entersub && CvROOT(cv)
                     && !(op->op_private & OPpENTERSUB_DB)) {
-                    ZN_op = op;
-                    const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
-                    const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
-                    if (CvISXSUB(cv)) {
-                        ENTER;
-                        SAVETMPS;
-                        return S_enter_native(cv, ZN_stack_sp, gimme, hasargs);
-                    }
-                    return S_enter_body(op, cv, ZN_stack_sp, gimme, hasargs, true);
+                    return S_enter_looked_up(op, cv);
                 }
                 dSP;
                 XPUSHs((SV *)cv);

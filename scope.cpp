@@ -612,18 +612,17 @@ static const signed char S_entry_words[SAVEt_LAST + 1] = {
     2, 2, 0, 1, 2, 1, 2             /* 40 - 46 (42 sized by its record) */
 };
 
-/* Put a saved scalar back into its slot (kinds 1, 13, 24, 25). */
 static void
 S_end_localizing(void *)
 {
     ZN_localizing = 0;
 }
 
-/* Magic run by a restore (a tied STORE or DELETE) may die.  What the
- * popped entry still owns goes back on the save stack before the call, so
- * the unwinding releases it and ends the restore state; after a normal
- * return the loop pops these next, releasing in the plain path's order:
- * value, then owner, then key. */
+/* Magic run by a restore (a tied STORE or DELETE) may die.  What the popped
+ * entry still owns goes back on the save stack before the call, so the
+ * unwinding releases it and ends the restore state; after a normal return
+ * the loop pops these next, releasing in the plain path's order: value,
+ * then owner, then key. */
 static void
 S_guard_restore(SV *value, SV *owner, char *key)
 {
@@ -636,6 +635,17 @@ S_guard_restore(SV *value, SV *owner, char *key)
     SAVEDESTRUCTOR(S_end_localizing, NULL);
 }
 
+/* sv's set magic run as a restore, value and owner released after it */
+static void
+S_restore_magic(SV *sv, SV *value, SV *owner)
+{
+    S_guard_restore(value, owner, NULL);
+    ZN_localizing = 2;
+    Zarn_mg_set(sv);
+    ZN_localizing = 0;
+}
+
+/* Put a saved scalar back into its slot (kinds 1, 13, 24, 25). */
 static void
 S_restore_sv(SV **slot, SV *value, SV *owner)
 {
@@ -643,10 +653,7 @@ S_restore_sv(SV **slot, SV *value, SV *owner)
     *slot = value;
     SvREFCNT_dec(sv);
     if (SvSMAGICAL(value)) {
-        S_guard_restore(value, owner, NULL);
-        ZN_localizing = 2;
-        Zarn_mg_set(value);
-        ZN_localizing = 0;
+        S_restore_magic(value, value, owner);
         return;
     }
     SvREFCNT_dec(value);
@@ -670,9 +677,7 @@ S_clear_pad_entry(SV **ptr)
     const U32 flags = SvFLAGS(sv);
     /* most lexicals are plain scalars or strong references: undefined
      * without the general steps, in the same order */
-    if (SvREFCNT(sv) <= 1
-        && !(flags & (SVs_OBJECT | SVf_READONLY | SVf_FAKE | SVs_MAGICAL | SVf_OOK))
-        && (flags & SVTYPEMASK) - SVt_IV <= (U32)(SVt_PVMG - SVt_IV)) {
+    if (S_plain_pad_scalar(SvREFCNT(sv), flags & ~SVf_ROK)) {
         if (!(flags & SVf_ROK)) {
             SvFLAGS(sv) = (flags & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVs_PADSTALE;
             return;
@@ -875,12 +880,8 @@ Zarn_leave_scope(I32 base)
             SV *const value = (SV *)SSPOPPTR;
             SV *const sv = (SV *)SSPOPPTR;
             Zarn_sv_replace(sv, value);
-            if (SvSMAGICAL(sv)) {
-                S_guard_restore(NULL, NULL, NULL);
-                ZN_localizing = 2;
-                Zarn_mg_set(sv);
-                ZN_localizing = 0;
-            }
+            if (SvSMAGICAL(sv))
+                S_restore_magic(sv, NULL, NULL);
             break;
         }
         case SAVEt_SV: {
@@ -927,12 +928,8 @@ Zarn_leave_scope(I32 base)
             GV *const gv = (GV *)SSPOPPTR;
             Zarn_av_release_isa(GvAV(gv));
             GvAV(gv) = av;
-            if (SvSMAGICAL(av)) {
-                S_guard_restore(NULL, NULL, NULL);
-                ZN_localizing = 2;
-                Zarn_mg_set((SV *)av);
-                ZN_localizing = 0;
-            }
+            if (SvSMAGICAL(av))
+                S_restore_magic((SV *)av, NULL, NULL);
             break;
         }
         case SAVEt_HV: {
@@ -940,12 +937,8 @@ Zarn_leave_scope(I32 base)
             GV *const gv = (GV *)SSPOPPTR;
             SvREFCNT_dec(GvHV(gv));
             GvHV(gv) = hv;
-            if (SvSMAGICAL(hv)) {
-                S_guard_restore(NULL, NULL, NULL);
-                ZN_localizing = 2;
-                Zarn_mg_set((SV *)hv);
-                ZN_localizing = 0;
-            }
+            if (SvSMAGICAL(hv))
+                S_restore_magic((SV *)hv, NULL, NULL);
             break;
         }
         case SAVEt_INT: {
