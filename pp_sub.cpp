@@ -919,6 +919,86 @@ general:
     return NORMAL;
 }
 
+/* `my ($a, $b) = @_;` with N scalars only: the checks of the runner
+ * above made once for all targets and values, their saves written in one
+ * block.  A value that is undef, an integer or a reference in a bare head
+ * goes into a target with no body or the integer slot only by a direct
+ * copy; others by the general one.  Anything unusual goes to the runner
+ * above. */
+ZN_END_EXTERN_C
+template <int N>
+static OP *S_pp_args_to_scalars(void)
+{
+    OP *const gvop = ZN_op->op_next;
+    AV *const av = GvAV(cGVOPx_gv(gvop));
+    if (!av || (SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG)) || ZN_tainting)
+        return S_pp_args_to_lexicals();
+    OP *o = gvop->op_next->op_next->op_next;
+    SV **const pad = ZN_curpad;
+    SV **const ary = AvARRAY(av);
+    const I32 n = (I32)AvFILLp(av) + 1;
+    SV *t[N];
+    SV *v[N];
+    PADOFFSET ix[N];
+    U32 tor = 0, vor = 0;
+    bool big = false;
+    for (int k = 0; k < N; k++, o = o->op_next) {
+        ix[k] = o->op_targ;
+        t[k] = pad[ix[k]];
+        const U32 tf = SvFLAGS(t[k]);
+        tor |= tf;
+        big |= (tf & SVTYPEMASK) > SVt_PVMG;
+        v[k] = (n >= N || k < n) && ary[k] ? ary[k] : &ZN_sv_undef;
+        vor |= SvFLAGS(v[k]);
+    }
+    if (big || (tor & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK | SVf_READONLY)) || (vor & SVs_GMG))
+        return S_pp_args_to_lexicals();
+    SSCHECK(2 * N);
+    ANY *const ss = ZN_savestack + ZN_savestack_ix;
+    ZN_savestack_ix += 2 * N;
+    ZN_delaymagic = 0;
+    for (int k = 0; k < N; k++) {
+        ss[2 * k].any_long = (long)ix[k];
+        ss[2 * k + 1].any_i32 = SAVEt_CLEARSV;
+    }
+    /* bare heads on both sides: type bytes of SVt_NULL or SVt_IV only */
+    const bool bare = !((tor | vor) & (SVTYPEMASK & ~(U32)SVt_IV))
+                      && !(tor & (SVf_THINKFIRST | SVf_OOK));
+    for (int k = 0; k < N; k++) {
+        SV *const dstr = t[k];
+        SV *const sstr = v[k];
+        if (bare && dstr != sstr) {
+            const U32 sf = SvFLAGS(sstr);
+            const U32 df = SvFLAGS(dstr);
+            const U32 kept
+                = df & ~(U32)(SVTYPEMASK | SVf_OK | SVf_IVisUV | SVf_UTF8 | SVs_PADSTALE);
+            if (sf & SVf_IOK) {
+                SvANY(dstr) = ZN_BODYLESS_IV(dstr);
+                dstr->sv_u.svu_iv = sstr->sv_u.svu_iv;
+                SvFLAGS(dstr) = kept | SVt_IV | SVf_IOK | SVp_IOK | (sf & SVf_IVisUV);
+            } else if (sf & SVf_ROK) {
+                SvANY(dstr) = ZN_BODYLESS_IV(dstr);
+                SV *const referent = sstr->sv_u.svu_rv;
+                SvREFCNT(referent)++;
+                dstr->sv_u.svu_rv = referent;
+                SvFLAGS(dstr) = kept | SVt_IV | SVf_ROK;
+            } else {
+                SvFLAGS(dstr) = kept | (df & SVTYPEMASK);
+            }
+        } else {
+            SvPADSTALE_off(dstr);
+            if (!Zarn_sv_setsv_bodyless(dstr, sstr)) {
+                Zarn_sv_setsv_flags(dstr, sstr, SV_INTERNAL_ASSIGN);
+                if (SvSMAGICAL(dstr))
+                    Zarn_mg_set(dstr);
+            }
+        }
+    }
+    ZN_tainted = FALSE;
+    return o->op_next;
+}
+ZN_START_EXTERN_C
+
 /* `my $x = shift;` on @_, run from its glob op: the steps of the shift,
  * the introduction and the assignment, in their order. */
 static OP *S_pp_shift_to_lexical(void)
@@ -1021,7 +1101,15 @@ void Zarn_fuse_call_ops(OP *o)
         }
         if (prev->op_next != o)
             return;
-        rmark->op_ppaddr = S_pp_args_to_lexicals;
+        /* scalars only: the count fixes the runner */
+        I32 scalars = 0;
+        for (OP *kid = lmark->op_sibling; kid && kid->op_type == OP_PADSV; kid = kid->op_sibling)
+            scalars++;
+        OP *(*const runners[])(void) = {S_pp_args_to_lexicals, S_pp_args_to_scalars<1>,
+                                        S_pp_args_to_scalars<2>, S_pp_args_to_scalars<3>,
+                                        S_pp_args_to_scalars<4>};
+        rmark->op_ppaddr = prev->op_type == OP_PADSV && scalars <= 4 ? runners[scalars]
+                                                                     : S_pp_args_to_lexicals;
     } else if (o->op_type == OP_SASSIGN && o->op_ppaddr == ZN_ppaddr[OP_SASSIGN]
                && !(o->op_private & (OPpASSIGN_BACKWARDS | OPpASSIGN_CV_TO_GV))
                && (o->op_flags & OPf_KIDS)) {
