@@ -403,6 +403,21 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
     const bool cmp = K < S_F_ADD && K != S_NCMP;
     if (K == S_NCMP)
         return NULL;
+    if (K == S_F_DIV) {
+        /* the body only reads both as doubles: any two plain numbers,
+         * the divisor's zero left to it */
+        if (((fl | fr) & (SVf_ROK | SVs_GMG)) || !(fl & (SVf_IOK | SVf_NOK))
+            || !(fr & (SVf_IOK | SVf_NOK)))
+            return NULL;
+        const NV dr = S_nv(r);
+        if (dr == 0.0)
+            return NULL;
+        const NV dl = S_nv(l);
+        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        S_setnv(targ, dl / dr);
+        S_setmagic(targ);
+        return targ;
+    }
     if (K == S_F_MOD) {
         if ((fl & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) != SVf_IOK
             || (fr & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) != SVf_IOK || !SvIVX(r))
