@@ -13,6 +13,7 @@
  */
 #include "zarn.h"
 #include "op_int.h"
+#include "pp_elem.h"
 
 /* where the array comes from, and the subscript */
 enum { S_HEAD_PAD, S_HEAD_PADSV, S_HEAD_STACK, S_HEAD_GV };
@@ -55,19 +56,6 @@ static inline __attribute__((always_inline)) bool S_store_plain(SV *target, SV *
     return true;
 }
 
-/* the container a plain reference points to, an object's without
- * overloading too; none when the reference could vivify or run magic */
-static inline SV *S_plain_ref(SV *sv, U32 type)
-{
-    if ((SvFLAGS(sv) & (SVf_ROK | SVs_GMG)) != SVf_ROK)
-        return NULL;
-    SV *const c = SvRV(sv);
-    const U32 cf = SvFLAGS(c);
-    if ((cf & SVTYPEMASK) != type || (cf & (SVs_OBJECT | SVf_AMAGIC)) == (SVs_OBJECT | SVf_AMAGIC))
-        return NULL;
-    return c;
-}
-
 /* An existing element of a plain hash under a plain byte-string key, as
  * the element op finds it; none for everything else (a miss included,
  * but for a store into a shared-key hash open to new keys, which makes
@@ -98,18 +86,6 @@ static inline SV *S_hash_elem(HV *hv, SV *keysv, bool create)
     return sv;
 }
 
-/* An existing element of a plain array under a plain integer subscript */
-static inline SV *S_array_elem(AV *av, SV *esv)
-{
-    if ((SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG)) || AvREIFY(av)
-        || (SvFLAGS(esv) & (SVf_IOK | SVs_GMG)) != SVf_IOK)
-        return NULL;
-    const IV i = SvIVX(esv);
-    if (i < 0 || i > AvFILLp(av) || (ZN_curcop && (CopHINTS_get(ZN_curcop) & HINT_ARYBASE_USED)))
-        return NULL;
-    return AvARRAY(av)[i];
-}
-
 /* an element op that makes a missing element, with nothing to vivify in
  * it: the store runner's element is made then as the op would make it */
 static inline bool S_creates(const OP *elop)
@@ -130,11 +106,11 @@ template <bool HASH, int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
         ixop = head->op_next;
         break;
     case S_HEAD_PADSV:
-        c = S_plain_ref(ZN_curpad[head->op_targ], type);
+        c = Zarn_plain_ref(ZN_curpad[head->op_targ], type);
         ixop = head->op_next->op_next;
         break;
     case S_HEAD_STACK:
-        c = S_plain_ref(*sp, type);
+        c = Zarn_plain_ref(*sp, type);
         ixop = head->op_next;
         break;
     default: {
@@ -150,7 +126,7 @@ template <bool HASH, int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
     SV *sv;
     if (!c || (IX == S_IX_GVSV && !esv)
         || !(sv = HASH ? S_hash_elem((HV *)c, esv, STORE && S_creates(ixop->op_next))
-                       : S_array_elem((AV *)c, esv))
+                       : Zarn_plain_array_elem((AV *)c, esv))
         || sv == &ZN_sv_undef || SvIS_FREED(sv))
         return ZN_ppaddr[head->op_type]();
     OP *const elop = ixop->op_next;
@@ -208,7 +184,7 @@ template <int THEN> static OP *S_ref_count_run(void)
     OP *const pad = ZN_op;
     OP *const count = pad->op_next;
     SV **sp = ZN_stack_sp;
-    AV *const av = (AV *)S_plain_ref(ZN_curpad[pad->op_targ], SVt_PVAV);
+    AV *const av = (AV *)Zarn_plain_ref(ZN_curpad[pad->op_targ], SVt_PVAV);
     SV *const targ = ZN_curpad[count->op_targ];
     const U32 tf = SvFLAGS(targ);
     if (!av || (SvFLAGS(av) & SVs_RMG) || ZN_tainting
@@ -389,6 +365,24 @@ void Zarn_fuse_elements(OP *o)
     OP *const as = o->op_next;
     const bool store = (o->op_flags & OPf_MOD) && S_plain_sassign(as) && S_second_kid(as) == o;
     first->op_ppaddr = runners[hash][head][ixk][store];
+}
+
+OP *Zarn_elem_operand(const OP *elem, int *kind)
+{
+    static const Zarn_ppaddr_t reads[4] = {
+        S_elem_run<false, S_HEAD_PADSV, S_IX_CONST, false>, S_elem_run<false, S_HEAD_PADSV, S_IX_PAD, false>,
+        S_elem_run<false, S_HEAD_PAD, S_IX_CONST, false>, S_elem_run<false, S_HEAD_PAD, S_IX_PAD, false> };
+    if (elem->op_type != OP_AELEM || (elem->op_flags & OPf_MOD) || !S_default_run(elem))
+        return NULL;
+    OP *const cont = cUNOPx(elem)->op_first;
+    OP *const head = cont->op_type == OP_RV2AV ? cUNOPx(cont)->op_first : cont;
+    for (int k = 0; k < 4; k++) {
+        if (head->op_ppaddr == reads[k]) {
+            *kind = k;
+            return head;
+        }
+    }
+    return NULL;
 }
 
 ZN_END_EXTERN_C

@@ -9,6 +9,7 @@
  */
 #include "zarn.h"
 #include "op_int.h"
+#include "pp_elem.h"
 #include <emmintrin.h>
 #include <math.h>
 #include <stdlib.h>
@@ -1294,6 +1295,71 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
     return THEN == S_THEN_NONE || THEN == S_THEN_STATE ? next : next->op_next;
 }
 
+/* An element fetch as the right operand of + - * /, the left one on the
+ * stack: an existing element of a plain array is the operand as it is,
+ * and the op's quick cases run on it; anything else fetches as ever, or
+ * pushes the element for the op. */
+template <int K, int KIND> static OP *S_elem_bin(void)
+{
+    OP *const head = ZN_op;
+    SV **sp = ZN_stack_sp;
+    const bool viaref = KIND == ZN_ELEM_PADSV_CONST || KIND == ZN_ELEM_PADSV_PAD;
+    AV *const av = viaref ? (AV *)Zarn_plain_ref(ZN_curpad[head->op_targ], SVt_PVAV)
+                          : (AV *)ZN_curpad[head->op_targ];
+    OP *const ixop = viaref ? head->op_next->op_next : head->op_next;
+    SV *const esv = KIND == ZN_ELEM_PADSV_CONST || KIND == ZN_ELEM_PAD_CONST
+                    ? cSVOPx_sv(ixop) : ZN_curpad[ixop->op_targ];
+    SV *sv;
+    if (!av || !(sv = Zarn_plain_array_elem(av, esv)) || sv == &ZN_sv_undef || SvIS_FREED(sv)
+        || SvGMAGICAL(sv))
+        return ZN_ppaddr[head->op_type]();
+    OP *const bin = ixop->op_next->op_next;
+    ZN_op = bin;
+    SV *const res = S_quick_vals<K>(*sp, sv, bin);
+    if (!res) {
+        EXTEND(sp, 1);
+        *++sp = sv;
+        ZN_stack_sp = sp;
+        return bin->op_ppaddr();
+    }
+    *sp = res;
+    return bin->op_next;
+}
+
+/* An element fetch as the left operand of + - * / whose right one is a
+ * lexical or a constant: the op's quick cases on the existing element of
+ * a plain array and the right value; anything else pushes the element
+ * (or fetches as ever) and runs the right operand's op. */
+template <int K, int KIND, bool RCONST> static OP *S_elem_left_bin(void)
+{
+    OP *const head = ZN_op;
+    SV **sp = ZN_stack_sp;
+    const bool viaref = KIND == ZN_ELEM_PADSV_CONST || KIND == ZN_ELEM_PADSV_PAD;
+    AV *const av = viaref ? (AV *)Zarn_plain_ref(ZN_curpad[head->op_targ], SVt_PVAV)
+                          : (AV *)ZN_curpad[head->op_targ];
+    OP *const ixop = viaref ? head->op_next->op_next : head->op_next;
+    SV *const esv = KIND == ZN_ELEM_PADSV_CONST || KIND == ZN_ELEM_PAD_CONST
+                    ? cSVOPx_sv(ixop) : ZN_curpad[ixop->op_targ];
+    SV *sv;
+    if (!av || !(sv = Zarn_plain_array_elem(av, esv)) || sv == &ZN_sv_undef || SvIS_FREED(sv)
+        || SvGMAGICAL(sv))
+        return ZN_ppaddr[head->op_type]();
+    OP *const leaf = ixop->op_next->op_next;
+    OP *const bin = leaf->op_next;
+    SV *const r = RCONST ? cSVOPx_sv(leaf) : ZN_curpad[leaf->op_targ];
+    ZN_op = bin;
+    SV *const res = S_quick_vals<K>(sv, r, bin);
+    EXTEND(sp, 1);
+    if (!res) {
+        *++sp = sv;
+        ZN_stack_sp = sp;
+        return leaf;
+    }
+    *++sp = res;
+    ZN_stack_sp = sp;
+    return bin->op_next;
+}
+
 /* ++ and -- on a lexical, as the lexical and the op would run; as the
  * last statement of a loop body, the loop's end of pass too when it has
  * nothing to free or restore (no temporaries, no scope entries) and no
@@ -1462,6 +1528,15 @@ void Zarn_fuse_operands(OP *o)
          * lvalue steps its op would check for */
         if (S_plain_leaf(first) && first->op_type == OP_PADSV)
             first->op_ppaddr = S_push_lexical;
+        /* an element as the right operand */
+#define S_ELEM_BINS(k) { S_elem_bin<k, ZN_ELEM_PADSV_CONST>, S_elem_bin<k, ZN_ELEM_PADSV_PAD>, \
+            S_elem_bin<k, ZN_ELEM_PAD_CONST>, S_elem_bin<k, ZN_ELEM_PAD_PAD> }
+        static const Zarn_ppaddr_t elem_bins[4][4] = {
+            S_ELEM_BINS(S_F_ADD), S_ELEM_BINS(S_F_SUB), S_ELEM_BINS(S_F_MUL), S_ELEM_BINS(S_F_DIV) };
+        int kind;
+        OP *const head = k >= 7 && k <= 10 && last->op_next == o ? Zarn_elem_operand(last, &kind) : NULL;
+        if (head)
+            head->op_ppaddr = elem_bins[k - 7][kind];
         static const Zarn_ppaddr_t ending[] = {
             S_bin_ending<S_F_ADD>, S_bin_ending<S_F_SUB>, S_bin_ending<S_F_MUL>,
             S_bin_ending<S_F_DIV>, S_bin_ending<S_F_MOD>,
@@ -1492,11 +1567,24 @@ void Zarn_fuse_operands(OP *o)
     const Zarn_ppaddr_t *const set = then ? branch_runners[then - 1][k]
                                      : ends ? statement_runners[k - 7] : runners[k];
     if (S_plain_leaf(first) && first->op_next == last
-        && !(rconst && first->op_type == OP_CONST))
+        && !(rconst && first->op_type == OP_CONST)) {
         first->op_ppaddr = first->op_type == OP_CONST ? set[S_SH_CP]
                            : set[rconst ? S_SH_PC : S_SH_PP];
-    else
-        last->op_ppaddr = set[rconst ? S_SH_SC : S_SH_SP];
+        return;
+    }
+    last->op_ppaddr = set[rconst ? S_SH_SC : S_SH_SP];
+    /* an element as the left operand: the right one's runner stays for
+     * the cases it leaves */
+#define S_ELEM_LEFTS(k) { { S_elem_left_bin<k, ZN_ELEM_PADSV_CONST, false>, S_elem_left_bin<k, ZN_ELEM_PADSV_CONST, true> }, \
+        { S_elem_left_bin<k, ZN_ELEM_PADSV_PAD, false>, S_elem_left_bin<k, ZN_ELEM_PADSV_PAD, true> }, \
+        { S_elem_left_bin<k, ZN_ELEM_PAD_CONST, false>, S_elem_left_bin<k, ZN_ELEM_PAD_CONST, true> }, \
+        { S_elem_left_bin<k, ZN_ELEM_PAD_PAD, false>, S_elem_left_bin<k, ZN_ELEM_PAD_PAD, true> } }
+    static const Zarn_ppaddr_t elem_lefts[4][4][2] = {
+        S_ELEM_LEFTS(S_F_ADD), S_ELEM_LEFTS(S_F_SUB), S_ELEM_LEFTS(S_F_MUL), S_ELEM_LEFTS(S_F_DIV) };
+    int kind;
+    OP *const head = k >= 7 && k <= 10 && first->op_next == last ? Zarn_elem_operand(first, &kind) : NULL;
+    if (head)
+        head->op_ppaddr = elem_lefts[k - 7][kind][rconst];
 }
 
 static inline __attribute__((always_inline)) OP *S_i_compare(int kind, int slot)
