@@ -84,32 +84,59 @@ static CV *S_resolve_body(CV *cv, GV *gv)
 static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV **sp, I32 gimme,
                                                               bool hasargs, bool open_scope = false)
 {
-    dMARK;
+    /* the mark popped by hand: its index is the frame's stack floor */
+    I32 *const markp = ZN_markstack_ptr - 1;
+    const I32 markix = markp[1];
+    ZN_markstack_ptr = markp;
+    SV **const mark = ZN_stack_base + markix;
     /* open_scope: the call's scope and temporaries' floor are opened here,
      * their save entries written with the frame's below in one go */
+    I32 scopeix = ZN_scopestack_ix;
     if (open_scope) {
-        if (ZN_scopestack_ix == ZN_scopestack_max)
+        if (scopeix == ZN_scopestack_max) {
             Zarn_push_scope();
-        else
-            ZN_scopestack[ZN_scopestack_ix++] = ZN_savestack_ix;
+            scopeix = ZN_scopestack_ix;
+        } else {
+            ZN_scopestack[scopeix++] = ZN_savestack_ix;
+            ZN_scopestack_ix = scopeix;
+        }
     }
     const I32 items = (I32)(sp - mark);
     XPVCV *const body = (XPVCV *)SvANY(cv);
     PADLIST *const padlist = body->xcv_padlist;
     const I32 olddepth = body->xiv_u.xivu_i32;
-    CONTEXT *const cx = S_frame_push_u16(hasargs ? CXt_SUB | CXp_HASARGS : CXt_SUB, (U8)gimme,
-                                         mark, (U16)(op->op_private & (OPpLVAL_INTRO | OPpENTERSUB_INARGS)));
+    STACKINFO *const si = ZN_curstackinfo;
+    I32 cxix = si->si_cxix;
+    if (cxix < si->si_cxmax)
+        si->si_cxix = ++cxix;
+    else
+        si->si_cxix = cxix = Zarn_cxinc();
+    CONTEXT *const cx = &si->si_cxstack[cxix];
+    cx->cx_type = hasargs ? CXt_SUB | CXp_HASARGS : CXt_SUB;
+    cx->blk_gimme = (U8)gimme;
+    cx->blk_u16 = (U16)(op->op_private & (OPpLVAL_INTRO | OPpENTERSUB_INARGS));
+    cx->blk_oldsp = markix;
+    cx->blk_oldcop = ZN_curcop;
+    cx->blk_oldmarksp = (I32)(markp - ZN_markstack);
+    cx->blk_oldscopesp = scopeix;
+    cx->blk_oldpm = ZN_curpm;
     cx->blk_sub.retop = op->op_next;
     cx->blk_sub.cv = cv;
     cx->blk_sub.olddepth = olddepth;
+    SV **const oldcurpad = ZN_curpad;
     cx->blk_sub.rettarg = gimme == G_SCALAR && (op->op_private & OPpENTERSUB_HASTARG) && op->op_targ
-                          && ZN_curpad ? ZN_curpad[op->op_targ] : NULL;
+                          && oldcurpad ? oldcurpad[op->op_targ] : NULL;
     cx->blk_sub.hasargs = hasargs;
     const I32 depth = olddepth + 1;
     body->xiv_u.xivu_i32 = depth;
     /* a depth reached before keeps its pad */
-    if (depth >= 2 && depth > AvFILLp(padlist))
+    /* with the scope opened here, no temporary is made before the body's
+     * first statement unless a new pad, a cleared @_ or a warning makes one */
+    bool no_tmps = open_scope;
+    if (depth >= 2 && depth > AvFILLp(padlist)) {
         Zarn_pad_push(padlist, depth);
+        no_tmps = false;
+    }
     {
         SSCHECK(open_scope ? 7 : 4);
         ANY *ss = ZN_savestack + ZN_savestack_ix;
@@ -146,10 +173,11 @@ static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV
         if (AvREAL(av)) {
             Zarn_av_clear(av);
             AvREIFY_only(av);
+            no_tmps = false;
         }
-        GV *const defgv = ZN_defgv;
-        cx->blk_sub.savearray = GvAV(defgv);
-        GvAV(defgv) = av;
+        GP *const defgp = GvGP(ZN_defgv);
+        cx->blk_sub.savearray = defgp->gp_av;
+        defgp->gp_av = av;
         SvREFCNT_inc_simple_void_NN((SV *)av);
         cx->blk_sub.argarray = av;
         cx->blk_sub.oldcomppad = pad;
@@ -160,18 +188,21 @@ static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV
         cx->blk_sub.oldcomppad = NULL;
     }
     if (depth == 100 && ckWARN(WARN_RECURSION)
-        && !((ZN_zarndb & 1) && ZN_DBsub && GvGP(ZN_DBsub) && cv == GvCV(ZN_DBsub)))
+        && !((ZN_zarndb & 1) && ZN_DBsub && GvGP(ZN_DBsub) && cv == GvCV(ZN_DBsub))) {
         Zarn_sub_crush_depth(cv);
+        no_tmps = false;
+    }
     OP *const start = CvSTART(cv);
     /* the body's first statement starts here, as its op would: the
      * stack at the frame's floor, no temporaries to free yet */
-    if (start->op_ppaddr == Zarn_pp_nextstate && ZN_tmps_ix <= ZN_tmps_floor) {
+    if (start->op_ppaddr == Zarn_pp_nextstate
+        && (no_tmps || ZN_tmps_ix <= ZN_tmps_floor)) {
         ZN_stack_sp = mark;
         ZN_tainted = FALSE;
         ZN_curcop = (COP *)start;
         return start->op_next;
     }
-    PUTBACK;
+    ZN_stack_sp = sp;
     return start;
 }
 
@@ -314,11 +345,18 @@ OP *Zarn_pp_entersub(void)
 /* Enters the call `op` of a sub its lookup op found and checked (a body
  * or a native sub, no debugger hook): the sub is never pushed, as the
  * call would pop it at once. */
-static inline __attribute__((always_inline)) OP *S_enter_looked_up(OP *op, CV *cv)
+static inline __attribute__((always_inline)) OP *S_enter_looked_up(OP *op, CV *cv, bool scalar_copy = false)
 {
     ZN_op = op;
-    const I32 gimme = OP_WANT(op) ? OP_WANT(op) : Zarn_block_gimme();
-    const bool hasargs = (op->op_flags & OPf_STACKED) != 0;
+    const U8 flags = op->op_flags;
+    if (scalar_copy && !CvISXSUB(cv)
+        && (flags & (OPf_WANT | OPf_STACKED)) == (OPf_WANT_SCALAR | OPf_STACKED)) {
+        /* the commonest call, `f(...)` for its value: a copy of the entry
+         * with the context and @_ known */
+        return S_enter_body(op, cv, ZN_stack_sp, G_SCALAR, true, true);
+    }
+    const I32 gimme = (flags & OPf_WANT) ? (flags & OPf_WANT) : Zarn_block_gimme();
+    const bool hasargs = (flags & OPf_STACKED) != 0;
     if (CvISXSUB(cv)) {
         ENTER;
         SAVETMPS;
@@ -339,7 +377,7 @@ static OP *S_pp_gv_entersub(void)
     if (op->op_ppaddr != Zarn_pp_entersub || SvTYPE(gv) != SVt_PVGV || !isGV_with_GP(gv)
         || GvCVGEN(gv) || !(cv = GvCV(gv)) || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
         return Zarn_pp_gv();
-    return S_enter_looked_up(op, cv);
+    return S_enter_looked_up(op, cv, true);
 }
 
 /* `$code->(...)`, `&$code(...)`: the lexical op runs the call itself
@@ -356,7 +394,7 @@ static OP *S_pp_padsv_entersub(void)
         || (flags & SVTYPEMASK) > SVt_PVMG || !(cv = (CV *)SvRV(sv)) || SvTYPE(cv) != SVt_PVCV
         || SvOBJECT(cv) || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB))
         return Zarn_pp_padsv();
-    return S_enter_looked_up(op, cv);
+    return S_enter_looked_up(op, cv, true);
 }
 
 /* sv_2mortal of a value just made */
@@ -550,7 +588,142 @@ static __attribute__((noinline)) OP *S_finish_sub(I32 cxix)
     return S_finish_sub_inline(cxix);
 }
 
-OP *Zarn_pp_leavesub(void)
+/* The result and the exit of a call of the commonest shape (a sub frame
+ * with a plain @_ returning top in scalar context, or top alone in list
+ * context), as
+ * the general exit makes them, step by step in the same order, from
+ * locals: the call's own save entries sit at known places, its lexicals
+ * are plain, the references it releases are held elsewhere, so no code
+ * can run in between.  The first entry of another shape hands the rest
+ * to the general scope exit. */
+enum { ZN_LEAVE_VOID, ZN_LEAVE_SCALAR, ZN_LEAVE_LIST1 };
+
+static inline __attribute__((always_inline)) OP *S_leave_call_one(STACKINFO *si, I32 cxix,
+                                                                  CONTEXT *cx, SV **sp, int want)
+{
+    ZN_curcop = cx->blk_oldcop;
+    ZN_markstack_ptr = ZN_markstack + cx->blk_oldmarksp;
+    const I32 scopeix = cx->blk_oldscopesp;
+    ZN_scopestack_ix = scopeix;
+    ZN_tainted = FALSE;
+    CV *const cv = cx->blk_sub.cv;
+    if (want == ZN_LEAVE_VOID) {
+        /* sp: where the stack is left, as the general exit leaves it */
+        ZN_stack_sp = sp;
+    } else {
+        SV **const newsp = ZN_stack_base + cx->blk_oldsp + 1;
+        SV *const top = *sp;
+        SV *const targ = cx->blk_sub.rettarg;
+        SV *res = NULL;
+        if (want == ZN_LEAVE_LIST1) {
+            /* the one value of a list: no temporaries are freed for it */
+            if (SvTEMP(top)) {
+                res = top;
+            } else {
+                res = S_result_copy(top);
+                ZN_tainted = FALSE;
+                si = ZN_curstackinfo;
+                cx = &si->si_cxstack[cxix];
+            }
+        } else if (targ && !SvTEMP(top) && ZN_tmps_ix <= ZN_tmps_floor) {
+            /* with no temporaries to free a recursive call's value needs no hold */
+            res = S_number_to_targ(targ, top);
+        }
+        if (!res) {
+            res = S_sub_scalar_result(cv, top, targ);
+            /* freeing temporaries may have run code */
+            si = ZN_curstackinfo;
+            cx = &si->si_cxstack[cxix];
+        }
+        *newsp = res;
+        ZN_stack_sp = newsp;
+    }
+
+    const I32 base = ZN_scopestack[scopeix - 1];
+    const I32 olddepth = cx->blk_sub.olddepth;
+    const I32 own = base + (olddepth ? 5 : 7);
+    ANY *const ss = ZN_savestack;
+    I32 ix = ZN_savestack_ix;
+    SV **const curpad = ZN_curpad;
+    /* the body's lexicals, top down */
+    while (ix > own && ss[ix - 1].any_i32 == SAVEt_CLEARSV) {
+        SV *const sv = curpad[ss[ix - 2].any_long];
+        const U32 flags = SvFLAGS(sv);
+        if (SvREFCNT(sv) > 1
+            || (flags & (SVs_OBJECT | SVf_READONLY | SVf_FAKE | SVs_MAGICAL | SVf_OOK))
+            || (flags & SVTYPEMASK) - SVt_IV > (U32)(SVt_PVMG - SVt_IV))
+            break;
+        if (flags & SVf_ROK) {
+            SV *const target = SvRV(sv);
+            if ((flags & SVprv_WEAKREF) || SvREFCNT(target) < 2)
+                break;
+            SvREFCNT(target)--;
+            SvRV_set(sv, NULL);
+        }
+        SvFLAGS(sv) = (flags & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVs_PADSTALE;
+        ix -= 2;
+    }
+    if (ix != own || ss[own - 1].any_i32 != SAVEt_COMPPAD || ss[base + 2].any_i32 != SAVEt_INT
+        || ss[base + 1].any_ptr != (void *)&ZN_tmps_floor
+        || (!olddepth && (ss[base + 4].any_i32 != SAVEt_FREESV || ss[base + 3].any_ptr != (void *)cv
+                          || SvREFCNT(cv) < 2))) {
+        ZN_savestack_ix = ix;
+        S_leave_call_scope();
+        si->si_cxix = cxix - 1;
+        CV *const rel = S_call_frame_pop(cx);
+        OP *const retop = cx->blk_sub.retop;
+        ZN_curpm = cx->blk_oldpm;
+        S_call_frame_release(rel);
+        return retop;
+    }
+    PAD *const pad = (PAD *)ss[own - 2].any_ptr;
+    ZN_comppad = pad;
+    ZN_curpad = pad ? AvARRAY(pad) : NULL;
+    if (!olddepth)
+        SvREFCNT(cv)--;
+    ZN_tmps_floor = ss[base].any_i32;
+    ZN_savestack_ix = base;
+    ZN_scopestack_ix = scopeix - 1;
+
+    si->si_cxix = cxix - 1;
+    AV *const av = cx->blk_sub.argarray;
+    GP *const defgp = GvGP(ZN_defgv);
+    CV *rel;
+    if (av && defgp->gp_av == av && !AvREAL(av) && SvREFCNT(av) > 1) {
+        SvREFCNT(av)--;
+        defgp->gp_av = cx->blk_sub.savearray;
+        S_clear_argarray(av);
+        CvDEPTH(cv) = olddepth;
+        rel = olddepth ? NULL : cv;
+    } else {
+        rel = S_call_frame_pop(cx);
+    }
+    OP *const retop = cx->blk_sub.retop;
+    ZN_curpm = cx->blk_oldpm;
+    S_call_frame_release(rel);
+    return retop;
+}
+
+/* The exits out of line, their arguments in registers: the run functions
+ * in front of them stay small enough to need no saved registers, so the
+ * shapes they pass on pay nothing for them. */
+#define ZN_REGARGS __attribute__((noinline, regparm(3)))
+static ZN_REGARGS OP *S_leave_call_scalar(I32 cxix, CONTEXT *cx, SV **sp)
+{
+    return S_leave_call_one(ZN_curstackinfo, cxix, cx, sp, ZN_LEAVE_SCALAR);
+}
+
+static ZN_REGARGS OP *S_leave_call_list1(I32 cxix, CONTEXT *cx, SV **sp)
+{
+    return S_leave_call_one(ZN_curstackinfo, cxix, cx, sp, ZN_LEAVE_LIST1);
+}
+
+static ZN_REGARGS OP *S_leave_call_void(I32 cxix, CONTEXT *cx, SV **sp)
+{
+    return S_leave_call_one(ZN_curstackinfo, cxix, cx, sp, ZN_LEAVE_VOID);
+}
+
+static __attribute__((noinline)) OP *S_leavesub_general(void)
 {
     if (CxMULTICALL(CX_CUR()))
         return NULL;
@@ -579,6 +752,28 @@ OP *Zarn_pp_leavesub(void)
     }
     PUTBACK;
     return S_finish_sub_inline(cxix);
+}
+
+/* the sub's end: the commonest shapes take the straight exit, from a
+ * run function of their own; everything else the general one */
+OP *Zarn_pp_leavesub(void)
+{
+    STACKINFO *const si = ZN_curstackinfo;
+    const I32 cxix = si->si_cxix;
+    if (cxix >= 0) {
+        CONTEXT *const cx = &si->si_cxstack[cxix];
+        SV **const sp = ZN_stack_sp;
+        if (cx->cx_type == (CXt_SUB | CXp_HASARGS)) {
+            SV **const newsp = ZN_stack_base + cx->blk_oldsp;
+            if (cx->blk_gimme == G_SCALAR && sp > newsp)
+                return S_leave_call_scalar(cxix, cx, sp);
+            if (cx->blk_gimme == G_ARRAY && sp == newsp + 1)
+                return S_leave_call_list1(cxix, cx, sp);
+            if (cx->blk_gimme == G_VOID)
+                return S_leave_call_void(cxix, cx, sp);
+        }
+    }
+    return S_leavesub_general();
 }
 
 /* An lvalue sub refused its results: pop the frame fully, then die. */
@@ -705,7 +900,7 @@ static OP *S_return_from_sub(SV **mark)
     return S_finish_sub_inline(cxix);
 }
 
-OP *Zarn_pp_return(void)
+static __attribute__((noinline)) OP *S_return_general(void)
 {
     dSP;
     dMARK;
@@ -793,6 +988,28 @@ OP *Zarn_pp_return(void)
     if (clear_errsv)
         Zarn_errsv_clear();
     return retop;
+}
+
+/* `return`: from a call of the commonest shape straight out, as at the
+ * sub's end; the mark is left for the frame's restore to drop */
+OP *Zarn_pp_return(void)
+{
+    STACKINFO *const si = ZN_curstackinfo;
+    const I32 cxix = si->si_cxix;
+    if (cxix >= 0) {
+        CONTEXT *const cx = &si->si_cxstack[cxix];
+        SV **const sp = ZN_stack_sp;
+        if (cx->cx_type == (CXt_SUB | CXp_HASARGS)) {
+            SV **const mark = ZN_stack_base + *ZN_markstack_ptr;
+            if (cx->blk_gimme == G_SCALAR && mark < sp)
+                return S_leave_call_one(si, cxix, cx, sp, ZN_LEAVE_SCALAR);
+            if (cx->blk_gimme == G_ARRAY && mark + 1 == sp)
+                return S_leave_call_list1(cxix, cx, sp);
+            if (cx->blk_gimme == G_VOID)
+                return S_leave_call_void(cxix, cx, ZN_stack_base + cx->blk_oldsp);
+        }
+    }
+    return S_return_general();
 }
 
 /* ---- arguments into new lexicals ---- */
