@@ -1267,6 +1267,34 @@ static OP *S_pp_shift_to_lexical(void)
     return next;
 }
 
+ZN_END_EXTERN_C
+/* The mark of a call's arguments and the plain lexicals it starts with,
+ * pushed in one step instead of one op each. */
+template <int N>
+static OP *S_pp_mark_padsvs(void)
+{
+    SV **sp = ZN_stack_sp;
+    PUSHMARK(sp);
+    EXTEND(sp, N);
+    const OP *o = ZN_op;
+    SV **const pad = ZN_curpad;
+    for (int k = 0; k < N; k++) {
+        o = o->op_next;
+        *++sp = pad[o->op_targ];
+    }
+    ZN_stack_sp = sp;
+    return o->op_next;
+}
+ZN_START_EXTERN_C
+
+/* A lexical pushed as it is: what Zarn_pp_padsv does without its
+ * introduction or autovivification. */
+static bool S_is_plain_padsv(const OP *o)
+{
+    return o->op_type == OP_PADSV && o->op_ppaddr == ZN_ppaddr[OP_PADSV]
+        && !((o->op_flags & OPf_MOD) && (o->op_private & (OPpLVAL_INTRO | OPpDEREF)));
+}
+
 static bool S_is_defav(const OP *rv2av)
 {
     const OP *const gvop = cUNOPx(rv2av)->op_first;
@@ -1347,6 +1375,7 @@ void Zarn_fuse_call_ops(OP *o)
         OP *kid = cUNOPx(o)->op_first;
         if (kid->op_type == OP_NULL && (kid->op_flags & OPf_KIDS))
             kid = cUNOPx(kid)->op_first;
+        OP *const mark = kid;
         while (kid && kid->op_sibling)
             kid = kid->op_sibling;
         if (kid && kid->op_type == OP_NULL && (kid->op_flags & OPf_KIDS)) {
@@ -1358,6 +1387,17 @@ void Zarn_fuse_call_ops(OP *o)
                      && gvop->op_ppaddr == ZN_ppaddr[OP_PADSV] && !(gvop->op_flags & OPf_MOD)
                      && !(gvop->op_private & (OPpLVAL_INTRO | OPpDEREF | OPpPAD_STATE)))
                 gvop->op_ppaddr = S_pp_padsv_entersub;
+        }
+        /* after the call's own shortcut, which may take the last lexical */
+        if (mark && mark->op_type == OP_PUSHMARK && mark->op_ppaddr == ZN_ppaddr[OP_PUSHMARK]) {
+            int count = 0;
+            for (const OP *p = mark->op_next; count < 3 && p && S_is_plain_padsv(p); p = p->op_next)
+                count++;
+            if (count) {
+                OP *(*const runners[])(void) = {S_pp_mark_padsvs<1>, S_pp_mark_padsvs<2>,
+                                                S_pp_mark_padsvs<3>};
+                mark->op_ppaddr = runners[count - 1];
+            }
         }
     }
 }
