@@ -1012,6 +1012,34 @@ OP *Zarn_pp_return(void)
     return S_return_general();
 }
 
+/* The mark of a `return` whose value is a single one needs no stack of
+ * marks: the value is the stack's top.  Its pushmark does nothing. */
+static OP *S_pp_mark_none(void)
+{
+    return ZN_op->op_next;
+}
+
+static OP *S_pp_return_one(void)
+{
+    STACKINFO *const si = ZN_curstackinfo;
+    const I32 cxix = si->si_cxix;
+    SV **const sp = ZN_stack_sp;
+    if (cxix >= 0) {
+        CONTEXT *const cx = &si->si_cxstack[cxix];
+        if (cx->cx_type == (CXt_SUB | CXp_HASARGS)) {
+            if (cx->blk_gimme == G_SCALAR)
+                return S_leave_call_one(si, cxix, cx, sp, ZN_LEAVE_SCALAR);
+            if (cx->blk_gimme == G_ARRAY)
+                return S_leave_call_list1(cxix, cx, sp);
+            if (cx->blk_gimme == G_VOID)
+                return S_leave_call_void(cxix, cx, ZN_stack_base + cx->blk_oldsp);
+        }
+    }
+    /* the mark the general return reads, where the pushmark would have put it */
+    PUSHMARK(sp - 1);
+    return S_return_general();
+}
+
 /* ---- arguments into new lexicals ---- */
 
 /* A number in a body of its own (an integer once read as a string keeps
@@ -1313,8 +1341,58 @@ static bool S_is_new_lexical(const OP *o)
 /* Called by the optimizer on each op once the ops before it are final:
  * gives the unpacking statements above their runners.  The tree and its
  * links stay as they are. */
+/* An expression that leaves exactly one value on the stack in any
+ * context, whatever its operands do. */
+static bool S_one_value(const OP *o, int depth)
+{
+    if (!o || depth > 8)
+        return false;
+    switch (o->op_type) {
+    case OP_PADSV:
+    case OP_CONST:
+    case OP_UNDEF:
+    case OP_DEFINED:
+    case OP_LENGTH:
+    case OP_NOT:
+    case OP_NEGATE:
+    case OP_ADD: case OP_SUBTRACT: case OP_MULTIPLY: case OP_DIVIDE:
+    case OP_I_ADD: case OP_I_SUBTRACT: case OP_I_MULTIPLY:
+    case OP_CONCAT:
+    case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE: case OP_NCMP:
+    case OP_SLT: case OP_SGT: case OP_SLE: case OP_SGE: case OP_SEQ: case OP_SNE: case OP_SCMP:
+    case OP_AELEMFAST:
+    case OP_AELEM:
+    case OP_HELEM:
+    case OP_ANONLIST:
+    case OP_ANONHASH:
+        return true;
+    case OP_NULL:
+        /* a nulled op runs only its kids */
+        return (o->op_flags & OPf_KIDS) && cUNOPx(o)->op_first && !cUNOPx(o)->op_first->op_sibling
+            && S_one_value(cUNOPx(o)->op_first, depth + 1);
+    case OP_COND_EXPR: {
+        const OP *const cond = cLOGOPx(o)->op_first;
+        const OP *const yes = cond ? cond->op_sibling : NULL;
+        const OP *const no = yes ? yes->op_sibling : NULL;
+        return no && !no->op_sibling && S_one_value(yes, depth + 1) && S_one_value(no, depth + 1);
+    }
+    default:
+        return false;
+    }
+}
+
 void Zarn_fuse_call_ops(OP *o)
 {
+    if (o->op_type == OP_RETURN && o->op_ppaddr == ZN_ppaddr[OP_RETURN] && (o->op_flags & OPf_KIDS)) {
+        OP *const mark = cLISTOPx(o)->op_first;
+        OP *const val = mark ? mark->op_sibling : NULL;
+        if (mark && mark->op_type == OP_PUSHMARK && mark->op_ppaddr == ZN_ppaddr[OP_PUSHMARK]
+            && val && !val->op_sibling && S_one_value(val, 0)) {
+            mark->op_ppaddr = S_pp_mark_none;
+            o->op_ppaddr = S_pp_return_one;
+        }
+        return;
+    }
     if (o->op_type == OP_AASSIGN && o->op_ppaddr == ZN_ppaddr[OP_AASSIGN]
         && OP_WANT(o) == OPf_WANT_VOID && !(o->op_private & OPpASSIGN_COMMON)) {
         OP *const rlist = cBINOPx(o)->op_first;

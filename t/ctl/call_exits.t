@@ -166,3 +166,24 @@ flush();
 my @z = (1, do { v_end(); v_ret(); 2 }, 3, map { v_end(); $_ } 4, 5);
 show(@z);
 flush();
+
+# a return of one value, wherever it is taken
+our $lvg = 1;
+sub lv_ret :lvalue { return $lvg }
+sub pick { my $n = shift; return $n > 1 ? [ $n ] : $n ? "one" : undef }
+my @picked = map { my @r = pick($_); scalar(@r) . ":" . (ref $r[0] ? "[$r[0][0]]" : $r[0] // "u") } 0 .. 2;
+show(@picked, scalar(pick(2)->[0]), eval "return 5", eval { lv_ret() = 3; $lvg });
+sub el { my ($a, $h) = @_; return $_[2] ? $a->[1] : $h->{k} }
+show(el([1, 2], { k => "v" }, 1), el([1, 2], { k => "v" }, 0));
+tie my @ta, "TiedArr";
+sub tel { return $ta[1] }
+package TiedArr;
+my $afetch = 0;
+sub TIEARRAY { return bless [10, 20], $_[0] }
+sub FETCH { $afetch++; return $_[0][$_[1]] }
+sub FETCHSIZE { return 2 }
+package main;
+show(tel(), scalar(my @tl = tel()), $afetch);
+sub void_one { my $o = Obj->new("vo"); return $o->{n} }
+void_one();
+flush();
