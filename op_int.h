@@ -36,6 +36,7 @@ int Zarn_runops_standard(void);
 void Zarn_fuse_operands(OP *o);
 void Zarn_fuse_call_ops(OP *o);
 void Zarn_fuse_elements(OP *o);
+void Zarn_fuse_lexical_test(OP *o);
 OP *Zarn_pp_iter_and(void);
 
 /* The statement start an op passes control to, done in place as its op

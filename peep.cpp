@@ -378,6 +378,8 @@ void Zarn_peep(OP *o)
 
         case OP_AND:
         case OP_OR:
+            Zarn_fuse_lexical_test(o);
+            /* fall through */
         case OP_DOR:
             kind = PEEP_BOOLOP;
             goto branches;
@@ -388,6 +390,9 @@ void Zarn_peep(OP *o)
         case OP_ORASSIGN:
         case OP_DORASSIGN:
         case OP_COND_EXPR:
+            if (o->op_type == OP_COND_EXPR)
+                Zarn_fuse_lexical_test(o);
+            /* fall through */
         case OP_RANGE:
         case OP_ONCE:
             kind = PEEP_LOGOP;

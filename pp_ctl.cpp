@@ -658,6 +658,51 @@ OP *Zarn_pp_iter_and(void)
 
 ZN_END_EXTERN_C
 
+/* A lexical tested by the and, or or conditional right after it: the
+ * branch taken at once, the lexical pushed only where the branch keeps it
+ * as its value.  A value with get magic or a blessed referent (overloaded
+ * truth) runs the lexical's op and the branch's own. */
+enum { S_TEST_AND, S_TEST_OR, S_TEST_COND };
+
+template <int K> static OP *S_lexical_test(void)
+{
+    OP *const pad = ZN_op;
+    SV *const sv = ZN_curpad[pad->op_targ];
+    const U32 f = SvFLAGS(sv);
+    bool t;
+    if (f & SVf_ROK) {
+        if ((f & SVs_GMG) || SvOBJECT(SvRV(sv)))
+            return Zarn_pp_padsv();
+        t = true;
+    } else if (f & SVs_GMG) {
+        return Zarn_pp_padsv();
+    } else {
+        t = S_true(sv);
+    }
+    OP *const logop = pad->op_next;
+    if (K == S_TEST_COND)
+        return t ? cLOGOPx(logop)->op_other : logop->op_next;
+    if (t == (K == S_TEST_AND))
+        return cLOGOPx(logop)->op_other;
+    SV **sp = ZN_stack_sp;
+    EXTEND(sp, 1);
+    *++sp = sv;
+    ZN_stack_sp = sp;
+    return logop->op_next;
+}
+
+/* picks the runner above for the lexical an and, or or conditional tests */
+void Zarn_fuse_lexical_test(OP *o)
+{
+    OP *const pad = cLOGOPx(o)->op_first;
+    if (o->op_ppaddr != ZN_ppaddr[o->op_type] || !pad || pad->op_type != OP_PADSV
+        || pad->op_next != o || pad->op_ppaddr != ZN_ppaddr[OP_PADSV]
+        || (pad->op_private & (OPpLVAL_INTRO | OPpDEREF)))
+        return;
+    pad->op_ppaddr = o->op_type == OP_AND ? S_lexical_test<S_TEST_AND>
+                   : o->op_type == OP_OR ? S_lexical_test<S_TEST_OR> : S_lexical_test<S_TEST_COND>;
+}
+
 ZN_START_EXTERN_C
 
 /* Loop results always become copies, moved down to newbase. */
