@@ -37,6 +37,7 @@ void Zarn_fuse_operands(OP *o);
 void Zarn_fuse_call_ops(OP *o);
 void Zarn_fuse_elements(OP *o);
 void Zarn_fuse_lexical_test(OP *o);
+void Zarn_fuse_anon_list(OP *o);
 OP *Zarn_pp_iter_and(void);
 
 /* The statement start an op passes control to, done in place as its op

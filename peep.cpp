@@ -376,6 +376,10 @@ void Zarn_peep(OP *o)
             S_boolean_hash(o, cUNOPx(o)->op_first, NULL);
             break;
 
+        case OP_ANONLIST:
+            Zarn_fuse_anon_list(o);
+            break;
+
         case OP_AND:
         case OP_OR:
             Zarn_fuse_lexical_test(o);

@@ -671,6 +671,18 @@ OP *Zarn_pp_anonlist(void)
     RETURN;
 }
 
+extern "C" OP *Zarn_pp_empty_anon_list(void);
+
+/* `[]`: its mark makes the whole of it */
+void Zarn_fuse_anon_list(OP *o)
+{
+    OP *const mark = cLISTOPx(o)->op_first;
+    if ((o->op_flags & OPf_SPECIAL) && o->op_ppaddr == Zarn_pp_anonlist && o->op_next && mark
+        && mark->op_type == OP_PUSHMARK && !mark->op_sibling && mark->op_next == o
+        && mark->op_ppaddr == ZN_ppaddr[OP_PUSHMARK])
+        mark->op_ppaddr = Zarn_pp_empty_anon_list;
+}
+
 OP *Zarn_pp_anonhash(void)
 {
     dSP;

@@ -208,8 +208,9 @@ S_more_sv(void)
     return sv;
 }
 
+/* a head off the free list, its fields for the caller to set */
 static inline SV *
-S_new_SV(void)
+S_take_SV(void)
 {
     SV *sv = ZN_sv_root;
     if (likely(sv))
@@ -217,6 +218,13 @@ S_new_SV(void)
     else
         sv = S_more_sv();
     ++ZN_sv_count;
+    return sv;
+}
+
+static inline SV *
+S_new_SV(void)
+{
+    SV *const sv = S_take_SV();
     SvANY(sv) = NULL;
     SvREFCNT(sv) = 1;
     SvFLAGS(sv) = 0;
@@ -284,33 +292,44 @@ Zarn_newSV(STRLEN len)
  * numbers, references and undef
  * are set in place on their new heads.  *filled follows the last slot
  * made, so that a copy dying in get magic leaves no unset slot counted. */
-extern "C" void
-Zarn_new_copies(SV **dst, SV **src, I32 n, I32 *filled)
+static inline __attribute__((always_inline)) void
+S_new_copies(SV **dst, SV **src, I32 n, I32 *filled)
 {
     for (I32 i = 0; i < n; i++) {
-        SV *const nsv = S_new_SV();
+        SV *const nsv = S_take_SV();
         SV *const old = src[i] ? src[i] : &ZN_sv_undef;
         const U32 sf = SvFLAGS(old);
+        SvREFCNT(nsv) = 1;
         dst[i] = nsv;
-        if ((sf & SVTYPEMASK) == SVt_IV) {
+        if ((sf & (SVTYPEMASK | SVf_IOK)) == (SVt_IV | SVf_IOK)) {
             /* what Zarn_sv_setsv_bodyless does on a new head */
-            if (sf & SVf_IOK) {
-                SvANY(nsv) = ZN_BODYLESS_IV(nsv);
-                nsv->sv_u.svu_iv = old->sv_u.svu_iv;
-                SvFLAGS(nsv) = SVt_IV | SVf_IOK | SVp_IOK | (sf & SVf_IVisUV);
-            } else if (sf & SVf_ROK) {
-                SvANY(nsv) = ZN_BODYLESS_IV(nsv);
-                SV *const referent = old->sv_u.svu_rv;
-                SvREFCNT(referent)++;
-                nsv->sv_u.svu_rv = referent;
-                SvFLAGS(nsv) = SVt_IV | SVf_ROK;
-            }
+            SvANY(nsv) = ZN_BODYLESS_IV(nsv);
+            nsv->sv_u.svu_iv = old->sv_u.svu_iv;
+            SvFLAGS(nsv) = SVt_IV | SVf_IOK | SVp_IOK | (sf & SVf_IVisUV);
             continue;
         }
+        if ((sf & (SVTYPEMASK | SVf_ROK)) == (SVt_IV | SVf_ROK)) {
+            SvANY(nsv) = ZN_BODYLESS_IV(nsv);
+            SV *const referent = old->sv_u.svu_rv;
+            SvREFCNT(referent)++;
+            nsv->sv_u.svu_rv = referent;
+            SvFLAGS(nsv) = SVt_IV | SVf_ROK;
+            continue;
+        }
+        SvANY(nsv) = NULL;
+        SvFLAGS(nsv) = 0;
+        if ((sf & SVTYPEMASK) == SVt_IV)
+            continue;
         *filled = i;    /* the general copy may die in get magic */
         Zarn_sv_setsv_flags(nsv, old, SV_DO_GET_MAGIC | SV_NO_STEALING | SV_SHARE_KEYS | SV_SHARE_OTHER);
     }
     *filled = n - 1;
+}
+
+extern "C" void
+Zarn_new_copies(SV **dst, SV **src, I32 n, I32 *filled)
+{
+    S_new_copies(dst, src, n, filled);
 }
 
 extern "C" SV *
@@ -829,6 +848,20 @@ S_free_now(SV *sv)
 }
 
 __attribute__((noinline)) static void S_sv_free2_rest(SV *sv);
+__attribute__((noinline)) static void S_free_ref(SV *sv);
+
+/* A plain strong reference (a temporary tree's root, say) goes to a free
+ * of its own, anything else to the rest; neither keeps a frame here.  The
+ * head adds no depth of its own, the referent's free checks the stack. */
+__attribute__((noinline)) static void
+S_sv_free2_more(SV *sv)
+{
+    if ((SvFLAGS(sv) & (SVTYPEMASK | SVf_ROK | SVprv_WEAKREF | SVf_READONLY | SVf_FAKE))
+        == (SVt_IV | SVf_ROK) && !S_free_queued)
+        S_free_ref(sv);
+    else
+        S_sv_free2_rest(sv);
+}
 
 /* A bodyless number or undef, the commonest free, in a frame of its own */
 extern "C" void
@@ -842,7 +875,7 @@ Zarn_sv_free2(SV *sv)
         S_del_SV(sv, f);
         return;
     }
-    S_sv_free2_rest(sv);
+    S_sv_free2_more(sv);
 }
 
 static bool S_free_plain_av(SV *sv);
@@ -866,10 +899,10 @@ S_free_ref_head(SV *sv)
     } else {
         Zarn_sv_free(target);
     }
-    SvFLAGS(sv) &= SVf_BREAK;
-    SvFLAGS(sv) |= SVTYPE_FREE;
+    const U32 left = (SvFLAGS(sv) & SVf_BREAK) | SVTYPE_FREE;
+    SvFLAGS(sv) = left;
     if (!SvREFCNT(sv))    /* else a destructor kept the head */
-        S_del_SV(sv, SvFLAGS(sv));
+        S_del_SV(sv, left);
 }
 
 /* A plain array (no magic, no class, its own elements) holds nothing but
@@ -916,18 +949,22 @@ S_free_plain_av(SV *sv)
         SvREFCNT_dec(e);
     }
     Safefree(AvALLOC(av));
-    AvALLOC(av) = NULL;
-    AvARRAY(av) = NULL;
-    AvMAX(av) = AvFILLp(av) = -1;
-    SvFLAGS(sv) &= SVf_BREAK;
-    SvFLAGS(sv) |= SVTYPE_FREE;
+    /* the body goes back whole: nothing reads its fields again */
+    const U32 left = (SvFLAGS(sv) & SVf_BREAK) | SVTYPE_FREE;
+    SvFLAGS(sv) = left;
     S_del_body(SVt_PVAV, (char *)SvANY(sv) + ZN_bodies_by_type[SVt_PVAV].offset);
     SvANY(sv) = NULL;
     if (!SvREFCNT(sv))
-        S_del_SV(sv, SvFLAGS(sv));
+        S_del_SV(sv, left);
     while (S_free_queued && !S_stack_is_low())
         S_free_now(S_free_queue[--S_free_queued]);
     return true;
+}
+
+static void
+S_free_ref(SV *sv)
+{
+    S_free_ref_head(sv);
 }
 
 static void
@@ -961,14 +998,6 @@ S_sv_free2_rest(SV *sv)
             S_del_SV(sv, f);
             return;
         }
-    }
-    /* A plain strong reference: the head adds no depth of its own, the
-     * referent's free checks the stack.  Same order as the full path: the
-     * referent goes first, while the head still points at it. */
-    if (type == SVt_IV && !S_free_queued
-        && (f & (SVf_ROK | SVprv_WEAKREF | SVf_READONLY | SVf_FAKE)) == SVf_ROK) {
-        S_free_ref_head(sv);
-        return;
     }
     if (SvIMMORTAL(sv)) {
         SvREFCNT(sv) = ZN_IMMORTAL_REFCNT;
@@ -1528,6 +1557,42 @@ Zarn_sv_2mortal(SV *sv)
     return sv;
 }
 
+/* A new empty array and the reference to it as a temporary, taken in
+ * the order Zarn_newSV_type, a new head and Zarn_sv_2mortal take them */
+static inline __attribute__((always_inline)) SV *
+S_new_anon_ref(void)
+{
+    SV *av = ZN_sv_root, *rv;
+    if (likely(av && (rv = (SV *)SvANY(av)) != NULL)) {
+        ZN_sv_root = (SV *)SvANY(rv);
+        ZN_sv_count += 2;
+    } else {
+        av = S_take_SV();
+        rv = S_take_SV();
+    }
+    const struct body_details *const nd = &ZN_bodies_by_type[SVt_PVAV];
+    char *const alloc = (char *)S_new_body(SVt_PVAV);
+    S_zero_body(alloc, nd->body_size);
+    SvANY(av) = (void *)(alloc - nd->offset);
+    SvREFCNT(av) = 1;
+    SvFLAGS(av) = SVt_PVAV | SVpav_REAL;
+    av->sv_u.svu_array = NULL;
+    AvMAX((AV *)av) = -1;
+    AvFILLp((AV *)av) = -1;
+    SvANY(rv) = ZN_BODYLESS_IV(rv);
+    SvREFCNT(rv) = 1;
+    rv->sv_u.svu_rv = av;
+    SvFLAGS(rv) = SVt_IV | SVf_ROK | SVs_TEMP;
+    I32 ix = ZN_tmps_ix + 1;
+    if (unlikely(ix >= ZN_tmps_max)) {
+        Zarn_tmps_grow(1);
+        ix = ZN_tmps_ix + 1;
+    }
+    ZN_tmps_stack[ix] = rv;
+    ZN_tmps_ix = ix;
+    return rv;
+}
+
 /* `[ LIST ]` wanted as a reference, as the op's whole run: the new array,
  * its copies (undef for an empty slot), the reference and its mortal slot,
  * made in the order of the separate steps but in one frame (small trees
@@ -1542,21 +1607,17 @@ Zarn_anon_list_run(void)
     if (n > 1024)
         return false;
     --ZN_markstack_ptr;
-    AV *const av = (AV *)Zarn_newSV_type(SVt_PVAV);
-    SV *const rv = S_new_SV();
-    SvANY(rv) = ZN_BODYLESS_IV(rv);
-    rv->sv_u.svu_rv = (SV *)av;
-    SvFLAGS(rv) = SVt_IV | SVf_ROK;
     /* the reference's mortal slot is taken first: a copy dying in get
      * magic (a tied FETCH) leaves the array, and the copies it already
      * holds, to the scope */
-    S_push_tmp(rv);
+    SV *const rv = S_new_anon_ref();
     if (n) {
+        AV *const av = (AV *)SvRV(rv);
         SV **const ary = (SV **)Zarn_small_malloc((MEM_SIZE)n * sizeof(SV *));
         AvALLOC(av) = ary;
         AvARRAY(av) = ary;
         AvMAX(av) = n - 1;
-        Zarn_new_copies(ary, ZN_stack_base + markix + 1, n, &AvFILLp(av));
+        S_new_copies(ary, ZN_stack_base + markix + 1, n, &AvFILLp(av));
     }
     sp = ZN_stack_base + markix;
     if (!n)
@@ -1564,6 +1625,19 @@ Zarn_anon_list_run(void)
     *++sp = rv;
     ZN_stack_sp = sp;
     return true;
+}
+
+/* `[]` wanted as a reference, run from its list's mark */
+extern "C" OP *
+Zarn_pp_empty_anon_list(void)
+{
+    OP *const list = ZN_op->op_next;
+    SV *const rv = S_new_anon_ref();
+    SV **sp = ZN_stack_sp;
+    EXTEND(sp, 1);
+    *++sp = rv;
+    ZN_stack_sp = sp;
+    return list->op_next;
 }
 
 /* hooks of a build without threads */

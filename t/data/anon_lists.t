@@ -52,6 +52,28 @@ package main;
     print "$lv ", ref($list[0]), "\n";
 }
 
+# each [] a new array of its own, dropped at the usual time
+{
+    my @a = map { [] } 1 .. 3;
+    my ($p, $q) = ([], []);
+    my %seen;
+    $seen{$_}++ for @a, $p, $q;
+    push @{ $a[0] }, 1;
+    sub empty { return [] }
+    my @r = (empty(), empty());
+    print scalar(keys %seen), " ", scalar(@{ $a[0] }), scalar(@{ $a[1] }), " ", ref(\[]),
+        " ", $r[0] == $r[1] ? "same" : "apart", " ", scalar(@{ [] }), "\n";
+    my @gone;
+    package Gone;
+    sub DESTROY { push @gone, "gone" }
+    package main;
+    for my $i (1 .. 2) { bless [], 'Gone'; push @gone, "s$i" }
+    my $kept = bless [], 'Gone';
+    push @gone, "kept";
+    undef $kept;
+    print "gone @gone\n";
+}
+
 # a fetch that dies leaves nothing behind and is caught
 {
     package Dies;
