@@ -188,7 +188,7 @@ static inline void S_call_frame_release(CV *cv)
 }
 
 /* Copies the arguments between mark and sp into @_ (which aliases them). */
-static inline void S_fill_argarray(AV *av, SV **mark, I32 items)
+static inline __attribute__((always_inline)) void S_fill_argarray(AV *av, SV **mark, I32 items)
 {
     if (items - 1 > AvMAX(av)) {
         SV **ary = AvALLOC(av);

@@ -82,13 +82,24 @@ static CV *S_resolve_body(CV *cv, GV *gv)
  * make the compiler reload the op, the sub's body and its depth after
  * each one. */
 static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV **sp, I32 gimme,
-                                                              bool hasargs, bool open_scope = false)
+                                                              bool hasargs, bool open_scope = false,
+                                                              SV **given_mark = NULL)
 {
-    /* the mark popped by hand: its index is the frame's stack floor */
-    I32 *const markp = ZN_markstack_ptr - 1;
-    const I32 markix = markp[1];
-    ZN_markstack_ptr = markp;
-    SV **const mark = ZN_stack_base + markix;
+    /* the mark popped by hand: its index is the frame's stack floor; a
+     * call whose argument count is fixed was given it and pushed none */
+    I32 *markp;
+    I32 markix;
+    SV **mark;
+    if (given_mark) {
+        markp = ZN_markstack_ptr;
+        mark = given_mark;
+        markix = (I32)(mark - ZN_stack_base);
+    } else {
+        markp = ZN_markstack_ptr - 1;
+        markix = markp[1];
+        ZN_markstack_ptr = markp;
+        mark = ZN_stack_base + markix;
+    }
     /* open_scope: the call's scope and temporaries' floor are opened here,
      * their save entries written with the frame's below in one go */
     I32 scopeix = ZN_scopestack_ix;
@@ -345,7 +356,8 @@ OP *Zarn_pp_entersub(void)
 /* Enters the call `op` of a sub its lookup op found and checked (a body
  * or a native sub, no debugger hook): the sub is never pushed, as the
  * call would pop it at once. */
-static inline __attribute__((always_inline)) OP *S_enter_looked_up(OP *op, CV *cv, bool scalar_copy = false)
+static inline __attribute__((always_inline)) OP *S_enter_looked_up(OP *op, CV *cv, bool scalar_copy = false,
+                                                                   SV **given_mark = NULL)
 {
     ZN_op = op;
     const U8 flags = op->op_flags;
@@ -353,8 +365,10 @@ static inline __attribute__((always_inline)) OP *S_enter_looked_up(OP *op, CV *c
         && (flags & (OPf_WANT | OPf_STACKED)) == (OPf_WANT_SCALAR | OPf_STACKED)) {
         /* the commonest call, `f(...)` for its value: a copy of the entry
          * with the context and @_ known */
-        return S_enter_body(op, cv, ZN_stack_sp, G_SCALAR, true, true);
+        return S_enter_body(op, cv, ZN_stack_sp, G_SCALAR, true, true, given_mark);
     }
+    if (given_mark)
+        PUSHMARK(given_mark);
     const I32 gimme = (flags & OPf_WANT) ? (flags & OPf_WANT) : Zarn_block_gimme();
     const bool hasargs = (flags & OPf_STACKED) != 0;
     if (CvISXSUB(cv)) {
@@ -379,6 +393,24 @@ static OP *S_pp_gv_entersub(void)
         return Zarn_pp_gv();
     return S_enter_looked_up(op, cv, true);
 }
+
+ZN_END_EXTERN_C
+/* The same for a call of N arguments each giving one value: its mark
+ * was never pushed, it is N below the stack's top. */
+template <int N>
+static OP *S_pp_gv_entersub_n(void)
+{
+    OP *const op = ZN_op->op_next;
+    GV *const gv = cGVOP_gv;
+    CV *cv;
+    if (op->op_ppaddr != Zarn_pp_entersub || SvTYPE(gv) != SVt_PVGV || !isGV_with_GP(gv)
+        || GvCVGEN(gv) || !(cv = GvCV(gv)) || !CvROOT(cv) || (op->op_private & OPpENTERSUB_DB)) {
+        PUSHMARK(ZN_stack_sp - N);
+        return Zarn_pp_gv();
+    }
+    return S_enter_looked_up(op, cv, true, ZN_stack_sp - N);
+}
+ZN_START_EXTERN_C
 
 /* `$code->(...)`, `&$code(...)`: the lexical op runs the call itself
  * when the lexical plainly refers to an unblessed sub with a body or a
@@ -410,7 +442,7 @@ static inline SV *S_new_mortal(SV *sv)
 /* A temporary copy of a returned value.  Most results are plain numbers
  * (a count, a sum, a lexical): those are copied here field by field, as
  * the general copy would, without its dispatch on both types. */
-static inline SV *S_result_copy(SV *top)
+static inline __attribute__((always_inline)) SV *S_result_copy(SV *top)
 {
     const U32 flags = SvFLAGS(top);
     if ((flags & (SVTYPEMASK | SVf_IOK)) == (SVt_IV | SVf_IOK)) {
@@ -1475,6 +1507,22 @@ void Zarn_fuse_call_ops(OP *o)
                 OP *(*const runners[])(void) = {S_pp_mark_padsvs<1>, S_pp_mark_padsvs<2>,
                                                 S_pp_mark_padsvs<3>};
                 mark->op_ppaddr = runners[count - 1];
+            }
+        }
+        /* a named call of up to three arguments each giving one value
+         * finds its mark below the stack's top */
+        if (mark && mark->op_type == OP_PUSHMARK && mark->op_ppaddr == ZN_ppaddr[OP_PUSHMARK]
+            && kid && kid != mark && kid->op_type == OP_NULL && (kid->op_flags & OPf_KIDS)
+            && cUNOPx(kid)->op_first->op_ppaddr == S_pp_gv_entersub) {
+            int count = 0;
+            const OP *arg = mark->op_sibling;
+            for (; arg != kid && count <= 3 && S_one_value(arg, 0); arg = arg->op_sibling)
+                count++;
+            if (arg == kid && count >= 1 && count <= 3) {
+                OP *(*const runners[])(void) = {S_pp_gv_entersub_n<1>, S_pp_gv_entersub_n<2>,
+                                                S_pp_gv_entersub_n<3>};
+                cUNOPx(kid)->op_first->op_ppaddr = runners[count - 1];
+                mark->op_ppaddr = S_pp_mark_none;
             }
         }
     }
