@@ -1074,9 +1074,37 @@ static OP *S_pp_return_one(void)
 
 /* ---- arguments into new lexicals ---- */
 
+/* What Zarn_sv_setsv_bodyless does, for a lexical being introduced: its
+ * stale mark goes in the same store. */
+static inline bool S_copy_bare(SV *dstr, SV *sstr)
+{
+    const U32 sf = SvFLAGS(sstr);
+    const U32 df = SvFLAGS(dstr);
+    const U32 dt = df & SVTYPEMASK;
+    if ((sf & SVTYPEMASK) != SVt_IV || (dt != SVt_NULL && dt != SVt_IV)
+        || (df & (SVf_THINKFIRST | SVf_OOK)) || sstr == dstr)
+        return false;
+    const U32 kept = df & ~(U32)(SVTYPEMASK | SVf_OK | SVf_IVisUV | SVf_UTF8 | SVs_PADSTALE);
+    if (sf & SVf_IOK) {
+        SvANY(dstr) = ZN_BODYLESS_IV(dstr);
+        dstr->sv_u.svu_iv = sstr->sv_u.svu_iv;
+        SvFLAGS(dstr) = kept | SVt_IV | SVf_IOK | SVp_IOK | (sf & SVf_IVisUV);
+    } else if (sf & SVf_ROK) {
+        SvANY(dstr) = ZN_BODYLESS_IV(dstr);
+        SV *const referent = sstr->sv_u.svu_rv;
+        SvREFCNT(referent)++;
+        dstr->sv_u.svu_rv = referent;
+        SvFLAGS(dstr) = kept | SVt_IV | SVf_ROK;
+    } else {
+        SvFLAGS(dstr) = kept | dt;
+    }
+    return true;
+}
+
 /* A number in a body of its own (an integer once read as a string keeps
- * its body) copied into a target whose body is as large, as the general
- * copy does it; false for anything else.  Such a target has no magic. */
+ * its body) copied into a lexical being introduced whose body is as large,
+ * as the general copy does it, its stale mark cleared; false for anything
+ * else.  Such a target has no magic. */
 static inline bool S_copy_number_in_body(SV *dstr, SV *sstr)
 {
     const U32 sf = SvFLAGS(sstr);
@@ -1087,7 +1115,7 @@ static inline bool S_copy_number_in_body(SV *dstr, SV *sstr)
         || (sf & (SVp_POK | SVf_ROK)) || !(sf & (SVp_IOK | SVp_NOK))
         || (df & (SVf_THINKFIRST | SVf_OOK)) || sstr == dstr)
         return false;
-    SvFLAGS(dstr) = (df & ~(U32)(SVf_OK | SVf_IVisUV | SVf_UTF8))
+    SvFLAGS(dstr) = (df & ~(U32)(SVf_OK | SVf_IVisUV | SVf_UTF8 | SVs_PADSTALE))
                     | (sf & (SVf_IOK | SVp_IOK | SVf_IVisUV | SVf_NOK | SVp_NOK));
     if (sf & SVp_IOK)
         SvIV_set(dstr, SvIVX(sstr));
@@ -1189,7 +1217,7 @@ static OP *S_pp_args_to_lexicals(void)
             o = o->op_next;
         }
         ZN_tainted = FALSE;
-        return o->op_next;
+        return Zarn_enter_statement(o->op_next);
     }
 general:
     PUSHMARK(ZN_stack_sp);
@@ -1272,7 +1300,7 @@ static OP *S_pp_args_to_scalars(void)
         }
     }
     ZN_tainted = FALSE;
-    return o->op_next;
+    return Zarn_enter_statement(o->op_next);
 }
 ZN_START_EXTERN_C
 
@@ -1289,14 +1317,15 @@ static OP *S_pp_shift_to_lexical(void)
         return Zarn_pp_gv();
     SV *sv = &ZN_sv_undef;
     if (AvFILLp(av) >= 0) {
-        sv = *AvARRAY(av);
-        if (AvREAL(av))
-            *AvARRAY(av) = &ZN_sv_undef;
-        AvARRAY(av) = AvARRAY(av) + 1;
+        SV **const ary = AvARRAY(av);
+        sv = *ary;
+        AvARRAY(av) = ary + 1;
         AvMAX(av)--;
         AvFILLp(av)--;
-        if (AvREAL(av))
+        if (AvREAL(av)) {
+            *ary = &ZN_sv_undef;
             Zarn_sv_2mortal(sv);
+        }
     }
     /* the pad slot's save written from the op's own index: the stores
      * into @_ above would make the compiler reload the pad otherwise */
@@ -1306,16 +1335,17 @@ static OP *S_pp_shift_to_lexical(void)
         ss[0].any_long = (long)padop->op_targ;
         ss[1].any_i32 = SAVEt_CLEARSV;
         ZN_savestack_ix += 2;
-        SvPADSTALE_off(t);
     }
     const bool tainting = ZN_tainting;
     if (tainting && ZN_tainted && !(SvMAGICAL(sv) && Zarn_sv_tainted(sv)))
         ZN_tainted = FALSE;
-    if (t != sv && (tainting || !sv
-                    || (!Zarn_sv_setsv_bodyless(t, sv) && !S_copy_number_in_body(t, sv)))) {
-        Zarn_sv_setsv_flags(t, sv, SV_INTERNAL_ASSIGN);
-        if (SvSMAGICAL(t))
-            Zarn_mg_set(t);
+    if (tainting || !sv || (!S_copy_bare(t, sv) && !S_copy_number_in_body(t, sv))) {
+        SvPADSTALE_off(t);
+        if (t != sv) {
+            Zarn_sv_setsv_flags(t, sv, SV_INTERNAL_ASSIGN);
+            if (SvSMAGICAL(t))
+                Zarn_mg_set(t);
+        }
     }
     OP *const next = padop->op_next->op_next;
     /* a statement start that follows drops the assignment's value at once */
@@ -1323,8 +1353,9 @@ static OP *S_pp_shift_to_lexical(void)
         dSP;
         XPUSHs(t);
         PUTBACK;
+        return next;
     }
-    return next;
+    return Zarn_enter_statement(next);
 }
 
 ZN_END_EXTERN_C
