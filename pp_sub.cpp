@@ -357,7 +357,8 @@ OP *Zarn_pp_entersub(void)
  * or a native sub, no debugger hook): the sub is never pushed, as the
  * call would pop it at once. */
 static inline __attribute__((always_inline)) OP *S_enter_looked_up(OP *op, CV *cv, bool scalar_copy = false,
-                                                                   SV **given_mark = NULL)
+                                                                   SV **given_mark = NULL,
+                                                                   bool void_copy = false)
 {
     ZN_op = op;
     const U8 flags = op->op_flags;
@@ -369,6 +370,9 @@ static inline __attribute__((always_inline)) OP *S_enter_looked_up(OP *op, CV *c
     }
     if (given_mark)
         PUSHMARK(given_mark);
+    if (void_copy && !CvISXSUB(cv)
+        && (flags & (OPf_WANT | OPf_STACKED)) == (OPf_WANT_VOID | OPf_STACKED))
+        return S_enter_body(op, cv, ZN_stack_sp, G_VOID, true, true);
     const I32 gimme = (flags & OPf_WANT) ? (flags & OPf_WANT) : Zarn_block_gimme();
     const bool hasargs = (flags & OPf_STACKED) != 0;
     if (CvISXSUB(cv)) {
@@ -1745,7 +1749,7 @@ OP *Zarn_pp_method_named(void)
                  * the sub at once */
                 if (op->op_ppaddr == Zarn_pp_entersub && CvROOT(cv)
                     && !(op->op_private & OPpENTERSUB_DB)) {
-                    return S_enter_looked_up(op, cv);
+                    return S_enter_looked_up(op, cv, true, NULL, true);
                 }
                 dSP;
                 XPUSHs((SV *)cv);

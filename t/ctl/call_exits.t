@@ -187,3 +187,18 @@ show(tel(), scalar(my @tl = tel()), $afetch);
 sub void_one { my $o = Obj->new("vo"); return $o->{n} }
 void_one();
 flush();
+
+# method calls for no value, a value and a list
+package Meth;
+my @ctx;
+sub new { return bless { n => 0 }, shift }
+sub bump { my $s = shift; push @ctx, wantarray ? "list" : defined(wantarray) ? "scalar" : "void"; $s->{n} += @_ ? $_[0] : 1 }
+sub pair { my $s = shift; push @ctx, defined(wantarray) ? "value" : "void"; return ($s->{n}, -$s->{n}) }
+package main;
+my $mo = Meth->new;
+$mo->bump for 1 .. 3;
+$mo->bump(10);
+$mo->pair;
+my $mn = $mo->bump;
+my @mp = $mo->pair;
+show($mo->{n}, $mn, @mp, @ctx);
