@@ -1254,6 +1254,13 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
     }
     ZN_op = bin;
     SV *res = S_quick_vals<K>(l, r, bin);
+    /* a double from the stack (a quotient, say) plus or minus an
+     * integer: the integer step in line */
+    if (!res && (K == S_F_ADD || K == S_F_SUB) && !S_two_leaves<SH>()
+        && (SvFLAGS(l) & (SVf_NOK | SVf_POK | SVf_IOK | SVp_IOK | SVf_ROK | SVs_GMG)) == SVf_NOK
+        && (SvFLAGS(r) & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK
+        && SvTYPE(l) != SVt_BIND)
+        res = S_add_nv_iv<K>(l, r, bin);
     if (!res) {
         if (!S_plain_num_pair(l, r)) {
             EXTEND(sp, 2);

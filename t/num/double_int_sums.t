@@ -20,6 +20,7 @@ my @forms = (
     [ 'lexicals', '$d + $i', '$d - $i' ],
     [ 'constant', '$d + CONST', '$d - CONST' ],
     [ 'stacked', '($d * 1) + $i', '($d * 1) - $i' ],
+    [ 'stacked constant', '($d * 1) + CONST', '($d * 1) - CONST' ],
     [ 'assign', 'do { $d += $i; $d }', 'do { $d -= $i; $d }' ],
 );
 for my $m (@makers) {
