@@ -106,11 +106,12 @@ template <bool HASH, int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
         ixop = head->op_next;
         break;
     case S_HEAD_PADSV:
-        c = Zarn_plain_ref(ZN_curpad[head->op_targ], type);
+        c = HASH ? Zarn_plain_ref(ZN_curpad[head->op_targ], type)
+                 : (SV *)Zarn_plain_ref_av(ZN_curpad[head->op_targ]);
         ixop = head->op_next->op_next;
         break;
     case S_HEAD_STACK:
-        c = Zarn_plain_ref(*sp, type);
+        c = HASH ? Zarn_plain_ref(*sp, type) : (SV *)Zarn_plain_ref_av(*sp);
         ixop = head->op_next;
         break;
     default: {
@@ -126,7 +127,8 @@ template <bool HASH, int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
     SV *sv;
     if (!c || (IX == S_IX_GVSV && !esv)
         || !(sv = HASH ? S_hash_elem((HV *)c, esv, STORE && S_creates(ixop->op_next))
-                       : Zarn_plain_array_elem((AV *)c, esv))
+                       : HEAD == S_HEAD_PADSV || HEAD == S_HEAD_STACK
+                       ? Zarn_plain_av_elem((AV *)c, esv) : Zarn_plain_array_elem((AV *)c, esv))
         || sv == &ZN_sv_undef || SvIS_FREED(sv))
         return ZN_ppaddr[head->op_type]();
     OP *const elop = ixop->op_next;

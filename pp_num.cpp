@@ -1311,14 +1311,14 @@ template <int K, int KIND> static OP *S_elem_bin(void)
     OP *const head = ZN_op;
     SV **sp = ZN_stack_sp;
     const bool viaref = KIND == ZN_ELEM_PADSV_CONST || KIND == ZN_ELEM_PADSV_PAD;
-    AV *const av = viaref ? (AV *)Zarn_plain_ref(ZN_curpad[head->op_targ], SVt_PVAV)
+    AV *const av = viaref ? Zarn_plain_ref_av(ZN_curpad[head->op_targ])
                           : (AV *)ZN_curpad[head->op_targ];
     OP *const ixop = viaref ? head->op_next->op_next : head->op_next;
     SV *const esv = KIND == ZN_ELEM_PADSV_CONST || KIND == ZN_ELEM_PAD_CONST
                     ? cSVOPx_sv(ixop) : ZN_curpad[ixop->op_targ];
     SV *sv;
-    if (!av || !(sv = Zarn_plain_array_elem(av, esv)) || sv == &ZN_sv_undef || SvIS_FREED(sv)
-        || SvGMAGICAL(sv))
+    if (!av || !(sv = viaref ? Zarn_plain_av_elem(av, esv) : Zarn_plain_array_elem(av, esv))
+        || sv == &ZN_sv_undef || SvIS_FREED(sv) || SvGMAGICAL(sv))
         return ZN_ppaddr[head->op_type]();
     OP *const bin = ixop->op_next->op_next;
     ZN_op = bin;
@@ -1342,14 +1342,14 @@ template <int K, int KIND, bool RCONST> static OP *S_elem_left_bin(void)
     OP *const head = ZN_op;
     SV **sp = ZN_stack_sp;
     const bool viaref = KIND == ZN_ELEM_PADSV_CONST || KIND == ZN_ELEM_PADSV_PAD;
-    AV *const av = viaref ? (AV *)Zarn_plain_ref(ZN_curpad[head->op_targ], SVt_PVAV)
+    AV *const av = viaref ? Zarn_plain_ref_av(ZN_curpad[head->op_targ])
                           : (AV *)ZN_curpad[head->op_targ];
     OP *const ixop = viaref ? head->op_next->op_next : head->op_next;
     SV *const esv = KIND == ZN_ELEM_PADSV_CONST || KIND == ZN_ELEM_PAD_CONST
                     ? cSVOPx_sv(ixop) : ZN_curpad[ixop->op_targ];
     SV *sv;
-    if (!av || !(sv = Zarn_plain_array_elem(av, esv)) || sv == &ZN_sv_undef || SvIS_FREED(sv)
-        || SvGMAGICAL(sv))
+    if (!av || !(sv = viaref ? Zarn_plain_av_elem(av, esv) : Zarn_plain_array_elem(av, esv))
+        || sv == &ZN_sv_undef || SvIS_FREED(sv) || SvGMAGICAL(sv))
         return ZN_ppaddr[head->op_type]();
     OP *const leaf = ixop->op_next->op_next;
     OP *const bin = leaf->op_next;
