@@ -1049,10 +1049,13 @@ OP *Zarn_pp_return(void)
 }
 
 /* The mark of a `return` whose value is a single one needs no stack of
- * marks: the value is the stack's top.  Its pushmark does nothing. */
+ * marks: the value is the stack's top.  Its pushmark does nothing but
+ * run the next op (a pending signal waits for the step after). */
 static OP *S_pp_mark_none(void)
 {
-    return ZN_op->op_next;
+    OP *const next = ZN_op->op_next;
+    ZN_op = next;
+    return next->op_ppaddr();
 }
 
 static OP *S_pp_return_one(void)
