@@ -880,6 +880,29 @@ Zarn_sv_free2(SV *sv)
 
 static bool S_free_plain_av(SV *sv);
 
+/* A head whose value is gone, as its free leaves it: back on the free
+ * list with its count at nothing (S_del_SV's stores, done once), or kept,
+ * marked freed, where a destructor took a count on it again or a sweep
+ * gave it up.  A head whose body went back has none after. */
+static inline void
+S_release_head(SV *sv, bool had_body)
+{
+    const U32 brk = SvFLAGS(sv) & SVf_BREAK;
+    if (!SvREFCNT(sv)) {
+        SvFLAGS(sv) = SVTYPE_FREE;
+        --ZN_sv_count;
+        if (!brk) {
+            SvANY(sv) = (void *)ZN_sv_root;
+            ZN_sv_root = sv;
+            return;
+        }
+    } else {
+        SvFLAGS(sv) = brk | SVTYPE_FREE;
+    }
+    if (had_body)
+        SvANY(sv) = NULL;
+}
+
 /* The head of a plain strong reference whose count fell to nothing: the
  * referent goes first, while the head still points at it, then the head
  * (unless a destructor took a new count on it).  A referent that is a
@@ -899,10 +922,7 @@ S_free_ref_head(SV *sv)
     } else {
         Zarn_sv_free(target);
     }
-    const U32 left = (SvFLAGS(sv) & SVf_BREAK) | SVTYPE_FREE;
-    SvFLAGS(sv) = left;
-    if (!SvREFCNT(sv))    /* else a destructor kept the head */
-        S_del_SV(sv, left);
+    S_release_head(sv, false);
 }
 
 /* A plain array (no magic, no class, its own elements) holds nothing but
@@ -948,14 +968,10 @@ S_free_plain_av(SV *sv)
         }
         SvREFCNT_dec(e);
     }
-    Safefree(AvALLOC(av));
+    Zarn_small_give(AvALLOC(av));
     /* the body goes back whole: nothing reads its fields again */
-    const U32 left = (SvFLAGS(sv) & SVf_BREAK) | SVTYPE_FREE;
-    SvFLAGS(sv) = left;
     S_del_body(SVt_PVAV, (char *)SvANY(sv) + ZN_bodies_by_type[SVt_PVAV].offset);
-    SvANY(sv) = NULL;
-    if (!SvREFCNT(sv))
-        S_del_SV(sv, left);
+    S_release_head(sv, true);
     while (S_free_queued && !S_stack_is_low())
         S_free_now(S_free_queue[--S_free_queued]);
     return true;
@@ -1613,7 +1629,7 @@ Zarn_anon_list_run(void)
     SV *const rv = S_new_anon_ref();
     if (n) {
         AV *const av = (AV *)SvRV(rv);
-        SV **const ary = (SV **)Zarn_small_malloc((MEM_SIZE)n * sizeof(SV *));
+        SV **const ary = (SV **)Zarn_small_take((MEM_SIZE)n * sizeof(SV *));
         AvALLOC(av) = ary;
         AvARRAY(av) = ary;
         AvMAX(av) = n - 1;

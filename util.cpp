@@ -98,28 +98,15 @@ Zarn_safesysmalloc(MEM_SIZE size)
  * so a free finds the class of any pointer from one table load; memory of
  * a class is reused by that class only and not given back.  Sanitizer
  * builds keep the system allocator, which checks every buffer. */
-#if defined(__SANITIZE_ADDRESS__) || UINTPTR_MAX > 0xFFFFFFFFu
-#define ZN_SMALL_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZN_SMALL_POOL 0
-#endif
-#endif
-#ifndef ZN_SMALL_POOL
-#define ZN_SMALL_POOL 1
-#endif
-
 #if ZN_SMALL_POOL
-#define ZN_POOL_SHIFT 20
 #define ZN_POOL_BLOCK ((size_t)1 << ZN_POOL_SHIFT)
-#define ZN_POOL_CLASSES 8   /* 8, 16, ... 64 bytes */
 static_assert(8 * ZN_POOL_CLASSES == ZN_SMALL_MAX, "pool classes cover the small sizes");
-static U8 S_pool_class[(size_t)1 << (32 - ZN_POOL_SHIFT)];   /* class + 1, 0: not a pool */
-static void *S_pool_free[ZN_POOL_CLASSES];
+U8 ZN_pool_class[(size_t)1 << (32 - ZN_POOL_SHIFT)];   /* class + 1, 0: not a pool */
+void *ZN_pool_free[ZN_POOL_CLASSES];
 static char *S_pool_next[ZN_POOL_CLASSES];
 static char *S_pool_end[ZN_POOL_CLASSES];
 
-#define ZN_POOL_CLASS_OF(p) S_pool_class[(uintptr_t)(p) >> ZN_POOL_SHIFT]
+#define ZN_POOL_CLASS_OF(p) ZN_pool_class[(uintptr_t)(p) >> ZN_POOL_SHIFT]
 
 static bool
 S_pool_refill(unsigned c)
@@ -148,9 +135,9 @@ Zarn_small_malloc(MEM_SIZE size)
     if (size && size <= 8 * ZN_POOL_CLASSES) {
         const unsigned c = (unsigned)(size - 1) >> 3;
         ZN_FUZZ_TAKE(size);
-        void *const p = S_pool_free[c];
+        void *const p = ZN_pool_free[c];
         if (p) {
-            S_pool_free[c] = *(void **)p;
+            ZN_pool_free[c] = *(void **)p;
             return p;
         }
         const size_t step = 8 * (c + 1);
@@ -201,8 +188,8 @@ Zarn_safesysfree(Malloc_t where)
     if (where) {
 #if ZN_SMALL_POOL
         if (const unsigned c = ZN_POOL_CLASS_OF(where)) {
-            *(void **)where = S_pool_free[c - 1];
-            S_pool_free[c - 1] = where;
+            *(void **)where = ZN_pool_free[c - 1];
+            ZN_pool_free[c - 1] = where;
             return NULL;
         }
 #endif

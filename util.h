@@ -7,6 +7,8 @@
 #ifndef ZARN_UTIL_H
 #define ZARN_UTIL_H
 
+#include <stdint.h>
+
 ZN_START_EXTERN_C
 
 Malloc_t Zarn_safesysmalloc(MEM_SIZE nbytes);
@@ -18,6 +20,27 @@ Free_t Zarn_safesysfree(Malloc_t where);
  * never by the C library's free or realloc */
 #define ZN_SMALL_MAX 64
 Malloc_t Zarn_small_malloc(MEM_SIZE nbytes);
+
+/* The pools are in use on 32-bit pointers outside sanitizer builds (which
+ * keep the system allocator, checking every buffer).  Each megablock
+ * serves one class of 8, 16, ... 64 bytes: ZN_pool_class holds the class
+ * + 1 of a megablock (0: none), ZN_pool_free each class's free list. */
+#if defined(__SANITIZE_ADDRESS__) || UINTPTR_MAX > 0xFFFFFFFFu
+#define ZN_SMALL_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZN_SMALL_POOL 0
+#endif
+#endif
+#ifndef ZN_SMALL_POOL
+#define ZN_SMALL_POOL 1
+#endif
+#if ZN_SMALL_POOL
+#define ZN_POOL_SHIFT 20
+#define ZN_POOL_CLASSES 8
+extern U8 ZN_pool_class[];
+extern void *ZN_pool_free[];
+#endif
 
 /* plain forwarders to the C library, no failure handling */
 Malloc_t Zarn_malloc(MEM_SIZE nbytes);
@@ -87,5 +110,40 @@ void Zarn_ptr_table_clear(PTR_TBL_t *tbl);
 void Zarn_ptr_table_free(PTR_TBL_t *tbl);
 
 ZN_END_EXTERN_C
+
+
+/* Zarn_small_malloc and Zarn_safesysfree in line for the hottest users (a
+ * small array's element block): a buffer waiting on its class's free list
+ * taken, one of a pool put back; anything else through the functions. */
+static inline Malloc_t
+Zarn_small_take(MEM_SIZE size)
+{
+#if ZN_SMALL_POOL && !defined(ZARN_FUZZ_BUILD)
+    if (size && size <= ZN_SMALL_MAX) {
+        void **const head = &ZN_pool_free[(size - 1) >> 3];
+        void *const p = *head;
+        if (p) {
+            *head = *(void **)p;
+            return p;
+        }
+    }
+#endif
+    return Zarn_small_malloc(size);
+}
+
+static inline void
+Zarn_small_give(Malloc_t where)
+{
+    if (!where)
+        return;
+#if ZN_SMALL_POOL
+    if (const unsigned c = ZN_pool_class[(uintptr_t)where >> ZN_POOL_SHIFT]) {
+        *(void **)where = ZN_pool_free[c - 1];
+        ZN_pool_free[c - 1] = where;
+        return;
+    }
+#endif
+    Zarn_safesysfree(where);
+}
 
 #endif /* ZARN_UTIL_H */

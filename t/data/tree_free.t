@@ -100,3 +100,20 @@ show("deep");
     print "reuse: ", join(" ", map { $at{0 + $_} // "-" } @new), "\n";
     undef $walk;
 }
+
+# small arrays' element blocks grown past their size class, cut back and
+# freed among strings of the same sizes
+{
+    my (@keep, @strs);
+    for my $n (0 .. 11) {
+        my $r = [($n) x ($n % 3), [$n]];
+        push @$r, 1 .. $n;
+        push @strs, "s" x (4 * $n) . "$n";
+        splice @$r, 2 if $n % 4 == 1;
+        $#$r = 0 if $n % 4 == 2;
+        push @keep, $r if $n % 2;
+        undef $strs[-2] if $n % 3 == 0 && @strs > 1;
+    }
+    print "grown: ", join(" ", map { scalar(@$_) . ":" . join(",", map { ref $_ ? "[$_->[0]]" : $_ } @$_) } @keep), "\n";
+    print "strs: ", join(",", map { defined $_ ? length $_ : "u" } @strs), "\n";
+}
