@@ -19,43 +19,6 @@
 enum { S_HEAD_PAD, S_HEAD_PADSV, S_HEAD_STACK, S_HEAD_GV };
 enum { S_IX_CONST, S_IX_PAD, S_IX_GVSV };
 
-/* The copy sv_setsv makes of a plain number (or of a bodyless integer,
- * reference or undef) into a plain scalar that already has room for it,
- * and the assignment's work around it: nothing to taint, no magic to run
- * on either side, no value to release.  False when the case is not this. */
-static inline __attribute__((always_inline)) bool S_store_plain(SV *target, SV *value)
-{
-    if (target == value)
-        return true;    /* the assignment copies nothing then */
-    if (ZN_tainting)
-        return false;
-    const U32 tf = SvFLAGS(target), vf = SvFLAGS(value);
-    if (tf & (SVf_THINKFIRST | SVf_OOK | SVs_GMG | SVs_SMG | SVs_RMG))
-        return false;
-    const U32 tt = tf & SVTYPEMASK, vt = vf & SVTYPEMASK;
-    if (vt == SVt_IV)
-        return Zarn_sv_setsv_bodyless(target, value);
-    if (vf & (SVp_POK | SVf_ROK | SVs_GMG | SVs_SMG | SVs_RMG))
-        return false;
-    const U32 kept = tf & ~(U32)(SVf_OK | SVf_IVisUV | SVf_UTF8);
-    if (vt == SVt_NV) {
-        if (!(vf & SVf_NOK) || (tt != SVt_NV && tt != SVt_PVNV))
-            return false;
-        SvNV_set(target, SvNVX(value));
-        SvFLAGS(target) = kept | SVf_NOK | SVp_NOK;
-        return true;
-    }
-    if ((vt != SVt_PVIV && vt != SVt_PVNV) || !(vf & (SVp_IOK | SVp_NOK))
-        || (tt != SVt_PVIV && tt != SVt_PVNV) || tt < vt)
-        return false;
-    SvFLAGS(target) = kept | (vf & (SVf_IOK | SVp_IOK | SVf_IVisUV | SVf_NOK | SVp_NOK));
-    if (vf & SVp_IOK)
-        SvIV_set(target, SvIVX(value));
-    if (vf & SVp_NOK)
-        SvNV_set(target, SvNVX(value));
-    return true;
-}
-
 /* An existing element of a plain hash under a plain byte-string key, as
  * the element op finds it; none for everything else (a miss included,
  * but for a store into a shared-key hash open to new keys, which makes
@@ -141,7 +104,7 @@ template <bool HASH, int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
     }
     if (HEAD == S_HEAD_STACK)
         --sp;           /* the reference gives way to the element */
-    if (STORE && S_store_plain(sv, *sp)) {
+    if (STORE && Zarn_store_plain(sv, *sp)) {
         *sp = sv;
         ZN_stack_sp = sp;
         return elop->op_next->op_next;
@@ -163,7 +126,7 @@ template <bool INTRO> static OP *S_padsv_assign(void)
     if (INTRO)
         SAVECLEARSV(ZN_curpad[po]);
     SV *const target = ZN_curpad[po];
-    if (S_store_plain(target, *sp)) {
+    if (Zarn_store_plain(target, *sp)) {
         *sp = target;
         return pad->op_next->op_next;
     }
@@ -171,6 +134,11 @@ template <bool INTRO> static OP *S_padsv_assign(void)
     *++sp = target;
     ZN_stack_sp = sp;
     return pad->op_next;
+}
+
+OP *Zarn_padsv_assign_intro(void)
+{
+    return S_padsv_assign<true>();
 }
 
 /* what follows the element count of `@$ref`: nothing, or a branch on it */
@@ -297,6 +265,15 @@ static void S_fuse_pad_count(OP *o)
         o->op_ppaddr = runners[then - 1];
 }
 
+bool Zarn_may_assign_intro(const OP *pad)
+{
+    const OP *const as = pad->op_next;
+    return pad->op_type == OP_PADSV && S_default_run(pad) && (pad->op_flags & OPf_MOD)
+        && (pad->op_private & OPpLVAL_INTRO) && !(pad->op_private & (OPpDEREF | OPpPAD_STATE))
+        && as && S_plain_sassign(as) && S_second_kid(as) == pad
+        && cUNOPx(as)->op_first->op_type != OP_SHIFT;
+}
+
 void Zarn_fuse_elements(OP *o)
 {
     static const Zarn_ppaddr_t runners[2][4][3][2] = { S_ELEM_HEADS(false), S_ELEM_HEADS(true) };
@@ -317,7 +294,7 @@ void Zarn_fuse_elements(OP *o)
         if (cUNOPx(o)->op_first->op_type != OP_SHIFT && pad->op_type == OP_PADSV && S_default_run(pad) && pad->op_next == o
             && !(pad->op_private & (OPpDEREF | OPpPAD_STATE)))
             pad->op_ppaddr = (pad->op_flags & OPf_MOD) && (pad->op_private & OPpLVAL_INTRO)
-                ? S_padsv_assign<true> : S_padsv_assign<false>;
+                ? Zarn_padsv_assign_intro : S_padsv_assign<false>;
         return;
     }
     const bool hash = o->op_type == OP_HELEM;

@@ -1302,11 +1302,36 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
     return THEN == S_THEN_NONE || THEN == S_THEN_STATE ? next : next->op_next;
 }
 
+/* A result that a plain assignment stores into a new lexical next: the
+ * lexical's step done here as its runner does it; else the result
+ * replaces the operands.  sp is the result's slot. */
+template <bool ASSIGN> static inline __attribute__((always_inline)) OP *S_result_to(OP *next, SV **sp, SV *res)
+{
+    if (!ASSIGN || next->op_ppaddr != Zarn_padsv_assign_intro) {
+        *sp = res;
+        ZN_stack_sp = sp;
+        return next;
+    }
+    const PADOFFSET po = next->op_targ;
+    SAVECLEARSV(ZN_curpad[po]);
+    SV *const target = ZN_curpad[po];
+    if (Zarn_store_plain(target, res)) {
+        *sp = target;
+        ZN_stack_sp = sp;
+        return next->op_next->op_next;
+    }
+    *sp = res;
+    EXTEND(sp, 1);
+    *++sp = target;
+    ZN_stack_sp = sp;
+    return next->op_next;
+}
+
 /* An element fetch as the right operand of + - * /, the left one on the
  * stack: an existing element of a plain array is the operand as it is,
  * and the op's quick cases run on it; anything else fetches as ever, or
  * pushes the element for the op. */
-template <int K, int KIND> static OP *S_elem_bin(void)
+template <int K, int KIND, bool ASSIGN> static OP *S_elem_bin(void)
 {
     OP *const head = ZN_op;
     SV **sp = ZN_stack_sp;
@@ -1329,15 +1354,14 @@ template <int K, int KIND> static OP *S_elem_bin(void)
         ZN_stack_sp = sp;
         return bin->op_ppaddr();
     }
-    *sp = res;
-    return bin->op_next;
+    return S_result_to<ASSIGN>(bin->op_next, sp, res);
 }
 
 /* An element fetch as the left operand of + - * / whose right one is a
  * lexical or a constant: the op's quick cases on the existing element of
  * a plain array and the right value; anything else pushes the element
  * (or fetches as ever) and runs the right operand's op. */
-template <int K, int KIND, bool RCONST> static OP *S_elem_left_bin(void)
+template <int K, int KIND, bool RCONST, bool ASSIGN> static OP *S_elem_left_bin(void)
 {
     OP *const head = ZN_op;
     SV **sp = ZN_stack_sp;
@@ -1362,9 +1386,7 @@ template <int K, int KIND, bool RCONST> static OP *S_elem_left_bin(void)
         ZN_stack_sp = sp;
         return leaf;
     }
-    *++sp = res;
-    ZN_stack_sp = sp;
-    return bin->op_next;
+    return S_result_to<ASSIGN>(bin->op_next, sp + 1, res);
 }
 
 /* ++ and -- on a lexical, as the lexical and the op would run; as the
@@ -1446,6 +1468,24 @@ template <int K> static OP *S_bin_ending(void)
     sp[-1] = res;
     ZN_stack_sp = sp - 1;
     return next;
+}
+
+/* The same over operands from the stack, for a result a new lexical
+ * takes next */
+template <int K> static OP *S_bin_assign(void)
+{
+    SV **const sp = ZN_stack_sp;
+    SV *const res = S_quick_vals<K>(sp[-1], sp[0], ZN_op);
+    if (!res) {
+        switch (K) {
+        case S_F_ADD: return Zarn_pp_add();
+        case S_F_SUB: return Zarn_pp_subtract();
+        case S_F_MUL: return Zarn_pp_multiply();
+        case S_F_DIV: return Zarn_pp_divide();
+        default:      return Zarn_pp_modulo();
+        }
+    }
+    return S_result_to<true>(ZN_op->op_next, sp - 1, res);
 }
 
 ZN_START_EXTERN_C
@@ -1536,21 +1576,28 @@ void Zarn_fuse_operands(OP *o)
         if (S_plain_leaf(first) && first->op_type == OP_PADSV)
             first->op_ppaddr = S_push_lexical;
         /* an element as the right operand */
-#define S_ELEM_BINS(k) { S_elem_bin<k, ZN_ELEM_PADSV_CONST>, S_elem_bin<k, ZN_ELEM_PADSV_PAD>, \
-            S_elem_bin<k, ZN_ELEM_PAD_CONST>, S_elem_bin<k, ZN_ELEM_PAD_PAD> }
-        static const Zarn_ppaddr_t elem_bins[4][4] = {
-            S_ELEM_BINS(S_F_ADD), S_ELEM_BINS(S_F_SUB), S_ELEM_BINS(S_F_MUL), S_ELEM_BINS(S_F_DIV) };
+#define S_ELEM_BINS(k, a) { S_elem_bin<k, ZN_ELEM_PADSV_CONST, a>, S_elem_bin<k, ZN_ELEM_PADSV_PAD, a>, \
+            S_elem_bin<k, ZN_ELEM_PAD_CONST, a>, S_elem_bin<k, ZN_ELEM_PAD_PAD, a> }
+#define S_ELEM_BIN_OPS(a) { S_ELEM_BINS(S_F_ADD, a), S_ELEM_BINS(S_F_SUB, a), \
+            S_ELEM_BINS(S_F_MUL, a), S_ELEM_BINS(S_F_DIV, a) }
+        static const Zarn_ppaddr_t elem_bins[2][4][4] = { S_ELEM_BIN_OPS(false), S_ELEM_BIN_OPS(true) };
         int kind;
         OP *const head = k >= 7 && k <= 10 && last->op_next == o ? Zarn_elem_operand(last, &kind) : NULL;
         if (head)
-            head->op_ppaddr = elem_bins[k - 7][kind];
+            head->op_ppaddr = elem_bins[Zarn_may_assign_intro(o->op_next)][k - 7][kind];
         static const Zarn_ppaddr_t ending[] = {
             S_bin_ending<S_F_ADD>, S_bin_ending<S_F_SUB>, S_bin_ending<S_F_MUL>,
             S_bin_ending<S_F_DIV>, S_bin_ending<S_F_MOD>,
         };
+        static const Zarn_ppaddr_t assigning[] = {
+            S_bin_assign<S_F_ADD>, S_bin_assign<S_F_SUB>, S_bin_assign<S_F_MUL>,
+            S_bin_assign<S_F_DIV>, S_bin_assign<S_F_MOD>,
+        };
         if (k >= 7 && o->op_next->op_type == OP_NEXTSTATE
             && o->op_next->op_ppaddr == Zarn_pp_nextstate)
             o->op_ppaddr = ending[k - 7];
+        else if (k >= 7 && Zarn_may_assign_intro(o->op_next))
+            o->op_ppaddr = assigning[k - 7];
         return;
     }
     const bool rconst = last->op_type == OP_CONST;
@@ -1582,16 +1629,16 @@ void Zarn_fuse_operands(OP *o)
     last->op_ppaddr = set[rconst ? S_SH_SC : S_SH_SP];
     /* an element as the left operand: the right one's runner stays for
      * the cases it leaves */
-#define S_ELEM_LEFTS(k) { { S_elem_left_bin<k, ZN_ELEM_PADSV_CONST, false>, S_elem_left_bin<k, ZN_ELEM_PADSV_CONST, true> }, \
-        { S_elem_left_bin<k, ZN_ELEM_PADSV_PAD, false>, S_elem_left_bin<k, ZN_ELEM_PADSV_PAD, true> }, \
-        { S_elem_left_bin<k, ZN_ELEM_PAD_CONST, false>, S_elem_left_bin<k, ZN_ELEM_PAD_CONST, true> }, \
-        { S_elem_left_bin<k, ZN_ELEM_PAD_PAD, false>, S_elem_left_bin<k, ZN_ELEM_PAD_PAD, true> } }
-    static const Zarn_ppaddr_t elem_lefts[4][4][2] = {
-        S_ELEM_LEFTS(S_F_ADD), S_ELEM_LEFTS(S_F_SUB), S_ELEM_LEFTS(S_F_MUL), S_ELEM_LEFTS(S_F_DIV) };
+#define S_ELEM_LEFT(k, e, a) { S_elem_left_bin<k, e, false, a>, S_elem_left_bin<k, e, true, a> }
+#define S_ELEM_LEFTS(k, a) { S_ELEM_LEFT(k, ZN_ELEM_PADSV_CONST, a), S_ELEM_LEFT(k, ZN_ELEM_PADSV_PAD, a), \
+        S_ELEM_LEFT(k, ZN_ELEM_PAD_CONST, a), S_ELEM_LEFT(k, ZN_ELEM_PAD_PAD, a) }
+#define S_ELEM_LEFT_OPS(a) { S_ELEM_LEFTS(S_F_ADD, a), S_ELEM_LEFTS(S_F_SUB, a), \
+        S_ELEM_LEFTS(S_F_MUL, a), S_ELEM_LEFTS(S_F_DIV, a) }
+    static const Zarn_ppaddr_t elem_lefts[2][4][4][2] = { S_ELEM_LEFT_OPS(false), S_ELEM_LEFT_OPS(true) };
     int kind;
     OP *const head = k >= 7 && k <= 10 && first->op_next == last ? Zarn_elem_operand(first, &kind) : NULL;
     if (head)
-        head->op_ppaddr = elem_lefts[k - 7][kind][rconst];
+        head->op_ppaddr = elem_lefts[Zarn_may_assign_intro(o->op_next)][k - 7][kind][rconst];
 }
 
 static inline __attribute__((always_inline)) OP *S_i_compare(int kind, int slot)
