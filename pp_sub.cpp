@@ -398,6 +398,14 @@ static OP *S_pp_gv_entersub(void)
     return S_enter_looked_up(op, cv, true);
 }
 
+/* A call for a list whose mark is given, out of line: beside the scalar
+ * entry it would cost that one more than it saves. */
+static __attribute__((noinline, regparm(3))) OP *S_enter_list_call(OP *op, CV *cv, SV **mark)
+{
+    ZN_op = op;
+    return S_enter_body(op, cv, ZN_stack_sp, G_ARRAY, true, true, mark);
+}
+
 ZN_END_EXTERN_C
 /* The same for a call of N arguments each giving one value: its mark
  * was never pushed, it is N below the stack's top. */
@@ -412,7 +420,16 @@ static OP *S_pp_gv_entersub_n(void)
         PUSHMARK(ZN_stack_sp - N);
         return Zarn_pp_gv();
     }
-    return S_enter_looked_up(op, cv, true, ZN_stack_sp - N);
+    if (!CvISXSUB(cv)) {
+        const U8 want = op->op_flags & (OPf_WANT | OPf_STACKED);
+        if (want == (OPf_WANT_SCALAR | OPf_STACKED)) {
+            ZN_op = op;
+            return S_enter_body(op, cv, ZN_stack_sp, G_SCALAR, true, true, ZN_stack_sp - N);
+        }
+        if (want == (OPf_WANT_LIST | OPf_STACKED))
+            return S_enter_list_call(op, cv, ZN_stack_sp - N);
+    }
+    return S_enter_looked_up(op, cv, false, ZN_stack_sp - N);
 }
 ZN_START_EXTERN_C
 
@@ -1383,6 +1400,22 @@ static OP *S_pp_mark_padsvs(void)
     ZN_stack_sp = sp;
     return o->op_next;
 }
+
+/* The same for a call that finds its mark below the stack's top. */
+template <int N>
+static OP *S_pp_padsvs_nomark(void)
+{
+    SV **sp = ZN_stack_sp;
+    EXTEND(sp, N);
+    const OP *o = ZN_op;
+    SV **const pad = ZN_curpad;
+    for (int k = 0; k < N; k++) {
+        o = o->op_next;
+        *++sp = pad[o->op_targ];
+    }
+    ZN_stack_sp = sp;
+    return o->op_next;
+}
 ZN_START_EXTERN_C
 
 /* A lexical pushed as it is: what Zarn_pp_padsv does without its
@@ -1427,6 +1460,8 @@ static bool S_one_value(const OP *o, int depth)
     case OP_NEGATE:
     case OP_ADD: case OP_SUBTRACT: case OP_MULTIPLY: case OP_DIVIDE:
     case OP_I_ADD: case OP_I_SUBTRACT: case OP_I_MULTIPLY:
+    case OP_MODULO: case OP_BIT_AND: case OP_BIT_OR: case OP_BIT_XOR:
+    case OP_LEFT_SHIFT: case OP_RIGHT_SHIFT:
     case OP_CONCAT:
     case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE: case OP_NCMP:
     case OP_SLT: case OP_SGT: case OP_SLE: case OP_SGE: case OP_SEQ: case OP_SNE: case OP_SCMP:
@@ -1549,7 +1584,20 @@ void Zarn_fuse_call_ops(OP *o)
         }
         /* a named call of up to three arguments each giving one value
          * finds its mark below the stack's top */
-        if (mark && mark->op_type == OP_PUSHMARK && mark->op_ppaddr == ZN_ppaddr[OP_PUSHMARK]
+        OP *(*const nomarks[])(void) = {S_pp_mark_none, S_pp_padsvs_nomark<1>,
+                                        S_pp_padsvs_nomark<2>, S_pp_padsvs_nomark<3>};
+        int lexicals = -1;
+        if (mark && mark->op_type == OP_PUSHMARK) {
+            if (mark->op_ppaddr == ZN_ppaddr[OP_PUSHMARK])
+                lexicals = 0;
+            else if (mark->op_ppaddr == S_pp_mark_padsvs<1>)
+                lexicals = 1;
+            else if (mark->op_ppaddr == S_pp_mark_padsvs<2>)
+                lexicals = 2;
+            else if (mark->op_ppaddr == S_pp_mark_padsvs<3>)
+                lexicals = 3;
+        }
+        if (lexicals >= 0
             && kid && kid != mark && kid->op_type == OP_NULL && (kid->op_flags & OPf_KIDS)
             && cUNOPx(kid)->op_first->op_ppaddr == S_pp_gv_entersub) {
             int count = 0;
@@ -1560,7 +1608,7 @@ void Zarn_fuse_call_ops(OP *o)
                 OP *(*const runners[])(void) = {S_pp_gv_entersub_n<1>, S_pp_gv_entersub_n<2>,
                                                 S_pp_gv_entersub_n<3>};
                 cUNOPx(kid)->op_first->op_ppaddr = runners[count - 1];
-                mark->op_ppaddr = S_pp_mark_none;
+                mark->op_ppaddr = nomarks[lexicals];
             }
         }
     }

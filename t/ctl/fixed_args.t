@@ -66,3 +66,16 @@ show(outer($a + 1, $a[0], "c"));
 sub lines { my @c = caller; return "line $c[2]" }
 show(lines(1 +
     2));
+
+# lexicals leading the arguments are aliases too; calls for a list
+my ($p, $q, $w) = (1, 2, 3);
+sub bump_all { $_++ for @_; return join ",", @_ }
+show(bump_all($p), bump_all($p, $q + 0), bump_all($p, $q, $w), bump_all($p, $q, $w, $p + 0), $p, $q, $w);
+show(args($p & 6, $q | 8, $w << 2), args($w % 2, $w ^ 1, $w >> 1), scalar(args($p, $q x 2)));
+sub tree { my $d = shift; return [] unless $d; $d--; return [tree($d), tree($d)] }
+sub count { my $t = shift; return 1 unless @$t; return 1 + count($t->[0]) + count($t->[1]) }
+my @forest = (tree(2), tree($p - 1), tree($q));
+show(scalar(@forest), map { count($_) } @forest);
+sub listy { return (@_, scalar(@_)) }
+my @ll = (listy($p), listy($p + 1, $q), listy($p, $q, $w));
+show(@ll);
