@@ -672,15 +672,20 @@ OP *Zarn_pp_anonlist(void)
 }
 
 extern "C" OP *Zarn_pp_empty_anon_list(void);
+extern "C" OP *Zarn_pp_anon_list_ref(void);
 
-/* `[]`: its mark makes the whole of it */
+/* `[ LIST ]` runs as a reference's maker from the start; `[]` is made
+ * whole by its mark */
 void Zarn_fuse_anon_list(OP *o)
 {
     OP *const mark = cLISTOPx(o)->op_first;
-    if ((o->op_flags & OPf_SPECIAL) && o->op_ppaddr == Zarn_pp_anonlist && o->op_next && mark
-        && mark->op_type == OP_PUSHMARK && !mark->op_sibling && mark->op_next == o
+    if (!(o->op_flags & OPf_SPECIAL) || o->op_ppaddr != Zarn_pp_anonlist || !o->op_next)
+        return;
+    if (mark && mark->op_type == OP_PUSHMARK && !mark->op_sibling && mark->op_next == o
         && mark->op_ppaddr == ZN_ppaddr[OP_PUSHMARK])
         mark->op_ppaddr = Zarn_pp_empty_anon_list;
+    else
+        o->op_ppaddr = Zarn_pp_anon_list_ref;
 }
 
 OP *Zarn_pp_anonhash(void)

@@ -147,29 +147,36 @@ enum { S_COUNT_PLAIN, S_COUNT_AND, S_COUNT_OR, S_COUNT_COND };
 /* `@$ref` in scalar context from a lexical: the count of a plain array
  * into the count op's target, and the branch testing it taken at once as
  * the branch op would (and and or keep a value they do not take the other
- * way for on the stack, the conditional drops it).  Anything else runs
- * the ops from the lexical's on. */
+ * way for on the stack, the conditional drops it).  A count the branch
+ * drops is never stored; one kept by a branch whose own value goes unused
+ * is a placeholder.  Anything else runs the ops from the lexical's on. */
 template <int THEN> static OP *S_ref_count_run(void)
 {
     OP *const pad = ZN_op;
     OP *const count = pad->op_next;
-    SV **sp = ZN_stack_sp;
     AV *const av = (AV *)Zarn_plain_ref(ZN_curpad[pad->op_targ], SVt_PVAV);
-    SV *const targ = ZN_curpad[count->op_targ];
-    const U32 tf = SvFLAGS(targ);
-    if (!av || (SvFLAGS(av) & SVs_RMG) || ZN_tainting
-        || (tf & (SVTYPEMASK | SVf_THINKFIRST | SVs_GMG | SVs_SMG | SVs_RMG)) != SVt_IV)
+    if (!av || (SvFLAGS(av) & SVs_RMG) || ZN_tainting)
         return ZN_ppaddr[pad->op_type]();
     const IV n = (IV)AvFILLp(av) + 1;
-    SvFLAGS(targ) = (tf & ~(U32)(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
-    SvIV_set(targ, n);
     OP *const next = count->op_next;
     if (THEN == S_COUNT_COND)
         return n ? cLOGOPx(next)->op_other : next->op_next;
     if ((THEN == S_COUNT_AND && n) || (THEN == S_COUNT_OR && !n))
         return cLOGOPx(next)->op_other;
+    /* a count kept by a branch whose value goes unused: a placeholder */
+    SV *val = &ZN_sv_undef;
+    if (THEN == S_COUNT_PLAIN || (next->op_flags & OPf_WANT) != OPf_WANT_VOID) {
+        SV *const targ = ZN_curpad[count->op_targ];
+        const U32 tf = SvFLAGS(targ);
+        if ((tf & (SVTYPEMASK | SVf_THINKFIRST | SVs_GMG | SVs_SMG | SVs_RMG)) != SVt_IV)
+            return ZN_ppaddr[pad->op_type]();
+        SvFLAGS(targ) = (tf & ~(U32)(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
+        SvIV_set(targ, n);
+        val = targ;
+    }
+    SV **sp = ZN_stack_sp;
     EXTEND(sp, 1);
-    *++sp = targ;
+    *++sp = val;
     ZN_stack_sp = sp;
     return THEN == S_COUNT_PLAIN ? next : next->op_next;
 }

@@ -1614,8 +1614,8 @@ S_new_anon_ref(void)
  * made in the order of the separate steps but in one frame (small trees
  * are built from little else).  False, with nothing done, for a list the
  * general way has to check the size of. */
-extern "C" bool
-Zarn_anon_list_run(void)
+static inline __attribute__((always_inline)) bool
+S_anon_list_run(void)
 {
     const I32 markix = TOPMARK;
     SV **sp = ZN_stack_sp;
@@ -1641,6 +1641,21 @@ Zarn_anon_list_run(void)
     *++sp = rv;
     ZN_stack_sp = sp;
     return true;
+}
+
+extern "C" bool
+Zarn_anon_list_run(void)
+{
+    return S_anon_list_run();
+}
+
+/* the same as the list op's own run */
+extern "C" OP *
+Zarn_pp_anon_list_ref(void)
+{
+    if (S_anon_list_run())
+        return ZN_op->op_next;
+    return Zarn_pp_anonlist();
 }
 
 /* `[]` wanted as a reference, run from its list's mark */

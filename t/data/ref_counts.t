@@ -23,6 +23,17 @@ my $steps = 0;
 while (@$w) { pop @$w; $steps++ }
 print "steps $steps\n";
 
+# a count kept where the branch's value goes unused is seen by nobody: the
+# value of a sub ending in a loop, of an eval or do block ending in a test
+sub loop_last { my $r = shift; for my $i (1 .. 2) { @$r or 0 } }
+sub while_last { my $r = shift; my $k = 2; while ($k--) { @$r and 1 } }
+sub if_last { my $r = shift; if ($_[0]) { @$r or 0 } }
+my @lv = (loop_last([1]), '|', while_last([1, 2]), '|', scalar(loop_last([])), '|', if_last([3], 1),
+          '|', if_last([], 1), '|', scalar(if_last([1, 2], 1)));
+print "loops: ", join(",", map { defined $_ ? $_ : 'u' } @lv), "\n";
+my @ev = (eval { my $r = [4, 5]; @$r or 0 }, do { my $r = [6]; @$r and 'kept' }, do { my $r = [6]; @$r or 'no' });
+print "blocks: @ev\n";
+
 # magic, overloading, the wrong kind of reference, no reference
 package TA;
 our $sizes = 0;
