@@ -1327,14 +1327,10 @@ template <bool ASSIGN> static inline __attribute__((always_inline)) OP *S_result
     return next->op_next;
 }
 
-/* An element fetch as the right operand of + - * /, the left one on the
- * stack: an existing element of a plain array is the operand as it is,
- * and the op's quick cases run on it; anything else fetches as ever, or
- * pushes the element for the op. */
-template <int K, int KIND, bool ASSIGN> static OP *S_elem_bin(void)
+/* The existing element of a plain array that an element operand's ops
+ * would fetch, or NULL; *elop gets the element op. */
+template <int KIND> static inline __attribute__((always_inline)) SV *S_operand_elem(const OP *head, OP **elop)
 {
-    OP *const head = ZN_op;
-    SV **sp = ZN_stack_sp;
     const bool viaref = KIND == ZN_ELEM_PADSV_CONST || KIND == ZN_ELEM_PADSV_PAD;
     AV *const av = viaref ? Zarn_plain_ref_av(ZN_curpad[head->op_targ])
                           : (AV *)ZN_curpad[head->op_targ];
@@ -1344,8 +1340,24 @@ template <int K, int KIND, bool ASSIGN> static OP *S_elem_bin(void)
     SV *sv;
     if (!av || !(sv = viaref ? Zarn_plain_av_elem(av, esv) : Zarn_plain_array_elem(av, esv))
         || sv == &ZN_sv_undef || SvIS_FREED(sv) || SvGMAGICAL(sv))
+        return NULL;
+    *elop = ixop->op_next;
+    return sv;
+}
+
+/* An element fetch as the right operand of + - * /, the left one on the
+ * stack: an existing element of a plain array is the operand as it is,
+ * and the op's quick cases run on it; anything else fetches as ever, or
+ * pushes the element for the op. */
+template <int K, int KIND, bool ASSIGN> static OP *S_elem_bin(void)
+{
+    OP *const head = ZN_op;
+    SV **sp = ZN_stack_sp;
+    OP *elop;
+    SV *const sv = S_operand_elem<KIND>(head, &elop);
+    if (!sv)
         return ZN_ppaddr[head->op_type]();
-    OP *const bin = ixop->op_next->op_next;
+    OP *const bin = elop->op_next;
     ZN_op = bin;
     SV *const res = S_quick_vals<K>(*sp, sv, bin);
     if (!res) {
@@ -1365,17 +1377,11 @@ template <int K, int KIND, bool RCONST, bool ASSIGN> static OP *S_elem_left_bin(
 {
     OP *const head = ZN_op;
     SV **sp = ZN_stack_sp;
-    const bool viaref = KIND == ZN_ELEM_PADSV_CONST || KIND == ZN_ELEM_PADSV_PAD;
-    AV *const av = viaref ? Zarn_plain_ref_av(ZN_curpad[head->op_targ])
-                          : (AV *)ZN_curpad[head->op_targ];
-    OP *const ixop = viaref ? head->op_next->op_next : head->op_next;
-    SV *const esv = KIND == ZN_ELEM_PADSV_CONST || KIND == ZN_ELEM_PAD_CONST
-                    ? cSVOPx_sv(ixop) : ZN_curpad[ixop->op_targ];
-    SV *sv;
-    if (!av || !(sv = viaref ? Zarn_plain_av_elem(av, esv) : Zarn_plain_array_elem(av, esv))
-        || sv == &ZN_sv_undef || SvIS_FREED(sv) || SvGMAGICAL(sv))
+    OP *elop;
+    SV *const sv = S_operand_elem<KIND>(head, &elop);
+    if (!sv)
         return ZN_ppaddr[head->op_type]();
-    OP *const leaf = ixop->op_next->op_next;
+    OP *const leaf = elop->op_next;
     OP *const bin = leaf->op_next;
     SV *const r = RCONST ? cSVOPx_sv(leaf) : ZN_curpad[leaf->op_targ];
     ZN_op = bin;
@@ -1387,6 +1393,32 @@ template <int K, int KIND, bool RCONST, bool ASSIGN> static OP *S_elem_left_bin(
         return leaf;
     }
     return S_result_to<ASSIGN>(bin->op_next, sp + 1, res);
+}
+
+/* Two element fetches of the same shape as the operands of + - * /: the
+ * op's quick cases on both existing elements; otherwise the left one is
+ * pushed (or fetched as ever) and the right one's ops run. */
+template <int K, int KIND, bool ASSIGN> static OP *S_elem_pair_bin(void)
+{
+    OP *const head = ZN_op;
+    SV **sp = ZN_stack_sp;
+    OP *elop;
+    SV *const l = S_operand_elem<KIND>(head, &elop);
+    if (!l)
+        return ZN_ppaddr[head->op_type]();
+    OP *const head2 = elop->op_next;
+    EXTEND(sp, 1);
+    SV *const r = S_operand_elem<KIND>(head2, &elop);
+    if (r) {
+        OP *const bin = elop->op_next;
+        ZN_op = bin;
+        SV *const res = S_quick_vals<K>(l, r, bin);
+        if (res)
+            return S_result_to<ASSIGN>(bin->op_next, sp + 1, res);
+    }
+    *++sp = l;
+    ZN_stack_sp = sp;
+    return head2;
 }
 
 /* ++ and -- on a lexical, as the lexical and the op would run; as the
@@ -1583,8 +1615,19 @@ void Zarn_fuse_operands(OP *o)
         static const Zarn_ppaddr_t elem_bins[2][4][4] = { S_ELEM_BIN_OPS(false), S_ELEM_BIN_OPS(true) };
         int kind;
         OP *const head = k >= 7 && k <= 10 && last->op_next == o ? Zarn_elem_operand(last, &kind) : NULL;
+        const bool assign = head && Zarn_may_assign_intro(o->op_next);
         if (head)
-            head->op_ppaddr = elem_bins[Zarn_may_assign_intro(o->op_next)][k - 7][kind];
+            head->op_ppaddr = elem_bins[assign][k - 7][kind];
+        /* and one of the same shape as the left operand too */
+#define S_ELEM_PAIRS(k, a) { S_elem_pair_bin<k, ZN_ELEM_PADSV_CONST, a>, S_elem_pair_bin<k, ZN_ELEM_PADSV_PAD, a>, \
+            S_elem_pair_bin<k, ZN_ELEM_PAD_CONST, a>, S_elem_pair_bin<k, ZN_ELEM_PAD_PAD, a> }
+#define S_ELEM_PAIR_OPS(a) { S_ELEM_PAIRS(S_F_ADD, a), S_ELEM_PAIRS(S_F_SUB, a), \
+            S_ELEM_PAIRS(S_F_MUL, a), S_ELEM_PAIRS(S_F_DIV, a) }
+        static const Zarn_ppaddr_t elem_pairs[2][4][4] = { S_ELEM_PAIR_OPS(false), S_ELEM_PAIR_OPS(true) };
+        int lkind;
+        OP *const lhead = head && first->op_next == head ? Zarn_elem_operand(first, &lkind) : NULL;
+        if (lhead && lkind == kind)
+            lhead->op_ppaddr = elem_pairs[assign][k - 7][kind];
         static const Zarn_ppaddr_t ending[] = {
             S_bin_ending<S_F_ADD>, S_bin_ending<S_F_SUB>, S_bin_ending<S_F_MUL>,
             S_bin_ending<S_F_DIV>, S_bin_ending<S_F_MOD>,

@@ -116,3 +116,33 @@ for my $i (0 .. $#kinds) {
     my $w = sub { $g->[1] = 20; 1 }->() * $g->[1];
     print "$q $w\n";
 }
+# both operands elements of the same shape, each kind of either one
+{
+    no warnings;
+    my @log;
+    package Order;
+    sub TIESCALAR { bless { v => $_[1] }, $_[0] }
+    sub FETCH { push @log, "fetch $_[0]{v}"; $_[0]{v} }
+    package main;
+    my $p = [1, 2.5, "3", undef, 4294967295, -7];
+    my $q = [6, 0.5, "x", 8, 1, 2147483647];
+    my @pa = @$p;
+    my @qa = @$q;
+    for my $i (0 .. 6) {
+        my @o = ($p->[$i] + $q->[$i], $p->[$i] - $q->[$i], $p->[$i] * $q->[$i],
+                 $q->[$i] + 0 ? $p->[$i] / $q->[$i] : "nz", $pa[$i] - $qa[$i], $pa[$i] * $qa[$i]);
+        my $s = $p->[1] * $q->[1];
+        my $t = $pa[$i] + $qa[$i];
+        print "pair $i: @o $s $t\n";
+    }
+    my $tp = [1, 2];
+    tie $tp->[0], 'Order', 10;
+    tie $tp->[1], 'Order', 20;
+    my $d = $tp->[0] - $tp->[1];
+    my $e = $tp->[1] * $p->[0];
+    my $f = $p->[0] + $tp->[1];
+    print "tied $d $e $f @log\n";
+    my $gone;
+    my $g = eval { $gone->[0] + $p->[0] };
+    print "undef ref: $g ", ref($gone), "\n";
+}
