@@ -34,3 +34,23 @@ print deep(5000, "p", "q"), "\n";
 sub peek { package DB; my @c = caller(0); return "@DB::args" }
 sub outer { my ($u, $v) = @_; return peek($v, $u) . " " . (caller(0))[3] }
 print outer("one", "two"), "\n";
+
+# two or three lexicals as the whole list, for a value: subs with a body,
+# native ones, stubs resolved by AUTOLOAD and missing ones
+sub sum2 { $_[0] + $_[1] }
+sub cat3 { my $s = join "-", @_; $_[2] = "set"; $s }
+my ($x, $y, $z) = (2, 3, "z");
+my $r2 = sum2($x, $y);
+my $r3 = cat3($x, $y, $z);
+print "$r2 $r3 $z\n";
+use List::Util ();
+my $m2 = List::Util::max($x, $y);
+my $m3 = List::Util::min($y, $x, $y);
+print "$m2 $m3\n";
+sub later;
+our $AUTOLOAD;
+sub AUTOLOAD { my $n = $AUTOLOAD; $n =~ s/.*:://; return "auto $n(@_)" }
+my $r4 = later($x, $y);
+print "$r4\n";
+my $r5 = eval { no warnings; my $c = Missing::sub2($x, $y); 1 } ? "called" : $@ =~ /^(Undefined subroutine [^ ]+)/ ? $1 : $@;
+print "$r5\n";
