@@ -79,3 +79,12 @@ show(scalar(@forest), map { count($_) } @forest);
 sub listy { return (@_, scalar(@_)) }
 my @ll = (listy($p), listy($p + 1, $q), listy($p, $q, $w));
 show(@ll);
+
+# constants that stand for lists are not one value
+use constant PAIR => (1, 2);
+use constant NONE => ();
+use constant FIVE => 5;
+sub cnt { return scalar(@_) . ":@_" }
+sub ret_pair { return PAIR }
+sub ret_none { return NONE }
+show(cnt(PAIR), cnt(PAIR, FIVE), cnt(NONE), cnt(FIVE + 1), scalar(my @rp = ret_pair()), scalar(my @rn = ret_none()));
