@@ -202,3 +202,13 @@ $mo->pair;
 my $mn = $mo->bump;
 my @mp = $mo->pair;
 show($mo->{n}, $mn, @mp, @ctx);
+
+# return from inside blocks that open scopes of their own
+sub from_if { my $x = shift; if ($x) { my $y = Obj->new("if$x"); my $z = $x * 2; return $z } 0 }
+sub from_do { my $r = do { my $d = Obj->new("do"); return "$d->{n}!" }; "never" }
+sub from_nested { for my $i (1) { if ($i) { my $q = Obj->new("nest"); return $q->{n} } } }
+sub from_map { my @m = map { return "map$_" if $_ == 2; $_ } 1 .. 3; "never" }
+push @log, from_if(3), from_if(0), from_do(), from_nested(), from_map();
+my @fl = (from_if(4), scalar(from_map()));
+push @log, "@fl";
+flush();
