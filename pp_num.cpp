@@ -1520,6 +1520,64 @@ template <int K> static OP *S_bin_assign(void)
     return S_result_to<true>(ZN_op->op_next, sp - 1, res);
 }
 
+enum { S_B_AND, S_B_OR, S_B_XOR, S_B_SHL, S_B_SHR };
+
+/* & | ^ << >> over operands handed over as for the arithmetic ops above:
+ * two integers (no reference, no get-magic) are read as the op body reads
+ * them, unsigned or under `use integer` signed; anything else (strings,
+ * doubles, undef, overloading, magic) is pushed for the op itself. */
+template <int B, int SH> static OP *S_fused_bitop(void)
+{
+    OP *const leaf = ZN_op;
+    SV **sp = ZN_stack_sp;
+    OP *bin;
+    SV *l, *r;
+    if (S_two_leaves<SH>()) {
+        OP *const second = leaf->op_next;
+        bin = second->op_next;
+        l = SH == S_SH_CP ? cSVOPx_sv(leaf) : ZN_curpad[leaf->op_targ];
+        r = SH == S_SH_PC ? cSVOPx_sv(second) : ZN_curpad[second->op_targ];
+    } else {
+        bin = leaf->op_next;
+        l = *sp;
+        r = SH == S_SH_SP ? ZN_curpad[leaf->op_targ] : cSVOPx_sv(leaf);
+    }
+    ZN_op = bin;
+    const U32 want = SVf_IOK | SVp_IOK, mask = want | SVf_ROK | SVs_GMG;
+    if ((SvFLAGS(l) & mask) != want || (SvFLAGS(r) & mask) != want) {
+        EXTEND(sp, 2);
+        if (S_two_leaves<SH>())
+            *++sp = l;
+        *++sp = r;
+        ZN_stack_sp = sp;
+        return bin->op_ppaddr();
+    }
+    SV *const targ = ZN_curpad[bin->op_targ];
+    const UV a = SvUVX(l), b = SvUVX(r);
+    if (B == S_B_SHL || B == S_B_SHR) {
+        const unsigned shift = (unsigned)b & 31;
+        if (bin->op_private & HINT_INTEGER)
+            S_setiv(targ, B == S_B_SHL ? (IV)(a << shift) : (IV)a >> shift);
+        else
+            S_setuv(targ, B == S_B_SHL ? a << shift : a >> shift);
+    } else {
+        const UV v = B == S_B_AND ? a & b : B == S_B_OR ? a | b : a ^ b;
+        if (bin->op_private & HINT_INTEGER)
+            S_setiv(targ, (IV)v);
+        else
+            S_setuv(targ, v);
+    }
+    S_setmagic(targ);
+    if (S_two_leaves<SH>()) {
+        EXTEND(sp, 1);
+        *++sp = targ;
+    } else {
+        *sp = targ;
+    }
+    ZN_stack_sp = sp;
+    return bin->op_next;
+}
+
 ZN_START_EXTERN_C
 
 /* a constant, or a lexical scalar that needs no introduction or
@@ -1571,6 +1629,31 @@ void Zarn_fuse_operands(OP *o)
     case OP_MULTIPLY: k = 9; break;
     case OP_DIVIDE: k = 10; break;
     case OP_MODULO: k = 11; break;
+    case OP_BIT_AND: case OP_BIT_OR: case OP_BIT_XOR: case OP_LEFT_SHIFT: case OP_RIGHT_SHIFT: {
+#define S_BIT_RUNNERS(b) { S_fused_bitop<b, S_SH_PP>, S_fused_bitop<b, S_SH_PC>, \
+        S_fused_bitop<b, S_SH_CP>, S_fused_bitop<b, S_SH_SP>, S_fused_bitop<b, S_SH_SC> }
+        static const Zarn_ppaddr_t bit_runners[][5] = {
+            S_BIT_RUNNERS(S_B_AND), S_BIT_RUNNERS(S_B_OR), S_BIT_RUNNERS(S_B_XOR),
+            S_BIT_RUNNERS(S_B_SHL), S_BIT_RUNNERS(S_B_SHR),
+        };
+        const int b = o->op_type == OP_BIT_AND ? S_B_AND : o->op_type == OP_BIT_OR ? S_B_OR
+                    : o->op_type == OP_BIT_XOR ? S_B_XOR : o->op_type == OP_LEFT_SHIFT ? S_B_SHL : S_B_SHR;
+        /* the assignment forms keep their op */
+        if (o->op_ppaddr != ZN_ppaddr[o->op_type] || !(o->op_flags & OPf_KIDS) || !o->op_next
+            || (o->op_flags & OPf_STACKED) || !o->op_targ)
+            return;
+        OP *const first = cBINOPx(o)->op_first;
+        OP *const last = cBINOPx(o)->op_last;
+        if (!first || first->op_sibling != last || !S_plain_leaf(last) || last->op_next != o)
+            return;
+        const bool rconst = last->op_type == OP_CONST;
+        if (S_plain_leaf(first) && first->op_next == last && !(rconst && first->op_type == OP_CONST))
+            first->op_ppaddr = bit_runners[b][first->op_type == OP_CONST ? S_SH_CP
+                                              : rconst ? S_SH_PC : S_SH_PP];
+        else
+            last->op_ppaddr = bit_runners[b][rconst ? S_SH_SC : S_SH_SP];
+        return;
+    }
     case OP_ITER: {
         OP *const next = o->op_next;
         if (o->op_ppaddr == ZN_ppaddr[OP_ITER] && next && next->op_type == OP_AND
