@@ -1477,6 +1477,31 @@ static OP *S_push_lexical(void)
     return o->op_next;
 }
 
+/* `+` of two values the stack holds (call results, say) that are plain
+ * integers, into a target that takes an integer as it is: the sum stored
+ * in a frame of its own.  Anything else (overflow, magic, tainting, other
+ * kinds of value) is the op as ever, with nothing done yet. */
+static OP *S_add_stacked(void)
+{
+    SV **const sp = ZN_stack_sp;
+    SV *const l = sp[-1], *const r = sp[0];
+    const U32 fl = SvFLAGS(l), fr = SvFLAGS(r);
+    IV sum;
+    if (((fl | fr) & (SVf_IVisUV | SVf_ROK | SVs_GMG)) || !(fl & fr & SVf_IOK)
+        || SvTYPE(l) == SVt_BIND || __builtin_add_overflow(SvIVX(l), SvIVX(r), &sum))
+        return Zarn_pp_add();
+    OP *const o = ZN_op;
+    SV *const targ = ZN_curpad[o->op_targ];
+    const U32 tf = SvFLAGS(targ);
+    if ((tf & (S_NOSTORE_FAST | SVs_SMG)) || ZN_tainting || !S_type_in(SvTYPE(targ), S_HAS_IV))
+        return Zarn_pp_add();
+    SvFLAGS(targ) = (tf & ~(U32)(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
+    SvIV_set(targ, sum);
+    sp[-1] = targ;
+    ZN_stack_sp = sp - 1;
+    return o->op_next;
+}
+
 /* A two-operand op that ends its statement, over operands from the
  * stack: its quick cases start the next statement themselves; the rest is
  * the op as ever. */
@@ -1724,6 +1749,8 @@ void Zarn_fuse_operands(OP *o)
             o->op_ppaddr = ending[k - 7];
         else if (k >= 7 && Zarn_may_assign_intro(o->op_next))
             o->op_ppaddr = assigning[k - 7];
+        else if (k == 7 && !head && !(o->op_flags & OPf_STACKED))
+            o->op_ppaddr = S_add_stacked;
         return;
     }
     const bool rconst = last->op_type == OP_CONST;
