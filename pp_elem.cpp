@@ -117,8 +117,9 @@ template <bool HASH, int HEAD, int IX, bool STORE> static OP *S_elem_run(void)
 }
 
 /* the lexical a scalar assignment stores into, introduced first as its
- * op would */
-template <bool INTRO> static OP *S_padsv_assign(void)
+ * op would; as the last statement of a loop body, the loop's end of pass
+ * too when it has nothing to free or restore and no signal waits */
+template <bool INTRO, bool END = false> static OP *S_padsv_assign(void)
 {
     OP *const pad = ZN_op;
     SV **sp = ZN_stack_sp;
@@ -127,8 +128,20 @@ template <bool INTRO> static OP *S_padsv_assign(void)
         SAVECLEARSV(ZN_curpad[po]);
     SV *const target = ZN_curpad[po];
     if (Zarn_store_plain(target, *sp)) {
+        OP *const next = pad->op_next->op_next;
+        if (END && !ZN_sig_pending && ZN_tmps_ix <= ZN_tmps_floor
+            && !(ZN_scopestack_ix > 0 && ZN_savestack_ix > ZN_scopestack[ZN_scopestack_ix - 1])) {
+            /* the statement floor, as unstack finds it */
+            const STACKINFO *const si = ZN_curstackinfo;
+            const I32 ix = si->si_cxix;
+            ZN_stack_sp = ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0);
+            ZN_tainted = FALSE;
+            /* and the loop's next step from this one */
+            ZN_op = next->op_next;
+            return ZN_op->op_ppaddr();
+        }
         *sp = target;
-        return pad->op_next->op_next;
+        return next;
     }
     EXTEND(sp, 1);
     *++sp = target;
@@ -301,7 +314,9 @@ void Zarn_fuse_elements(OP *o)
         if (cUNOPx(o)->op_first->op_type != OP_SHIFT && pad->op_type == OP_PADSV && S_default_run(pad) && pad->op_next == o
             && !(pad->op_private & (OPpDEREF | OPpPAD_STATE)))
             pad->op_ppaddr = (pad->op_flags & OPf_MOD) && (pad->op_private & OPpLVAL_INTRO)
-                ? Zarn_padsv_assign_intro : S_padsv_assign<false>;
+                ? Zarn_padsv_assign_intro
+                : o->op_next && o->op_next->op_ppaddr == Zarn_pp_unstack ? S_padsv_assign<false, true>
+                : S_padsv_assign<false>;
         return;
     }
     const bool hash = o->op_type == OP_HELEM;
