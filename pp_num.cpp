@@ -1603,6 +1603,77 @@ template <int B, int SH> static OP *S_fused_bitop(void)
     return bin->op_next;
 }
 
+/* The integer cases of a lexical and a constant ($n - 1 as an argument,
+ * $n < 2 choosing a branch), each in a frame with few registers to save:
+ * the general runners hold every case's registers even when the first
+ * test decides.  Anything not plainly an integer, a target that needs
+ * more than its flags and slot set, and an overflow go to the general
+ * runner, which decides from the start. */
+
+#define S_PLAIN_INT(f) (((f) & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK)
+
+/* sum into a reused target with an integer slot, no set-magic and
+ * nothing to think about first; FALSE leaves everything untouched */
+template <int K> static inline __attribute__((always_inline)) bool S_int_sum_into(SV *targ, IV a, IV b)
+{
+    IV sum;
+    const U32 ft = SvFLAGS(targ);
+    if ((K == S_F_SUB ? __builtin_sub_overflow(a, b, &sum) : __builtin_add_overflow(a, b, &sum))
+        || (ft & (S_NOSTORE_FAST | SVs_SMG)) || !S_type_in((svtype)(ft & SVTYPEMASK), S_HAS_IV)
+        || ZN_tainting)
+        return FALSE;
+    SvFLAGS(targ) = (ft & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
+    SvIV_set(targ, sum);
+    return TRUE;
+}
+
+/* lexical + or - constant into the op's own target */
+template <int K> static OP *S_lex_const_sum(void)
+{
+    OP *const leaf = ZN_op;
+    SV *const l = ZN_curpad[leaf->op_targ];
+    OP *const second = leaf->op_next;
+    SV *const r = cSVOPx_sv(second);
+    if (S_PLAIN_INT(SvFLAGS(l)) && SvTYPE(l) != SVt_BIND && S_PLAIN_INT(SvFLAGS(r))) {
+        OP *const bin = second->op_next;
+        SV *const targ = ZN_curpad[bin->op_targ];
+        if (S_int_sum_into<K>(targ, SvIVX(l), SvIVX(r))) {
+            SV **sp = ZN_stack_sp;
+            EXTEND(sp, 1);
+            *++sp = targ;
+            ZN_stack_sp = sp;
+            return bin->op_next;
+        }
+    }
+    return S_fused_bin<K, S_SH_PC, S_THEN_NONE>();
+}
+
+/* lexical compared with a constant, the branch op next taking the
+ * branch as S_fused_bin does */
+template <int K, int THEN> static OP *S_lex_const_branch(void)
+{
+    OP *const leaf = ZN_op;
+    SV *const l = ZN_curpad[leaf->op_targ];
+    OP *const second = leaf->op_next;
+    SV *const r = cSVOPx_sv(second);
+    if (S_PLAIN_INT(SvFLAGS(l)) && S_PLAIN_INT(SvFLAGS(r))) {
+        const IV a = SvIVX(l), b = SvIVX(r);
+        const bool yes = K == S_LT ? a < b : K == S_GT ? a > b : K == S_LE ? a <= b
+                       : K == S_GE ? a >= b : K == S_EQ ? a == b : a != b;
+        OP *const next = second->op_next->op_next;
+        if (THEN == S_THEN_COND && !yes)
+            return next->op_next;
+        if (THEN == S_THEN_COND || yes == (THEN == S_THEN_AND))
+            return Zarn_enter_statement(cLOGOPx(next)->op_other);
+        SV **sp = ZN_stack_sp;
+        EXTEND(sp, 1);
+        *++sp = yes ? &ZN_sv_yes : &ZN_sv_no;
+        ZN_stack_sp = sp;
+        return next->op_next;
+    }
+    return S_fused_bin<K, S_SH_PC, THEN>();
+}
+
 ZN_START_EXTERN_C
 
 /* a constant, or a lexical scalar that needs no introduction or
@@ -1777,6 +1848,19 @@ void Zarn_fuse_operands(OP *o)
         && !(rconst && first->op_type == OP_CONST)) {
         first->op_ppaddr = first->op_type == OP_CONST ? set[S_SH_CP]
                            : set[rconst ? S_SH_PC : S_SH_PP];
+        /* an integer constant: the integer case first, in a small frame */
+        if (rconst && S_PLAIN_INT(SvFLAGS(cSVOPx_sv(last)))) {
+#define S_LEX_BRANCHES(t) { S_lex_const_branch<S_LT, t>, S_lex_const_branch<S_GT, t>, \
+            S_lex_const_branch<S_LE, t>, S_lex_const_branch<S_GE, t>,                  \
+            S_lex_const_branch<S_EQ, t>, S_lex_const_branch<S_NE, t> }
+            static const Zarn_ppaddr_t lex_branches[3][6] = {
+                S_LEX_BRANCHES(S_THEN_AND), S_LEX_BRANCHES(S_THEN_OR), S_LEX_BRANCHES(S_THEN_COND),
+            };
+            if (then)
+                first->op_ppaddr = lex_branches[then - 1][k];
+            else if (!ends && (k == 7 || k == 8) && !(o->op_flags & OPf_STACKED))
+                first->op_ppaddr = k == 7 ? S_lex_const_sum<S_F_ADD> : S_lex_const_sum<S_F_SUB>;
+        }
         return;
     }
     last->op_ppaddr = set[rconst ? S_SH_SC : S_SH_SP];
