@@ -56,6 +56,29 @@ static inline __attribute__((always_inline)) OP *Zarn_enter_statement(OP *o)
     return o->op_next;
 }
 
+/* A counting loop's next value stored in its plain variable nothing else
+ * holds, as its iteration op stores it; false (nothing done) past the end
+ * or for any other variable. */
+static inline __attribute__((always_inline)) bool Zarn_lazyiv_step(CONTEXT *cx)
+{
+    const IV cur = cx->blk_loop.state_u.lazyiv.cur;
+    if (cur > cx->blk_loop.state_u.lazyiv.end || cur == IV_MAX || ZN_tainting)
+        return false;
+    SV **const svp = cx->blk_loop.itervar_u.svp;
+    SV *const var = svp ? *svp : NULL;
+    if (!var || SvREFCNT(var) != 1)
+        return false;
+    const U32 f = SvFLAGS(var);
+    const svtype t = SvTYPE(var);
+    if ((f & (SVf_THINKFIRST | SVf_OOK | SVs_GMG | SVs_SMG | SVs_RMG))
+        || !(t == SVt_IV || t == SVt_PVIV || t == SVt_PVNV || t == SVt_PVMG))
+        return false;
+    SvFLAGS(var) = (f & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
+    SvIV_set(var, cur);
+    cx->blk_loop.state_u.lazyiv.cur = cur + 1;
+    return true;
+}
+
 /* The ops a grammar action builds and frees while it runs.  A die in the
  * action (a pattern that does not compile, a fatal warning, one error too
  * many) leaves them owned by nobody: the parser's unwinding frees them

@@ -672,25 +672,16 @@ OP *Zarn_pp_iter_and(void)
             ZN_stack_sp = sp;
             return ZN_op->op_next->op_next;
         }
-        SV *const var = CxITERVAR(cx) ? *CxITERVAR(cx) : NULL;
-        if (cur != IV_MAX && var && SvREFCNT(var) == 1 && !ZN_tainting) {
-            const U32 f = SvFLAGS(var);
-            const svtype t = SvTYPE(var);
-            if (!(f & (SVf_THINKFIRST | SVf_OOK | SVs_GMG | SVs_SMG | SVs_RMG))
-                && (t == SVt_IV || t == SVt_PVIV || t == SVt_PVNV || t == SVt_PVMG)) {
-                SvFLAGS(var) = (f & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
-                SvIV_set(var, cur);
-                cx->blk_loop.state_u.lazyiv.cur = cur + 1;
-                OP *const body = cLOGOPx(ZN_op->op_next)->op_other;
-                if (body->op_ppaddr != Zarn_pp_nextstate || ZN_sig_pending
-                    || ZN_tmps_ix > ZN_tmps_floor)
-                    return body;
-                /* the statement floor is this loop's */
-                ZN_stack_sp = ZN_stack_base + cx->blk_oldsp;
-                ZN_tainted = FALSE;
-                ZN_curcop = (COP *)body;
-                return body->op_next;
-            }
+        if (Zarn_lazyiv_step(cx)) {
+            OP *const body = cLOGOPx(ZN_op->op_next)->op_other;
+            if (body->op_ppaddr != Zarn_pp_nextstate || ZN_sig_pending
+                || ZN_tmps_ix > ZN_tmps_floor)
+                return body;
+            /* the statement floor is this loop's */
+            ZN_stack_sp = ZN_stack_base + cx->blk_oldsp;
+            ZN_tainted = FALSE;
+            ZN_curcop = (COP *)body;
+            return body->op_next;
         }
     }
     return S_iter_and_rest();

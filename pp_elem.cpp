@@ -134,11 +134,27 @@ template <bool INTRO, bool END = false> static OP *S_padsv_assign(void)
             /* the statement floor, as unstack finds it */
             const STACKINFO *const si = ZN_curstackinfo;
             const I32 ix = si->si_cxix;
-            ZN_stack_sp = ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0);
             ZN_tainted = FALSE;
-            /* and the loop's next step from this one */
-            ZN_op = next->op_next;
-            return ZN_op->op_ppaddr();
+            OP *const iter = next->op_next;
+            if (ix < 0) {
+                ZN_stack_sp = ZN_stack_base;
+            } else {
+                CONTEXT *const cx = &si->si_cxstack[ix];
+                ZN_stack_sp = ZN_stack_base + cx->blk_oldsp;
+                /* a counting loop's next pass, as its iteration op starts
+                 * it (the floor is the body's statement floor too) */
+                if (iter->op_ppaddr == Zarn_pp_iter_and && CxTYPE(cx) == CXt_LOOP_LAZYIV
+                    && Zarn_lazyiv_step(cx)) {
+                    OP *const body = cLOGOPx(iter->op_next)->op_other;
+                    if (body->op_ppaddr != Zarn_pp_nextstate)
+                        return body;
+                    ZN_curcop = (COP *)body;
+                    return body->op_next;
+                }
+            }
+            /* else the loop's next step from this one */
+            ZN_op = iter;
+            return iter->op_ppaddr();
         }
         *sp = target;
         return next;

@@ -30,6 +30,20 @@ my @kept;
 for my $i (1 .. 3) { push @kept, \$s; $s = $i * 2 }
 print join(' ', map { $$_ } @kept), " $s\n";
 
+# a loop variable held elsewhere gets a value of its own each pass; the
+# last value of the range and nested loops
+my @refs;
+for my $i (1 .. 3) { push @refs, \$i; $s = $i }
+print join(' ', map { $$_ } @refs), " $s\n";
+for my $i (2147483645 .. 2147483647) { $s = $i }
+print "$s\n";
+my $sum = 0;
+for my $i (1 .. 3) { for my $j (1 .. $i) { $sum = $sum + $j; $e = $sum } $s = $e }
+print "$s\n";
+for my $i (reverse 1 .. 3) { $s = $i }
+for my $i (1 .. 0) { $s = 'never' }
+print "$s\n";
+
 # a temporary object freed at each pass end, before the next pass starts
 for my $i (1 .. 3) { push @log, "pass $i"; $s = Obj->new($i)->val }
 push @log, "after";
