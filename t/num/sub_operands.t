@@ -1,10 +1,10 @@
 # The arithmetic and comparisons a small recursive sub runs on its
 # argument: a lexical minus or plus a constant handed to a call, a
-# comparison with a constant choosing a branch, and the sum of two call
-# results.  Each form reuses its op's target across the table, so the
-# target goes from integer to double to string-born values and back; the
-# value, the flags left on it, warnings, magic and overloading must stay
-# what the ops always gave.
+# comparison with a constant choosing a branch, the same over two
+# lexicals, and the sum of two call results.  Each form reuses its op's
+# target across the table, so the target goes from integer to double to
+# string-born values and back; the value, the flags left on it, warnings,
+# magic and overloading must stay what the ops always gave.
 use warnings;
 use B;
 
@@ -54,10 +54,25 @@ for my $v (@values) {
     print show($v), ': ', $line, (map { " <$_>" } @warn), "\n";
 }
 
+# two lexicals, every pair through the same ops and targets
+sub pair {
+    my ($x, $y) = @_;
+    return join ' | ', seen($x + $y), seen($x - $y), ($x < $y ? 'lt' : 'ge'),
+        ($x == $y && 'eq'), ($x != $y || 'same');
+}
+my @pairs = (1, -1, 2147483647, -2147483648, 4294967295, 0.5, 1.5, -2.25, 2.0, 1e300, "abc", undef, "7");
+for my $x (@pairs) {
+    for my $y (@pairs) {
+        @warn = ();
+        my $line = pair($x, $y);
+        print show($x), ' ', show($y), ': ', $line, (map { " <$_>" } @warn), "\n";
+    }
+}
+
 # magic and overloading, each once per form
 {
     tie my $t, 'Count', 5;
-    my @r = ($t - 1, $t + 1, $t < 2 ? 'lt' : 'ge', id($t) + id(1));
+    my @r = ($t - 1, $t + 1, $t < 2 ? 'lt' : 'ge', id($t) + id(1), $t + $t, $t < $t ? 'lt' : 'ge');
     print "tied: @r fetches ", tied($t)->{n}, "\n";
     (tied $t)->{v} = undef;
     @warn = ();
@@ -66,8 +81,9 @@ for my $v (@values) {
 }
 for my $o (Num->new(4), Numify->new(7), Numify->new(2147483647)) {
     my $n = $o;
+    my $m = 3;
     print ref($o), ': ', join(' | ', map { show($_) } $n - 1, $n + 1, $n < 2 ? 'lt' : 'ge',
-        id($n) + id(1), id(1) + id($n)), "\n";
+        id($n) + id(1), id(1) + id($n), $n + $m, $m - $n, $m < $n ? 'lt' : 'ge'), "\n";
 }
 
 # the recursion these forms come from, at several depths and over doubles
