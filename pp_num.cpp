@@ -1603,8 +1603,9 @@ template <int B, int SH> static OP *S_fused_bitop(void)
     return bin->op_next;
 }
 
-/* The integer cases of a lexical and a constant ($n - 1 as an argument,
- * $n < 2 choosing a branch), each in a frame with few registers to save:
+/* The integer cases of a lexical and a constant or another lexical
+ * ($n - 1 as an argument, $n < 2 choosing a branch, $a + $b), each in a
+ * frame with few registers to save:
  * the general runners hold every case's registers even when the first
  * test decides.  Anything not plainly an integer, a target that needs
  * more than its flags and slot set, and an overflow go to the general
@@ -1627,13 +1628,43 @@ template <int K> static inline __attribute__((always_inline)) bool S_int_sum_int
     return TRUE;
 }
 
-/* lexical + or - constant into the op's own target */
-template <int K> static OP *S_lex_const_sum(void)
+/* two lexicals can as well be doubles: both with no integer form to
+ * take, a double sum, as the op's double case gives it (out of line: the
+ * integer case keeps its small frame) */
+template <int K> static __attribute__((noinline)) OP *S_lex_pair_nv_sum(void)
 {
     OP *const leaf = ZN_op;
     SV *const l = ZN_curpad[leaf->op_targ];
     OP *const second = leaf->op_next;
-    SV *const r = cSVOPx_sv(second);
+    SV *const r = ZN_curpad[second->op_targ];
+    const U32 dmask = SVf_NOK | SVf_POK | SVf_IOK | SVp_IOK | SVf_ROK | SVs_GMG;
+    if ((SvFLAGS(l) & dmask) == SVf_NOK && (SvFLAGS(r) & dmask) == SVf_NOK
+        && SvTYPE(l) != SVt_BIND && S_never_int(SvNVX(r))) {
+        OP *const bin = second->op_next;
+        SV *const targ = ZN_curpad[bin->op_targ];
+        const U32 ft = SvFLAGS(targ);
+        if (!(ft & (S_NOSTORE_FAST | SVs_SMG)) && S_type_in((svtype)(ft & SVTYPEMASK), S_HAS_NV)
+            && !ZN_tainting) {
+            SvNV_set(targ, K == S_F_ADD ? SvNVX(l) + SvNVX(r) : SvNVX(l) - SvNVX(r));
+            SvFLAGS(targ) = (ft & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_NOK | SVp_NOK;
+            SV **sp = ZN_stack_sp;
+            EXTEND(sp, 1);
+            *++sp = targ;
+            ZN_stack_sp = sp;
+            return bin->op_next;
+        }
+    }
+    return S_fused_bin<K, S_SH_PP, S_THEN_NONE>();
+}
+
+/* lexical + or - constant (SH_PC) or lexical (SH_PP) into the op's own
+ * target */
+template <int K, int SH> static OP *S_lex_leaf_sum(void)
+{
+    OP *const leaf = ZN_op;
+    SV *const l = ZN_curpad[leaf->op_targ];
+    OP *const second = leaf->op_next;
+    SV *const r = SH == S_SH_PC ? cSVOPx_sv(second) : ZN_curpad[second->op_targ];
     if (S_PLAIN_INT(SvFLAGS(l)) && SvTYPE(l) != SVt_BIND && S_PLAIN_INT(SvFLAGS(r))) {
         OP *const bin = second->op_next;
         SV *const targ = ZN_curpad[bin->op_targ];
@@ -1645,17 +1676,17 @@ template <int K> static OP *S_lex_const_sum(void)
             return bin->op_next;
         }
     }
-    return S_fused_bin<K, S_SH_PC, S_THEN_NONE>();
+    return SH == S_SH_PP ? S_lex_pair_nv_sum<K>() : S_fused_bin<K, SH, S_THEN_NONE>();
 }
 
-/* lexical compared with a constant, the branch op next taking the
+/* lexical compared with a constant or lexical, the branch op next taking the
  * branch as S_fused_bin does */
-template <int K, int THEN> static OP *S_lex_const_branch(void)
+template <int K, int SH, int THEN> static OP *S_lex_leaf_branch(void)
 {
     OP *const leaf = ZN_op;
     SV *const l = ZN_curpad[leaf->op_targ];
     OP *const second = leaf->op_next;
-    SV *const r = cSVOPx_sv(second);
+    SV *const r = SH == S_SH_PC ? cSVOPx_sv(second) : ZN_curpad[second->op_targ];
     if (S_PLAIN_INT(SvFLAGS(l)) && S_PLAIN_INT(SvFLAGS(r))) {
         const IV a = SvIVX(l), b = SvIVX(r);
         const bool yes = K == S_LT ? a < b : K == S_GT ? a > b : K == S_LE ? a <= b
@@ -1671,7 +1702,7 @@ template <int K, int THEN> static OP *S_lex_const_branch(void)
         ZN_stack_sp = sp;
         return next->op_next;
     }
-    return S_fused_bin<K, S_SH_PC, THEN>();
+    return S_fused_bin<K, SH, THEN>();
 }
 
 ZN_START_EXTERN_C
@@ -1848,18 +1879,23 @@ void Zarn_fuse_operands(OP *o)
         && !(rconst && first->op_type == OP_CONST)) {
         first->op_ppaddr = first->op_type == OP_CONST ? set[S_SH_CP]
                            : set[rconst ? S_SH_PC : S_SH_PP];
-        /* an integer constant: the integer case first, in a small frame */
-        if (rconst && S_PLAIN_INT(SvFLAGS(cSVOPx_sv(last)))) {
-#define S_LEX_BRANCHES(t) { S_lex_const_branch<S_LT, t>, S_lex_const_branch<S_GT, t>, \
-            S_lex_const_branch<S_LE, t>, S_lex_const_branch<S_GE, t>,                  \
-            S_lex_const_branch<S_EQ, t>, S_lex_const_branch<S_NE, t> }
-            static const Zarn_ppaddr_t lex_branches[3][6] = {
-                S_LEX_BRANCHES(S_THEN_AND), S_LEX_BRANCHES(S_THEN_OR), S_LEX_BRANCHES(S_THEN_COND),
+        /* a lexical and an integer constant or another lexical: the
+         * integer case first, in a small frame */
+        if (first->op_type == OP_PADSV && (!rconst || S_PLAIN_INT(SvFLAGS(cSVOPx_sv(last))))) {
+#define S_LEX_BRANCHES(t, sh) { S_lex_leaf_branch<S_LT, sh, t>, S_lex_leaf_branch<S_GT, sh, t>, \
+            S_lex_leaf_branch<S_LE, sh, t>, S_lex_leaf_branch<S_GE, sh, t>,                  \
+            S_lex_leaf_branch<S_EQ, sh, t>, S_lex_leaf_branch<S_NE, sh, t> }
+#define S_LEX_THENS(sh) { S_LEX_BRANCHES(S_THEN_AND, sh), S_LEX_BRANCHES(S_THEN_OR, sh), \
+            S_LEX_BRANCHES(S_THEN_COND, sh) }
+            static const Zarn_ppaddr_t lex_branches[2][3][6] = { S_LEX_THENS(S_SH_PP), S_LEX_THENS(S_SH_PC) };
+            static const Zarn_ppaddr_t lex_sums[2][2] = {
+                { S_lex_leaf_sum<S_F_ADD, S_SH_PP>, S_lex_leaf_sum<S_F_SUB, S_SH_PP> },
+                { S_lex_leaf_sum<S_F_ADD, S_SH_PC>, S_lex_leaf_sum<S_F_SUB, S_SH_PC> },
             };
             if (then)
-                first->op_ppaddr = lex_branches[then - 1][k];
+                first->op_ppaddr = lex_branches[rconst][then - 1][k];
             else if (!ends && (k == 7 || k == 8) && !(o->op_flags & OPf_STACKED))
-                first->op_ppaddr = k == 7 ? S_lex_const_sum<S_F_ADD> : S_lex_const_sum<S_F_SUB>;
+                first->op_ppaddr = lex_sums[rconst][k - 7];
         }
         return;
     }
