@@ -850,20 +850,11 @@ S_free_now(SV *sv)
 __attribute__((noinline)) static void S_sv_free2_rest(SV *sv);
 __attribute__((noinline)) static void S_free_ref(SV *sv);
 
-/* A plain strong reference (a temporary tree's root, say) goes to a free
- * of its own, anything else to the rest; neither keeps a frame here.  The
- * head adds no depth of its own, the referent's free checks the stack. */
-__attribute__((noinline)) static void
-S_sv_free2_more(SV *sv)
-{
-    if ((SvFLAGS(sv) & (SVTYPEMASK | SVf_ROK | SVprv_WEAKREF | SVf_READONLY | SVf_FAKE))
-        == (SVt_IV | SVf_ROK) && !S_free_queued)
-        S_free_ref(sv);
-    else
-        S_sv_free2_rest(sv);
-}
-
-/* A bodyless number or undef, the commonest free, in a frame of its own */
+/* A bodyless number or undef, the commonest free, in a frame of its own;
+ * a plain strong reference (a temporary tree's root, say) goes to a free
+ * of its own, anything else to the rest, neither keeping a frame here.
+ * The reference's head adds no depth of its own, the referent's free
+ * checks the stack. */
 extern "C" void
 Zarn_sv_free2(SV *sv)
 {
@@ -875,7 +866,13 @@ Zarn_sv_free2(SV *sv)
         S_del_SV(sv, f);
         return;
     }
-    S_sv_free2_more(sv);
+    /* (the queue's count read again: kept in a register it would cost the
+     * path above a saved one) */
+    if ((f & (SVTYPEMASK | SVf_ROK | SVprv_WEAKREF | SVf_READONLY | SVf_FAKE)) == (SVt_IV | SVf_ROK)
+        && !*(volatile U32 *)&S_free_queued)
+        S_free_ref(sv);
+    else
+        S_sv_free2_rest(sv);
 }
 
 static bool S_free_plain_av(SV *sv);
@@ -936,35 +933,36 @@ S_free_plain_av(SV *sv)
     const U32 f = SvFLAGS(sv);
     if ((f & SVTYPEMASK) != SVt_PVAV || S_free_queued
         || (f & (SVs_OBJECT | SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY | SVf_FAKE | SVf_OOK))
-        || !(f & SVpav_REAL) || SvMAGIC(sv) || SvSTASH(sv) || (AV *)sv == ZN_comppad
-        || S_stack_is_low())
+        || !(f & SVpav_REAL) || SvMAGIC(sv) || SvSTASH(sv) || (AV *)sv == ZN_comppad)
         return false;
     AV *const av = (AV *)sv;
     I32 key = AvFILLp(av) + 1;
+    if (key && S_stack_is_low())    /* (an empty array frees nothing more) */
+        return false;
     while (key) {
         SV *const e = AvARRAY(av)[--key];
         if (!e)
             continue;
         const U32 rc = SvREFCNT(e);
-        if (rc > 1) {
-            SvREFCNT(e) = rc - 1;
-            continue;
-        }
         if (rc == 1 && !S_free_queued) {
+            /* a number or undef (its type bits but SVt_IV's clear, nothing
+             * held): one test; then a reference (a subtree) */
             const U32 ef = SvFLAGS(e);
-            const svtype et = (svtype)(ef & SVTYPEMASK);
-            if ((et == SVt_IV || et == SVt_NULL)
-                && !(ef & (SVf_ROK | SVf_OOK | SVf_READONLY | SVf_FAKE | SVs_OBJECT | SVs_GMG
-                           | SVs_SMG | SVs_RMG))) {
+            static_assert(SVt_NULL == 0 && (SVt_IV & (SVt_IV - 1)) == 0, "one type bit apart");
+            if (!(ef & ((SVTYPEMASK & ~(U32)SVt_IV) | SVf_ROK | SVf_OOK | SVf_READONLY | SVf_FAKE
+                        | SVs_OBJECT | SVs_GMG | SVs_SMG | SVs_RMG))) {
                 S_del_SV(e, ef);
                 continue;
             }
-            if (et == SVt_IV
-                && (ef & (SVf_ROK | SVprv_WEAKREF | SVf_READONLY | SVf_FAKE)) == SVf_ROK) {
+            if ((ef & (SVTYPEMASK | SVf_ROK | SVprv_WEAKREF | SVf_READONLY | SVf_FAKE))
+                == (SVt_IV | SVf_ROK)) {
                 SvREFCNT(e) = 0;
                 S_free_ref_head(e);
                 continue;
             }
+        } else if (rc > 1) {
+            SvREFCNT(e) = rc - 1;
+            continue;
         }
         SvREFCNT_dec(e);
     }
