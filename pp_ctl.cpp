@@ -691,7 +691,8 @@ ZN_END_EXTERN_C
 
 /* A lexical tested by the and, or or conditional right after it: the
  * branch taken at once, the lexical pushed only where the branch keeps it
- * as its value.  A value with get magic or a blessed referent (overloaded
+ * as its value (or the next statement started where that value goes
+ * unused).  A value with get magic or a blessed referent (overloaded
  * truth) runs the lexical's op and the branch's own. */
 enum { S_TEST_AND, S_TEST_OR, S_TEST_COND };
 
@@ -715,6 +716,12 @@ template <int K> static OP *S_lexical_test(void)
         return t ? cLOGOPx(logop)->op_other : logop->op_next;
     if (t == (K == S_TEST_AND))
         return cLOGOPx(logop)->op_other;
+    if ((logop->op_flags & OPf_WANT) == OPf_WANT_VOID) {
+        /* a value nobody takes: the next statement's start clears it */
+        OP *const after = Zarn_enter_statement(logop->op_next);
+        if (after != logop->op_next)
+            return after;
+    }
     SV **sp = ZN_stack_sp;
     EXTEND(sp, 1);
     *++sp = sv;

@@ -178,7 +178,8 @@ enum { S_COUNT_PLAIN, S_COUNT_AND, S_COUNT_OR, S_COUNT_COND };
  * the branch op would (and and or keep a value they do not take the other
  * way for on the stack, the conditional drops it).  A count the branch
  * drops is never stored; one kept by a branch whose own value goes unused
- * is a placeholder.  Anything else runs the ops from the lexical's on. */
+ * is a placeholder, or none where the next statement starts here.
+ * Anything else runs the ops from the lexical's on. */
 template <int THEN> static OP *S_ref_count_run(void)
 {
     OP *const pad = ZN_op;
@@ -192,9 +193,14 @@ template <int THEN> static OP *S_ref_count_run(void)
         return n ? cLOGOPx(next)->op_other : next->op_next;
     if ((THEN == S_COUNT_AND && n) || (THEN == S_COUNT_OR && !n))
         return cLOGOPx(next)->op_other;
-    /* a count kept by a branch whose value goes unused: a placeholder */
+    /* a count kept by a branch whose value goes unused: the next
+     * statement started, or a placeholder */
     SV *val = &ZN_sv_undef;
-    if (THEN == S_COUNT_PLAIN || (next->op_flags & OPf_WANT) != OPf_WANT_VOID) {
+    if (THEN != S_COUNT_PLAIN && (next->op_flags & OPf_WANT) == OPf_WANT_VOID) {
+        OP *const after = Zarn_enter_statement(next->op_next);
+        if (after != next->op_next)
+            return after;
+    } else {
         SV *const targ = ZN_curpad[count->op_targ];
         const U32 tf = SvFLAGS(targ);
         if ((tf & (SVTYPEMASK | SVf_THINKFIRST | SVs_GMG | SVs_SMG | SVs_RMG)) != SVt_IV)
@@ -213,7 +219,8 @@ template <int THEN> static OP *S_ref_count_run(void)
 /* A lexical array's count tested by the and, or or conditional after it:
  * the branch taken at once.  A count the branch drops is never made; one
  * it keeps is the new value the array op makes, or, when the branch's own
- * value goes unused, a placeholder standing for it. */
+ * value goes unused, a placeholder standing for it (or nothing where the
+ * next statement starts here). */
 template <int THEN> static OP *S_pad_count_run(void)
 {
     OP *const op = ZN_op;
@@ -226,10 +233,15 @@ template <int THEN> static OP *S_pad_count_run(void)
         return n ? cLOGOPx(next)->op_other : next->op_next;
     if ((THEN == S_COUNT_AND) == (n != 0))
         return cLOGOPx(next)->op_other;
+    const bool unused = (next->op_flags & OPf_WANT) == OPf_WANT_VOID;
+    if (unused) {
+        OP *const after = Zarn_enter_statement(next->op_next);
+        if (after != next->op_next)
+            return after;
+    }
     SV **sp = ZN_stack_sp;
     EXTEND(sp, 1);
-    *++sp = (next->op_flags & OPf_WANT) == OPf_WANT_VOID
-        ? &ZN_sv_undef : Zarn_sv_2mortal(Zarn_newSViv(n));
+    *++sp = unused ? &ZN_sv_undef : Zarn_sv_2mortal(Zarn_newSViv(n));
     ZN_stack_sp = sp;
     return next->op_next;
 }

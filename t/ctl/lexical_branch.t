@@ -86,3 +86,24 @@ for my $v (@values) {
     push @seen, last_or(0), last_or(3), last_and(0), last_and('x'), scalar(@lo), "[@lo]", scalar(@la), "[@la]";
     print "@seen\n";
 }
+# a kept value nobody uses with temporaries of the statement still held:
+# they go at the next statement's start, as ever
+{
+    package Tmp;
+    sub new { bless [$_[1]] }
+    sub DESTROY { push @main::order, "D$_[0][0]" }
+    package main;
+    our @order;
+    my ($k, $r) = (1, [1]);
+    no warnings 'void';
+    Tmp->new(1), $k or 1;
+    push @order, "a";
+    Tmp->new(2), $k and 0;
+    push @order, "b";
+    Tmp->new(3), @$r or 1;
+    push @order, "c";
+    my @e = (1);
+    Tmp->new(4), @e or 1;
+    push @order, "d";
+    print "order @order\n";
+}
