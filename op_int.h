@@ -39,6 +39,7 @@ void Zarn_fuse_elements(OP *o);
 void Zarn_fuse_lexical_test(OP *o);
 void Zarn_fuse_anon_list(OP *o);
 OP *Zarn_pp_iter_and(void);
+OP *Zarn_pp_iter_range_and(void);
 
 /* The statement start an op passes control to, done in place as its op
  * would do it when there are no temporaries to free and no signal waits

@@ -650,15 +650,21 @@ OP *Zarn_pp_iter(void)
     return S_iter<false>();
 }
 
+/* the iteration step of a loop whose and only tests it */
+OP *Zarn_pp_iter_and(void)
+{
+    return S_iter<true>();
+}
+
 static __attribute__((noinline)) OP *S_iter_and_rest(void)
 {
     return S_iter<true>();
 }
 
-/* the iteration step of a loop whose and only tests it; a counting
- * loop's next value stored in its plain variable nothing else holds, and
- * the body's first statement started, in one step; its end too */
-OP *Zarn_pp_iter_and(void)
+/* the same for a loop over a range: a counting loop's next value stored
+ * in its plain variable nothing else holds, and the body's first
+ * statement started, in one step; its end too */
+OP *Zarn_pp_iter_range_and(void)
 {
     STACKINFO *const si = ZN_curstackinfo;
     const I32 ix = si->si_cxix;

@@ -1781,6 +1781,24 @@ void Zarn_fuse_operands(OP *o)
             last->op_ppaddr = bit_runners[b][rconst ? S_SH_SC : S_SH_SP];
         return;
     }
+    case OP_ENTERITER: {
+        /* a loop over a range (its two ends stacked, the list of them
+         * nulled): its step gets the counting runner */
+        OP *const iter = o->op_next;
+        OP *const kids = (o->op_flags & OPf_STACKED) && (o->op_flags & OPf_KIDS)
+                         ? cLISTOPx(o)->op_first : NULL;
+        OP *const list = kids ? kids->op_sibling : NULL;
+        int n = 0;
+        if (list && list->op_type == OP_NULL && list->op_targ == OP_LIST && (list->op_flags & OPf_KIDS))
+            for (OP *k = cUNOPx(list)->op_first; k; k = k->op_sibling)
+                n++;
+        OP *const next = iter ? iter->op_next : NULL;
+        if (n == 3 && iter->op_type == OP_ITER && iter->op_ppaddr == ZN_ppaddr[OP_ITER] && next
+            && next->op_type == OP_AND && next->op_ppaddr == ZN_ppaddr[OP_AND]
+            && cLOGOPx(next)->op_first == iter)
+            iter->op_ppaddr = Zarn_pp_iter_range_and;
+        return;
+    }
     case OP_ITER: {
         OP *const next = o->op_next;
         if (o->op_ppaddr == ZN_ppaddr[OP_ITER] && next && next->op_type == OP_AND
