@@ -143,7 +143,7 @@ template <bool INTRO, bool END = false> static OP *S_padsv_assign(void)
                 ZN_stack_sp = ZN_stack_base + cx->blk_oldsp;
                 /* a counting loop's next pass, as its iteration op starts
                  * it (the floor is the body's statement floor too) */
-                if (iter->op_ppaddr == Zarn_pp_iter_and && CxTYPE(cx) == CXt_LOOP_LAZYIV
+                if (iter->op_ppaddr == Zarn_pp_iter_range_and && CxTYPE(cx) == CXt_LOOP_LAZYIV
                     && Zarn_lazyiv_step(cx)) {
                     OP *const body = cLOGOPx(iter->op_next)->op_other;
                     if (body->op_ppaddr != Zarn_pp_nextstate)
