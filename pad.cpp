@@ -499,6 +499,10 @@ void Zarn_pad_free(PADOFFSET po)
         Zarn_croak("panic: pad_free curpad");
     if (!po)
         Zarn_croak("panic: pad_free po");
+    /* an op thrown away by error recovery may have got its target in the
+     * pad of a block that is gone by now: nothing of this pad to free */
+    if ((SSize_t)po > AvFILLp(ZN_comppad))
+        return;
     if (ZN_curpad[po] && ZN_curpad[po] != &ZN_sv_undef)
         SvPADTMP_off(ZN_curpad[po]);
     if ((I32)po < ZN_padix)
