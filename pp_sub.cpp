@@ -506,10 +506,19 @@ static inline SV *S_number_to_targ(SV *targ, SV *top)
     }
     if ((flags & (SVTYPEMASK | SVf_NOK)) == (SVt_NV | SVf_NOK)) {
         const U32 rest = tflags & ~(SVs_PADTMP | SVf_NOK | SVp_NOK);
-        if (!(tflags & SVs_PADTMP) || (rest != SVt_NV && rest != SVt_NULL))
+        if (!(tflags & SVs_PADTMP))
             return NULL;
-        if (rest == SVt_NULL)
+        if (rest == SVt_NULL) {
             Zarn_sv_upgrade(targ, SVt_NV);
+        } else if (rest != SVt_NV) {
+            /* an op that read an earlier integral result cached its
+             * integer here: the target goes back to a float's body, as a
+             * new temporary would have */
+            if ((rest & ~(U32)(SVf_IOK | SVp_IOK | SVf_IVisUV)) != SVt_PVNV || targ->sv_u.svu_pv)
+                return NULL;
+            Zarn_del_body(SVt_PVNV, SvANY(targ));
+            SvANY(targ) = Zarn_new_body(SVt_NV);
+        }
         SvFLAGS(targ) = SVs_PADTMP | SVt_NV | SVf_NOK | SVp_NOK;
         SvNV_set(targ, SvNVX(top));
         return targ;
