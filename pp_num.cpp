@@ -1212,6 +1212,51 @@ template <int SH> static inline bool S_two_leaves()
     return SH == S_SH_PP || SH == S_SH_PC || SH == S_SH_CP;
 }
 
+/* the operands of the op after the leaf ops now running (the op becomes
+ * the one running); returns that op */
+template <int SH> static inline __attribute__((always_inline)) OP *S_fused_operands(SV **sp, SV **l, SV **r)
+{
+    OP *const leaf = ZN_op;
+    OP *bin;
+    if (S_two_leaves<SH>()) {
+        OP *const second = leaf->op_next;
+        bin = second->op_next;
+        *l = SH == S_SH_CP ? cSVOPx_sv(leaf) : ZN_curpad[leaf->op_targ];
+        *r = SH == S_SH_PC ? cSVOPx_sv(second) : ZN_curpad[second->op_targ];
+    } else {
+        bin = leaf->op_next;
+        *l = *sp;
+        *r = SH == S_SH_SP ? ZN_curpad[leaf->op_targ] : cSVOPx_sv(leaf);
+    }
+    ZN_op = bin;
+    return bin;
+}
+
+/* an operand the quick steps do not take: the operands go where the op
+ * expects them and the op runs as ever */
+template <int SH> static inline OP *S_run_fused_op(SV **sp, SV *l, SV *r, OP *bin)
+{
+    EXTEND(sp, 2);
+    if (S_two_leaves<SH>())
+        *++sp = l;
+    *++sp = r;
+    ZN_stack_sp = sp;
+    return bin->op_ppaddr();
+}
+
+/* the result where the op would leave it: pushed over two leaves, over
+ * the stacked operand otherwise */
+template <int SH> static inline __attribute__((always_inline)) void S_push_fused(SV **sp, SV *res)
+{
+    if (S_two_leaves<SH>()) {
+        EXTEND(sp, 1);
+        *++sp = res;
+    } else {
+        *sp = res;
+    }
+    ZN_stack_sp = sp;
+}
+
 template <int K> static SV *__attribute__((noinline)) S_general_vals(SV *l, SV *r)
 {
     if ((K == S_F_ADD || K == S_F_SUB)
@@ -1238,21 +1283,9 @@ enum { S_THEN_NONE, S_THEN_AND, S_THEN_OR, S_THEN_COND, S_THEN_STATE };
 
 template <int K, int SH, int THEN> static OP *S_fused_bin(void)
 {
-    OP *const leaf = ZN_op;
     SV **sp = ZN_stack_sp;
-    OP *bin;
     SV *l, *r;
-    if (S_two_leaves<SH>()) {
-        OP *const second = leaf->op_next;
-        bin = second->op_next;
-        l = SH == S_SH_CP ? cSVOPx_sv(leaf) : ZN_curpad[leaf->op_targ];
-        r = SH == S_SH_PC ? cSVOPx_sv(second) : ZN_curpad[second->op_targ];
-    } else {
-        bin = leaf->op_next;
-        l = *sp;
-        r = SH == S_SH_SP ? ZN_curpad[leaf->op_targ] : cSVOPx_sv(leaf);
-    }
-    ZN_op = bin;
+    OP *const bin = S_fused_operands<SH>(sp, &l, &r);
     SV *res = S_quick_vals<K>(l, r, bin);
     /* a double from the stack (a quotient, say) plus or minus an
      * integer: the integer step in line */
@@ -1263,12 +1296,7 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
         res = S_add_nv_iv<K>(l, r, bin);
     if (!res) {
         if (!S_plain_num_pair(l, r)) {
-            EXTEND(sp, 2);
-            if (S_two_leaves<SH>())
-                *++sp = l;
-            *++sp = r;
-            ZN_stack_sp = sp;
-            return bin->op_ppaddr();
+            return S_run_fused_op<SH>(sp, l, r, bin);
         }
         res = S_general_vals<K>(l, r);
     }
@@ -1291,13 +1319,7 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
                  : Zarn_enter_statement(cLOGOPx(next)->op_other);
         }
     }
-    if (S_two_leaves<SH>()) {
-        EXTEND(sp, 1);
-        *++sp = res;
-    } else {
-        *sp = res;
-    }
-    ZN_stack_sp = sp;
+    S_push_fused<SH>(sp, res);
     OP *const next = bin->op_next;
     return THEN == S_THEN_NONE || THEN == S_THEN_STATE ? next : next->op_next;
 }
@@ -1553,29 +1575,12 @@ enum { S_B_AND, S_B_OR, S_B_XOR, S_B_SHL, S_B_SHR };
  * doubles, undef, overloading, magic) is pushed for the op itself. */
 template <int B, int SH> static OP *S_fused_bitop(void)
 {
-    OP *const leaf = ZN_op;
     SV **sp = ZN_stack_sp;
-    OP *bin;
     SV *l, *r;
-    if (S_two_leaves<SH>()) {
-        OP *const second = leaf->op_next;
-        bin = second->op_next;
-        l = SH == S_SH_CP ? cSVOPx_sv(leaf) : ZN_curpad[leaf->op_targ];
-        r = SH == S_SH_PC ? cSVOPx_sv(second) : ZN_curpad[second->op_targ];
-    } else {
-        bin = leaf->op_next;
-        l = *sp;
-        r = SH == S_SH_SP ? ZN_curpad[leaf->op_targ] : cSVOPx_sv(leaf);
-    }
-    ZN_op = bin;
+    OP *const bin = S_fused_operands<SH>(sp, &l, &r);
     const U32 want = SVf_IOK | SVp_IOK, mask = want | SVf_ROK | SVs_GMG;
     if ((SvFLAGS(l) & mask) != want || (SvFLAGS(r) & mask) != want) {
-        EXTEND(sp, 2);
-        if (S_two_leaves<SH>())
-            *++sp = l;
-        *++sp = r;
-        ZN_stack_sp = sp;
-        return bin->op_ppaddr();
+        return S_run_fused_op<SH>(sp, l, r, bin);
     }
     SV *const targ = ZN_curpad[bin->op_targ];
     const UV a = SvUVX(l), b = SvUVX(r);
@@ -1593,13 +1598,7 @@ template <int B, int SH> static OP *S_fused_bitop(void)
             S_setuv(targ, v);
     }
     S_setmagic(targ);
-    if (S_two_leaves<SH>()) {
-        EXTEND(sp, 1);
-        *++sp = targ;
-    } else {
-        *sp = targ;
-    }
-    ZN_stack_sp = sp;
+    S_push_fused<SH>(sp, targ);
     return bin->op_next;
 }
 

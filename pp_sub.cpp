@@ -1107,33 +1107,6 @@ static OP *S_pp_return_one(void)
 
 /* ---- arguments into new lexicals ---- */
 
-/* What Zarn_sv_setsv_bodyless does, for a lexical being introduced: its
- * stale mark goes in the same store. */
-static inline bool S_copy_bare(SV *dstr, SV *sstr)
-{
-    const U32 sf = SvFLAGS(sstr);
-    const U32 df = SvFLAGS(dstr);
-    const U32 dt = df & SVTYPEMASK;
-    if ((sf & SVTYPEMASK) != SVt_IV || (dt != SVt_NULL && dt != SVt_IV)
-        || (df & (SVf_THINKFIRST | SVf_OOK)) || sstr == dstr)
-        return false;
-    const U32 kept = df & ~(U32)(SVTYPEMASK | SVf_OK | SVf_IVisUV | SVf_UTF8 | SVs_PADSTALE);
-    if (sf & SVf_IOK) {
-        SvANY(dstr) = ZN_BODYLESS_IV(dstr);
-        dstr->sv_u.svu_iv = sstr->sv_u.svu_iv;
-        SvFLAGS(dstr) = kept | SVt_IV | SVf_IOK | SVp_IOK | (sf & SVf_IVisUV);
-    } else if (sf & SVf_ROK) {
-        SvANY(dstr) = ZN_BODYLESS_IV(dstr);
-        SV *const referent = sstr->sv_u.svu_rv;
-        SvREFCNT(referent)++;
-        dstr->sv_u.svu_rv = referent;
-        SvFLAGS(dstr) = kept | SVt_IV | SVf_ROK;
-    } else {
-        SvFLAGS(dstr) = kept | dt;
-    }
-    return true;
-}
-
 /* A number in a body of its own (an integer once read as a string keeps
  * its body) copied into a lexical being introduced whose body is as large,
  * as the general copy does it, its stale mark cleared; false for anything
@@ -1306,23 +1279,7 @@ static OP *S_pp_args_to_scalars(void)
         SV *const dstr = t[k];
         SV *const sstr = v[k];
         if (bare && dstr != sstr) {
-            const U32 sf = SvFLAGS(sstr);
-            const U32 df = SvFLAGS(dstr);
-            const U32 kept
-                = df & ~(U32)(SVTYPEMASK | SVf_OK | SVf_IVisUV | SVf_UTF8 | SVs_PADSTALE);
-            if (sf & SVf_IOK) {
-                SvANY(dstr) = ZN_BODYLESS_IV(dstr);
-                dstr->sv_u.svu_iv = sstr->sv_u.svu_iv;
-                SvFLAGS(dstr) = kept | SVt_IV | SVf_IOK | SVp_IOK | (sf & SVf_IVisUV);
-            } else if (sf & SVf_ROK) {
-                SvANY(dstr) = ZN_BODYLESS_IV(dstr);
-                SV *const referent = sstr->sv_u.svu_rv;
-                SvREFCNT(referent)++;
-                dstr->sv_u.svu_rv = referent;
-                SvFLAGS(dstr) = kept | SVt_IV | SVf_ROK;
-            } else {
-                SvFLAGS(dstr) = kept | (df & SVTYPEMASK);
-            }
+            Zarn_sv_store_bodyless(dstr, sstr, SVs_PADSTALE);
         } else {
             SvPADSTALE_off(dstr);
             if (!Zarn_sv_setsv_bodyless(dstr, sstr)) {
@@ -1372,7 +1329,7 @@ static OP *S_pp_shift_to_lexical(void)
     const bool tainting = ZN_tainting;
     if (tainting && ZN_tainted && !(SvMAGICAL(sv) && Zarn_sv_tainted(sv)))
         ZN_tainted = FALSE;
-    if (tainting || !sv || (!S_copy_bare(t, sv) && !S_copy_number_in_body(t, sv))) {
+    if (tainting || !sv || (!Zarn_sv_setsv_bodyless(t, sv, SVs_PADSTALE) && !S_copy_number_in_body(t, sv))) {
         SvPADSTALE_off(t);
         if (t != sv) {
             Zarn_sv_setsv_flags(t, sv, SV_INTERNAL_ASSIGN);

@@ -1050,19 +1050,13 @@ static inline void Zarn_SvREFCNT_dec(SV *sv)
     }
 }
 
-/* The commonest copy, inline: an integer, a reference or undef held in a
- * bodyless scalar, into a different scalar with no body or only the integer
- * slot.  Nothing is released, neither side has magic and the general copy
- * would not taint; false leaves everything to Zarn_sv_setsv_flags. */
-static inline bool Zarn_sv_setsv_bodyless(SV *dstr, SV *sstr)
+/* The stores of the copy below once its checks hold; `drop` names target
+ * flags cleared besides (a lexical's stale mark, when it is introduced). */
+static inline __attribute__((always_inline)) void Zarn_sv_store_bodyless(SV *dstr, SV *sstr, U32 drop)
 {
     const U32 sf = SvFLAGS(sstr);
     const U32 df = SvFLAGS(dstr);
-    const U32 dt = df & SVTYPEMASK;
-    if ((sf & SVTYPEMASK) != SVt_IV || (dt != SVt_NULL && dt != SVt_IV)
-        || (df & (SVf_THINKFIRST | SVf_OOK)) || sstr == dstr)
-        return false;
-    const U32 kept = df & ~(U32)(SVTYPEMASK | SVf_OK | SVf_IVisUV | SVf_UTF8);
+    const U32 kept = df & ~(U32)(SVTYPEMASK | SVf_OK | SVf_IVisUV | SVf_UTF8 | drop);
     if (sf & SVf_IOK) {
         SvANY(dstr) = ZN_BODYLESS_IV(dstr);
         dstr->sv_u.svu_iv = sstr->sv_u.svu_iv;
@@ -1074,8 +1068,22 @@ static inline bool Zarn_sv_setsv_bodyless(SV *dstr, SV *sstr)
         dstr->sv_u.svu_rv = referent;
         SvFLAGS(dstr) = kept | SVt_IV | SVf_ROK;
     } else {
-        SvFLAGS(dstr) = kept | dt;
+        SvFLAGS(dstr) = kept | (df & SVTYPEMASK);
     }
+}
+
+/* The commonest copy, inline: an integer, a reference or undef held in a
+ * bodyless scalar, into a different scalar with no body or only the integer
+ * slot.  Nothing is released, neither side has magic and the general copy
+ * would not taint; false leaves everything to Zarn_sv_setsv_flags. */
+static inline bool Zarn_sv_setsv_bodyless(SV *dstr, SV *sstr, U32 drop = 0)
+{
+    const U32 df = SvFLAGS(dstr);
+    const U32 dt = df & SVTYPEMASK;
+    if ((SvFLAGS(sstr) & SVTYPEMASK) != SVt_IV || (dt != SVt_NULL && dt != SVt_IV)
+        || (df & (SVf_THINKFIRST | SVf_OOK)) || sstr == dstr)
+        return false;
+    Zarn_sv_store_bodyless(dstr, sstr, drop);
     return true;
 }
 
