@@ -74,8 +74,8 @@ static inline __attribute__((always_inline)) bool Zarn_lazyiv_step(CONTEXT *cx)
     if ((f & (SVf_THINKFIRST | SVf_OOK | SVs_GMG | SVs_SMG | SVs_RMG))
         || !(t == SVt_IV || t == SVt_PVIV || t == SVt_PVNV || t == SVt_PVMG))
         return false;
+    ZN_IV_SET_F(var, f, cur);
     SvFLAGS(var) = (f & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
-    SvIV_set(var, cur);
     cx->blk_loop.state_u.lazyiv.cur = cur + 1;
     return true;
 }

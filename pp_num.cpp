@@ -63,8 +63,10 @@ static inline __attribute__((always_inline)) void S_setiv(SV *sv, IV i)
     const U32 f = SvFLAGS(sv);
     const svtype t = SvTYPE(sv);
     if (!(f & S_NOSTORE_FAST) && !ZN_tainting && S_type_in(t, S_HAS_IV)) {
+        /* the slot first: a set-magic test after this reads the flags
+         * as stored here, not back from memory */
+        ZN_IV_SET_F(sv, f, i);
         SvFLAGS(sv) = (f & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
-        SvIV_set(sv, i);
         return;
     }
     Zarn_sv_setiv(sv, i);
@@ -1510,15 +1512,16 @@ static OP *S_add_stacked(void)
     const U32 fl = SvFLAGS(l), fr = SvFLAGS(r);
     IV sum;
     if (((fl | fr) & (SVf_IVisUV | SVf_ROK | SVs_GMG)) || !(fl & fr & SVf_IOK)
-        || SvTYPE(l) == SVt_BIND || __builtin_add_overflow(SvIVX(l), SvIVX(r), &sum))
+        || (fl & SVTYPEMASK) == SVt_BIND
+        || __builtin_add_overflow(ZN_IVX_F(l, fl), ZN_IVX_F(r, fr), &sum))
         return Zarn_pp_add();
     OP *const o = ZN_op;
     SV *const targ = ZN_curpad[o->op_targ];
     const U32 tf = SvFLAGS(targ);
     if ((tf & (S_NOSTORE_FAST | SVs_SMG)) || ZN_tainting || !S_type_in(SvTYPE(targ), S_HAS_IV))
         return Zarn_pp_add();
+    ZN_IV_SET_F(targ, tf, sum);
     SvFLAGS(targ) = (tf & ~(U32)(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
-    SvIV_set(targ, sum);
     sp[-1] = targ;
     ZN_stack_sp = sp - 1;
     return o->op_next;
@@ -1579,11 +1582,12 @@ template <int B, int SH> static OP *S_fused_bitop(void)
     SV *l, *r;
     OP *const bin = S_fused_operands<SH>(sp, &l, &r);
     const U32 want = SVf_IOK | SVp_IOK, mask = want | SVf_ROK | SVs_GMG;
-    if ((SvFLAGS(l) & mask) != want || (SvFLAGS(r) & mask) != want) {
+    const U32 lf = SvFLAGS(l), rf = SvFLAGS(r);
+    if ((lf & mask) != want || (rf & mask) != want) {
         return S_run_fused_op<SH>(sp, l, r, bin);
     }
     SV *const targ = ZN_curpad[bin->op_targ];
-    const UV a = SvUVX(l), b = SvUVX(r);
+    const UV a = (UV)ZN_IVX_F(l, lf), b = (UV)ZN_IVX_F(r, rf);
     if (B == S_B_SHL || B == S_B_SHR) {
         const unsigned shift = (unsigned)b & 31;
         if (bin->op_private & HINT_INTEGER)
@@ -1622,8 +1626,8 @@ template <int K> static inline __attribute__((always_inline)) bool S_int_sum_int
         || (ft & (S_NOSTORE_FAST | SVs_SMG)) || !S_type_in((svtype)(ft & SVTYPEMASK), S_HAS_IV)
         || ZN_tainting)
         return FALSE;
+    ZN_IV_SET_F(targ, ft, sum);
     SvFLAGS(targ) = (ft & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_IOK | SVp_IOK;
-    SvIV_set(targ, sum);
     return TRUE;
 }
 
@@ -1664,10 +1668,11 @@ template <int K, int SH> static OP *S_lex_leaf_sum(void)
     SV *const l = ZN_curpad[leaf->op_targ];
     OP *const second = leaf->op_next;
     SV *const r = SH == S_SH_PC ? cSVOPx_sv(second) : ZN_curpad[second->op_targ];
-    if (S_PLAIN_INT(SvFLAGS(l)) && SvTYPE(l) != SVt_BIND && S_PLAIN_INT(SvFLAGS(r))) {
+    const U32 lf = SvFLAGS(l), rf = SvFLAGS(r);
+    if (S_PLAIN_INT(lf) && (lf & SVTYPEMASK) != SVt_BIND && S_PLAIN_INT(rf)) {
         OP *const bin = second->op_next;
         SV *const targ = ZN_curpad[bin->op_targ];
-        if (S_int_sum_into<K>(targ, SvIVX(l), SvIVX(r))) {
+        if (S_int_sum_into<K>(targ, ZN_IVX_F(l, lf), ZN_IVX_F(r, rf))) {
             SV **sp = ZN_stack_sp;
             EXTEND(sp, 1);
             *++sp = targ;
@@ -1686,8 +1691,9 @@ template <int K, int SH, int THEN> static OP *S_lex_leaf_branch(void)
     SV *const l = ZN_curpad[leaf->op_targ];
     OP *const second = leaf->op_next;
     SV *const r = SH == S_SH_PC ? cSVOPx_sv(second) : ZN_curpad[second->op_targ];
-    if (S_PLAIN_INT(SvFLAGS(l)) && S_PLAIN_INT(SvFLAGS(r))) {
-        const IV a = SvIVX(l), b = SvIVX(r);
+    const U32 lf = SvFLAGS(l), rf = SvFLAGS(r);
+    if (S_PLAIN_INT(lf) && S_PLAIN_INT(rf)) {
+        const IV a = ZN_IVX_F(l, lf), b = ZN_IVX_F(r, rf);
         const bool yes = K == S_LT ? a < b : K == S_GT ? a > b : K == S_LE ? a <= b
                        : K == S_GE ? a >= b : K == S_EQ ? a == b : a != b;
         OP *const next = second->op_next->op_next;

@@ -500,8 +500,9 @@ static inline SV *S_number_to_targ(SV *targ, SV *top)
             return NULL;
         if (rest == SVt_NULL)
             SvANY(targ) = ZN_BODYLESS_IV(targ);
+        /* both bodyless: the values sit in the heads */
+        targ->sv_u.svu_iv = top->sv_u.svu_iv;
         SvFLAGS(targ) = SVs_PADTMP | SVt_IV | SVf_IOK | SVp_IOK | (flags & SVf_IVisUV);
-        SvIV_set(targ, SvIVX(top));
         return targ;
     }
     if ((flags & (SVTYPEMASK | SVf_NOK)) == (SVt_NV | SVf_NOK)) {

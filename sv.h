@@ -418,6 +418,15 @@ extern const struct body_details ZN_fake_rv_body;
 #define ZN_BODYLESS_IV(sv) \
     ((void *)((char *)&((sv)->sv_u.svu_iv) - offsetof(XPVIV, xiv_u)))
 
+/* The integer slot of a scalar whose flags are in hand: a bodyless one
+ * holds it in the head, one dependent load fewer than through the body
+ * pointer on the paths that run per op. */
+#define ZN_IVX_F(sv, f) \
+    (((f) & SVTYPEMASK) == SVt_IV ? (sv)->sv_u.svu_iv : SvIVX(sv))
+#define ZN_IV_SET_F(sv, f, v) \
+    do { if (((f) & SVTYPEMASK) == SVt_IV) (sv)->sv_u.svu_iv = (v); \
+         else SvIV_set(sv, v); } while (0)
+
 /* ---- flag tests and changes ---- */
 #define SvOK(sv)        (SvFLAGS(sv) & SVf_OK)
 #define SvOK_off(sv)    (SvFLAGS(sv) &= ~(SVf_OK | SVf_IVisUV | SVf_UTF8), \
