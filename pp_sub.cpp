@@ -76,6 +76,11 @@ static CV *S_resolve_body(CV *cv, GV *gv)
     }
 }
 
+static OP *S_pp_shift_to_lexical(void);
+ZN_END_EXTERN_C
+template <int N> static OP *S_pp_args_to_scalars(void);
+ZN_START_EXTERN_C
+
 /* A call into a sub with a body, once its scope is open: the frame,
  * the pad of the new depth and @_.  The call's frame and save entries
  * are written once each, from locals: stores through the stacks would
@@ -211,7 +216,16 @@ static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV
         ZN_stack_sp = mark;
         ZN_tainted = FALSE;
         ZN_curcop = (COP *)start;
-        return start->op_next;
+        /* a body that starts by taking its arguments takes them in this
+         * step (a pending signal waits for the next) */
+        OP *const first = start->op_next;
+        OP *(*const run)(void) = first->op_ppaddr;
+        if (run == S_pp_shift_to_lexical || run == S_pp_args_to_scalars<1>
+            || run == S_pp_args_to_scalars<2> || run == S_pp_args_to_scalars<3>) {
+            ZN_op = first;
+            return run();
+        }
+        return first;
     }
     ZN_stack_sp = sp;
     return start;

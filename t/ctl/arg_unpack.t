@@ -169,3 +169,15 @@ show("objs");
     show(only_hash(x => $x, y => 2), $x);
     print "warnings: ", scalar(@w), "\n", map { "  $_\n" } @w;
 }
+
+# code a fetch runs while the arguments are taken sees the call's frame
+# and its first statement
+{
+    package Peek;
+    sub TIESCALAR { bless [], shift }
+    sub FETCH { my @c = caller(1); push @log, "$c[3]:" . (caller(0))[2]; 7 }
+}
+sub peek_pair { my ($p, $q) = @_; return "$p,$q" }
+sub peek_shift { my $p = shift; return $p }
+tie my $peeked, 'Peek';
+show(peek_pair($peeked, 1), peek_shift($peeked));

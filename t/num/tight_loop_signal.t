@@ -12,3 +12,17 @@ for my $loop ('while block', 'statement modifier', 'until') {
     alarm 0;
     print "$loop: $@";
 }
+
+# loops of calls whose bodies start by taking their arguments
+sub two { my ($a, $b) = @_; return $a + $b }
+sub one { my $n = shift; return $n }
+for my $loop ('list unpack', 'shift') {
+    alarm 1;
+    my $s = 0;
+    eval {
+        if ($loop eq 'list unpack') { $s = two($s, 1) while 1 }
+        else { $s = one($s) while 1 }
+    };
+    alarm 0;
+    print "$loop: $@";
+}
