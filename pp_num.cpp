@@ -1699,7 +1699,20 @@ template <int K, int SH, int THEN> static OP *S_lex_leaf_branch(void)
         OP *const next = second->op_next->op_next;
         if (THEN == S_THEN_COND && !yes)
             return next->op_next;
-        if (THEN == S_THEN_COND || yes == (THEN == S_THEN_AND))
+        if (THEN == S_THEN_COND) {
+            /* a chosen value that is a plain lexical is pushed here */
+            OP *const other = cLOGOPx(next)->op_other;
+            if (other->op_ppaddr == Zarn_pp_padsv
+                && !((other->op_flags & OPf_MOD) && (other->op_private & (OPpLVAL_INTRO | OPpDEREF)))) {
+                SV **sp = ZN_stack_sp;
+                EXTEND(sp, 1);
+                *++sp = ZN_curpad[other->op_targ];
+                ZN_stack_sp = sp;
+                return other->op_next;
+            }
+            return Zarn_enter_statement(other);
+        }
+        if (yes == (THEN == S_THEN_AND))
             return Zarn_enter_statement(cLOGOPx(next)->op_other);
         SV **sp = ZN_stack_sp;
         EXTEND(sp, 1);

@@ -16,3 +16,20 @@ sub loop_value { my $i = 0; while ($i < 3) { $i++ } }
 sub loop_value2 { my $x = 0.5; $x += 1 until $x > 2.2 }
 my @r = loop_value(); my $s = loop_value(); my @r2 = loop_value2();
 print scalar(@r), " [", join('|', map { shape($_) } @r), "] [", defined $s ? shape($s) : 'undef', "] ", scalar(@r2), "\n";
+
+# a comparison choosing a lexical: the lexical itself in every context
+{
+    my ($x, $y, $n) = (1, 2, 0);
+    my @got;
+    sub pick { my $k = shift; return $k < 2 ? $k : pick($k - 1) + pick($k - 2) }
+    push @got, pick(10), pick(1), pick(0), pick(-3);
+    my $r = $n < 1 ? $x : $y;
+    push @got, $r, scalar(($n > 0 ? $x : $y) x 2), join('/', $n < 1 ? $x : $y, $n > 1 ? $x : $y);
+    ($n < 1 ? $x : $y) = 7;
+    push @got, $x, $y, \($n < 1 ? $x : $y) == \$x ? 'same' : 'copy';
+    for my $v (undef, '1.5', 'abc') { no warnings; my $c = $v < 2 ? $v : 'big'; push @got, $c // 'u' }
+    sub twice { $_[0] .= '!'; return }
+    twice($n < 1 ? $x : $y);
+    push @got, $x, sub { my $m = shift; $m < 5 ? $m : -1 }->(3), scalar(() = ($n < 1 ? $x : $y));
+    print "@got\n";
+}
