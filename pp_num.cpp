@@ -1527,6 +1527,18 @@ static OP *S_add_stacked(void)
     return o->op_next;
 }
 
+/* the op of kind K as ever, for the cases the runners below leave */
+template <int K> static OP *S_bin_general(void)
+{
+    switch (K) {
+    case S_F_ADD: return Zarn_pp_add();
+    case S_F_SUB: return Zarn_pp_subtract();
+    case S_F_MUL: return Zarn_pp_multiply();
+    case S_F_DIV: return Zarn_pp_divide();
+    default:      return Zarn_pp_modulo();
+    }
+}
+
 /* A two-operand op that ends its statement, over operands from the
  * stack: its quick cases start the next statement themselves; the rest is
  * the op as ever. */
@@ -1534,15 +1546,8 @@ template <int K> static OP *S_bin_ending(void)
 {
     SV **const sp = ZN_stack_sp;
     SV *const res = S_quick_vals<K>(sp[-1], sp[0], ZN_op);
-    if (!res) {
-        switch (K) {
-        case S_F_ADD: return Zarn_pp_add();
-        case S_F_SUB: return Zarn_pp_subtract();
-        case S_F_MUL: return Zarn_pp_multiply();
-        case S_F_DIV: return Zarn_pp_divide();
-        default:      return Zarn_pp_modulo();
-        }
-    }
+    if (!res)
+        return S_bin_general<K>();
     OP *const next = ZN_op->op_next;
     OP *const after = Zarn_enter_statement(next);
     if (after != next)
@@ -1558,15 +1563,8 @@ template <int K> static OP *S_bin_assign(void)
 {
     SV **const sp = ZN_stack_sp;
     SV *const res = S_quick_vals<K>(sp[-1], sp[0], ZN_op);
-    if (!res) {
-        switch (K) {
-        case S_F_ADD: return Zarn_pp_add();
-        case S_F_SUB: return Zarn_pp_subtract();
-        case S_F_MUL: return Zarn_pp_multiply();
-        case S_F_DIV: return Zarn_pp_divide();
-        default:      return Zarn_pp_modulo();
-        }
-    }
+    if (!res)
+        return S_bin_general<K>();
     return S_result_to<true>(ZN_op->op_next, sp - 1, res);
 }
 

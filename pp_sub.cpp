@@ -1364,25 +1364,9 @@ static OP *S_pp_shift_to_lexical(void)
 }
 
 ZN_END_EXTERN_C
-/* The mark of a call's arguments and the plain lexicals it starts with,
- * pushed in one step instead of one op each. */
-template <int N>
-static OP *S_pp_mark_padsvs(void)
-{
-    SV **sp = ZN_stack_sp;
-    PUSHMARK(sp);
-    EXTEND(sp, N);
-    const OP *o = ZN_op;
-    SV **const pad = ZN_curpad;
-    for (int k = 0; k < N; k++) {
-        o = o->op_next;
-        *++sp = pad[o->op_targ];
-    }
-    ZN_stack_sp = sp;
-    return o->op_next;
-}
-
-/* The same for a call that finds its mark below the stack's top. */
+/* The plain lexicals a call's arguments start with, pushed in one step
+ * instead of one op each, for a call that finds its mark below the
+ * stack's top. */
 template <int N>
 static OP *S_pp_padsvs_nomark(void)
 {
@@ -1396,6 +1380,14 @@ static OP *S_pp_padsvs_nomark(void)
     }
     ZN_stack_sp = sp;
     return o->op_next;
+}
+
+/* The same with the call's mark pushed first. */
+template <int N>
+static OP *S_pp_mark_padsvs(void)
+{
+    PUSHMARK(ZN_stack_sp);
+    return S_pp_padsvs_nomark<N>();
 }
 ZN_START_EXTERN_C
 
