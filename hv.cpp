@@ -668,6 +668,13 @@ static void S_hsplit(HV *hv)
         HE *entry = *aep;
         HE **bep;
 
+        /* entries a few buckets on, then their keys (which hold the
+         * hashes), fetched ahead: a large table is all misses otherwise */
+        if (i + 16 < oldsize) {
+            __builtin_prefetch(aep[16]);
+            if (const HE *const e = aep[8])
+                __builtin_prefetch(HeKEY_hek(e));
+        }
         if (!entry)
             continue;
         bep = aep + oldsize;
@@ -1220,6 +1227,7 @@ extern "C" HE *Zarn_hv_iternext_flags(HV *hv, I32 flags)
                 iter->xhv_riter = -1;
                 break;
             }
+            Zarn_hv_fetch_ahead(HvARRAY(hv), (U32)iter->xhv_riter, (U32)HvMAX(hv), true);
             entry = HvARRAY(hv)[iter->xhv_riter];
             if (!(flags & HV_ITER_PLACEHOLDERS)) {
                 while (entry && HeVAL(entry) == &ZN_sv_placeholder)
@@ -1365,6 +1373,41 @@ static void S_free_mro_meta(struct mro_meta *m)
     Safefree(meta);
 }
 
+/* The stages of S_hfreeentries' fetching ahead, for the bucket i is at. */
+static inline __attribute__((always_inline)) void S_free_ahead(HE **array, I32 i, HV *tab)
+{
+    __builtin_prefetch(array[i - 16]);
+    if (const HE *const e = array[i - 12]) {
+        __builtin_prefetch(HeVAL(e));
+        __builtin_prefetch(HeKEY_hek(e));
+    }
+    if (const HE *const e = array[i - 8]) {
+        const SV *const val = HeVAL(e);
+        if (val) {
+            const svtype type = SvTYPE(val);
+            if (type > SVt_IV && SvANY(val))
+                __builtin_prefetch(SvANY(val));
+            if (SvROK(val))
+                __builtin_prefetch(SvRV(val));
+            else if (type >= SVt_PV && type <= SVt_PVMG && val->sv_u.svu_pv)
+                __builtin_prefetch(val->sv_u.svu_pv - 8);
+        }
+        if (tab && HvARRAY(tab))
+            __builtin_prefetch(&HvARRAY(tab)[HeHASH(e) & HvMAX(tab)]);
+    }
+    if (const HE *const e = array[i - 4]) {
+        const SV *const val = HeVAL(e);
+        if (val && SvROK(val)) {
+            const SV *const rv = SvRV(val);
+            __builtin_prefetch(SvANY(rv));
+            if (SvTYPE(rv) == SVt_PVAV || SvTYPE(rv) == SVt_PVHV)
+                __builtin_prefetch(rv->sv_u.svu_array);
+        }
+        if (tab && HvARRAY(tab))
+            __builtin_prefetch(HvARRAY(tab)[HeHASH(e) & HvMAX(tab)]);
+    }
+}
+
 static void S_hfreeentries(HV *hv)
 {
     int attempts = 100;
@@ -1432,7 +1475,16 @@ static void S_hfreeentries(HV *hv)
         HvTOTALKEYS(hv) = 0;
         HvFILL(hv) = 0;
 
+        /* a large hash's entries lie in memory in insertion order, its
+         * buckets in hash order: the first entry of a bucket a few ahead,
+         * then its value, key, value's body and buffer and the key's slot
+         * in the shared table are fetched in stages, each once the one
+         * before it has had time to arrive */
+        const bool ahead = i >= 64;
+        HV *const tab = HvSHAREKEYS(hv) ? ZN_strtab : NULL;
         do {
+            if (ahead && i >= 16)
+                S_free_ahead(array, i, tab);
             HE *entry = array[i];
             while (entry) {
                 HE *const oentry = entry;

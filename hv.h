@@ -47,6 +47,33 @@ static inline U32 Zarn_hash_oaat(U32 seed, const char *str, STRLEN len)
 #define ZARN_HASH_INTERNAL(hash, str, len) \
     ((hash) = Zarn_hash_oaat((U32)ZN_rehash_seed, (const char *)(str), (STRLEN)(len)))
 
+/* A walk up a table's buckets, at bucket i of max, fetches ahead the
+ * first entries a few buckets on, then their keys (and values): entries
+ * lie in memory in insertion order, buckets in hash order, so in a large
+ * table each would be a miss.  Always in line: a call of it, having no
+ * effect the compiler counts, would be dropped. */
+static inline __attribute__((always_inline)) void Zarn_hv_fetch_ahead(HE *const *array, U32 i, U32 max, bool values)
+{
+    if (i + 16 <= max) {
+        __builtin_prefetch(array[i + 16]);
+        if (const HE *const e = array[i + 8]) {
+            __builtin_prefetch(HeKEY_hek(e));
+            if (values)
+                __builtin_prefetch(HeVAL(e));
+        }
+        /* a value's body and string, once its head has come */
+        const HE *const e = array[i + 4];
+        if (values && e) {
+            const SV *const val = HeVAL(e);
+            if (val && SvTYPE(val) > SVt_IV && SvTYPE(val) <= SVt_PVMG) {
+                __builtin_prefetch(SvANY(val));
+                if (!SvROK(val) && SvTYPE(val) >= SVt_PV)
+                    __builtin_prefetch(val->sv_u.svu_pv);
+            }
+        }
+    }
+}
+
 /* The entry of a bucket chain under a byte key whose hash is known, as
  * the element ops' quick paths search it: short keys are compared in line,
  * where the call to the library costs more than the comparison.  Magic,

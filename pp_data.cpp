@@ -284,6 +284,7 @@ static OP *S_keys_into_array(HV *hv, SV **sp)
         const U32 max = (U32)HvMAX(hv);
         I32 i = 0;
         for (U32 b = 0; b <= max; b++) {
+            Zarn_hv_fetch_ahead(array, b, max, false);
             for (HE *e = array[b]; e; e = HeNEXT(e)) {
                 if (HeVAL(e) == &ZN_sv_placeholder)
                     continue;
@@ -369,6 +370,7 @@ OP *Zarn_do_kv(void)
             if (dokeys && ZN_tmps_ix + (I32)HvUSEDKEYS(hv) >= ZN_tmps_max)
                 Zarn_tmps_grow((I32)HvUSEDKEYS(hv));
             for (U32 i = 0; i <= max; i++) {
+                Zarn_hv_fetch_ahead(array, i, max, dovalues);
                 for (HE *e = array[i]; e; e = HeNEXT(e)) {
                     if (HeVAL(e) == &ZN_sv_placeholder)
                         continue;

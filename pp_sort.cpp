@@ -370,6 +370,409 @@ void Zarn_sortsv(SV **array, size_t nmemb, SVCOMPARE_t cmp)
     Zarn_sortsv_flags(array, nmemb, cmp, 0);
 }
 
+/* ---- sorting by keys taken out first ---- */
+ZN_END_EXTERN_C
+
+/* A plain string or integer sort of many elements compares keys copied
+ * into one array, not the elements: each comparison of elements reads two
+ * heads, two bodies and two buffers scattered in memory, a key comparison
+ * mostly its first eight bytes held in the array.  Stable, as the merge
+ * sort is, so the order is the same. */
+struct S_strkey {
+    U32 hi, lo;                 /* the first eight bytes, big-endian, zero-padded */
+    const char *pv;
+    STRLEN len;
+    SV *sv;
+};
+
+struct S_intkey {
+    IV iv;
+    SV *sv;
+};
+
+static inline int S_key_cmp(const S_strkey &a, const S_strkey &b)
+{
+    if (a.hi != b.hi)
+        return a.hi < b.hi ? -1 : 1;
+    if (a.lo != b.lo)
+        return a.lo < b.lo ? -1 : 1;
+    if (a.len > 8 && b.len > 8) {
+        const int r = memcmp(a.pv + 8, b.pv + 8, (a.len < b.len ? a.len : b.len) - 8);
+        if (r)
+            return r;
+    }
+    return a.len < b.len ? -1 : a.len > b.len ? 1 : 0;
+}
+
+static inline int S_key_cmp(const S_intkey &a, const S_intkey &b)
+{
+    return a.iv < b.iv ? -1 : a.iv > b.iv ? 1 : 0;
+}
+
+template <typename K, bool DESC> static inline bool S_key_before(const K &a, const K &b)
+{
+    return DESC ? S_key_cmp(b, a) < 0 : S_key_cmp(a, b) < 0;
+}
+
+/* bottom-up: stable insertion sorts of short blocks, then merges of
+ * blocks twice as long each pass, between a and tmp */
+template <typename K, bool DESC> static K *S_keysort(K *a, K *tmp, size_t n)
+{
+    const size_t block = 16;
+    for (size_t lo = 0; lo < n; lo += block) {
+        const size_t hi = lo + block < n ? lo + block : n;
+        for (size_t i = lo + 1; i < hi; i++) {
+            const K x = a[i];
+            size_t j = i;
+            while (j > lo && S_key_before<K, DESC>(x, a[j - 1])) {
+                a[j] = a[j - 1];
+                j--;
+            }
+            a[j] = x;
+        }
+    }
+    K *src = a, *dst = tmp;
+    for (size_t width = block; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = lo + width < n ? lo + width : n;
+            const size_t hi = lo + 2 * width < n ? lo + 2 * width : n;
+            size_t i = lo, j = mid, k = lo;
+            if (mid < hi && !S_key_before<K, DESC>(src[mid], src[mid - 1])) {
+                /* already in order */
+                memcpy(dst + lo, src + lo, (hi - lo) * sizeof(K));
+                continue;
+            }
+            while (i < mid && j < hi)
+                dst[k++] = S_key_before<K, DESC>(src[j], src[i]) ? src[j++] : src[i++];
+            while (i < mid)
+                dst[k++] = src[i++];
+            while (j < hi)
+                dst[k++] = src[j++];
+        }
+        K *const t = src;
+        src = dst;
+        dst = t;
+    }
+    return src;
+}
+
+template <typename K> static void S_keysort_back(SV **base, K *keys, size_t n, bool desc)
+{
+    K *tmp;
+    Newx(tmp, n, K);
+    const K *const sorted = desc ? S_keysort<K, true>(keys, tmp, n) : S_keysort<K, false>(keys, tmp, n);
+    for (size_t i = 0; i < n; i++)
+        base[i] = sorted[i].sv;
+    Safefree(tmp);
+}
+
+/* The default string order of plain strings alike in encoding, with
+ * nothing to fetch: false, the elements untouched, for anything else. */
+static bool S_sort_by_strings(SV **base, size_t n, bool desc)
+{
+    const U32 utf8 = SvUTF8(base[0]);
+    for (size_t i = 0; i < n; i++) {
+        const SV *const sv = base[i];
+        if ((SvFLAGS(sv) & (SVf_POK | SVs_GMG)) != SVf_POK || SvUTF8(sv) != utf8)
+            return false;
+    }
+    S_strkey *keys;
+    Newx(keys, n, S_strkey);
+    for (size_t i = 0; i < n; i++) {
+        SV *const sv = base[i];
+        const U8 *const pv = (const U8 *)SvPVX_const(sv);
+        const STRLEN len = SvCUR(sv);
+        U8 b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        memcpy(b, pv, len < 8 ? len : 8);
+        keys[i].hi = ((U32)b[0] << 24) | ((U32)b[1] << 16) | ((U32)b[2] << 8) | b[3];
+        keys[i].lo = ((U32)b[4] << 24) | ((U32)b[5] << 16) | ((U32)b[6] << 8) | b[7];
+        keys[i].pv = (const char *)pv;
+        keys[i].len = len;
+        keys[i].sv = sv;
+    }
+    S_keysort_back(base, keys, n, desc);
+    Safefree(keys);
+    return true;
+}
+
+/* The integer order of elements that all hold an integer, as the
+ * integer comparison reads them. */
+static bool S_sort_by_integers(SV **base, size_t n, bool desc)
+{
+    for (size_t i = 0; i < n; i++)
+        if (!SvIOK(base[i]))
+            return false;
+    S_intkey *keys;
+    Newx(keys, n, S_intkey);
+    for (size_t i = 0; i < n; i++) {
+        keys[i].iv = SvIVX(base[i]);
+        keys[i].sv = base[i];
+    }
+    S_keysort_back(base, keys, n, desc);
+    Safefree(keys);
+    return true;
+}
+
+/* A comparison block of the commonest shapes, `$h{$a} <=> $h{$b}`,
+ * `$a->[N] <=> $b->[N]`, `$a->{k} cmp $b->{k}` (either way round), maybe
+ * followed by `|| $a cmp $b` or the like: the compared values are looked
+ * up once per element and the elements sorted by them, not looked up
+ * twice per comparison.  Only while the lookups can run no code and every
+ * value is a plain number (or string, for cmp), so that the block's
+ * result would be the keys' comparison; anything else runs the block. */
+enum { S_OPND_HKEY, S_OPND_AELEM, S_OPND_HELEM };
+
+struct S_operand {
+    int kind;
+    bool b;                     /* $b, not $a */
+    OP *src;                    /* the hash's op, for a lookup by the element */
+    SV *konst;                  /* the subscript of ->[N] and ->{k} */
+};
+
+struct S_blockkey {
+    NV num;
+    NV tienum;
+    S_strkey str;
+    S_strkey tie;
+    SV *sv;
+};
+
+static struct {
+    bool str, desc, tie, tiestr, tiedesc, invert;
+} S_bk;
+
+static inline int S_key_cmp(const S_blockkey &a, const S_blockkey &b)
+{
+    int c = S_bk.str ? S_key_cmp(a.str, b.str) : a.num < b.num ? -1 : a.num > b.num ? 1 : 0;
+    if (S_bk.desc)
+        c = -c;
+    if (!c && S_bk.tie) {
+        c = S_bk.tiestr ? S_key_cmp(a.tie, b.tie) : a.tienum < b.tienum ? -1 : a.tienum > b.tienum ? 1 : 0;
+        if (S_bk.tiedesc)
+            c = -c;
+    }
+    return S_bk.invert ? -c : c;
+}
+
+static int S_sort_var(const OP *o)
+{
+    if (o->op_type != OP_GVSV)
+        return -1;
+    const GV *const gv = cGVOPx_gv(o);
+    return gv == ZN_firstgv ? 0 : gv == ZN_secondgv ? 1 : -1;
+}
+
+/* one side of the comparison from o; the op after it, or null */
+static OP *S_match_operand(OP *o, S_operand *d)
+{
+    if (!o)
+        return NULL;
+    if (o->op_type == OP_GV && o->op_next && o->op_next->op_type == OP_RV2SV) {
+        /* $a->[N], $a->{k} */
+        const GV *const gv = cGVOPx_gv(o);
+        if (gv != ZN_firstgv && gv != ZN_secondgv)
+            return NULL;
+        d->b = gv == ZN_secondgv;
+        OP *const deref = o->op_next->op_next;
+        if (!deref || (deref->op_type != OP_RV2AV && deref->op_type != OP_RV2HV))
+            return NULL;
+        OP *const k = deref->op_next;
+        OP *const elem = k ? k->op_next : NULL;
+        if (!elem || k->op_type != OP_CONST
+            || elem->op_type != (deref->op_type == OP_RV2AV ? OP_AELEM : OP_HELEM)
+            || (elem->op_private & (OPpLVAL_INTRO | OPpDEREF)) || (elem->op_flags & OPf_MOD))
+            return NULL;
+        d->kind = deref->op_type == OP_RV2AV ? S_OPND_AELEM : S_OPND_HELEM;
+        d->konst = cSVOPx_sv(k);
+        if (d->kind == S_OPND_AELEM ? !SvIOK(d->konst) : !SvPOK(d->konst))
+            return NULL;
+        return elem->op_next;
+    }
+    /* $h{$a}: the hash as a lexical, a package hash or a lexical's referent */
+    OP *var;
+    if (o->op_type == OP_PADHV)
+        var = o->op_next;
+    else if ((o->op_type == OP_GV || o->op_type == OP_PADSV) && o->op_next
+             && o->op_next->op_type == OP_RV2HV)
+        var = o->op_next->op_next;
+    else
+        return NULL;
+    if (o->op_private & (OPpLVAL_INTRO | OPpDEREF))
+        return NULL;
+    const int which = var ? S_sort_var(var) : -1;
+    OP *const elem = which >= 0 ? var->op_next : NULL;
+    if (!elem || elem->op_type != OP_HELEM || (elem->op_private & (OPpLVAL_INTRO | OPpDEREF))
+        || (elem->op_flags & OPf_MOD))
+        return NULL;
+    d->kind = S_OPND_HKEY;
+    d->b = which == 1;
+    d->src = o;
+    return elem->op_next;
+}
+
+/* the hash an operand looks up in, when a plain one */
+static HV *S_operand_hash(const S_operand *d)
+{
+    const OP *const o = d->src;
+    SV *sv;
+    if (o->op_type == OP_PADHV) {
+        sv = ZN_curpad[o->op_targ];
+    } else if (o->op_type == OP_GV) {
+        sv = (SV *)GvHV(cGVOPx_gv(o));
+    } else {
+        SV *const ref = ZN_curpad[o->op_targ];
+        if ((SvFLAGS(ref) & (SVf_ROK | SVs_GMG)) != SVf_ROK)
+            return NULL;
+        sv = SvRV(ref);
+    }
+    if (!sv || SvTYPE(sv) != SVt_PVHV || SvRMAGICAL(sv) || SvGMAGICAL(sv))
+        return NULL;
+    return (HV *)sv;
+}
+
+/* a plain number as the comparison would read it */
+static bool S_plain_num(SV *v, bool integer, NV *out)
+{
+    const U32 f = SvFLAGS(v);
+    if (f & (SVf_ROK | SVs_GMG | SVs_RMG))
+        return false;
+    if (f & SVf_IOK) {
+        *out = integer || !SvIsUV(v) ? (NV)SvIVX(v) : (NV)SvUVX(v);
+        return true;
+    }
+    if (integer || !(f & SVf_NOK) || SvNVX(v) != SvNVX(v))
+        return false;
+    *out = SvNVX(v);
+    return true;
+}
+
+static bool S_plain_str(SV *v, U32 *utf8, S_strkey *out)
+{
+    const U32 f = SvFLAGS(v);
+    if ((f & (SVf_POK | SVf_ROK | SVs_GMG | SVs_RMG)) != SVf_POK)
+        return false;
+    if (*utf8 == 2)
+        *utf8 = SvUTF8(v) ? 1 : 0;
+    else if ((SvUTF8(v) ? 1U : 0U) != *utf8)
+        return false;
+    const U8 *const pv = (const U8 *)SvPVX_const(v);
+    const STRLEN len = SvCUR(v);
+    U8 b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    memcpy(b, pv, len < 8 ? len : 8);
+    out->hi = ((U32)b[0] << 24) | ((U32)b[1] << 16) | ((U32)b[2] << 8) | b[3];
+    out->lo = ((U32)b[4] << 24) | ((U32)b[5] << 16) | ((U32)b[6] << 8) | b[7];
+    out->pv = (const char *)pv;
+    out->len = len;
+    return true;
+}
+
+/* the value one side compares for element sv, or null */
+static SV *S_operand_value(const S_operand *d, HV *hv, SV *sv)
+{
+    if (d->kind == S_OPND_HKEY) {
+        if ((SvFLAGS(sv) & (SVf_POK | SVf_ROK | SVs_GMG | SVs_RMG)) != SVf_POK)
+            return NULL;
+        HE *const he = Zarn_hv_fetch_ent(hv, sv, 0, 0);
+        return he ? HeVAL(he) : NULL;
+    }
+    if ((SvFLAGS(sv) & (SVf_ROK | SVs_GMG)) != SVf_ROK)
+        return NULL;
+    SV *const rv = SvRV(sv);
+    if (SvRMAGICAL(rv) || SvGMAGICAL(rv))
+        return NULL;
+    if (d->kind == S_OPND_AELEM) {
+        if (SvTYPE(rv) != SVt_PVAV)
+            return NULL;
+        AV *const av = (AV *)rv;
+        IV ix = SvIVX(d->konst);
+        if (ix < 0)
+            ix += AvFILLp(av) + 1;
+        return ix >= 0 && ix <= AvFILLp(av) ? AvARRAY(av)[ix] : NULL;
+    }
+    if (SvTYPE(rv) != SVt_PVHV)
+        return NULL;
+    HE *const he = Zarn_hv_fetch_ent((HV *)rv, d->konst, 0, 0);
+    return he ? HeVAL(he) : NULL;
+}
+
+static bool S_same_subscript(SV *a, SV *b)
+{
+    if (SvPOK(a) && SvPOK(b))
+        return SvCUR(a) == SvCUR(b) && SvUTF8(a) == SvUTF8(b) && memcmp(SvPVX(a), SvPVX(b), SvCUR(a)) == 0;
+    return SvIOK(a) && SvIOK(b) && SvIVX(a) == SvIVX(b);
+}
+
+static bool S_sort_by_block_keys(SV **base, size_t n, bool invert)
+{
+    S_operand l, r;
+    OP *o = S_match_operand(ZN_sortcop, &l);
+    o = S_match_operand(o, &r);
+    if (!o || l.b == r.b || l.kind != r.kind)
+        return false;
+    if (l.kind == S_OPND_HKEY ? l.src->op_type != r.src->op_type || S_operand_hash(&l) != S_operand_hash(&r)
+                              : !S_same_subscript(l.konst, r.konst))
+        return false;
+    const U16 cmp = o->op_type;
+    if (cmp != OP_NCMP && cmp != OP_I_NCMP && cmp != OP_SCMP)
+        return false;
+    o = o->op_next;
+    int tie = 0;
+    U16 tiecmp = 0;
+    if (o && o->op_type == OP_OR) {
+        OP *const t = cLOGOPx(o)->op_other;
+        const int x = t ? S_sort_var(t) : -1;
+        const int y = x >= 0 && t->op_next ? S_sort_var(t->op_next) : -1;
+        OP *const c = y >= 0 ? t->op_next->op_next : NULL;
+        if (!c || x == y || c->op_next != o->op_next
+            || (c->op_type != OP_NCMP && c->op_type != OP_SCMP))
+            return false;
+        tie = x == 0 ? 1 : -1;
+        tiecmp = c->op_type;
+        o = o->op_next;
+    }
+    if (o && !(o->op_type == OP_SCOPE || o->op_type == OP_NULL) && !o->op_next)
+        return false;
+    if (o && o->op_next)
+        return false;
+    if ((cmp == OP_SCMP || tiecmp == OP_SCMP) && (CopHINTS_get(ZN_curcop) & 0x4))
+        return false;
+    HV *const hv = l.kind == S_OPND_HKEY ? S_operand_hash(&l) : NULL;
+    if (l.kind == S_OPND_HKEY && !hv)
+        return false;
+
+    S_blockkey *keys;
+    Newx(keys, n, S_blockkey);
+    U32 utf8 = 2, tieutf8 = 2;
+    size_t i = 0;
+    for (; i < n; i++) {
+        SV *const sv = base[i];
+        S_blockkey *const k = &keys[i];
+        SV *const v = S_operand_value(&l, hv, sv);
+        if (!v || SvGMAGICAL(v))
+            break;
+        if (cmp == OP_SCMP ? !S_plain_str(v, &utf8, &k->str) : !S_plain_num(v, cmp == OP_I_NCMP, &k->num))
+            break;
+        if (tie && (tiecmp == OP_SCMP ? !S_plain_str(sv, &tieutf8, &k->tie) : !S_plain_num(sv, false, &k->tienum)))
+            break;
+        k->sv = sv;
+    }
+    if (i < n) {
+        Safefree(keys);
+        return false;
+    }
+    S_bk.str = cmp == OP_SCMP;
+    S_bk.desc = l.b;
+    S_bk.tie = tie != 0;
+    S_bk.tiestr = tiecmp == OP_SCMP;
+    S_bk.tiedesc = tie < 0;
+    S_bk.invert = invert;
+    S_keysort_back(base, keys, n, false);
+    Safefree(keys);
+    return true;
+}
+
+ZN_START_EXTERN_C
+
 /* ---- the sort op ---- */
 
 #define S_SvNSIV(sv) (SvNOK(sv) ? SvNVX(sv) : (SvIOK(sv) && !SvIsUV(sv)) ? (NV)SvIVX(sv) : Zarn_sv_2nv(sv))
@@ -690,19 +1093,31 @@ OP *Zarn_pp_sort(void)
                 Zarn_save_sptr(&GvSV(ZN_firstgv));
                 Zarn_save_sptr(&GvSV(ZN_secondgv));
             }
-            ZN_MULTICALL mc;
-            Zarn_multicall_enter(&mc, cv, (flags & OPf_SPECIAL) ? MULTICALL_BARE
-                                 : (is_xsub ? MULTICALL_XSUB : 0)
-                                   | (hasargs ? MULTICALL_HASARGS : 0));
+            if (!((flags & OPf_SPECIAL) && !hasargs && !is_xsub && max >= 16
+                  && !(sort_flags & SORT_FLAG_QUICKSORT)
+                  && S_sort_by_block_keys(start, (size_t)max, (sort_flags & SORT_FLAG_DESCENDING) != 0))) {
+                ZN_MULTICALL mc;
+                Zarn_multicall_enter(&mc, cv, (flags & OPf_SPECIAL) ? MULTICALL_BARE
+                                     : (is_xsub ? MULTICALL_XSUB : 0)
+                                       | (hasargs ? MULTICALL_HASARGS : 0));
 
-            Zarn_sortsv_flags(start, (size_t)max,
-                              is_xsub ? S_sortcv_xsub : hasargs ? S_sortcv_stacked : S_sortcv,
-                              sort_flags);
+                Zarn_sortsv_flags(start, (size_t)max,
+                                  is_xsub ? S_sortcv_xsub : hasargs ? S_sortcv_stacked : S_sortcv,
+                                  sort_flags);
 
-            Zarn_multicall_leave(&mc);
+                Zarn_multicall_leave(&mc);
+            }
         } else {
             MEXTEND(SP, 20);
-            if (priv & OPpSORT_NUMERIC) {
+            const bool desc = (sort_flags & SORT_FLAG_DESCENDING) != 0;
+            const bool by_keys = max >= 16 && !overloading && !(sort_flags & SORT_FLAG_QUICKSORT);
+            if (by_keys && (priv & OPpSORT_NUMERIC) && ((priv & OPpSORT_INTEGER) || all_SIVs)
+                && S_sort_by_integers(start, (size_t)max, desc)) {
+                cmp = NULL;
+            } else if (by_keys && !(priv & OPpSORT_NUMERIC) && !(CopHINTS_get(ZN_curcop) & 0x4)
+                       && S_sort_by_strings(start, (size_t)max, desc)) {
+                cmp = NULL;
+            } else if (priv & OPpSORT_NUMERIC) {
                 if ((priv & OPpSORT_INTEGER) || all_SIVs)
                     cmp = overloading ? S_amagic_i_ncmp : S_sv_i_ncmp;
                 else
@@ -712,7 +1127,8 @@ OP *Zarn_pp_sort(void)
             } else {
                 cmp = overloading ? S_amagic_cmp : Zarn_sv_cmp;
             }
-            Zarn_sortsv_flags(start, (size_t)max, cmp, sort_flags);
+            if (cmp)
+                Zarn_sortsv_flags(start, (size_t)max, cmp, sort_flags);
         }
         if (priv & OPpSORT_REVERSE) {
             SV **q = start + max - 1;
