@@ -1380,8 +1380,13 @@ static inline __attribute__((always_inline)) void S_free_ahead(HE **array, I32 i
     if (const HE *const e = array[i - 12]) {
         __builtin_prefetch(HeVAL(e));
         __builtin_prefetch(HeKEY_hek(e));
+        __builtin_prefetch(HeNEXT(e));
     }
     if (const HE *const e = array[i - 8]) {
+        if (const HE *const second = HeNEXT(e)) {
+            __builtin_prefetch(HeVAL(second));
+            __builtin_prefetch(HeKEY_hek(second));
+        }
         const SV *const val = HeVAL(e);
         if (val) {
             const svtype type = SvTYPE(val);

@@ -48,7 +48,7 @@ static inline U32 Zarn_hash_oaat(U32 seed, const char *str, STRLEN len)
     ((hash) = Zarn_hash_oaat((U32)ZN_rehash_seed, (const char *)(str), (STRLEN)(len)))
 
 /* A walk up a table's buckets, at bucket i of max, fetches ahead the
- * first entries a few buckets on, then their keys (and values): entries
+ * entries a few buckets on, then their keys (and values): entries
  * lie in memory in insertion order, buckets in hash order, so in a large
  * table each would be a miss.  Always in line: a call of it, having no
  * effect the compiler counts, would be dropped. */
@@ -58,11 +58,18 @@ static inline __attribute__((always_inline)) void Zarn_hv_fetch_ahead(HE *const 
         __builtin_prefetch(array[i + 16]);
         if (const HE *const e = array[i + 8]) {
             __builtin_prefetch(HeKEY_hek(e));
+            __builtin_prefetch(HeNEXT(e));
             if (values)
                 __builtin_prefetch(HeVAL(e));
         }
-        /* a value's body and string, once its head has come */
+        /* a value's body and string, once its head has come, and a
+         * second entry's key and value */
         const HE *const e = array[i + 4];
+        if (const HE *const second = e ? HeNEXT(e) : NULL) {
+            __builtin_prefetch(HeKEY_hek(second));
+            if (values)
+                __builtin_prefetch(HeVAL(second));
+        }
         if (values && e) {
             const SV *const val = HeVAL(e);
             if (val && SvTYPE(val) > SVt_IV && SvTYPE(val) <= SVt_PVMG) {

@@ -495,6 +495,45 @@ static bool S_sort_by_strings(SV **base, size_t n, bool desc)
     return true;
 }
 
+struct S_numkey {
+    NV nv;
+    SV *sv;
+};
+
+static inline int S_key_cmp(const S_numkey &a, const S_numkey &b)
+{
+    return a.nv < b.nv ? -1 : a.nv > b.nv ? 1 : 0;
+}
+
+/* The numeric order of elements that all hold a number that is not a
+ * NaN (which compares equal to everything, so that the order would be
+ * the merge sort's own), as the numeric comparison reads them. */
+static bool S_sort_by_numbers(SV **base, size_t n, bool desc)
+{
+    S_numkey *keys;
+    Newx(keys, n, S_numkey);
+    for (size_t i = 0; i < n; i++) {
+        SV *const sv = base[i];
+        NV nv;
+        bool bad = false;
+        if (SvNOK(sv))
+            nv = SvNVX(sv);
+        else if (SvIOK(sv) && !SvIsUV(sv))
+            nv = (NV)SvIVX(sv);
+        else
+            nv = 0, bad = true;
+        if (bad || nv != nv) {
+            Safefree(keys);
+            return false;
+        }
+        keys[i].nv = nv;
+        keys[i].sv = sv;
+    }
+    S_keysort_back(base, keys, n, desc);
+    Safefree(keys);
+    return true;
+}
+
 /* The integer order of elements that all hold an integer, as the
  * integer comparison reads them. */
 static bool S_sort_by_integers(SV **base, size_t n, bool desc)
@@ -1113,6 +1152,9 @@ OP *Zarn_pp_sort(void)
             const bool by_keys = max >= 16 && !overloading && !(sort_flags & SORT_FLAG_QUICKSORT);
             if (by_keys && (priv & OPpSORT_NUMERIC) && ((priv & OPpSORT_INTEGER) || all_SIVs)
                 && S_sort_by_integers(start, (size_t)max, desc)) {
+                cmp = NULL;
+            } else if (by_keys && (priv & OPpSORT_NUMERIC) && !(priv & OPpSORT_INTEGER) && !all_SIVs
+                       && S_sort_by_numbers(start, (size_t)max, desc)) {
                 cmp = NULL;
             } else if (by_keys && !(priv & OPpSORT_NUMERIC) && !(CopHINTS_get(ZN_curcop) & 0x4)
                        && S_sort_by_strings(start, (size_t)max, desc)) {

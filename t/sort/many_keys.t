@@ -48,3 +48,14 @@ print join(",", map { ord } (sort @u)[0 .. 7]), "\n";
   print join(",", map { defined $_ ? "'$_'" : "u" } (sort @un)[0 .. 4]), "\n"; }
 my @r = map { [$_] } 1 .. 20;
 print scalar(grep { ref } sort @r), "\n";
+
+# floats and integers together, negative zero, and a NaN (left to the
+# general comparison: it equals everything)
+my @fl = map { my $r = rnd(); $r % 3 ? ($r % 2001 - 1000) / 8 : $r % 50 } 1 .. 300;
+push @fl, -0.0, 0, 0.0, 1e300, -1e300, 2**40;
+print join(",", (sort { $a <=> $b } @fl)[0 .. 8]), " ", digest(sort { $a <=> $b } @fl), "\n";
+print join(",", (sort { $b <=> $a } @fl)[0 .. 8]), "\n";
+my %fpos; $fpos{\$fl[$_]} = $_ for 0 .. $#fl;
+print join(",", map { $fpos{\$_} } grep { $_ == 0 } sort { $a <=> $b } @fl), "\n";
+my @nan = (@fl, 9**9**9 / 9**9**9);
+print scalar(my @sn = sort { $a <=> $b } @nan), "\n";
