@@ -20,7 +20,7 @@ done
 py=$(python3 -c 'import sys; print(sys.executable)')
 [ -x "$zarn" ] || { echo "run.sh: no $zarn (build first)" >&2; exit 2; }
 
-progs=${*:-"binarytrees sudoku matnorm fannkuch nbody mandelbrot fib calls method intloop wordcount strbuild fasta knucleotide revcomp"}
+progs=${*:-"binarytrees sudoku matnorm fannkuch nbody mandelbrot fib calls method intloop wordcount strbuild fasta knucleotide revcomp hashsort"}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 awk -v LINES=200000 -f "$here/gen-words.awk" > "$tmp/words.txt"
