@@ -559,7 +559,7 @@ static bool S_sort_by_integers(SV **base, size_t n, bool desc)
  * twice per comparison.  Only while the lookups can run no code and every
  * value is a plain number (or string, for cmp), so that the block's
  * result would be the keys' comparison; anything else runs the block. */
-enum { S_OPND_HKEY, S_OPND_AELEM, S_OPND_HELEM };
+enum { S_OPND_SELF, S_OPND_HKEY, S_OPND_AELEM, S_OPND_HELEM };
 
 struct S_operand {
     int kind;
@@ -606,6 +606,12 @@ static OP *S_match_operand(OP *o, S_operand *d)
 {
     if (!o)
         return NULL;
+    const int self = S_sort_var(o);
+    if (self >= 0) {
+        d->kind = S_OPND_SELF;
+        d->b = self == 1;
+        return o->op_next;
+    }
     if (o->op_type == OP_GV && o->op_next && o->op_next->op_type == OP_RV2SV) {
         /* $a->[N], $a->{k} */
         const GV *const gv = cGVOPx_gv(o);
@@ -708,6 +714,8 @@ static bool S_plain_str(SV *v, U32 *utf8, S_strkey *out)
 /* the value one side compares for element sv, or null */
 static SV *S_operand_value(const S_operand *d, HV *hv, SV *sv)
 {
+    if (d->kind == S_OPND_SELF)
+        return sv;
     if (d->kind == S_OPND_HKEY) {
         if ((SvFLAGS(sv) & (SVf_POK | SVf_ROK | SVs_GMG | SVs_RMG)) != SVf_POK)
             return NULL;
@@ -741,42 +749,64 @@ static bool S_same_subscript(SV *a, SV *b)
     return SvIOK(a) && SvIOK(b) && SvIVX(a) == SvIVX(b);
 }
 
-static bool S_sort_by_block_keys(SV **base, size_t n, bool invert)
+/* `x($a) CMP x($b)` either way round, both sides alike, from o; *next is
+ * the op after it (null at the block's end) */
+struct S_pair {
+    S_operand side;
+    U16 cmp;
+    HV *hv;
+};
+
+static bool S_match_pair(OP *o, S_pair *p, OP **next)
 {
     S_operand l, r;
-    OP *o = S_match_operand(ZN_sortcop, &l);
+    o = S_match_operand(o, &l);
     o = S_match_operand(o, &r);
     if (!o || l.b == r.b || l.kind != r.kind)
         return false;
-    if (l.kind == S_OPND_HKEY ? l.src->op_type != r.src->op_type || S_operand_hash(&l) != S_operand_hash(&r)
-                              : !S_same_subscript(l.konst, r.konst))
-        return false;
-    const U16 cmp = o->op_type;
-    if (cmp != OP_NCMP && cmp != OP_I_NCMP && cmp != OP_SCMP)
-        return false;
-    o = o->op_next;
-    int tie = 0;
-    U16 tiecmp = 0;
-    if (o && o->op_type == OP_OR) {
-        OP *const t = cLOGOPx(o)->op_other;
-        const int x = t ? S_sort_var(t) : -1;
-        const int y = x >= 0 && t->op_next ? S_sort_var(t->op_next) : -1;
-        OP *const c = y >= 0 ? t->op_next->op_next : NULL;
-        if (!c || x == y || c->op_next != o->op_next
-            || (c->op_type != OP_NCMP && c->op_type != OP_SCMP))
+    p->hv = NULL;
+    if (l.kind == S_OPND_HKEY) {
+        if (l.src->op_type != r.src->op_type || !(p->hv = S_operand_hash(&l)) || S_operand_hash(&r) != p->hv)
             return false;
-        tie = x == 0 ? 1 : -1;
-        tiecmp = c->op_type;
+    } else if (l.kind != S_OPND_SELF && !S_same_subscript(l.konst, r.konst)) {
+        return false;
+    }
+    p->cmp = o->op_type;
+    if (p->cmp != OP_NCMP && p->cmp != OP_I_NCMP && p->cmp != OP_SCMP)
+        return false;
+    p->side = l;
+    *next = o->op_next;
+    return true;
+}
+
+/* the value a pair compares for element sv, as a key; false when not plain */
+static bool S_pair_key(const S_pair *p, SV *sv, U32 *utf8, NV *num, S_strkey *str)
+{
+    SV *const v = S_operand_value(&p->side, p->hv, sv);
+    if (!v || SvGMAGICAL(v))
+        return false;
+    return p->cmp == OP_SCMP ? S_plain_str(v, utf8, str) : S_plain_num(v, p->cmp == OP_I_NCMP, num);
+}
+
+static bool S_sort_by_block_keys(SV **base, size_t n, bool invert)
+{
+    S_pair main, tie;
+    OP *o;
+    if (!S_match_pair(ZN_sortcop, &main, &o))
+        return false;
+    bool has_tie = false;
+    if (o && o->op_type == OP_OR) {
+        /* the second pair ends where the or goes on */
+        OP *after;
+        if (!S_match_pair(cLOGOPx(o)->op_other, &tie, &after) || after != o->op_next)
+            return false;
+        has_tie = true;
         o = o->op_next;
     }
-    if (o && !(o->op_type == OP_SCOPE || o->op_type == OP_NULL) && !o->op_next)
+    /* then only the block's end */
+    if (o && (o->op_next || (o->op_type != OP_SCOPE && o->op_type != OP_NULL)))
         return false;
-    if (o && o->op_next)
-        return false;
-    if ((cmp == OP_SCMP || tiecmp == OP_SCMP) && (CopHINTS_get(ZN_curcop) & 0x4))
-        return false;
-    HV *const hv = l.kind == S_OPND_HKEY ? S_operand_hash(&l) : NULL;
-    if (l.kind == S_OPND_HKEY && !hv)
+    if ((main.cmp == OP_SCMP || (has_tie && tie.cmp == OP_SCMP)) && (CopHINTS_get(ZN_curcop) & 0x4))
         return false;
 
     S_blockkey *keys;
@@ -786,12 +816,8 @@ static bool S_sort_by_block_keys(SV **base, size_t n, bool invert)
     for (; i < n; i++) {
         SV *const sv = base[i];
         S_blockkey *const k = &keys[i];
-        SV *const v = S_operand_value(&l, hv, sv);
-        if (!v || SvGMAGICAL(v))
-            break;
-        if (cmp == OP_SCMP ? !S_plain_str(v, &utf8, &k->str) : !S_plain_num(v, cmp == OP_I_NCMP, &k->num))
-            break;
-        if (tie && (tiecmp == OP_SCMP ? !S_plain_str(sv, &tieutf8, &k->tie) : !S_plain_num(sv, false, &k->tienum)))
+        if (!S_pair_key(&main, sv, &utf8, &k->num, &k->str)
+            || (has_tie && !S_pair_key(&tie, sv, &tieutf8, &k->tienum, &k->tie)))
             break;
         k->sv = sv;
     }
@@ -799,11 +825,11 @@ static bool S_sort_by_block_keys(SV **base, size_t n, bool invert)
         Safefree(keys);
         return false;
     }
-    S_bk.str = cmp == OP_SCMP;
-    S_bk.desc = l.b;
-    S_bk.tie = tie != 0;
-    S_bk.tiestr = tiecmp == OP_SCMP;
-    S_bk.tiedesc = tie < 0;
+    S_bk.str = main.cmp == OP_SCMP;
+    S_bk.desc = main.side.b;
+    S_bk.tie = has_tie;
+    S_bk.tiestr = has_tie && tie.cmp == OP_SCMP;
+    S_bk.tiedesc = has_tie && tie.side.b;
     S_bk.invert = invert;
     S_keysort_back(base, keys, n, false);
     Safefree(keys);

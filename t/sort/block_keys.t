@@ -56,3 +56,17 @@ package Count; sub TIEHASH { bless { d => $_[1], n => 0 } } sub FETCH { $_[0]{n}
 package main;
 tie my %t, 'Count', \%h;
 print ids(sort { $t{$a} <=> $t{$b} } @k), " ", (tied(%t)->{n} > 2 * @k ? "fetched" : "few"), "\n";
+
+# second comparisons of fields or looked-up values, and blocks of other
+# shapes (which run as written)
+my @pairs = map { [ "p" . rnd() % 7, rnd() % 5, "q" . rnd() % 3 ] } 1 .. 120;
+my %ppos; $ppos{$pairs[$_]} = $_ for 0 .. $#pairs;
+sub pids { join(",", map { $ppos{$_} } @_[0 .. 19]) }
+print pids(sort { $a->[0] cmp $b->[0] or $a->[1] <=> $b->[1] } @pairs), "\n";
+print pids(sort { $b->[1] <=> $a->[1] || $b->[2] cmp $a->[2] } @pairs), "\n";
+print ids(sort { $h{$a} <=> $h{$b} || $u{$b} cmp $u{$a} } @k), "\n";
+my @nums = map { rnd() % 50 } 1 .. 100;
+print join(",", (sort { $a % 5 <=> $b % 5 || $a <=> $b } @nums)[0 .. 11]), "\n";
+print join(",", (sort { $h{$a} <=> $h{$b} || 1 } @k)[0 .. 3]) eq join(",", (sort { $h{$a} <=> $h{$b} } @k)[0 .. 3]) ? "same\n" : "differ\n";
+print ids(sort { $h{$a} - $h{$b} } @k), "\n";
+print ids(sort { $h{$a} <=> $g{$b} } @k), "\n";
