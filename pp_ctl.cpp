@@ -604,6 +604,14 @@ template <bool AND> static inline __attribute__((always_inline)) OP *S_iter(void
         SV *sv;
         if (onstack) {
             sv = ZN_stack_base[ix];
+            /* hash keys a few on (a loop over keys %h, which mostly looks
+             * them up again): their shared records lie anywhere in memory,
+             * so they are fetched ahead */
+            if (ix + 8 <= (IV)cx->blk_oldsp) {
+                const SV *const ahead = ZN_stack_base[ix + 8];
+                if (ahead && SvIsCOW_shared_hash(ahead))
+                    __builtin_prefetch(SvPVX_const(ahead) - 8);
+            }
         } else if (SvMAGICAL(av) || AvREIFY(av)) {
             SV **const svp = Zarn_av_fetch(av, (I32)ix, FALSE);
             sv = svp ? *svp : NULL;

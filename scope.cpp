@@ -260,6 +260,14 @@ Zarn_free_tmps(void)
     /* the floor is read once: destructors may push and free more */
     const I32 myfloor = ZN_tmps_floor;
     while (ZN_tmps_ix > myfloor) {
+        /* a long run of temporaries (a list of keys, a split) was mostly
+         * made in one go, their heads side by side: the string or shared
+         * key each points to lies anywhere, so it is fetched a few ahead */
+        if (ZN_tmps_ix - myfloor > 8) {
+            const SV *const ahead = ZN_tmps_stack[ZN_tmps_ix - 8];
+            if (ahead && SvPOKp(ahead) && ahead->sv_u.svu_pv)
+                __builtin_prefetch(ahead->sv_u.svu_pv - 8);
+        }
         SV *const sv = ZN_tmps_stack[ZN_tmps_ix];
         ZN_tmps_stack[ZN_tmps_ix--] = NULL;
         if (sv && sv != &ZN_sv_undef) {
