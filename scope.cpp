@@ -254,27 +254,34 @@ Zarn_pop_scope(void)
     LEAVE_SCOPE(oldsave);
 }
 
+static inline __attribute__((always_inline)) void S_free_top_tmp(void)
+{
+    SV *const sv = ZN_tmps_stack[ZN_tmps_ix];
+    ZN_tmps_stack[ZN_tmps_ix--] = NULL;
+    if (sv && sv != &ZN_sv_undef) {
+        SvTEMP_off(sv);
+        SvREFCNT_dec(sv);
+    }
+}
+
 extern "C" void
 Zarn_free_tmps(void)
 {
     /* the floor is read once: destructors may push and free more */
     const I32 myfloor = ZN_tmps_floor;
-    while (ZN_tmps_ix > myfloor) {
+    if (ZN_tmps_ix - myfloor > 64) {
         /* a long run of temporaries (a list of keys, a split) was mostly
          * made in one go, their heads side by side: the string or shared
          * key each points to lies anywhere, so it is fetched a few ahead */
-        if (ZN_tmps_ix - myfloor > 8) {
+        while (ZN_tmps_ix > myfloor + 8) {
             const SV *const ahead = ZN_tmps_stack[ZN_tmps_ix - 8];
             if (ahead && SvPOKp(ahead) && ahead->sv_u.svu_pv)
                 __builtin_prefetch(ahead->sv_u.svu_pv - 8);
-        }
-        SV *const sv = ZN_tmps_stack[ZN_tmps_ix];
-        ZN_tmps_stack[ZN_tmps_ix--] = NULL;
-        if (sv && sv != &ZN_sv_undef) {
-            SvTEMP_off(sv);
-            SvREFCNT_dec(sv);
+            S_free_top_tmp();
         }
     }
+    while (ZN_tmps_ix > myfloor)
+        S_free_top_tmp();
 }
 
 extern "C" void
