@@ -390,6 +390,19 @@ struct S_intkey {
     SV *sv;
 };
 
+/* the key of a string scalar's bytes */
+static inline void S_strkey_of(const SV *sv, S_strkey *k)
+{
+    const U8 *const pv = (const U8 *)SvPVX_const(sv);
+    const STRLEN len = SvCUR(sv);
+    U8 b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    memcpy(b, pv, len < 8 ? len : 8);
+    k->hi = ((U32)b[0] << 24) | ((U32)b[1] << 16) | ((U32)b[2] << 8) | b[3];
+    k->lo = ((U32)b[4] << 24) | ((U32)b[5] << 16) | ((U32)b[6] << 8) | b[7];
+    k->pv = (const char *)pv;
+    k->len = len;
+}
+
 static inline int S_key_cmp(const S_strkey &a, const S_strkey &b)
 {
     if (a.hi != b.hi)
@@ -479,16 +492,8 @@ static bool S_sort_by_strings(SV **base, size_t n, bool desc)
     S_strkey *keys;
     Newx(keys, n, S_strkey);
     for (size_t i = 0; i < n; i++) {
-        SV *const sv = base[i];
-        const U8 *const pv = (const U8 *)SvPVX_const(sv);
-        const STRLEN len = SvCUR(sv);
-        U8 b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        memcpy(b, pv, len < 8 ? len : 8);
-        keys[i].hi = ((U32)b[0] << 24) | ((U32)b[1] << 16) | ((U32)b[2] << 8) | b[3];
-        keys[i].lo = ((U32)b[4] << 24) | ((U32)b[5] << 16) | ((U32)b[6] << 8) | b[7];
-        keys[i].pv = (const char *)pv;
-        keys[i].len = len;
-        keys[i].sv = sv;
+        S_strkey_of(base[i], &keys[i]);
+        keys[i].sv = base[i];
     }
     S_keysort_back(base, keys, n, desc);
     Safefree(keys);
@@ -700,14 +705,7 @@ static bool S_plain_str(SV *v, U32 *utf8, S_strkey *out)
         *utf8 = SvUTF8(v) ? 1 : 0;
     else if ((SvUTF8(v) ? 1U : 0U) != *utf8)
         return false;
-    const U8 *const pv = (const U8 *)SvPVX_const(v);
-    const STRLEN len = SvCUR(v);
-    U8 b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    memcpy(b, pv, len < 8 ? len : 8);
-    out->hi = ((U32)b[0] << 24) | ((U32)b[1] << 16) | ((U32)b[2] << 8) | b[3];
-    out->lo = ((U32)b[4] << 24) | ((U32)b[5] << 16) | ((U32)b[6] << 8) | b[7];
-    out->pv = (const char *)pv;
-    out->len = len;
+    S_strkey_of(v, out);
     return true;
 }
 
