@@ -668,13 +668,8 @@ static void S_hsplit(HV *hv)
         HE *entry = *aep;
         HE **bep;
 
-        /* entries a few buckets on, then their keys (which hold the
-         * hashes), fetched ahead: a large table is all misses otherwise */
-        if (i + 16 < oldsize) {
-            __builtin_prefetch(aep[16]);
-            if (const HE *const e = aep[8])
-                __builtin_prefetch(HeKEY_hek(e));
-        }
+        /* the keys hold the hashes */
+        Zarn_hv_fetch_ahead((HE **)a, (U32)i, (U32)(oldsize - 1), false);
         if (!entry)
             continue;
         bep = aep + oldsize;

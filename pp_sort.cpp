@@ -373,7 +373,7 @@ void Zarn_sortsv(SV **array, size_t nmemb, SVCOMPARE_t cmp)
 /* ---- sorting by keys taken out first ---- */
 ZN_END_EXTERN_C
 
-/* A plain string or integer sort of many elements compares keys copied
+/* A plain string or numeric sort of many elements compares keys copied
  * into one array, not the elements: each comparison of elements reads two
  * heads, two bodies and two buffers scattered in memory, a key comparison
  * mostly its first eight bytes held in the array.  Stable, as the merge
@@ -382,11 +382,6 @@ struct S_strkey {
     U32 hi, lo;                 /* the first eight bytes, big-endian, zero-padded */
     const char *pv;
     STRLEN len;
-    SV *sv;
-};
-
-struct S_intkey {
-    IV iv;
     SV *sv;
 };
 
@@ -415,11 +410,6 @@ static inline int S_key_cmp(const S_strkey &a, const S_strkey &b)
             return r;
     }
     return a.len < b.len ? -1 : a.len > b.len ? 1 : 0;
-}
-
-static inline int S_key_cmp(const S_intkey &a, const S_intkey &b)
-{
-    return a.iv < b.iv ? -1 : a.iv > b.iv ? 1 : 0;
 }
 
 template <typename K, bool DESC> static inline bool S_key_before(const K &a, const K &b)
@@ -479,20 +469,62 @@ template <typename K> static void S_keysort_back(SV **base, K *keys, size_t n, b
     Safefree(tmp);
 }
 
-/* The default string order of plain strings alike in encoding, with
- * nothing to fetch: false, the elements untouched, for anything else. */
+struct S_numkey {
+    NV nv;
+    SV *sv;
+};
+
+static inline int S_num_cmp(NV a, NV b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+static inline int S_key_cmp(const S_numkey &a, const S_numkey &b)
+{
+    return S_num_cmp(a.nv, b.nv);
+}
+
+/* a plain number as the comparison would read it */
+static bool S_plain_num(SV *v, bool integer, NV *out)
+{
+    const U32 f = SvFLAGS(v);
+    if (f & (SVf_ROK | SVs_GMG | SVs_RMG))
+        return false;
+    if (f & SVf_IOK) {
+        *out = integer || !SvIsUV(v) ? (NV)SvIVX(v) : (NV)SvUVX(v);
+        return true;
+    }
+    if (integer || !(f & SVf_NOK) || SvNVX(v) != SvNVX(v))
+        return false;
+    *out = SvNVX(v);
+    return true;
+}
+
+static bool S_plain_str(SV *v, U32 *utf8, S_strkey *out)
+{
+    const U32 f = SvFLAGS(v);
+    if ((f & (SVf_POK | SVf_ROK | SVs_GMG | SVs_RMG)) != SVf_POK)
+        return false;
+    if (*utf8 == 2)
+        *utf8 = SvUTF8(v) ? 1 : 0;
+    else if ((SvUTF8(v) ? 1U : 0U) != *utf8)
+        return false;
+    S_strkey_of(v, out);
+    return true;
+}
+
+/* The default string order of plain strings alike in encoding: false,
+ * the elements untouched, for anything else. */
 static bool S_sort_by_strings(SV **base, size_t n, bool desc)
 {
-    const U32 utf8 = SvUTF8(base[0]);
-    for (size_t i = 0; i < n; i++) {
-        const SV *const sv = base[i];
-        if ((SvFLAGS(sv) & (SVf_POK | SVs_GMG)) != SVf_POK || SvUTF8(sv) != utf8)
-            return false;
-    }
     S_strkey *keys;
     Newx(keys, n, S_strkey);
+    U32 utf8 = 2;
     for (size_t i = 0; i < n; i++) {
-        S_strkey_of(base[i], &keys[i]);
+        if (!S_plain_str(base[i], &utf8, &keys[i])) {
+            Safefree(keys);
+            return false;
+        }
         keys[i].sv = base[i];
     }
     S_keysort_back(base, keys, n, desc);
@@ -500,56 +532,18 @@ static bool S_sort_by_strings(SV **base, size_t n, bool desc)
     return true;
 }
 
-struct S_numkey {
-    NV nv;
-    SV *sv;
-};
-
-static inline int S_key_cmp(const S_numkey &a, const S_numkey &b)
-{
-    return a.nv < b.nv ? -1 : a.nv > b.nv ? 1 : 0;
-}
-
-/* The numeric order of elements that all hold a number that is not a
- * NaN (which compares equal to everything, so that the order would be
- * the merge sort's own), as the numeric comparison reads them. */
-static bool S_sort_by_numbers(SV **base, size_t n, bool desc)
+/* The numeric (or integer) order of elements that all hold a plain number
+ * other than a NaN (which compares equal to everything, so that the order
+ * would be the merge sort's own), as the comparison reads them. */
+static bool S_sort_by_numbers(SV **base, size_t n, bool desc, bool integer)
 {
     S_numkey *keys;
     Newx(keys, n, S_numkey);
     for (size_t i = 0; i < n; i++) {
-        SV *const sv = base[i];
-        NV nv;
-        bool bad = false;
-        if (SvNOK(sv))
-            nv = SvNVX(sv);
-        else if (SvIOK(sv) && !SvIsUV(sv))
-            nv = (NV)SvIVX(sv);
-        else
-            nv = 0, bad = true;
-        if (bad || nv != nv) {
+        if (!S_plain_num(base[i], integer, &keys[i].nv)) {
             Safefree(keys);
             return false;
         }
-        keys[i].nv = nv;
-        keys[i].sv = sv;
-    }
-    S_keysort_back(base, keys, n, desc);
-    Safefree(keys);
-    return true;
-}
-
-/* The integer order of elements that all hold an integer, as the
- * integer comparison reads them. */
-static bool S_sort_by_integers(SV **base, size_t n, bool desc)
-{
-    for (size_t i = 0; i < n; i++)
-        if (!SvIOK(base[i]))
-            return false;
-    S_intkey *keys;
-    Newx(keys, n, S_intkey);
-    for (size_t i = 0; i < n; i++) {
-        keys[i].iv = SvIVX(base[i]);
         keys[i].sv = base[i];
     }
     S_keysort_back(base, keys, n, desc);
@@ -587,11 +581,11 @@ static struct {
 
 static inline int S_key_cmp(const S_blockkey &a, const S_blockkey &b)
 {
-    int c = S_bk.str ? S_key_cmp(a.str, b.str) : a.num < b.num ? -1 : a.num > b.num ? 1 : 0;
+    int c = S_bk.str ? S_key_cmp(a.str, b.str) : S_num_cmp(a.num, b.num);
     if (S_bk.desc)
         c = -c;
     if (!c && S_bk.tie) {
-        c = S_bk.tiestr ? S_key_cmp(a.tie, b.tie) : a.tienum < b.tienum ? -1 : a.tienum > b.tienum ? 1 : 0;
+        c = S_bk.tiestr ? S_key_cmp(a.tie, b.tie) : S_num_cmp(a.tienum, b.tienum);
         if (S_bk.tiedesc)
             c = -c;
     }
@@ -678,35 +672,6 @@ static HV *S_operand_hash(const S_operand *d)
     if (!sv || SvTYPE(sv) != SVt_PVHV || SvRMAGICAL(sv) || SvGMAGICAL(sv))
         return NULL;
     return (HV *)sv;
-}
-
-/* a plain number as the comparison would read it */
-static bool S_plain_num(SV *v, bool integer, NV *out)
-{
-    const U32 f = SvFLAGS(v);
-    if (f & (SVf_ROK | SVs_GMG | SVs_RMG))
-        return false;
-    if (f & SVf_IOK) {
-        *out = integer || !SvIsUV(v) ? (NV)SvIVX(v) : (NV)SvUVX(v);
-        return true;
-    }
-    if (integer || !(f & SVf_NOK) || SvNVX(v) != SvNVX(v))
-        return false;
-    *out = SvNVX(v);
-    return true;
-}
-
-static bool S_plain_str(SV *v, U32 *utf8, S_strkey *out)
-{
-    const U32 f = SvFLAGS(v);
-    if ((f & (SVf_POK | SVf_ROK | SVs_GMG | SVs_RMG)) != SVf_POK)
-        return false;
-    if (*utf8 == 2)
-        *utf8 = SvUTF8(v) ? 1 : 0;
-    else if ((SvUTF8(v) ? 1U : 0U) != *utf8)
-        return false;
-    S_strkey_of(v, out);
-    return true;
 }
 
 /* the value one side compares for element sv, or null */
@@ -1174,11 +1139,8 @@ OP *Zarn_pp_sort(void)
             MEXTEND(SP, 20);
             const bool desc = (sort_flags & SORT_FLAG_DESCENDING) != 0;
             const bool by_keys = max >= 16 && !overloading && !(sort_flags & SORT_FLAG_QUICKSORT);
-            if (by_keys && (priv & OPpSORT_NUMERIC) && ((priv & OPpSORT_INTEGER) || all_SIVs)
-                && S_sort_by_integers(start, (size_t)max, desc)) {
-                cmp = NULL;
-            } else if (by_keys && (priv & OPpSORT_NUMERIC) && !(priv & OPpSORT_INTEGER) && !all_SIVs
-                       && S_sort_by_numbers(start, (size_t)max, desc)) {
+            if (by_keys && (priv & OPpSORT_NUMERIC)
+                && S_sort_by_numbers(start, (size_t)max, desc, (priv & OPpSORT_INTEGER) != 0)) {
                 cmp = NULL;
             } else if (by_keys && !(priv & OPpSORT_NUMERIC) && !(CopHINTS_get(ZN_curcop) & 0x4)
                        && S_sort_by_strings(start, (size_t)max, desc)) {
