@@ -36,6 +36,8 @@ int Zarn_runops_standard(void);
 void Zarn_fuse_operands(OP *o);
 void Zarn_fuse_call_ops(OP *o);
 void Zarn_fuse_elements(OP *o);
+/* `my ($k, $v) = each %h` in one step (pp_data.cpp) */
+void Zarn_fuse_each(OP *o);
 void Zarn_fuse_lexical_test(OP *o);
 void Zarn_fuse_anon_list(OP *o);
 OP *Zarn_pp_iter_and(void);

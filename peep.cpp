@@ -257,6 +257,7 @@ void Zarn_peep(OP *o)
         ZN_op = o;
         Zarn_fuse_operands(o);
         Zarn_fuse_call_ops(o);
+        Zarn_fuse_each(o);
         switch (o->op_type) {
         case OP_NEXTSTATE:
         case OP_DBSTATE:

@@ -254,6 +254,125 @@ OP *Zarn_pp_each(void)
     RETURN;
 }
 
+/* `my ($k, $v) = each %h` (or `each %$ref`), for its count or for
+ * nothing: the walk's step and both assignments as the ops make them,
+ * with no marks, pushes or list machinery in between.  A tied or magical
+ * hash, targets with magic or a reference, or taint checks take the ops. */
+static OP *S_pp_each_pair(void)
+{
+    OP *const mark = ZN_op;
+    OP *hvop = mark->op_next;
+    HV *hv;
+    if (hvop->op_type == OP_PADHV) {
+        hv = (HV *)ZN_curpad[hvop->op_targ];
+    } else {
+        SV *const rv = ZN_curpad[hvop->op_targ];
+        hvop = hvop->op_next;
+        if ((SvFLAGS(rv) & (SVf_ROK | SVs_GMG)) != SVf_ROK || SvAMAGIC(rv))
+            return Zarn_pp_pushmark();
+        hv = (HV *)SvRV(rv);
+    }
+    OP *const eachop = hvop->op_next;
+    OP *const kop = eachop->op_next->op_next;
+    OP *const vop = kop->op_next;
+    OP *const assign = vop->op_next;
+    SV *const tk = ZN_curpad[kop->op_targ];
+    SV *const tv = ZN_curpad[vop->op_targ];
+    const U32 bad = SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY | SVf_ROK;
+    if (SvTYPE(hv) != SVt_PVHV || SvMAGICAL(hv) || ZN_tainting || (SvFLAGS(tk) & bad)
+        || (SvFLAGS(tv) & bad) || SvTYPE(tk) > SVt_PVMG || SvTYPE(tv) > SVt_PVMG)
+        return Zarn_pp_pushmark();
+    ZN_op = eachop;
+    HE *const entry = Zarn_hv_iternext_flags(hv, 0);
+    SV *key = NULL;
+    SV *val = NULL;
+    /* the key value each makes of a shared key, in this frame: the copy
+     * only reads it, and the key record outlives the copy */
+    XPV kbody;
+    SV kfake;
+    if (entry) {
+        HEK *const hek = HeKEY_hek(entry);
+        if (HEK_LEN(hek) != HEf_SVKEY
+            && !(HEK_FLAGS(hek) & (HVhek_WASUTF8 | HVhek_REHASH | HVhek_UNSHARED))) {
+            kbody.xnv_u.xnv_nv = 0;
+            kbody.xpv_cur = (STRLEN)HEK_LEN(hek);
+            kbody.xpv_len = 0;
+            kfake.sv_any = &kbody;
+            kfake.sv_refcnt = 1;
+            kfake.sv_flags = SVt_PV | SVf_READONLY | SVf_FAKE | SVf_POK | SVp_POK | SVs_TEMP
+                             | (HEK_UTF8(hek) ? SVf_UTF8 : 0);
+            kfake.sv_u.svu_pv = (char *)HEK_KEY(hek);
+            key = &kfake;
+        } else {
+            key = Zarn_hv_iterkeysv(entry);
+        }
+        val = HeVAL(entry);
+    }
+    SAVECLEARSV(ZN_curpad[kop->op_targ]);
+    SAVECLEARSV(ZN_curpad[vop->op_targ]);
+    ZN_op = assign;
+    ZN_tainted = FALSE;
+    Zarn_sv_setsv_flags(tk, key ? key : &ZN_sv_undef, SV_INTERNAL_ASSIGN);
+    ZN_tainted = FALSE;
+    Zarn_sv_setsv_flags(tv, val ? val : &ZN_sv_undef, SV_INTERNAL_ASSIGN);
+    ZN_delaymagic = 0;
+    if (OP_WANT(assign) == OPf_WANT_SCALAR) {
+        SV *const targ = ZN_curpad[assign->op_targ];
+        Zarn_sv_setiv(targ, entry ? 2 : 0);
+        SV **sp = ZN_stack_sp;
+        XPUSHs(targ);
+        ZN_stack_sp = sp;
+    }
+    return assign->op_next;
+}
+
+/* Marks `my ($k, $v) = each %h` and `... = each %$ref` for the runner
+ * above. */
+void Zarn_fuse_each(OP *o)
+{
+    if (o->op_type != OP_AASSIGN || o->op_ppaddr != ZN_ppaddr[OP_AASSIGN]
+        || (o->op_private & OPpASSIGN_COMMON)
+        || (OP_WANT(o) != OPf_WANT_SCALAR && OP_WANT(o) != OPf_WANT_VOID))
+        return;
+    OP *const rlist = cBINOPx(o)->op_first;
+    OP *const llist = rlist ? rlist->op_sibling : NULL;
+    if (!llist || !(rlist->op_flags & OPf_KIDS) || !(llist->op_flags & OPf_KIDS))
+        return;
+    OP *const rmark = cLISTOPx(rlist)->op_first;
+    OP *const eachop = rmark ? rmark->op_sibling : NULL;
+    if (!eachop || eachop->op_sibling || eachop->op_type != OP_EACH
+        || eachop->op_ppaddr != ZN_ppaddr[OP_EACH] || !(eachop->op_flags & OPf_KIDS)
+        || rmark->op_type != OP_PUSHMARK || rmark->op_ppaddr != ZN_ppaddr[OP_PUSHMARK])
+        return;
+    OP *const hv = cUNOPx(eachop)->op_first;
+    if (hv->op_type == OP_PADHV) {
+        if (hv->op_ppaddr != ZN_ppaddr[OP_PADHV] || (hv->op_private & (OPpLVAL_INTRO | OPpPAD_STATE))
+            || rmark->op_next != hv || hv->op_next != eachop)
+            return;
+    } else if (hv->op_type == OP_RV2HV) {
+        OP *const ref = cUNOPx(hv)->op_first;
+        if (hv->op_ppaddr != ZN_ppaddr[OP_RV2HV] || (hv->op_private & OPpLVAL_INTRO) || !ref
+            || ref->op_type != OP_PADSV || ref->op_ppaddr != ZN_ppaddr[OP_PADSV]
+            || (ref->op_private & (OPpLVAL_INTRO | OPpDEREF | OPpPAD_STATE))
+            || rmark->op_next != ref || ref->op_next != hv || hv->op_next != eachop)
+            return;
+    } else {
+        return;
+    }
+    OP *const lmark = cLISTOPx(llist)->op_first;
+    OP *const k = lmark ? lmark->op_sibling : NULL;
+    OP *const v = k ? k->op_sibling : NULL;
+    if (!v || v->op_sibling || eachop->op_next != lmark || lmark->op_type != OP_PUSHMARK
+        || lmark->op_ppaddr != ZN_ppaddr[OP_PUSHMARK] || lmark->op_next != k || k->op_next != v
+        || v->op_next != o || k->op_targ == v->op_targ)
+        return;
+    for (const OP *t = k; t; t = t->op_sibling)
+        if (t->op_type != OP_PADSV || !(t->op_flags & OPf_MOD) || t->op_ppaddr != ZN_ppaddr[OP_PADSV]
+            || (t->op_private & (OPpLVAL_INTRO | OPpPAD_STATE | OPpDEREF)) != OPpLVAL_INTRO)
+            return;
+    rmark->op_ppaddr = S_pp_each_pair;
+}
+
 /* `my @k = keys %h` of a plain hash into an empty plain lexical array: the
  * elements are made as the assignment would copy them, in the walk's order,
  * with no key temporaries.  Nothing else is on either side and no code can
