@@ -254,8 +254,8 @@ OP *Zarn_pp_each(void)
     RETURN;
 }
 
-/* `my ($k, $v) = each %h` (or `each %$ref`), for its count or for
- * nothing: the walk's step and both assignments as the ops make them,
+/* `my ($k, $v) = each %h` (or `each %$ref`, or into lexicals that
+ * exist), for its count or for nothing: the walk's step and both assignments as the ops make them,
  * with no marks, pushes or list machinery in between.  A tied or magical
  * hash, targets with magic or a reference, or taint checks take the ops. */
 static OP *S_pp_each_pair(void)
@@ -278,7 +278,8 @@ static OP *S_pp_each_pair(void)
     OP *const assign = vop->op_next;
     SV *const tk = ZN_curpad[kop->op_targ];
     SV *const tv = ZN_curpad[vop->op_targ];
-    const U32 bad = SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY | SVf_ROK;
+    /* a read-only target dies in the copy, as in the list assignment */
+    const U32 bad = SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK;
     if (SvTYPE(hv) != SVt_PVHV || SvMAGICAL(hv) || ZN_tainting || (SvFLAGS(tk) & bad)
         || (SvFLAGS(tv) & bad) || SvTYPE(tk) > SVt_PVMG || SvTYPE(tv) > SVt_PVMG)
         return Zarn_pp_pushmark();
@@ -308,8 +309,10 @@ static OP *S_pp_each_pair(void)
         }
         val = HeVAL(entry);
     }
-    SAVECLEARSV(ZN_curpad[kop->op_targ]);
-    SAVECLEARSV(ZN_curpad[vop->op_targ]);
+    if (kop->op_private & OPpLVAL_INTRO)
+        SAVECLEARSV(ZN_curpad[kop->op_targ]);
+    if (vop->op_private & OPpLVAL_INTRO)
+        SAVECLEARSV(ZN_curpad[vop->op_targ]);
     ZN_op = assign;
     ZN_tainted = FALSE;
     Zarn_sv_setsv_flags(tk, key ? key : &ZN_sv_undef, SV_INTERNAL_ASSIGN);
@@ -326,8 +329,8 @@ static OP *S_pp_each_pair(void)
     return assign->op_next;
 }
 
-/* Marks `my ($k, $v) = each %h` and `... = each %$ref` for the runner
- * above. */
+/* Marks `my ($k, $v) = each %h`, `($k, $v) = each %h` and the same of
+ * `each %$ref` for the runner above. */
 void Zarn_fuse_each(OP *o)
 {
     if (o->op_type != OP_AASSIGN || o->op_ppaddr != ZN_ppaddr[OP_AASSIGN]
@@ -368,7 +371,7 @@ void Zarn_fuse_each(OP *o)
         return;
     for (const OP *t = k; t; t = t->op_sibling)
         if (t->op_type != OP_PADSV || !(t->op_flags & OPf_MOD) || t->op_ppaddr != ZN_ppaddr[OP_PADSV]
-            || (t->op_private & (OPpLVAL_INTRO | OPpPAD_STATE | OPpDEREF)) != OPpLVAL_INTRO)
+            || (t->op_private & (OPpPAD_STATE | OPpDEREF)))
             return;
     rmark->op_ppaddr = S_pp_each_pair;
 }

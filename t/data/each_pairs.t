@@ -57,3 +57,21 @@ my $o = bless [], 'Deref';
 while (my ($k, $v) = each %$o) { print "overloaded $k $v\n" }
 my $plain = 7;
 print eval { while (my ($k, $v) = each %$plain) { } 1 } ? "no error\n" : "error: $@";
+
+# into lexicals that exist: what they held goes, a reference held takes
+# the steps, the last pair stays
+my ($ek, $ev) = ("old", "value");
+my %p = (p => 1);
+my $got = 0;
+while (($ek, $ev) = each %p) { $got++ }
+print "$got ", defined $ek ? $ek : "undef", " ", defined $ev ? $ev : "undef", "\n";
+($ek, $ev) = (["ref"], "x");
+($ek, $ev) = each %p;
+print ref $ek ? "ref" : $ek, " $ev\n";
+{ package Noisy; sub DESTROY { print "freed $_[0][0]\n" } }
+($ek, $ev) = (bless(["old key"], "Noisy"), 1);
+keys %p;
+my $c2 = (($ek, $ev) = each %p);
+print "$c2 $ek $ev\n";
+if (eval { for my $c ("const") { my %z = (a => 1); ($c, my $zv) = each %z; } 1 }) { print "assigned\n" }
+else { (my $m = $@) =~ s/ at .*//s; print "refused: $m\n" }
