@@ -266,6 +266,7 @@ static inline void S_loop_frame_push(CONTEXT *cx, I32 resetsp, SV **itervar)
     cx->blk_loop.state_u.ary.ary = NULL;
     cx->blk_loop.state_u.ary.ix = 0;
     cx->blk_loop.oldcomppad = ZN_comppad;
+    cx->blk_loop.aheadhv = 0;
 }
 
 static inline void S_loop_frame_pop(CONTEXT *cx)

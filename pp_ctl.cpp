@@ -424,6 +424,56 @@ static void S_range_check(SV *left, SV *right)
         Zarn_die("Range iterator outside integer range");
 }
 
+/* The lexical hash a loop's body looks its variable up in first
+ * (`for my $k (keys %h) { ... $h{$k} ... }`), found among the body's
+ * first steps, or 0. */
+static PADOFFSET S_body_lookup_hash(const OP *enter)
+{
+    const OP *const iter = enter->op_next;
+    const OP *const test = iter ? iter->op_next : NULL;
+    if (!test || test->op_type != OP_AND || !(test->op_flags & OPf_KIDS))
+        return 0;
+    const OP *o = cLOGOPx(test)->op_other;
+    for (int n = 0; o && n < 12; o = o->op_next, n++) {
+        const OP *const key = o->op_next;
+        if (o->op_type == OP_PADHV && !(o->op_private & OPpLVAL_INTRO) && key
+            && key->op_type == OP_PADSV && key->op_targ == enter->op_targ && key->op_next
+            && key->op_next->op_type == OP_HELEM)
+            return o->op_targ;
+    }
+    return 0;
+}
+
+/* For the loop over the stack's items at ix: the entries and values
+ * that the body's lookups of items a few on will reach, fetched ahead
+ * in stages (the key's record, its entry, the value), as the walk of a
+ * large hash meets them in no order of memory. */
+static inline __attribute__((always_inline)) void S_lookup_ahead(const CONTEXT *cx, IV ix)
+{
+    const HV *const hv = (const HV *)ZN_curpad[cx->blk_loop.aheadhv];
+    if (SvTYPE(hv) != SVt_PVHV || SvRMAGICAL(hv) || HvREHASH(hv) || !HvARRAY(hv))
+        return;
+    HE **const array = HvARRAY(hv);
+    const U32 max = (U32)HvMAX(hv);
+    const IV last = (IV)cx->blk_oldsp;
+    if (ix + 8 <= last) {
+        const SV *const k = ZN_stack_base[ix + 8];
+        if (k && SvIsCOW_shared_hash(k)) {
+            const HE *const he = array[SvSHARED_HASH(k) & max];
+            if (he)
+                __builtin_prefetch(he);
+        }
+    }
+    if (ix + 4 <= last) {
+        const SV *const k = ZN_stack_base[ix + 4];
+        if (k && SvIsCOW_shared_hash(k)) {
+            const HE *const he = array[SvSHARED_HASH(k) & max];
+            if (he && HeVAL(he))
+                __builtin_prefetch(HeVAL(he));
+        }
+    }
+}
+
 OP *Zarn_pp_enteriter(void)
 {
     dSP;
@@ -492,6 +542,8 @@ OP *Zarn_pp_enteriter(void)
     } else {
         CxITERARY(cx) = NULL;
         CxITERIX(cx) = reversed ? (IV)cx->blk_oldsp + 1 : (IV)(mark - ZN_stack_base);
+        if (!reversed && ZN_op->op_targ && cx->blk_oldsp - CxITERIX(cx) >= 32)
+            cx->blk_loop.aheadhv = S_body_lookup_hash(ZN_op);
     }
     PUTBACK;
     return NORMAL;
@@ -607,7 +659,14 @@ template <bool AND> static inline __attribute__((always_inline)) OP *S_iter(void
             /* hash keys a few on (a loop over keys %h, which mostly looks
              * them up again): their shared records lie anywhere in memory,
              * so they are fetched ahead */
-            if (ix + 8 <= (IV)cx->blk_oldsp) {
+            if (cx->blk_loop.aheadhv) {
+                if (ix + 12 <= (IV)cx->blk_oldsp) {
+                    const SV *const ahead = ZN_stack_base[ix + 12];
+                    if (ahead && SvIsCOW_shared_hash(ahead))
+                        __builtin_prefetch(SvPVX_const(ahead) - 8);
+                }
+                S_lookup_ahead(cx, ix);
+            } else if (ix + 8 <= (IV)cx->blk_oldsp) {
                 const SV *const ahead = ZN_stack_base[ix + 8];
                 if (ahead && SvIsCOW_shared_hash(ahead))
                     __builtin_prefetch(SvPVX_const(ahead) - 8);

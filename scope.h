@@ -140,6 +140,7 @@ struct block_loop {
         struct { SV *cur; SV *end; } lazysv;
     } state_u;
     PAD *oldcomppad;
+    U32 aheadhv;             /* the pad slot of a lexical hash the body looks the items up in, or 0 */
 };
 
 struct block_givwhen {
