@@ -448,6 +448,22 @@ static PADOFFSET S_body_lookup_hash(const OP *enter)
  * that the body's lookups of items a few on will reach, fetched ahead
  * in stages (the key's record, its entry, the value), as the walk of a
  * large hash meets them in no order of memory. */
+/* the stack's item at ix when it is a shared key, else null */
+static inline const SV *S_key_item(const CONTEXT *cx, IV ix)
+{
+    if (ix > (IV)cx->blk_oldsp)
+        return NULL;
+    const SV *const k = ZN_stack_base[ix];
+    return k && SvIsCOW_shared_hash(k) ? k : NULL;
+}
+
+/* its key record, fetched ahead */
+static inline __attribute__((always_inline)) void S_key_record_ahead(const CONTEXT *cx, IV ix)
+{
+    if (const SV *const k = S_key_item(cx, ix))
+        __builtin_prefetch(SvPVX_const(k) - 8);
+}
+
 static inline __attribute__((always_inline)) void S_lookup_ahead(const CONTEXT *cx, IV ix)
 {
     const HV *const hv = (const HV *)ZN_curpad[cx->blk_loop.aheadhv];
@@ -455,22 +471,15 @@ static inline __attribute__((always_inline)) void S_lookup_ahead(const CONTEXT *
         return;
     HE **const array = HvARRAY(hv);
     const U32 max = (U32)HvMAX(hv);
-    const IV last = (IV)cx->blk_oldsp;
-    if (ix + 8 <= last) {
-        const SV *const k = ZN_stack_base[ix + 8];
-        if (k && SvIsCOW_shared_hash(k)) {
-            const HE *const he = array[SvSHARED_HASH(k) & max];
-            if (he)
-                __builtin_prefetch(he);
-        }
+    S_key_record_ahead(cx, ix + 12);
+    if (const SV *const k = S_key_item(cx, ix + 8)) {
+        if (const HE *const he = array[SvSHARED_HASH(k) & max])
+            __builtin_prefetch(he);
     }
-    if (ix + 4 <= last) {
-        const SV *const k = ZN_stack_base[ix + 4];
-        if (k && SvIsCOW_shared_hash(k)) {
-            const HE *const he = array[SvSHARED_HASH(k) & max];
-            if (he && HeVAL(he))
-                __builtin_prefetch(HeVAL(he));
-        }
+    if (const SV *const k = S_key_item(cx, ix + 4)) {
+        const HE *const he = array[SvSHARED_HASH(k) & max];
+        if (he && HeVAL(he))
+            __builtin_prefetch(HeVAL(he));
     }
 }
 
@@ -659,18 +668,10 @@ template <bool AND> static inline __attribute__((always_inline)) OP *S_iter(void
             /* hash keys a few on (a loop over keys %h, which mostly looks
              * them up again): their shared records lie anywhere in memory,
              * so they are fetched ahead */
-            if (cx->blk_loop.aheadhv) {
-                if (ix + 12 <= (IV)cx->blk_oldsp) {
-                    const SV *const ahead = ZN_stack_base[ix + 12];
-                    if (ahead && SvIsCOW_shared_hash(ahead))
-                        __builtin_prefetch(SvPVX_const(ahead) - 8);
-                }
+            if (cx->blk_loop.aheadhv)
                 S_lookup_ahead(cx, ix);
-            } else if (ix + 8 <= (IV)cx->blk_oldsp) {
-                const SV *const ahead = ZN_stack_base[ix + 8];
-                if (ahead && SvIsCOW_shared_hash(ahead))
-                    __builtin_prefetch(SvPVX_const(ahead) - 8);
-            }
+            else
+                S_key_record_ahead(cx, ix + 8);
         } else if (SvMAGICAL(av) || AvREIFY(av)) {
             SV **const svp = Zarn_av_fetch(av, (I32)ix, FALSE);
             sv = svp ? *svp : NULL;

@@ -255,8 +255,9 @@ OP *Zarn_pp_each(void)
 }
 
 /* `my ($k, $v) = each %h` (or `each %$ref`, or into lexicals that
- * exist), for its count or for nothing: the walk's step and both assignments as the ops make them,
- * with no marks, pushes or list machinery in between.  A tied or magical
+ * exist), for its count or for nothing: the walk's step and both
+ * assignments as the ops make them, with no marks, pushes or list
+ * machinery in between.  A tied or magical
  * hash, targets with magic or a reference, or taint checks take the ops. */
 static OP *S_pp_each_pair(void)
 {
@@ -287,26 +288,11 @@ static OP *S_pp_each_pair(void)
     HE *const entry = Zarn_hv_iternext_flags(hv, 0);
     SV *key = NULL;
     SV *val = NULL;
-    /* the key value each makes of a shared key, in this frame: the copy
-     * only reads it, and the key record outlives the copy */
+    /* the key value each makes, in this frame when it is a shared key */
     XPV kbody;
-    SV kfake;
+    SV kview;
     if (entry) {
-        HEK *const hek = HeKEY_hek(entry);
-        if (HEK_LEN(hek) != HEf_SVKEY
-            && !(HEK_FLAGS(hek) & (HVhek_WASUTF8 | HVhek_REHASH | HVhek_UNSHARED))) {
-            kbody.xnv_u.xnv_nv = 0;
-            kbody.xpv_cur = (STRLEN)HEK_LEN(hek);
-            kbody.xpv_len = 0;
-            kfake.sv_any = &kbody;
-            kfake.sv_refcnt = 1;
-            kfake.sv_flags = SVt_PV | SVf_READONLY | SVf_FAKE | SVf_POK | SVp_POK | SVs_TEMP
-                             | (HEK_UTF8(hek) ? SVf_UTF8 : 0);
-            kfake.sv_u.svu_pv = (char *)HEK_KEY(hek);
-            key = &kfake;
-        } else {
-            key = Zarn_hv_iterkeysv(entry);
-        }
+        key = Zarn_hek_key_view(HeKEY_hek(entry), &kview, &kbody) ? &kview : Zarn_hv_iterkeysv(entry);
         val = HeVAL(entry);
     }
     if (kop->op_private & OPpLVAL_INTRO)

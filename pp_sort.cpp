@@ -513,15 +513,14 @@ static bool S_plain_str(SV *v, U32 *utf8, S_strkey *out)
     return true;
 }
 
-/* The default string order of plain strings alike in encoding: false,
- * the elements untouched, for anything else. */
-static bool S_sort_by_strings(SV **base, size_t n, bool desc)
+/* The elements sorted by the keys take makes of them: false, the
+ * elements untouched, as soon as take refuses one. */
+template <typename K, typename F> static bool S_sort_by_own_keys(SV **base, size_t n, bool desc, F take)
 {
-    S_strkey *keys;
-    Newx(keys, n, S_strkey);
-    U32 utf8 = 2;
+    K *keys;
+    Newx(keys, n, K);
     for (size_t i = 0; i < n; i++) {
-        if (!S_plain_str(base[i], &utf8, &keys[i])) {
+        if (!take(base[i], &keys[i])) {
             Safefree(keys);
             return false;
         }
@@ -532,23 +531,24 @@ static bool S_sort_by_strings(SV **base, size_t n, bool desc)
     return true;
 }
 
+/* The default string order of plain strings alike in encoding: false,
+ * the elements untouched, for anything else. */
+static bool S_sort_by_strings(SV **base, size_t n, bool desc)
+{
+    U32 utf8 = 2;
+    return S_sort_by_own_keys<S_strkey>(base, n, desc, [&utf8](SV *v, S_strkey *k) {
+        return S_plain_str(v, &utf8, k);
+    });
+}
+
 /* The numeric (or integer) order of elements that all hold a plain number
  * other than a NaN (which compares equal to everything, so that the order
  * would be the merge sort's own), as the comparison reads them. */
 static bool S_sort_by_numbers(SV **base, size_t n, bool desc, bool integer)
 {
-    S_numkey *keys;
-    Newx(keys, n, S_numkey);
-    for (size_t i = 0; i < n; i++) {
-        if (!S_plain_num(base[i], integer, &keys[i].nv)) {
-            Safefree(keys);
-            return false;
-        }
-        keys[i].sv = base[i];
-    }
-    S_keysort_back(base, keys, n, desc);
-    Safefree(keys);
-    return true;
+    return S_sort_by_own_keys<S_numkey>(base, n, desc, [integer](SV *v, S_numkey *k) {
+        return S_plain_num(v, integer, &k->nv);
+    });
 }
 
 /* A comparison block of the commonest shapes, `$h{$a} <=> $h{$b}`,

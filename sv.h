@@ -858,6 +858,27 @@ SV *Zarn_newSVpvn(const char *s, STRLEN len);
 SV *Zarn_newSVpvn_flags(const char *s, STRLEN len, U32 flags);
 SV *Zarn_newSVhek(const HEK *hek);
 SV *Zarn_newSVhek_copy(const HEK *hek);
+/* The value Zarn_newSVhek makes of a shared key, as a temporary, laid
+ * out in the caller's head and body instead of new ones, for a copy that
+ * only reads it (the key record outlives the copy); false, with nothing
+ * done, for a key it would make something else of.  In line: it stands
+ * for a value made at each step of a walk. */
+static inline bool
+Zarn_hek_key_view(const HEK *hek, SV *head, XPV *body)
+{
+    if (HEK_LEN(hek) == HEf_SVKEY || (HEK_FLAGS(hek) & (HVhek_WASUTF8 | HVhek_REHASH | HVhek_UNSHARED)))
+        return false;
+    body->xnv_u.xnv_nv = 0;
+    body->xpv_cur = (STRLEN)HEK_LEN(hek);
+    body->xpv_len = 0;
+    head->sv_any = body;
+    head->sv_refcnt = 1;
+    head->sv_flags = SVt_PV | SVf_READONLY | SVf_FAKE | SVf_POK | SVp_POK | SVs_TEMP
+                     | (HEK_UTF8(hek) ? SVf_UTF8 : 0);
+    head->sv_u.svu_pv = (char *)HEK_KEY(hek);
+    return true;
+}
+
 SV *Zarn_newSVpvn_share(const char *s, I32 len, U32 hash);
 SV *Zarn_newSVpvf(const char *pat, ...);
 SV *Zarn_vnewSVpvf(const char *pat, va_list *args);
