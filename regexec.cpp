@@ -367,11 +367,42 @@ S_end_swap(REGEXP *rx, regexp *prog, I32 guard_ix)
 {
     prog->swap = NULL;
     if (ZN_savestack_ix == guard_ix + 3)
-        Zarn_leave_scope(guard_ix);
-    else {
+        ZN_savestack_ix = guard_ix;     /* what the guard would do, with nothing set aside */
+    else
         ZN_savestack[guard_ix + 1].any_ptr = NULL;
-        SvREFCNT_dec((SV *)rx);
+    SvREFCNT_dec((SV *)rx);
+}
+
+/* One set of capture offsets kept back from a match that gave one up: a
+ * //g loop or s///g would otherwise take and free one set a match. */
+static paren_pair *S_spare_offs;
+static U32 S_spare_n;
+
+static paren_pair *
+S_offs_take(U32 n)
+{
+    paren_pair *p;
+    if (S_spare_offs && S_spare_n >= n) {
+        p = S_spare_offs;
+        S_spare_offs = NULL;
+        memset(p, 0, n * sizeof *p);
+    } else
+        Newxz(p, n, paren_pair);
+    return p;
+}
+
+static void
+S_offs_give(paren_pair *p, U32 n)
+{
+    if (!p)
+        return;
+    if (S_spare_offs && S_spare_n >= n) {
+        Safefree(p);
+        return;
     }
+    Safefree(S_spare_offs);
+    S_spare_offs = p;
+    S_spare_n = n;
 }
 
 I32
@@ -467,14 +498,19 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
         swap = prog->offs;
         if (prog->nparens + 1 > 536870911)
             Zarn_croak("%s", "panic: memory wrap");
-        Newxz(prog->offs, prog->nparens + 1, struct paren_pair);
+        prog->offs = S_offs_take(prog->nparens + 1);
         /* a match of this pattern running further out has its own set
          * aside already: this one keeps its own in hand */
         if (!prog->swap) {
             prog->swap = swap;
             swap_guard = ZN_savestack_ix;
             SvREFCNT_inc_simple_void_NN((SV *)rx);
-            SAVEDESTRUCTOR_X(S_drop_swap, rx);
+            SSCHECK(3);
+            ANY *const ss = ZN_savestack + swap_guard;
+            ss[0].any_dxptr = S_drop_swap;
+            ss[1].any_ptr = (void *)rx;
+            ss[2].any_i32 = SAVEt_DESTRUCTOR_X;
+            ZN_savestack_ix = swap_guard + 3;
         }
     }
 
@@ -782,7 +818,7 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
 got_it:
     if (swap_guard >= 0)
         prog->swap = NULL;
-    Safefree(swap);
+    S_offs_give(swap, prog->nparens + 1);
     if (rs->reg_flags & REGF_TAINTED)
         prog->extflags |= RXf_TAINTED_SEEN;
     else
@@ -825,7 +861,7 @@ phooey:
     if (swap_guard >= 0)
         S_end_swap(rx, prog, swap_guard);
     if (swap) {
-        Safefree(prog->offs);
+        S_offs_give(prog->offs, prog->nparens + 1);
         prog->offs = swap;
     }
     return 0;

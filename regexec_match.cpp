@@ -890,6 +890,8 @@ S_unwind_parens(struct reg_state *rs, U32 lastparen)
     *rs->reglastparen = lastparen;
 }
 
+enum { S_MATCH_SAVES = 9 };
+
 static void
 S_clear_backtrack_stack(void *mark)
 {
@@ -1451,10 +1453,24 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
         ZN_regmatch_slab = s;
         ZN_regmatch_state = SLAB_FIRST(s);
     }
+    /* what a die inside the match unwinds: the held patterns and slabs,
+     * then the slab and state in use before it.  Every try of every
+     * position pushes these, so they are written in one block. */
     const I32 orig_savestack_ix = ZN_savestack_ix;
-    SAVEDESTRUCTOR_X(S_clear_backtrack_stack, (void *)(IV)S_held_n);
-    SAVEVPTR(ZN_regmatch_slab);
-    SAVEVPTR(ZN_regmatch_state);
+    SSCHECK(S_MATCH_SAVES);
+    {
+        ANY *const ss = ZN_savestack + orig_savestack_ix;
+        ss[0].any_dxptr = S_clear_backtrack_stack;
+        ss[1].any_ptr = (void *)(IV)S_held_n;
+        ss[2].any_i32 = SAVEt_DESTRUCTOR_X;
+        ss[3].any_ptr = (void *)ZN_regmatch_slab;
+        ss[4].any_ptr = (void *)&ZN_regmatch_slab;
+        ss[5].any_i32 = SAVEt_VPTR;
+        ss[6].any_ptr = (void *)ZN_regmatch_state;
+        ss[7].any_ptr = (void *)&ZN_regmatch_state;
+        ss[8].any_i32 = SAVEt_VPTR;
+        ZN_savestack_ix = orig_savestack_ix + S_MATCH_SAVES;
+    }
 
     st = ZN_regmatch_state + 1;
     if (ZN_regmatch_state >= SLAB_LAST(ZN_regmatch_slab))
@@ -3160,7 +3176,16 @@ final_exit:
         Zarn_sv_setsv(sv_err, error_value);
         Zarn_sv_setsv(sv_mrk, mark_value);
     }
-    LEAVE_SCOPE(orig_savestack_ix);
+    if (ZN_savestack_ix == orig_savestack_ix + S_MATCH_SAVES) {
+        /* only the entries above: undone here as the scope exit would,
+         * top down */
+        const ANY *const ss = ZN_savestack + orig_savestack_ix;
+        ZN_savestack_ix = orig_savestack_ix;
+        ZN_regmatch_state = (regmatch_state *)ss[6].any_ptr;
+        ZN_regmatch_slab = (regmatch_slab *)ss[3].any_ptr;
+        S_clear_backtrack_stack(ss[1].any_ptr);
+    } else
+        LEAVE_SCOPE(orig_savestack_ix);
     return result;
 }
 

@@ -14,6 +14,9 @@
 #include "re_trace.h"
 #include <string.h>
 
+/* the longest words the plain scan below walks position by position */
+enum { S_WALK_MAX = 16 };
+
 extern "C" char *
 Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *strend, bool utf8)
 {
@@ -33,6 +36,34 @@ Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *stren
     if ((STRLEN)(strend - s) < least)
         return NULL;
     char *const last_start = strend - least;
+#ifndef ZARN_RE_DEBUG
+    /* (the tracing engine keeps the scan below, whose steps it shows) */
+    if (plain && bm && maxlen <= S_WALK_MAX) {
+        /* short words as bytes: the trie walked from each position the
+         * first-character map lets through costs less than the fail
+         * links' bookkeeping, and at most maxlen steps a position */
+        const U32 root = 1;
+        for (;; s++) {
+            while (s <= last_start && !(bm[(U8)*s >> 3] & (1 << ((U8)*s & 7))))
+                s++;
+            if (s > last_start)
+                return NULL;
+            U32 state = root;
+            for (const char *p = s;;) {
+                if (t->states[state].wordnum)
+                    return s;
+                if (p >= strend)
+                    break;
+                const U32 id = t->charmap[(U8)*p];
+                const U32 ns = ZN_TRIE_NEXT(t, state, id);
+                if (!ns)
+                    break;
+                state = ns;
+                p++;
+            }
+        }
+    }
+#endif
     /* where each of the last maxlen characters read began */
     char *points[ZN_TRIE_WORD_MAX];
 

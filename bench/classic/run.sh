@@ -20,7 +20,7 @@ done
 py=$(python3 -c 'import sys; print(sys.executable)')
 [ -x "$zarn" ] || { echo "run.sh: no $zarn (build first)" >&2; exit 2; }
 
-progs=${*:-"binarytrees sudoku matnorm fannkuch nbody mandelbrot fib calls method intloop wordcount strbuild fasta knucleotide revcomp hashsort"}
+progs=${*:-"binarytrees sudoku matnorm fannkuch nbody mandelbrot fib calls method intloop wordcount strbuild fasta knucleotide revcomp regexdna hashsort"}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 awk -v LINES=200000 -f "$here/gen-words.awk" > "$tmp/words.txt"
@@ -31,7 +31,7 @@ args_of() {
     case $1 in
         wordcount) echo "$tmp/words.txt" ;;
         knucleotide) echo "$tmp/dna.txt" ;;
-        revcomp) echo "$tmp/dna-big.txt" ;;
+        revcomp|regexdna) echo "$tmp/dna-big.txt" ;;
         fasta) echo 200000 ;;
         *) echo "" ;;
     esac
