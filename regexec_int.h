@@ -64,6 +64,14 @@ char *S_reghop3(char *s, I32 off, const char *lim);
 char *S_reghopmaybe3(char *s, I32 off, const char *lim);
 I32 S_regrepeat(const regexp *prog, const regnode *p, I32 max);
 bool S_bound_at(const char *s, U8 op);
+/* A class whose bitmap alone decides a byte subject's bytes: no fold,
+ * locale, inversion, named class or definition to consult (members above
+ * 255, or all of them, only ever meet a UTF-8 subject). */
+static inline bool S_anyof_bitmap_only(U8 flags)
+{
+    return !(flags & (ANYOF_FL_LOCALE | ANYOF_FL_FOLD | ANYOF_FL_INVERT | ANYOF_FL_CLASS
+                      | ANYOF_FL_UNICODE));
+}
 bool S_reginclass(const regexp *prog, const regnode *n, const U8 *p,
                   STRLEN *lenp, bool do_utf8);
 I32 S_regcppush(I32 parenfloor);

@@ -833,7 +833,7 @@ Zarn_re_find_node(const regexp *prog, const regnode *n, char *s, char *last, boo
             if (utf8) {
                 STRLEN len = (STRLEN)(eol - s);
                 in = S_reginclass(prog, n, (const U8 *)s, &len, TRUE);
-            } else if (!fl)
+            } else if (S_anyof_bitmap_only(fl))
                 in = (bm[(U8)*s >> 3] & (1 << ((U8)*s & 7))) != 0;
             else
                 in = S_reginclass(prog, n, (const U8 *)s, NULL, FALSE);

@@ -664,7 +664,7 @@ S_regrepeat(const regexp *prog, const regnode *p, I32 max)
                 hardcount++;
             }
             counted = TRUE;
-        } else if (RXN_FLAGS(p) == 0) {
+        } else if (S_anyof_bitmap_only(RXN_FLAGS(p))) {
             const U8 *bm = RXN_ANYOF_BITMAP(p);
             while (scan < loceol && (bm[(U8)*scan >> 3] & (1 << ((U8)*scan & 7))))
                 scan++;
@@ -689,8 +689,18 @@ S_regrepeat(const regexp *prog, const regnode *p, I32 max)
             }
             counted = TRUE;
         } else {
-            while (scan < loceol && S_byte_class(op, (U8)*scan) != neg)
-                scan++;
+            /* the byte tests of the plain classes inline, the loop picked once */
+#define S_SPAN(test) while (scan < loceol && (test)) scan++
+            switch (op) {
+            case RN_ALNUM: S_SPAN(isALNUM((U8)*scan)); break;
+            case RN_NALNUM: S_SPAN(!isALNUM((U8)*scan)); break;
+            case RN_SPACE: S_SPAN(isSPACE((U8)*scan)); break;
+            case RN_NSPACE: S_SPAN(!isSPACE((U8)*scan)); break;
+            case RN_DIGIT: S_SPAN(isDIGIT((U8)*scan)); break;
+            case RN_NDIGIT: S_SPAN(!isDIGIT((U8)*scan)); break;
+            default: S_SPAN(S_byte_class(op, (U8)*scan) != neg); break;
+            }
+#undef S_SPAN
         }
         break;
     }
@@ -1609,7 +1619,7 @@ S_regmatch(regmatch_info *ri, regnode *startnode)
                 }
             } else {
                 bool in;
-                if (RXN_FLAGS(scan) == 0)
+                if (S_anyof_bitmap_only(RXN_FLAGS(scan)))
                     in = (RXN_ANYOF_BITMAP(scan)[nextchr >> 3] & (1 << (nextchr & 7))) != 0;
                 else
                     in = S_reginclass(rex, scan, (U8 *)locinput, NULL, FALSE);
