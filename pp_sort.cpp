@@ -385,17 +385,21 @@ struct S_strkey {
     SV *sv;
 };
 
-/* the key of a string scalar's bytes */
-static inline void S_strkey_of(const SV *sv, S_strkey *k)
+/* the key of len bytes at pv */
+static inline void S_strkey_of_pv(const U8 *pv, STRLEN len, S_strkey *k)
 {
-    const U8 *const pv = (const U8 *)SvPVX_const(sv);
-    const STRLEN len = SvCUR(sv);
     U8 b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     memcpy(b, pv, len < 8 ? len : 8);
     k->hi = ((U32)b[0] << 24) | ((U32)b[1] << 16) | ((U32)b[2] << 8) | b[3];
     k->lo = ((U32)b[4] << 24) | ((U32)b[5] << 16) | ((U32)b[6] << 8) | b[7];
     k->pv = (const char *)pv;
     k->len = len;
+}
+
+/* the key of a string scalar's bytes */
+static inline void S_strkey_of(const SV *sv, S_strkey *k)
+{
+    S_strkey_of_pv((const U8 *)SvPVX_const(sv), SvCUR(sv), k);
 }
 
 static inline int S_key_cmp(const S_strkey &a, const S_strkey &b)
@@ -552,7 +556,8 @@ static bool S_sort_by_numbers(SV **base, size_t n, bool desc, bool integer)
 }
 
 /* A comparison block of the commonest shapes, `$h{$a} <=> $h{$b}`,
- * `$a->[N] <=> $b->[N]`, `$a->{k} cmp $b->{k}` (either way round), maybe
+ * `$a->[N] <=> $b->[N]`, `$a->{k} cmp $b->{k}`, `lc($a) cmp lc($b)`
+ * (either way round), maybe
  * followed by `|| $a cmp $b` or the like: the compared values are looked
  * up once per element and the elements sorted by them, not looked up
  * twice per comparison.  Only while the lookups can run no code and every
@@ -565,6 +570,7 @@ struct S_operand {
     bool b;                     /* $b, not $a */
     OP *src;                    /* the hash's op, for a lookup by the element */
     SV *konst;                  /* the subscript of ->[N] and ->{k} */
+    U16 fold;                   /* OP_LC or OP_UC around $a itself, or 0 */
 };
 
 struct S_blockkey {
@@ -605,10 +611,17 @@ static OP *S_match_operand(OP *o, S_operand *d)
 {
     if (!o)
         return NULL;
+    d->fold = 0;
     const int self = S_sort_var(o);
     if (self >= 0) {
         d->kind = S_OPND_SELF;
         d->b = self == 1;
+        /* a case op straight after takes $a alone as its operand */
+        OP *const c = o->op_next;
+        if (c && (c->op_type == OP_LC || c->op_type == OP_UC) && c->op_ppaddr == ZN_ppaddr[c->op_type]) {
+            d->fold = c->op_type;
+            return c->op_next;
+        }
         return o->op_next;
     }
     if (o->op_type == OP_GV && o->op_next && o->op_next->op_type == OP_RV2SV) {
@@ -725,7 +738,7 @@ static bool S_match_pair(OP *o, S_pair *p, OP **next)
     S_operand l, r;
     o = S_match_operand(o, &l);
     o = S_match_operand(o, &r);
-    if (!o || l.b == r.b || l.kind != r.kind)
+    if (!o || l.b == r.b || l.kind != r.kind || l.fold != r.fold)
         return false;
     p->hv = NULL;
     if (l.kind == S_OPND_HKEY) {
@@ -737,14 +750,35 @@ static bool S_match_pair(OP *o, S_pair *p, OP **next)
     p->cmp = o->op_type;
     if (p->cmp != OP_NCMP && p->cmp != OP_I_NCMP && p->cmp != OP_SCMP)
         return false;
+    if (l.fold && p->cmp != OP_SCMP)
+        return false;
     p->side = l;
     *next = o->op_next;
     return true;
 }
 
-/* the value a pair compares for element sv, as a key; false when not plain */
-static bool S_pair_key(const S_pair *p, SV *sv, U32 *utf8, NV *num, S_strkey *str)
+/* the value a pair compares for element sv, as a key; false when not plain.
+ * A case-changed element is written at *fold, which moves on past it: a
+ * byte string's case outside locale and Latin-1 rules is its ASCII
+ * letters' */
+static bool S_pair_key(const S_pair *p, SV *sv, U32 *utf8, NV *num, S_strkey *str, U8 **fold)
 {
+    if (p->side.fold) {
+        if ((SvFLAGS(sv) & (SVf_POK | SVf_ROK | SVs_GMG | SVs_RMG | SVf_UTF8)) != SVf_POK)
+            return false;
+        const U8 *s = (const U8 *)SvPVX_const(sv);
+        const STRLEN len = SvCUR(sv);
+        U8 *const d = *fold;
+        if (p->side.fold == OP_LC)
+            for (STRLEN i = 0; i < len; i++)
+                d[i] = (U8)toLOWER(s[i]);
+        else
+            for (STRLEN i = 0; i < len; i++)
+                d[i] = (U8)toUPPER(s[i]);
+        *fold = d + len;
+        S_strkey_of_pv(d, len, str);
+        return true;
+    }
     SV *const v = S_operand_value(&p->side, p->hv, sv);
     if (!v || SvGMAGICAL(v))
         return false;
@@ -771,6 +805,19 @@ static bool S_sort_by_block_keys(SV **base, size_t n, bool invert)
         return false;
     if ((main.cmp == OP_SCMP || (has_tie && tie.cmp == OP_SCMP)) && (CopHINTS_get(ZN_curcop) & 0x4))
         return false;
+    /* the case ops' Latin-1 rules */
+    const int folds = (main.side.fold ? 1 : 0) + (has_tie && tie.side.fold ? 1 : 0);
+    if (folds && (CopHINTS_get(ZN_curcop) & 0x800))
+        return false;
+    /* room for the case-changed copies, taken in the elements' order */
+    U8 *foldbuf = NULL, *fold = NULL;
+    if (folds) {
+        size_t total = 0;
+        for (size_t i = 0; i < n; i++)
+            total += SvPOK(base[i]) ? SvCUR(base[i]) : 0;
+        Newx(foldbuf, total * folds + 1, U8);
+        fold = foldbuf;
+    }
 
     S_blockkey *keys;
     Newx(keys, n, S_blockkey);
@@ -779,13 +826,14 @@ static bool S_sort_by_block_keys(SV **base, size_t n, bool invert)
     for (; i < n; i++) {
         SV *const sv = base[i];
         S_blockkey *const k = &keys[i];
-        if (!S_pair_key(&main, sv, &utf8, &k->num, &k->str)
-            || (has_tie && !S_pair_key(&tie, sv, &tieutf8, &k->tienum, &k->tie)))
+        if (!S_pair_key(&main, sv, &utf8, &k->num, &k->str, &fold)
+            || (has_tie && !S_pair_key(&tie, sv, &tieutf8, &k->tienum, &k->tie, &fold)))
             break;
         k->sv = sv;
     }
     if (i < n) {
         Safefree(keys);
+        Safefree(foldbuf);
         return false;
     }
     S_bk.str = main.cmp == OP_SCMP;
@@ -796,6 +844,7 @@ static bool S_sort_by_block_keys(SV **base, size_t n, bool invert)
     S_bk.invert = invert;
     S_keysort_back(base, keys, n, false);
     Safefree(keys);
+    Safefree(foldbuf);
     return true;
 }
 
