@@ -41,14 +41,17 @@ Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *stren
     if (plain && bm && maxlen <= S_WALK_MAX) {
         /* short words as bytes: the trie walked from each position the
          * first-character map lets through costs less than the fail
-         * links' bookkeeping, and at most maxlen steps a position */
-        const U32 root = 1;
+         * links' bookkeeping, while walks stay short.  Text that leads
+         * them on far at position after position (a run of a word's
+         * prefix) goes to the scan below, which reads each byte once. */
+        I32 credit = 64;
         for (;; s++) {
             while (s <= last_start && !(bm[(U8)*s >> 3] & (1 << ((U8)*s & 7))))
                 s++;
             if (s > last_start)
                 return NULL;
-            U32 state = root;
+            credit += 2;
+            U32 state = 1;
             for (const char *p = s;;) {
                 if (t->states[state].wordnum)
                     return s;
@@ -60,8 +63,14 @@ Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *stren
                     break;
                 state = ns;
                 p++;
+                credit--;
             }
+            if (credit < 0)
+                break;      /* no word begins before s + 1 */
         }
+        s++;
+        if (s > last_start)
+            return NULL;
     }
 #endif
     /* where each of the last maxlen characters read began */

@@ -51,6 +51,18 @@ for my $alpha ('ab', 'abAB', 'acgt', 'xyzXYZ') {
 }
 print "$cases cases, $bad differ\n";
 
+# runs of a word's beginning, long enough that the scan changes method
+# part way, with words to find before, at and after the change
+for my $t (['aaaab|baaac|c', ('a' x 300) . 'aaaab' . ('a' x 90) . 'c' . ('a' x 200) . 'baaac' . 'aaaab'],
+           ['abcdefghijklmnop|bcx|p', ('abcdefghijklmno' x 40) . 'bcx' . ('abcdefghijklmno' x 40) . 'abcdefghijklmnop'],
+           ['xyxyxyxyz|yz', ('xy' x 500) . 'z' . ('xy' x 10) . 'xyxyz']) {
+    my ($re, $s) = @$t;
+    my @got;
+    push @got, "$-[0]+" . ($+[0] - $-[0]) while $s =~ /$re/g;
+    my $want = oracle($s, [split /\|/, $re], 0);
+    print "/$re/: ", ("@got" eq $want ? "same" : "got @got, want $want"), " (", scalar(@got), " matches)\n";
+}
+
 # a subject shorter than the shortest word, and words running off the end
 for my $s ('', 'a', 'ab', 'abc', 'xabcab') {
     my @m = $s =~ /abc|bca|ab/g;
