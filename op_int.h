@@ -38,6 +38,7 @@ void Zarn_fuse_call_ops(OP *o);
 void Zarn_fuse_elements(OP *o);
 /* `my ($k, $v) = each %h` in one step (pp_data.cpp) */
 void Zarn_fuse_each(OP *o);
+void Zarn_fuse_split(OP *o);
 void Zarn_fuse_lexical_test(OP *o);
 void Zarn_fuse_anon_list(OP *o);
 OP *Zarn_pp_iter_and(void);

@@ -258,6 +258,7 @@ void Zarn_peep(OP *o)
         Zarn_fuse_operands(o);
         Zarn_fuse_call_ops(o);
         Zarn_fuse_each(o);
+        Zarn_fuse_split(o);
         switch (o->op_type) {
         case OP_NEXTSTATE:
         case OP_DBSTATE:

@@ -1318,4 +1318,75 @@ OP *Zarn_pp_split(void)
     RETURN;
 }
 
+/* `my @f = split ...` (or into a lexical array the right side does not
+ * read) as a statement: the list assignment's steps done here, except
+ * that each field, a temporary no one else holds, goes into the array
+ * itself instead of a copy of it.  An array with magic, and taint checks,
+ * take the ops as they stand. */
+static OP *S_pp_split_into_lexical(void)
+{
+    OP *const lmark = ZN_op->op_next;
+    OP *const padav = lmark->op_next;
+    OP *const aassign = padav->op_next;
+    if (ZN_tainting)
+        return Zarn_pp_split();
+    (void)Zarn_pp_split();
+    /* the split's pattern may have run code: the array is looked at now */
+    SV **const slot = &ZN_curpad[padav->op_targ];
+    if (SvMAGICAL(*slot) || SvREADONLY(*slot) || SvTYPE(*slot) != SVt_PVAV)
+        return lmark;
+    if (padav->op_private & OPpLVAL_INTRO)
+        SAVECLEARSV(*slot);
+    AV *const ary = (AV *)*slot;
+    SV **const mark = ZN_stack_base + POPMARK;
+    SV **const sp = ZN_stack_sp;
+    const I32 n = (I32)(sp - mark);
+    Zarn_av_clear(ary);
+    if (n)
+        Zarn_av_extend(ary, n - 1);
+    SV **const dst = AvARRAY(ary);
+    for (I32 i = 0; i < n; i++) {
+        SV *v = mark[i + 1];
+        if (v && SvTEMP(v) && SvREFCNT(v) == 1 && !SvMAGICAL(v)) {
+            /* the temporaries' stack lets go of it at the statement's end */
+            SvREFCNT(v) = 2;
+            SvTEMP_off(v);
+        } else {
+            v = v ? Zarn_newSVsv(v) : Zarn_newSV(0);
+        }
+        dst[i] = v;
+        AvFILLp(ary) = i;
+    }
+    ZN_stack_sp = mark;
+    return aassign->op_next;
+}
+
+void Zarn_fuse_split(OP *o)
+{
+    if (o->op_type != OP_AASSIGN || o->op_ppaddr != ZN_ppaddr[OP_AASSIGN]
+        || (o->op_private & OPpASSIGN_COMMON) || OP_WANT(o) != OPf_WANT_VOID)
+        return;
+    OP *const rlist = cBINOPx(o)->op_first;
+    OP *const llist = rlist ? rlist->op_sibling : NULL;
+    if (!llist || !(rlist->op_flags & OPf_KIDS) || !(llist->op_flags & OPf_KIDS))
+        return;
+    OP *const rmark = cLISTOPx(rlist)->op_first;
+    OP *const split = rmark ? rmark->op_sibling : NULL;
+    if (!split || split->op_sibling || split->op_type != OP_SPLIT
+        || split->op_ppaddr != ZN_ppaddr[OP_SPLIT] || rmark->op_type != OP_PUSHMARK
+        || rmark->op_ppaddr != ZN_ppaddr[OP_PUSHMARK] || !(split->op_flags & OPf_KIDS))
+        return;
+    OP *const pushre = cLISTOPx(split)->op_first;
+    if (!pushre || pushre->op_type != OP_PUSHRE || cPMOPx(pushre)->op_pmtargetgv)
+        return;
+    OP *const lmark = cLISTOPx(llist)->op_first;
+    OP *const av = lmark ? lmark->op_sibling : NULL;
+    if (!av || av->op_sibling || av->op_type != OP_PADAV || av->op_ppaddr != ZN_ppaddr[OP_PADAV]
+        || (av->op_private & OPpPAD_STATE) || lmark->op_type != OP_PUSHMARK
+        || lmark->op_ppaddr != ZN_ppaddr[OP_PUSHMARK] || split->op_next != lmark
+        || lmark->op_next != av || av->op_next != o)
+        return;
+    split->op_ppaddr = S_pp_split_into_lexical;
+}
+
 ZN_END_EXTERN_C
