@@ -37,6 +37,17 @@ static void S_join_append(SV *sv, SV *item, bool bytes)
     Zarn_sv_catsv_flags(sv, item, SV_GMAGIC);
 }
 
+/* n bytes to d, short ones without a call; returns the end */
+static inline char *S_put(char *d, const char *s, STRLEN n)
+{
+    if (n <= 8) {
+        for (STRLEN i = 0; i < n; i++)
+            d[i] = s[i];
+    } else
+        memcpy(d, s, n);
+    return d + n;
+}
+
 void Zarn_do_join(SV *sv, SV *delim, SV **mark, SV **sp)
 {
     I32 items = (I32)(sp - mark);
@@ -73,6 +84,35 @@ void Zarn_do_join(SV *sv, SV *delim, SV **mark, SV **sp)
         Zarn_sv_untaint(sv);
 
     const bool bytes = IN_BYTES;
+    /* plain byte strings throughout: their lengths summed, then one pass
+     * of copies into the buffer */
+    const U32 plainmask = SVf_POK | SVs_GMG | SVf_ROK | (bytes ? 0 : SVf_UTF8);
+    if (!ZN_tainting && items > 0 && (SvFLAGS(delim) & plainmask) == SVf_POK
+        && (SvFLAGS(sv) & (SVf_POK | SVf_THINKFIRST | SVs_GMG)) == SVf_POK) {
+        uint64_t total = (uint64_t)delimlen * (uint64_t)(items - 1);
+        for (p = mark + 1; p <= sp; p++) {
+            if (!*p)
+                continue;
+            if ((SvFLAGS(*p) & plainmask) != SVf_POK)
+                break;
+            total += SvCUR(*p);
+        }
+        if (p > sp && total + 1 < 0xFFFFFFFFu) {
+            char *const buf = SvGROW(sv, (STRLEN)total + 1);
+            const char *const dl = SvPVX_const(delim);
+            char *d = buf;
+            for (p = mark + 1; p <= sp; p++) {
+                if (p > mark + 1)
+                    d = S_put(d, dl, delimlen);
+                if (*p)
+                    d = S_put(d, SvPVX_const(*p), SvCUR(*p));
+            }
+            *d = '\0';
+            SvCUR_set(sv, (STRLEN)(d - buf));
+            S_setmagic(sv);
+            return;
+        }
+    }
     p = mark + 1;
     if (items-- > 0) {
         if (*p)
