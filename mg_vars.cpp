@@ -334,7 +334,7 @@ static void S_set_egid_list(SV *sv)
         }
         gary[n++] = (gid_t)atol(p);
     }
-    if (n)
+    if (n && !Zarn_ids_fixed())
         (void)setgroups((size_t)n, gary);
     Safefree(gary);
 }
@@ -663,7 +663,8 @@ int Zarn_magic_set(SV *sv, MAGIC *mg)
             ZN_delaymagic |= DM_RUID;
             break;
         }
-        (void)setreuid((uid_t)ZN_uid, (uid_t)-1);
+        if (!Zarn_ids_fixed())
+            (void)setreuid((uid_t)ZN_uid, (uid_t)-1);
         ZN_uid = (int)getuid();
         S_check_tainting();
         break;
@@ -673,7 +674,8 @@ int Zarn_magic_set(SV *sv, MAGIC *mg)
             ZN_delaymagic |= DM_EUID;
             break;
         }
-        (void)seteuid((uid_t)ZN_euid);
+        if (!Zarn_ids_fixed())
+            (void)seteuid((uid_t)ZN_euid);
         ZN_euid = (int)geteuid();
         S_check_tainting();
         break;
@@ -683,7 +685,8 @@ int Zarn_magic_set(SV *sv, MAGIC *mg)
             ZN_delaymagic |= DM_RGID;
             break;
         }
-        (void)setregid((gid_t)ZN_gid, (gid_t)-1);
+        if (!Zarn_ids_fixed())
+            (void)setregid((gid_t)ZN_gid, (gid_t)-1);
         ZN_gid = (int)getgid();
         S_check_tainting();
         break;
@@ -693,7 +696,8 @@ int Zarn_magic_set(SV *sv, MAGIC *mg)
             ZN_delaymagic |= DM_EGID;
             break;
         }
-        (void)setegid((gid_t)ZN_egid);
+        if (!Zarn_ids_fixed())
+            (void)setegid((gid_t)ZN_egid);
         ZN_egid = (int)getegid();
         S_check_tainting();
         break;

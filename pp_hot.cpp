@@ -305,6 +305,8 @@ static SV **S_compact_hash_result(HV *hash, SV **first, SV **last)
 static void S_apply_delayed_ids(void)
 {
     int saved_errno = 0;
+    if (Zarn_ids_fixed())
+        ZN_delaymagic &= ~(DM_UID | DM_GID);
     if (ZN_delaymagic & DM_UID) {
         if (setreuid((ZN_delaymagic & DM_RUID) ? (uid_t)ZN_uid : (uid_t)-1,
                      (ZN_delaymagic & DM_EUID) ? (uid_t)ZN_euid : (uid_t)-1) < 0)

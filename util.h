@@ -69,6 +69,18 @@ extern bool ZN_fuzz_sandbox;
  * input must stay short. */
 extern unsigned long ZN_fuzz_match_steps;
 #endif
+/* A sandboxed fuzz run keeps the process's user and group ids: $<, $>,
+ * $( and $) change only the variables.  (As root a change would hold for
+ * the rest of the run, and the C library aborts a change it cannot make
+ * in every thread.) */
+static inline bool Zarn_ids_fixed(void)
+{
+#ifdef ZARN_FUZZ_BUILD
+    return ZN_fuzz_sandbox;
+#else
+    return false;
+#endif
+}
 
 char *Zarn_savepv(const char *pv);
 char *Zarn_savepvn(const char *pv, I32 len);
