@@ -12,6 +12,26 @@ ZN_START_EXTERN_C
 
 peep_t ZN_peepp = Zarn_peep;
 
+OP *Zarn_aassign_sole_source(OP *o, U32 wants, I32 type, OP **rmark, OP **llist)
+{
+    if (o->op_type != OP_AASSIGN || o->op_ppaddr != ZN_ppaddr[OP_AASSIGN]
+        || (o->op_private & OPpASSIGN_COMMON) || !OP_WANT(o) || !((1u << OP_WANT(o)) & wants))
+        return NULL;
+    OP *const rlist = cBINOPx(o)->op_first;
+    OP *const left = rlist ? rlist->op_sibling : NULL;
+    if (!left || !(rlist->op_flags & OPf_KIDS) || !(left->op_flags & OPf_KIDS))
+        return NULL;
+    OP *const mark = cLISTOPx(rlist)->op_first;
+    OP *const src = mark ? mark->op_sibling : NULL;
+    if (!src || src->op_sibling || src->op_type != type || src->op_ppaddr != ZN_ppaddr[type]
+        || !(src->op_flags & OPf_KIDS) || mark->op_type != OP_PUSHMARK
+        || mark->op_ppaddr != ZN_ppaddr[OP_PUSHMARK])
+        return NULL;
+    *rmark = mark;
+    *llist = left;
+    return src;
+}
+
 static void S_settype(OP *o, I32 type)
 {
     o->op_type = (U16)type;

@@ -319,19 +319,10 @@ static OP *S_pp_each_pair(void)
  * `each %$ref` for the runner above. */
 void Zarn_fuse_each(OP *o)
 {
-    if (o->op_type != OP_AASSIGN || o->op_ppaddr != ZN_ppaddr[OP_AASSIGN]
-        || (o->op_private & OPpASSIGN_COMMON)
-        || (OP_WANT(o) != OPf_WANT_SCALAR && OP_WANT(o) != OPf_WANT_VOID))
-        return;
-    OP *const rlist = cBINOPx(o)->op_first;
-    OP *const llist = rlist ? rlist->op_sibling : NULL;
-    if (!llist || !(rlist->op_flags & OPf_KIDS) || !(llist->op_flags & OPf_KIDS))
-        return;
-    OP *const rmark = cLISTOPx(rlist)->op_first;
-    OP *const eachop = rmark ? rmark->op_sibling : NULL;
-    if (!eachop || eachop->op_sibling || eachop->op_type != OP_EACH
-        || eachop->op_ppaddr != ZN_ppaddr[OP_EACH] || !(eachop->op_flags & OPf_KIDS)
-        || rmark->op_type != OP_PUSHMARK || rmark->op_ppaddr != ZN_ppaddr[OP_PUSHMARK])
+    OP *rmark, *llist;
+    OP *const eachop = Zarn_aassign_sole_source(o, (1u << OPf_WANT_SCALAR) | (1u << OPf_WANT_VOID),
+                                                OP_EACH, &rmark, &llist);
+    if (!eachop)
         return;
     OP *const hv = cUNOPx(eachop)->op_first;
     if (hv->op_type == OP_PADHV) {

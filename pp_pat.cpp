@@ -1363,18 +1363,9 @@ static OP *S_pp_split_into_lexical(void)
 
 void Zarn_fuse_split(OP *o)
 {
-    if (o->op_type != OP_AASSIGN || o->op_ppaddr != ZN_ppaddr[OP_AASSIGN]
-        || (o->op_private & OPpASSIGN_COMMON) || OP_WANT(o) != OPf_WANT_VOID)
-        return;
-    OP *const rlist = cBINOPx(o)->op_first;
-    OP *const llist = rlist ? rlist->op_sibling : NULL;
-    if (!llist || !(rlist->op_flags & OPf_KIDS) || !(llist->op_flags & OPf_KIDS))
-        return;
-    OP *const rmark = cLISTOPx(rlist)->op_first;
-    OP *const split = rmark ? rmark->op_sibling : NULL;
-    if (!split || split->op_sibling || split->op_type != OP_SPLIT
-        || split->op_ppaddr != ZN_ppaddr[OP_SPLIT] || rmark->op_type != OP_PUSHMARK
-        || rmark->op_ppaddr != ZN_ppaddr[OP_PUSHMARK] || !(split->op_flags & OPf_KIDS))
+    OP *rmark, *llist;
+    OP *const split = Zarn_aassign_sole_source(o, 1u << OPf_WANT_VOID, OP_SPLIT, &rmark, &llist);
+    if (!split)
         return;
     OP *const pushre = cLISTOPx(split)->op_first;
     if (!pushre || pushre->op_type != OP_PUSHRE || cPMOPx(pushre)->op_pmtargetgv)
