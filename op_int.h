@@ -36,7 +36,7 @@ int Zarn_runops_standard(void);
 void Zarn_fuse_operands(OP *o);
 void Zarn_fuse_call_ops(OP *o);
 void Zarn_fuse_elements(OP *o);
-/* The one op of type `type` (run as compiled) that a plain
+/* The one op of type `type` (with kids, run as compiled) that a plain
  * list assignment o takes its values from, the assignment not common
  * and in one of the contexts `wants` (OPf_WANT_* bits); *rmark and
  * *llist get the right side's pushmark and the left side's list.  Null
@@ -46,8 +46,6 @@ OP *Zarn_aassign_sole_source(OP *o, U32 wants, I32 type, OP **rmark, OP **llist)
 void Zarn_fuse_each(OP *o);
 /* `my @f = split ...` into the array itself (pp_pat.cpp) */
 void Zarn_fuse_split(OP *o);
-/* `my %c = %h` straight from the source's entries (pp_data.cpp) */
-void Zarn_fuse_hash_copy(OP *o);
 void Zarn_fuse_lexical_test(OP *o);
 void Zarn_fuse_anon_list(OP *o);
 OP *Zarn_pp_iter_and(void);

@@ -24,7 +24,7 @@ OP *Zarn_aassign_sole_source(OP *o, U32 wants, I32 type, OP **rmark, OP **llist)
     OP *const mark = cLISTOPx(rlist)->op_first;
     OP *const src = mark ? mark->op_sibling : NULL;
     if (!src || src->op_sibling || src->op_type != type || src->op_ppaddr != ZN_ppaddr[type]
-        || mark->op_type != OP_PUSHMARK
+        || !(src->op_flags & OPf_KIDS) || mark->op_type != OP_PUSHMARK
         || mark->op_ppaddr != ZN_ppaddr[OP_PUSHMARK])
         return NULL;
     *rmark = mark;
@@ -279,7 +279,6 @@ void Zarn_peep(OP *o)
         Zarn_fuse_call_ops(o);
         Zarn_fuse_each(o);
         Zarn_fuse_split(o);
-        Zarn_fuse_hash_copy(o);
         switch (o->op_type) {
         case OP_NEXTSTATE:
         case OP_DBSTATE:

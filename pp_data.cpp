@@ -322,7 +322,7 @@ void Zarn_fuse_each(OP *o)
     OP *rmark, *llist;
     OP *const eachop = Zarn_aassign_sole_source(o, (1u << OPf_WANT_SCALAR) | (1u << OPf_WANT_VOID),
                                                 OP_EACH, &rmark, &llist);
-    if (!eachop || !(eachop->op_flags & OPf_KIDS))
+    if (!eachop)
         return;
     OP *const hv = cUNOPx(eachop)->op_first;
     if (hv->op_type == OP_PADHV) {
@@ -351,82 +351,6 @@ void Zarn_fuse_each(OP *o)
             || (t->op_private & (OPpPAD_STATE | OPpDEREF)))
             return;
     rmark->op_ppaddr = S_pp_each_pair;
-}
-
-/* `my %c = %h` (or into a lexical hash that is empty) as a statement:
- * the list assignment's stores done straight from the source's entries,
- * in the order the list would hold them, each key through a view of its
- * shared record as the key temporary would give it.  A magical or
- * restricted hash on either side, a key of another kind, a value with
- * magic, and taint checks take the ops as they stand. */
-static OP *S_pp_hash_copy(void)
-{
-    OP *const src = ZN_op;
-    OP *const dst = src->op_next->op_next;
-    OP *const aassign = dst->op_next;
-    HV *const from = (HV *)ZN_curpad[src->op_targ];
-    SV **const slot = &ZN_curpad[dst->op_targ];
-    HV *const to = (HV *)*slot;
-    if (ZN_tainting || SvTYPE(from) != SVt_PVHV || SvTYPE(to) != SVt_PVHV || from == to
-        || SvMAGICAL(from) || SvMAGICAL(to) || SvREADONLY(from) || SvREADONLY(to)
-        || HvUSEDKEYS(to) || HvPLACEHOLDERS_get(to))
-        return Zarn_pp_padhv();
-    if (HvARRAY(from) && HvUSEDKEYS(from))
-        for (U32 i = 0; i <= (U32)HvMAX(from); i++)
-            for (HE *e = HvARRAY(from)[i]; e; e = HeNEXT(e)) {
-                const HEK *const hek = HeKEY_hek(e);
-                /* a value with magic could run code that changes the source */
-                if (HEK_LEN(hek) == HEf_SVKEY
-                    || (HEK_FLAGS(hek) & (HVhek_WASUTF8 | HVhek_REHASH | HVhek_UNSHARED))
-                    || SvMAGICAL(HeVAL(e)))
-                    return Zarn_pp_padhv();
-            }
-    /* the source's walk, as the list of its pairs starts it */
-    (void)Zarn_hv_iterinit(from);
-    if ((dst->op_private & (OPpLVAL_INTRO | OPpPAD_STATE)) == OPpLVAL_INTRO)
-        SAVECLEARSV(*slot);
-    Zarn_hv_clear(to);
-    /* (the walk's start may have moved the bucket array) */
-    HE **const array = HvARRAY(from);
-    const U32 max = (U32)HvMAX(from);
-    if (array && HvUSEDKEYS(from)) {
-        SV head;
-        XPV body;
-        for (U32 i = 0; i <= max; i++)
-            for (HE *e = array[i]; e; e = HeNEXT(e)) {
-                SV *const v = HeVAL(e);
-                if (v == &ZN_sv_placeholder)
-                    continue;
-                (void)Zarn_hek_key_view(HeKEY_hek(e), &head, &body);
-                SV *const copy = Zarn_newSV(0);
-                Zarn_sv_setsv_flags(copy, v, SV_INTERNAL_ASSIGN);
-                (void)Zarn_hv_common(to, &head, NULL, 0, 0, HV_ACT_STORE, copy, 0);
-                ZN_tainted = FALSE;
-            }
-    }
-    /* the assignment's marks: the right side's, which ran */
-    ZN_stack_sp = ZN_stack_base + POPMARK;
-    return aassign->op_next;
-}
-
-/* Marks `my %c = %h` for the runner above. */
-void Zarn_fuse_hash_copy(OP *o)
-{
-    OP *rmark, *llist;
-    OP *const src = Zarn_aassign_sole_source(o, 1u << OPf_WANT_VOID, OP_PADHV, &rmark, &llist);
-    if (!src)
-        return;
-    OP *const lmark = cLISTOPx(llist)->op_first;
-    OP *const dst = lmark ? lmark->op_sibling : NULL;
-    if (!dst || dst->op_sibling || dst->op_type != OP_PADHV || dst->op_ppaddr != ZN_ppaddr[OP_PADHV]
-        || lmark->op_type != OP_PUSHMARK || lmark->op_ppaddr != ZN_ppaddr[OP_PUSHMARK])
-        return;
-    if ((src->op_private & (OPpLVAL_INTRO | OPpPAD_STATE)) || (dst->op_private & OPpPAD_STATE)
-        || (src->op_flags & (OPf_REF | OPf_MOD))
-        || rmark->op_next != src || src->op_next != lmark || lmark->op_next != dst || dst->op_next != o
-        || src->op_targ == dst->op_targ)
-        return;
-    src->op_ppaddr = S_pp_hash_copy;
 }
 
 /* `my @k = keys %h` of a plain hash into an empty plain lexical array: the

@@ -1365,7 +1365,7 @@ void Zarn_fuse_split(OP *o)
 {
     OP *rmark, *llist;
     OP *const split = Zarn_aassign_sole_source(o, 1u << OPf_WANT_VOID, OP_SPLIT, &rmark, &llist);
-    if (!split || !(split->op_flags & OPf_KIDS))
+    if (!split)
         return;
     OP *const pushre = cLISTOPx(split)->op_first;
     if (!pushre || pushre->op_type != OP_PUSHRE || cPMOPx(pushre)->op_pmtargetgv)
