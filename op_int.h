@@ -42,6 +42,20 @@ void Zarn_fuse_elements(OP *o);
  * *llist get the right side's pushmark and the left side's list.  Null
  * for anything else. */
 OP *Zarn_aassign_sole_source(OP *o, U32 wants, I32 type, OP **rmark, OP **llist);
+/* A value for a new element of a list assignment.  With own_copies each
+ * value slot holds a temporary made for this slot alone (the op's own
+ * copies under OPpASSIGN_COMMON, a split's fields), so the element can take
+ * it over instead of being copied a second time; a shared key is still
+ * copied, as a plain copy does not keep the key's buffer. */
+static inline SV *Zarn_element_copy(SV *sv, bool own_copies)
+{
+    if (own_copies && SvREFCNT(sv) == 1 && SvTEMP(sv) && !SvIsCOW_shared_hash(sv)) {
+        SvTEMP_off(sv);
+        SvREFCNT(sv) = 2;   /* the temporaries stack keeps its count */
+        return sv;
+    }
+    return Zarn_newSVsv(sv);
+}
 /* `my ($k, $v) = each %h` in one step (pp_data.cpp) */
 void Zarn_fuse_each(OP *o);
 /* `my @f = split ...` into the array itself (pp_pat.cpp) */

@@ -327,19 +327,6 @@ static void S_apply_delayed_ids(void)
     ZN_tainting |= (ZN_uid && (ZN_euid != ZN_uid || ZN_egid != ZN_gid));
 }
 
-/* A value for a new element.  Under OPpASSIGN_COMMON each value slot holds
- * a temporary copy made by this op for this slot alone, so the element can
- * take it over instead of being copied a second time; a shared key is still
- * copied, as a plain copy does not keep the key's buffer. */
-static inline SV *S_element_copy(SV *sv, bool own_copies)
-{
-    if (own_copies && SvREFCNT(sv) == 1 && SvTEMP(sv) && !SvIsCOW_shared_hash(sv)) {
-        SvTEMP_off(sv);
-        SvREFCNT(sv) = 2;   /* the temporaries stack keeps its count */
-        return sv;
-    }
-    return Zarn_newSVsv(sv);
-}
 
 OP *Zarn_pp_aassign(void)
 {
@@ -469,7 +456,7 @@ OP *Zarn_pp_aassign(void)
                 Zarn_av_extend(ary, (I32)(lastrelem - relem));
             I32 i = 0;
             while (relem <= lastrelem) {
-                SV *const nsv = *relem ? S_element_copy(*relem, common && !magic) : Zarn_newSV(0);
+                SV *const nsv = *relem ? Zarn_element_copy(*relem, common && !magic) : Zarn_newSV(0);
                 *relem++ = nsv;
                 /* emptied and extended above, the next slot is free unless
                  * the copy's get-magic changed the array meanwhile */

@@ -1346,15 +1346,7 @@ static OP *S_pp_split_into_lexical(void)
         Zarn_av_extend(ary, n - 1);
     SV **const dst = AvARRAY(ary);
     for (I32 i = 0; i < n; i++) {
-        SV *v = mark[i + 1];
-        if (v && SvTEMP(v) && SvREFCNT(v) == 1 && !SvMAGICAL(v)) {
-            /* the temporaries' stack lets go of it at the statement's end */
-            SvREFCNT(v) = 2;
-            SvTEMP_off(v);
-        } else {
-            v = v ? Zarn_newSVsv(v) : Zarn_newSV(0);
-        }
-        dst[i] = v;
+        dst[i] = mark[i + 1] ? Zarn_element_copy(mark[i + 1], true) : Zarn_newSV(0);
         AvFILLp(ary) = i;
     }
     ZN_stack_sp = mark;

@@ -4,6 +4,7 @@
 #include "zarn.h"
 #include "op_int.h"
 #include "cx.h"
+#include "doop.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -807,7 +808,7 @@ static bool S_sort_by_block_keys(SV **base, size_t n, bool invert)
         return false;
     /* the case ops' Latin-1 rules */
     const int folds = (main.side.fold ? 1 : 0) + (has_tie && tie.side.fold ? 1 : 0);
-    if (folds && (CopHINTS_get(ZN_curcop) & 0x800))
+    if (folds && (CopHINTS_get(ZN_curcop) & HINT_UNI_8_BIT))
         return false;
     /* room for the case-changed copies, taken in the elements' order */
     U8 *foldbuf = NULL, *fold = NULL;

@@ -505,12 +505,7 @@ Zarn_regexec_flags(REGEXP *rx, char *stringarg, char *strend, char *strbeg,
             prog->swap = swap;
             swap_guard = ZN_savestack_ix;
             SvREFCNT_inc_simple_void_NN((SV *)rx);
-            SSCHECK(3);
-            ANY *const ss = ZN_savestack + swap_guard;
-            ss[0].any_dxptr = S_drop_swap;
-            ss[1].any_ptr = (void *)rx;
-            ss[2].any_i32 = SAVEt_DESTRUCTOR_X;
-            ZN_savestack_ix = swap_guard + 3;
+            SAVEDESTRUCTOR_X(S_drop_swap, rx);
         }
     }
 

@@ -17,6 +17,14 @@
 /* the longest words the plain scan below walks position by position */
 enum { S_WALK_MAX = 16 };
 
+/* the first byte from s on (up to last) that some word begins with */
+static inline char *S_skip_to_first(const U8 *bm, char *s, const char *last)
+{
+    while (s <= last && !(bm[(U8)*s >> 3] & (1 << ((U8)*s & 7))))
+        s++;
+    return s;
+}
+
 extern "C" char *
 Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *strend, bool utf8)
 {
@@ -46,8 +54,7 @@ Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *stren
          * prefix) goes to the scan below, which reads each byte once. */
         I32 credit = 64;
         for (;; s++) {
-            while (s <= last_start && !(bm[(U8)*s >> 3] & (1 << ((U8)*s & 7))))
-                s++;
+            s = S_skip_to_first(bm, s, last_start);
             if (s > last_start)
                 return NULL;
             credit += 2;
@@ -79,8 +86,7 @@ Zarn_reg_ac_next(const reg_program *ri, const regnode *acn, char *s, char *stren
     while (s <= last_start) {
         if (bm) {
             if (!utf8) {
-                while (s <= last_start && !(bm[(U8)*s >> 3] & (1 << ((U8)*s & 7))))
-                    s++;
+                s = S_skip_to_first(bm, s, last_start);
             } else {
                 while (s <= last_start) {
                     STRLEN l;
