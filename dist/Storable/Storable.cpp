@@ -116,6 +116,10 @@ struct zst_cxt {
     int nesting;
     int operation;
     zst_tags object_tags;       /* writer: identity to tag */
+    zst_slot *lone;             /* writer: values with one owner, not in the table yet */
+    U32 lone_count;
+    U32 lone_max;
+    int lone_ok;                /* writer: no code has been let run yet */
     HV *old_tag_map;            /* reader of majors -1 and 0 */
     AV *hook_keepalive;
     SV **object_list;           /* reader: tag to value, counted */
@@ -215,6 +219,7 @@ static void reset_context(zst_cxt *cxt)
 
 static void clean_store_context(zst_cxt *cxt)
 {
+    cxt->lone_count = 0;
     Safefree(cxt->object_tags.slots);
     cxt->object_tags.slots = NULL;
     cxt->object_tags.mask = cxt->object_tags.count = 0;
@@ -868,6 +873,34 @@ static inline I32 S_tag_find_add(zst_cxt *cxt, const SV *sv, I32 tag)
     }
 }
 
+/* A value with one owner and no weak referrers (those hang off its
+ * magic, or a hash's aux record) is reached only through that owner, so
+ * it needs no table entry to be found by, only its tag; until code runs
+ * that could take new references to it.  Such values go on a plain list,
+ * entered in the table once a value comes that may run code (a tie, an
+ * object's hook or overloading, code to deparse, a warning handler). */
+static void S_lone_push(zst_cxt *cxt, const SV *sv, I32 tag)
+{
+    if (cxt->lone_count == cxt->lone_max) {
+        const U32 n = cxt->lone_max ? cxt->lone_max * 2 : 1024;
+        if (n < cxt->lone_max || n > (U32)0x10000000)
+            CROAK(("Too many values to store"));
+        Renew(cxt->lone, n, zst_slot);
+        cxt->lone_max = n;
+    }
+    zst_slot *const s = &cxt->lone[cxt->lone_count++];
+    s->key = sv;
+    s->tag = tag;
+}
+
+static void S_lone_flush(zst_cxt *cxt)
+{
+    cxt->lone_ok = 0;
+    for (U32 j = 0; j < cxt->lone_count; j++)
+        (void)S_tag_find_add(cxt, cxt->lone[j].key, cxt->lone[j].tag);
+    cxt->lone_count = 0;
+}
+
 static int S_setting(const char *name)
 {
     SV *const sv = Zarn_get_sv(name, GV_ADD);
@@ -1247,6 +1280,8 @@ static int store_other(zst_cxt *cxt, SV *sv)
     const char *const type = Zarn_sv_reftype(sv, FALSE);
     if (!cxt->forgive_me)
         CROAK(("Can't store %s items", type));
+    if (cxt->lone_ok)
+        S_lone_flush(cxt);
     Zarn_warn("Can't store item %s(0x%lx)", type, (unsigned long)(UV)sv);
     char buf[80];
     const int n = Zarn_my_snprintf(buf, sizeof buf, "You lost %s(0x%lx)", type, (unsigned long)(UV)sv);
@@ -1525,7 +1560,15 @@ static int store_blessed(zst_cxt *cxt, SV *sv, int kind, HV *stash)
 
 static int store(zst_cxt *cxt, SV *sv)
 {
-    const I32 found = S_tag_find_add(cxt, sv, cxt->tag_counter + 1);
+    const U32 flags = SvFLAGS(sv);
+    const U32 type = flags & SVTYPEMASK;
+    I32 found = -1;
+    if (cxt->lone_ok && (flags & (SVs_GMG | SVs_SMG | SVs_RMG | SVs_OBJECT) || type == SVt_PVCV))
+        S_lone_flush(cxt);
+    if (cxt->lone_ok && SvREFCNT(sv) == 1 && !(type == SVt_PVHV && (flags & SVf_OOK)))
+        S_lone_push(cxt, sv, cxt->tag_counter + 1);
+    else
+        found = S_tag_find_add(cxt, sv, cxt->tag_counter + 1);
     int kind;
     if (found >= 0) {
         if (sv != &ZN_sv_undef) {
@@ -1558,6 +1601,8 @@ static void init_store_context(zst_cxt *cxt, ZarnIO *f, int optype, int network)
     cxt->eval_setting = NULL;
     cxt->nesting = 1;
     cxt->depth = 0;
+    cxt->lone_ok = 1;
+    cxt->lone_count = 0;
     Safefree(cxt->object_tags.slots);
     cxt->object_tags.mask = 255;
     cxt->object_tags.count = 0;
@@ -2790,6 +2835,7 @@ static void XS_Storable_Cxt_DESTROY(CV *cv)
     else
         Safefree(cxt->buffer.start);
     Safefree(cxt->object_tags.slots);
+    Safefree(cxt->lone);
     if (cxt->object_list)
         Safefree(cxt->object_list);
     Zero(cxt, 1, zst_cxt);
