@@ -220,6 +220,12 @@ static void reset_context(zst_cxt *cxt)
 static void clean_store_context(zst_cxt *cxt)
 {
     cxt->lone_count = 0;
+    /* a small list stays for the next operation, a big one is given back */
+    if (cxt->lone_max > 65536) {
+        Safefree(cxt->lone);
+        cxt->lone = NULL;
+        cxt->lone_max = 0;
+    }
     Safefree(cxt->object_tags.slots);
     cxt->object_tags.slots = NULL;
     cxt->object_tags.mask = cxt->object_tags.count = 0;
