@@ -7,6 +7,7 @@
  */
 #include "zarn.h"
 #include "op_int.h"
+#include "cx.h"
 
 ZN_START_EXTERN_C
 
@@ -17,17 +18,6 @@ extern SV *ZN_diehook;
 
 /* the running ops see the hints of the statement being compiled */
 static COP S_fold_cop;
-
-static void S_clear_errsv(void)
-{
-    if (!ZN_errgv || !isGV_with_GP(ZN_errgv) || !GvSV(ZN_errgv))
-        return;
-    SV *const err = GvSV(ZN_errgv);
-    Zarn_sv_setpvn(err, "", 0);
-    if (SvMAGICAL(err))
-        Zarn_mg_free(err);
-    SvPOK_only(err);
-}
 
 OP *Zarn_fold_constants(OP *o_arg)
 {
@@ -115,7 +105,7 @@ OP *Zarn_fold_constants(OP *o_arg)
         break;
     case 3:
         /* the fold died: pretend it never ran */
-        S_clear_errsv();
+        Zarn_errsv_clear();
         ZN_stack_sp = ZN_stack_base + oldsp;
         o->op_next = old_next;
         break;

@@ -1104,6 +1104,10 @@ void Zarn_errsv_clear(void)
         return;
     }
     SV *const sv = GvSV(gv);
+    /* already a plain empty string: the commonest case, each eval */
+    if ((SvFLAGS(sv) & ~(U32)SVTYPEMASK) == (SVf_POK | SVp_POK) && SvTYPE(sv) >= SVt_PV
+        && SvTYPE(sv) <= SVt_PVMG && !SvCUR(sv))
+        return;
     if (SvREADONLY(sv)) {
         GvSV(gv) = Zarn_newSVpvn("", 0);
         SvREFCNT_dec(sv);

@@ -18,7 +18,6 @@ U32 ZN_evalseq = 0;
 extern U32 ZN_breakable_sub_gen;
 extern SV *ZN_encoding;
 
-void Zarn_errsv_clear(void);
 
 #ifndef EVAL_INREQUIRE
 #  define EVAL_INREQUIRE 0x08

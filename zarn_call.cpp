@@ -5,6 +5,7 @@
  */
 #include "zarn.h"
 #include "op_int.h"
+#include "cx.h"
 
 ZN_START_EXTERN_C
 
@@ -39,19 +40,6 @@ static void S_call_body(const OP *myop, bool is_eval)
         ZN_op = is_eval ? Zarn_pp_entereval() : Zarn_pp_entersub();
     if (ZN_op)
         ZN_runops();
-}
-
-static void S_clear_errsv(void)
-{
-    SV *errsv = GvSVn(ZN_errgv);
-    if (SvREADONLY(errsv)) {
-        SvREFCNT_dec(errsv);
-        GvSV(ZN_errgv) = errsv = Zarn_newSVpvn("", 0);
-    } else {
-        if (SvMAGICAL(errsv))
-            Zarn_mg_free(errsv);
-        Zarn_sv_setpvn(errsv, "", 0);
-    }
 }
 
 I32 Zarn_call_sv(SV *sv, I32 flags)
@@ -118,11 +106,9 @@ I32 Zarn_call_sv(SV *sv, I32 flags)
     } else {
         myop.op_other = (OP *)&myop;
         ZN_markstack_ptr--;
-        /* sets ZN_in_eval for the die path; popping the frame puts the
-         * old value back */
+        /* sets ZN_in_eval for the die path (popping the frame puts the
+         * old value back) and clears $@ unless told to keep it */
         Zarn_create_eval_scope((U32)(flags | G_FAKINGEVAL));
-        if (!(flags & G_KEEPERR))
-            S_clear_errsv();
         ZN_markstack_ptr++;
 
         JMPENV_PUSH(ret);
@@ -132,7 +118,7 @@ I32 Zarn_call_sv(SV *sv, I32 flags)
             S_call_body((const OP *)&myop, FALSE);
             retval = (I32)(ZN_stack_sp - (ZN_stack_base + oldmark));
             if (!(flags & G_KEEPERR))
-                S_clear_errsv();
+                Zarn_errsv_clear();
             break;
         case 1:
             ZN_statusvalue = ZN_statusvalue_posix = 1;
