@@ -150,7 +150,7 @@ static SV *encode_method(const encoding_record *enc, const encoding_page_entry *
     U8 *d = (U8 *)SvPVX(dst);
     STRLEN sdone = 0, ddone = 0;
     STRLEN tlen_in = slen, dout = 0;
-    code = do_encode(dir, s, &tlen_in, d, SvLEN(dst) - 1, &dout, check == 0, trm, tlen);
+    code = (encode ? do_encode_from_utf8 : do_encode)(dir, s, &tlen_in, d, SvLEN(dst) - 1, &dout, check == 0, trm, tlen);
 
     while (code) {
         SvCUR_set(dst, ddone + dout);
@@ -179,7 +179,7 @@ static SV *encode_method(const encoding_record *enc, const encoding_page_entry *
             if (ddone >= SvLEN(dst))
                 Zarn_croak("Destination couldn't be grown.");
             tlen_in = slen - sdone;
-            code = do_encode(dir, s + sdone, &tlen_in, d + ddone, SvLEN(dst) - ddone - 1,
+            code = (encode ? do_encode_from_utf8 : do_encode)(dir, s + sdone, &tlen_in, d + ddone, SvLEN(dst) - ddone - 1,
                              &dout, check == 0, trm, tlen);
             continue;
         }
@@ -230,7 +230,7 @@ static SV *encode_method(const encoding_record *enc, const encoding_page_entry *
                 dout = 0;
                 goto done;
             }
-            code = do_encode(dir, s + sdone, &tlen_in, d + ddone, SvLEN(dst) - ddone - 1,
+            code = (encode ? do_encode_from_utf8 : do_encode)(dir, s + sdone, &tlen_in, d + ddone, SvLEN(dst) - ddone - 1,
                              &dout, check == 0, trm, tlen);
             continue;
         }

@@ -4,6 +4,7 @@
 #include "encode.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #define CACHE_BITS 5
@@ -189,4 +190,177 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
                     : walk<true, false>(start, src, slen, dst, dlen, dout, approx, term, tlen);
     return term ? walk<false, true>(start, src, slen, dst, dlen, dout, approx, term, tlen)
                 : walk<false, false>(start, src, slen, dst, dlen, dout, approx, term, tlen);
+}
+
+/* ---- characters to bytes straight from a map ----
+ *
+ * Encoding walks three pages for each character of CJK text.  A page
+ * graph that leads from internal (UTF-8) text into bytes gives each code
+ * point of the Basic Multilingual Plane the same path every time, so the
+ * path's outcome is kept, per code point, in a map filled as characters
+ * are met: a character maps there when its path is exact (no fallback),
+ * writes one to three bytes and ends back at the start page.  Anything
+ * else (no mapping, a fallback, a longer output, text that is not well
+ * formed, a terminator to find) is left to the walk, from that character
+ * on, as before. */
+
+namespace {
+
+const U32 FLAT_NONE = 0x80000000u;    /* the walk decides this one */
+
+struct FlatMap {
+    const encoding_page_entry *start;
+    U32 *map;                          /* 0: not looked at yet */
+    bool ascii_same;                   /* ASCII maps to itself */
+};
+
+FlatMap S_flat[32];
+unsigned S_flat_used;
+
+U32 flat_char(const encoding_page_entry *start, UV cp);
+
+const FlatMap *flat_map_of(const encoding_page_entry *start)
+{
+    for (unsigned i = 0; i < S_flat_used; i++)
+        if (S_flat[i].start == start)
+            return &S_flat[i];
+    if (S_flat_used == sizeof S_flat / sizeof S_flat[0])
+        return NULL;
+    U32 *const map = (U32 *)calloc(0x10000, sizeof(U32));
+    if (!map)
+        return NULL;
+    FlatMap *const f = &S_flat[S_flat_used++];
+    f->start = start;
+    f->map = map;
+    f->ascii_same = true;
+    for (UV cp = 0; cp < 0x80; cp++) {
+        map[cp] = flat_char(start, cp);
+        if (map[cp] != ((U32)cp | 1u << 24))
+            f->ascii_same = false;
+    }
+    return f;
+}
+
+/* the walk's outcome for one code point, from the start page */
+U32 flat_char(const encoding_page_entry *start, UV cp)
+{
+    U8 b[3];
+    unsigned n;
+    if (cp < 0x80) {
+        b[0] = (U8)cp;
+        n = 1;
+    } else if (cp < 0x800) {
+        b[0] = (U8)(0xC0 | (cp >> 6));
+        b[1] = (U8)(0x80 | (cp & 0x3F));
+        n = 2;
+    } else {
+        b[0] = (U8)(0xE0 | (cp >> 12));
+        b[1] = (U8)(0x80 | ((cp >> 6) & 0x3F));
+        b[2] = (U8)(0x80 | (cp & 0x3F));
+        n = 3;
+    }
+    const encoding_page_entry *page = start;
+    U32 out = 0;
+    unsigned olen_total = 0;
+    for (unsigned i = 0; i < n; i++) {
+        const encoding_page_entry *e = page;
+        while (b[i] > e->max_byte)
+            e++;
+        const unsigned count = e->source_length & 0x7F;
+        if (b[i] < e->min_byte || count != n - i || (e->source_length & 0x80))
+            return FLAT_NONE;
+        const unsigned olen = e->output_length;
+        if (olen_total + olen > 3)
+            return FLAT_NONE;
+        const U8 *const o = e->output + (STRLEN)(b[i] - e->min_byte) * olen;
+        for (unsigned k = 0; k < olen; k++)
+            out |= (U32)o[k] << (8 * olen_total++);
+        page = e->next_page;
+    }
+    if (page != start || !olen_total)
+        return FLAT_NONE;
+    return out | (U32)olen_total << 24;
+}
+
+/* Converts the characters the map answers for; returns the bytes read,
+ * *dout the bytes written. */
+STRLEN flat_prefix(const encoding_page_entry *start, const U8 *src, STRLEN slen, U8 *dst,
+                   STRLEN dlen, STRLEN *dout)
+{
+    const FlatMap *const f = flat_map_of(start);
+    const U8 *s = src;
+    const U8 *const send = src + slen;
+    U8 *d = dst;
+    U8 *const dend = dst + dlen;
+    if (f) {
+        U32 *const map = f->map;
+        while (s < send && dend - d >= 3) {
+            const U8 c = *s;
+            UV cp;
+            unsigned n;
+            if (c < 0x80 && f->ascii_same) {
+                /* a run of ASCII copied as it is */
+                const U8 *run = s + 1;
+                const U8 *const stop = send - s <= dend - d ? send : s + (dend - d);
+                while (run < stop && *run < 0x80)
+                    run++;
+                memcpy(d, s, (STRLEN)(run - s));
+                d += run - s;
+                s = run;
+                continue;
+            }
+            if (c < 0x80) {
+                cp = c;
+                n = 1;
+            } else if (c >= 0xC2 && c < 0xE0) {
+                if (send - s < 2 || (s[1] & 0xC0) != 0x80)
+                    break;
+                cp = ((UV)(c & 0x1F) << 6) | (s[1] & 0x3F);
+                n = 2;
+            } else if (c >= 0xE0 && c < 0xF0) {
+                if (send - s < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80
+                    || (c == 0xE0 && s[1] < 0xA0) || (c == 0xED && s[1] >= 0xA0))
+                    break;
+                cp = ((UV)(c & 0x0F) << 12) | ((UV)(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+                n = 3;
+            } else {
+                break;
+            }
+            U32 v = map[cp];
+            if (!v)
+                map[cp] = v = flat_char(start, cp);
+            if (v & FLAT_NONE)
+                break;
+            const unsigned len = v >> 24;
+            d[0] = (U8)v;
+            if (len > 1) {
+                d[1] = (U8)(v >> 8);
+                if (len > 2)
+                    d[2] = (U8)(v >> 16);
+            }
+            d += len;
+            s += n;
+        }
+    }
+    *dout = (STRLEN)(d - dst);
+    return (STRLEN)(s - src);
+}
+
+}  // namespace
+
+int do_encode_from_utf8(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
+                        U8 *dst, STRLEN dlen, STRLEN *dout, int approx,
+                        const U8 *term, STRLEN tlen)
+{
+    /* short texts are not worth a map; terminators need the walk's check */
+    if (!dst || term || *slen < 64)
+        return do_encode(start, src, slen, dst, dlen, dout, approx, term, tlen);
+    STRLEN done_out;
+    const STRLEN done = flat_prefix(start, src, *slen, dst, dlen, &done_out);
+    STRLEN rest = *slen - done, rest_out = 0;
+    const int code = do_encode(start, src + done, &rest, dst + done_out, dlen - done_out, &rest_out,
+                               approx, term, tlen);
+    *slen = done + rest;
+    *dout = done_out + rest_out;
+    return code;
 }

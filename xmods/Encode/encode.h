@@ -48,6 +48,11 @@ extern "C" {
 int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
               U8 *dst, STRLEN dlen, STRLEN *dout, int approx,
               const U8 *term, STRLEN tlen);
+/* The same for a graph from internal text into bytes: the characters a
+ * map answers for are converted without the walk. */
+int do_encode_from_utf8(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
+                        U8 *dst, STRLEN dlen, STRLEN *dout, int approx,
+                        const U8 *term, STRLEN tlen);
 #ifdef __cplusplus
 }
 #endif
