@@ -1,6 +1,7 @@
 # MIME::QuotedPrint: soft line breaks, escapes, binary mode, decoding of
 # soft breaks and trailing white space, and random round trips.
 use MIME::QuotedPrint;
+use Digest::MD5;
 
 sub E { my $e = $@; $e =~ s/ at \S+ line \d+\.\n\z/\n/; $e }
 sub v { (my $x = shift) =~ s/\n/\\n/g; $x =~ s/\r/\\r/g; $x }
@@ -44,3 +45,19 @@ eval { &MIME::QuotedPrint::decode_qp("a", "b") };
 print E();
 eval { &MIME::QuotedPrint::encode_qp() };
 print E();
+
+# decoding texts made of the pieces the decoder tells apart: escapes
+# good and bad, soft breaks, white space before line ends, plain runs
+{
+    srand(7);
+    my @pieces = ("=", " ", "\t", "\r", "\n", "A", "f", "0", "9", "G", "g", "z", "\x80", "\xff",
+                  "=\n", "=\r\n", "= \n", "=4", "=4A", "=a1", "==");
+    my ($ctx, $sample) = (Digest::MD5->new, "");
+    for my $i (1 .. 30000) {
+        my $s = join "", map { $pieces[rand @pieces] } 1 .. int(rand(40));
+        my $d = decode_qp($s);
+        $ctx->add(length($s), ":", $d, "\n");
+        $sample .= join(",", map { sprintf "%02x", ord } split //, $d) . "\n" if $i <= 5;
+    }
+    print $sample, "30000 decodings: ", $ctx->hexdigest, "\n";
+}

@@ -259,12 +259,27 @@ void qp_encode(const unsigned char *in, size_t n, const char *eol, size_t eollen
         qp_softbreak(q, eol, eollen, n, n);
 }
 
+/* the value of a hex digit, or 16 */
+#define H16 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16
+static const unsigned char hex_value[256] = {
+    H16, H16, H16,
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 16, 16, 16, 16, 16,
+    16, 10, 11, 12, 13, 14, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, H16,
+    16, 10, 11, 12, 13, 14, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, H16,
+    H16, H16, H16, H16, H16, H16, H16, H16,
+};
+#undef H16
+
 static inline int hexval(unsigned char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    const int v = hex_value[c];
+    return v < 16 ? v : -1;
+}
+
+/* the bytes the decoder looks at: anything else is copied as it is */
+static inline bool qp_special(unsigned char c)
+{
+    return c == '=' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 size_t qp_decode(const unsigned char *in, size_t n, unsigned char *out)
@@ -272,6 +287,24 @@ size_t qp_decode(const unsigned char *in, size_t n, unsigned char *out)
     const unsigned char *p = in, *const end = in + n, *ws = NULL;
     unsigned char *o = out;
     while (p < end) {
+        if (!ws) {
+            /* the commonest steps first: an escaped byte, a run of plain ones */
+            if (*p == '=') {
+                if (end - p > 2) {
+                    const unsigned h = hex_value[p[1]], l = hex_value[p[2]];
+                    if ((h | l) < 16) {
+                        *o++ = (unsigned char)((h << 4) | l);
+                        p += 3;
+                        continue;
+                    }
+                }
+            } else if (!qp_special(*p)) {
+                do
+                    *o++ = *p++;
+                while (p < end && !qp_special(*p));
+                continue;
+            }
+        }
         const unsigned char c = *p;
         if (c == ' ' || c == '\t') {
             if (!ws)
