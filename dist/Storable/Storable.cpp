@@ -1568,6 +1568,28 @@ static int store(zst_cxt *cxt, SV *sv)
 {
     const U32 flags = SvFLAGS(sv);
     const U32 type = flags & SVTYPEMASK;
+    /* a lone plain signed integer, the commonest value, into the buffer:
+     * the record the scalar writer would make, with the same tag */
+    if ((flags & (SVTYPEMASK | SVf_OK | SVf_IVisUV)) == (SVt_IV | SVf_IOK | SVp_IOK)
+        && SvREFCNT(sv) == 1 && cxt->lone_ok && !cxt->handle && cxt->depth < ZST_MAX_DEPTH
+        && cxt->buffer.end - cxt->buffer.pos >= 1 + (ptrdiff_t)sizeof(IV)) {
+        const IV iv = SvIVX(sv);
+        if (iv >= -128 && iv <= 127) {
+            cxt->buffer.pos[0] = (char)REC_INT_BYTE;
+            cxt->buffer.pos[1] = (char)(U8)(iv + 128);
+            cxt->buffer.pos += 2;
+        } else if (!cxt->network_order) {
+            cxt->buffer.pos[0] = (char)REC_INT_NATIVE;
+            memcpy(cxt->buffer.pos + 1, &iv, sizeof(IV));
+            cxt->buffer.pos += 1 + sizeof(IV);
+        } else {
+            goto general;
+        }
+        S_lone_push(cxt, sv, cxt->tag_counter + 1);
+        cxt->tag_counter++;
+        return 0;
+    }
+general:
     I32 found = -1;
     if (cxt->lone_ok && (flags & (SVs_GMG | SVs_SMG | SVs_RMG | SVs_OBJECT) || type == SVt_PVCV))
         S_lone_flush(cxt);

@@ -82,3 +82,15 @@ each_way("hook refers back", [\@early, bless({}, 'Later')], sub {
     my $r = shift;
     join(",", $r->[1]{ref} == \$r->[0][1] ? "element shared" : "element copied", ${ $r->[1]{ref} }, $r->[1]{fresh}[0]);
 });
+
+# lone integers of every record size beside shared ones: the images keep
+# their bytes, native and network
+{
+    use Digest::MD5 qw(md5_hex);
+    my @n = (1 .. 300, -5, 127, 128, -128, -129, 2**31 - 1, -2**31, 4294967295, 0, "7", 3.5);
+    my $x = 42;
+    my $d = [\@n, \$x, \$x, { map { ("k$_" => $_ * 1000) } 1 .. 50 }, [map { [$_, -$_] } 1 .. 20]];
+    print "integer images: ", md5_hex(freeze($d)), " ", md5_hex(nfreeze($d)), "\n";
+    my $t = thaw(nfreeze($d));
+    print "integers back: @{ $t->[0] }[298 .. 309], ", ${ $t->[1] }, ($t->[1] == $t->[2] ? " shared" : " split"), "\n";
+}
