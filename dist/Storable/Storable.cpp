@@ -1939,9 +1939,29 @@ static SV *retrieve_array(zst_cxt *cxt, SV *cname)
     if (len <= 0)
         return (SV *)av;
     Zarn_av_extend(av, S_presize(cxt, len) - 1);
+    /* integer elements of a memory image are read here, as their readers
+     * read them, without the dispatch */
+    const bool ints = !cxt->handle && !cxt->old_tag_map && cxt->version_major >= 2
+                      && cxt->depth < ZST_MAX_DEPTH && cxt->dispatch[REC_INT_BYTE] == retrieve_byte
+                      && cxt->dispatch[REC_INT_NATIVE] == retrieve_integer;
     for (I32 i = 0; i < len; i++) {
-        SV *const sv = retrieve_scalar_item(cxt);
-        if (!sv)
+        SV *sv = NULL;
+        if (ints) {
+            const char *const p = cxt->buffer.pos;
+            const ptrdiff_t left = cxt->buffer.end - p;
+            if (left >= 2 && (U8)p[0] == REC_INT_BYTE) {
+                sv = Zarn_newSViv((IV)(U8)p[1] - 128);
+                cxt->buffer.pos += 2;
+                S_seen(cxt, sv, NULL);
+            } else if (left >= 1 + (ptrdiff_t)sizeof(IV) && (U8)p[0] == REC_INT_NATIVE) {
+                IV iv;
+                memcpy(&iv, p + 1, sizeof iv);
+                sv = Zarn_newSViv(iv);
+                cxt->buffer.pos += 1 + sizeof(IV);
+                S_seen(cxt, sv, NULL);
+            }
+        }
+        if (!sv && !(sv = retrieve_scalar_item(cxt)))
             return NULL;
         if (sv == &ZN_sv_undef)
             continue;   /* an absent element */
