@@ -879,16 +879,39 @@ void Zarn_gv_fullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain)
         SvOK_off(sv);
         return;
     }
-    Zarn_sv_setpv(sv, prefix ? prefix : "");
-    SvUTF8_off(sv);     /* the prefix is ASCII; the flag is decided below */
     name = HvNAME_get(hv);
     if (!name)
         name = "__ANON__";
-    if (keepmain || strNE(name, "main")) {
-        Zarn_sv_catpv(sv, name);
-        Zarn_sv_catpvn_flags(sv, "::", 2, SV_GMAGIC);
+    const bool package = keepmain || strNE(name, "main");
+    const char *const pfx = prefix ? prefix : "";
+    const STRLEN plen = strlen(pfx), nlen = package ? strlen(name) : 0;
+    const STRLEN glen = (STRLEN)GvNAMELEN(gv);
+    if (!SvMAGICAL(sv) && plen + nlen + 2 + glen < 256) {
+        /* the name put together first and stored in one step, as the
+         * pieces below would leave it */
+        char buf[256];
+        char *d = buf;
+        memcpy(d, pfx, plen);
+        d += plen;
+        if (package) {
+            memcpy(d, name, nlen);
+            d += nlen;
+            *d++ = ':';
+            *d++ = ':';
+        }
+        memcpy(d, GvNAME(gv), glen);
+        d += glen;
+        Zarn_sv_setpvn(sv, buf, (STRLEN)(d - buf));
+        SvUTF8_off(sv);
+    } else {
+        Zarn_sv_setpv(sv, pfx);
+        SvUTF8_off(sv);     /* the prefix is ASCII; the flag is decided below */
+        if (package) {
+            Zarn_sv_catpv(sv, name);
+            Zarn_sv_catpvn_flags(sv, "::", 2, SV_GMAGIC);
+        }
+        Zarn_sv_catpvn_flags(sv, GvNAME(gv), glen, SV_GMAGIC);
     }
-    Zarn_sv_catpvn_flags(sv, GvNAME(gv), (STRLEN)GvNAMELEN(gv), SV_GMAGIC);
     /* a UTF-8 package name makes the whole name UTF-8, when it reads as such */
     if (HvNAMEUTF8(hv) && Zarn_is_utf8_string((const U8 *)SvPVX(sv), SvCUR(sv)))
         SvUTF8_on(sv);
