@@ -965,7 +965,7 @@ static int S_store_pv(zst_cxt *cxt, const char *pv, STRLEN len, bool utf8)
     return 0;
 }
 
-static int S_store_iv(zst_cxt *cxt, SV *sv, IV iv)
+static inline __attribute__((always_inline)) int S_store_iv(zst_cxt *cxt, SV *sv, IV iv)
 {
     if (iv >= -128 && iv <= 127) {
         PUTMARK(REC_INT_BYTE);
@@ -1568,28 +1568,14 @@ static int store(zst_cxt *cxt, SV *sv)
 {
     const U32 flags = SvFLAGS(sv);
     const U32 type = flags & SVTYPEMASK;
-    /* a lone plain signed integer, the commonest value, into the buffer:
-     * the record the scalar writer would make, with the same tag */
+    /* a lone plain signed integer, the commonest value: the scalar
+     * writer's record, without the dispatch */
     if ((flags & (SVTYPEMASK | SVf_OK | SVf_IVisUV)) == (SVt_IV | SVf_IOK | SVp_IOK)
-        && SvREFCNT(sv) == 1 && cxt->lone_ok && !cxt->handle && cxt->depth < ZST_MAX_DEPTH
-        && cxt->buffer.end - cxt->buffer.pos >= 1 + (ptrdiff_t)sizeof(IV)) {
-        const IV iv = SvIVX(sv);
-        if (iv >= -128 && iv <= 127) {
-            cxt->buffer.pos[0] = (char)REC_INT_BYTE;
-            cxt->buffer.pos[1] = (char)(U8)(iv + 128);
-            cxt->buffer.pos += 2;
-        } else if (!cxt->network_order) {
-            cxt->buffer.pos[0] = (char)REC_INT_NATIVE;
-            memcpy(cxt->buffer.pos + 1, &iv, sizeof(IV));
-            cxt->buffer.pos += 1 + sizeof(IV);
-        } else {
-            goto general;
-        }
+        && SvREFCNT(sv) == 1 && cxt->lone_ok && cxt->depth < ZST_MAX_DEPTH) {
         S_lone_push(cxt, sv, cxt->tag_counter + 1);
         cxt->tag_counter++;
-        return 0;
+        return S_store_iv(cxt, sv, SvIVX(sv));
     }
-general:
     I32 found = -1;
     if (cxt->lone_ok && (flags & (SVs_GMG | SVs_SMG | SVs_RMG | SVs_OBJECT) || type == SVt_PVCV))
         S_lone_flush(cxt);
@@ -1946,19 +1932,12 @@ static SV *retrieve_array(zst_cxt *cxt, SV *cname)
                       && cxt->dispatch[REC_INT_NATIVE] == retrieve_integer;
     for (I32 i = 0; i < len; i++) {
         SV *sv = NULL;
-        if (ints) {
-            const char *const p = cxt->buffer.pos;
-            const ptrdiff_t left = cxt->buffer.end - p;
-            if (left >= 2 && (U8)p[0] == REC_INT_BYTE) {
-                sv = Zarn_newSViv((IV)(U8)p[1] - 128);
-                cxt->buffer.pos += 2;
-                S_seen(cxt, sv, NULL);
-            } else if (left >= 1 + (ptrdiff_t)sizeof(IV) && (U8)p[0] == REC_INT_NATIVE) {
-                IV iv;
-                memcpy(&iv, p + 1, sizeof iv);
-                sv = Zarn_newSViv(iv);
-                cxt->buffer.pos += 1 + sizeof(IV);
-                S_seen(cxt, sv, NULL);
+        if (ints && cxt->buffer.pos < cxt->buffer.end) {
+            const U8 t = (U8)*cxt->buffer.pos;
+            if (t == REC_INT_BYTE || t == REC_INT_NATIVE) {
+                cxt->buffer.pos++;
+                if (!(sv = t == REC_INT_BYTE ? retrieve_byte(cxt, NULL) : retrieve_integer(cxt, NULL)))
+                    return NULL;
             }
         }
         if (!sv && !(sv = retrieve_scalar_item(cxt)))
