@@ -6,6 +6,7 @@
  */
 #include "zarn.h"
 #include <math.h>
+#include <langinfo.h>
 
 ZN_START_EXTERN_C
 
@@ -585,6 +586,245 @@ NV Zarn_my_atof(const char *s)
     }
     Zarn_my_atof2(s, &x);
     return x;
+}
+
+/* ---- doubles to decimal text ----
+ *
+ * What the C library's printf writes for "%.Nf" and "%.Ng", computed
+ * with integers for the magnitudes that need no more than 64 bits once
+ * scaled: the scaled value is exact (a 53-bit mantissa times a power of
+ * five in 128 bits), so rounding half to even matches the library's
+ * correct rounding.  Anything else (a huge or tiny value, many digits, a
+ * radix other than ".") is left to the library. */
+
+static const uint64_t S_pow5_64[] = {
+    1ULL, 5ULL, 25ULL, 125ULL, 625ULL, 3125ULL, 15625ULL, 78125ULL, 390625ULL,
+    1953125ULL, 9765625ULL, 48828125ULL, 244140625ULL, 1220703125ULL,
+    6103515625ULL, 30517578125ULL, 152587890625ULL, 762939453125ULL,
+    3814697265625ULL, 19073486328125ULL, 95367431640625ULL, 476837158203125ULL,
+    2384185791015625ULL, 11920928955078125ULL, 59604644775390625ULL,
+    298023223876953125ULL, 1490116119384765625ULL, 7450580596923828125ULL,
+};
+#define ZN_SCALE_MAX 27
+
+static const uint64_t S_pow10_64[] = {
+    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+    100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+    1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+    1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
+    1000000000000000000ULL, 10000000000000000000ULL,
+};
+
+/* a rounded-down quotient q with its remainder against half the divisor
+ * (-1 below, 0 at, 1 above): q rounded half to even; false on overflow */
+static inline bool S_round_half_even(uint64_t q, int side, uint64_t *out)
+{
+    if (side > 0 || (side == 0 && (q & 1))) {
+        if (q == ~(uint64_t)0)
+            return false;
+        q++;
+    }
+    *out = q;
+    return true;
+}
+
+/* |nv| * 10**k rounded to an integer, half to even, exactly; false when
+ * the result needs more than 64 bits or k lies outside the exact range.
+ * nv is finite. */
+static bool S_scaled_decimal(NV nv, int k, uint64_t *out)
+{
+    uint64_t bits;
+    memcpy(&bits, &nv, sizeof bits);
+    const int bexp = (int)((bits >> 52) & 0x7FF);
+    uint64_t m = bits & (((uint64_t)1 << 52) - 1);
+    int e;
+    if (bexp == 0) {
+        e = -1074;
+    } else {
+        m |= (uint64_t)1 << 52;
+        e = bexp - 1075;
+    }
+    if (m == 0) {
+        *out = 0;
+        return true;
+    }
+    if (k >= 0) {
+        if (k > ZN_SCALE_MAX)
+            return false;
+        uint64_t hi, lo;        /* m * 5**k, below 2**116 */
+        S_mul64(m, S_pow5_64[k], &hi, &lo);
+        const int t = e + k;    /* the remaining power of two */
+        if (t >= 0) {
+            if (hi || t >= 64 || (t && (lo >> (64 - t))))
+                return false;
+            *out = lo << t;
+            return true;
+        }
+        const int s = -t;
+        if (s >= 117) {         /* below half of one */
+            *out = 0;
+            return true;
+        }
+        uint64_t q, rhi, rlo, hhi, hlo;
+        if (s < 64) {
+            if (hi >> s)
+                return false;
+            q = (lo >> s) | (s ? hi << (64 - s) : 0);
+            rhi = 0;
+            rlo = lo & ((((uint64_t)1) << s) - 1);
+            hhi = 0;
+            hlo = (uint64_t)1 << (s - 1);
+        } else {
+            q = s == 64 ? hi : hi >> (s - 64);
+            rhi = s == 64 ? 0 : hi & ((((uint64_t)1) << (s - 64)) - 1);
+            rlo = lo;
+            hhi = s == 64 ? 0 : (uint64_t)1 << (s - 65);
+            hlo = s == 64 ? (uint64_t)1 << 63 : 0;
+        }
+        const int side = rhi != hhi ? (rhi > hhi ? 1 : -1) : rlo != hlo ? (rlo > hlo ? 1 : -1) : 0;
+        return S_round_half_even(q, side, out);
+    }
+    /* k < 0: an integer's leading digits */
+    if (-k > 19)
+        return false;
+    const uint64_t d = S_pow10_64[-k];
+    uint64_t n, div;
+    if (e >= 0) {
+        if (e > 11)
+            return false;
+        n = m << e;
+        div = d;
+    } else {
+        const int s = -e;
+        if (s >= 64 || (d >> (64 - s))) {
+            *out = 0;           /* below a half */
+            return true;
+        }
+        n = m;
+        div = d << s;
+    }
+    const uint64_t q = n / div, r = n - q * div;
+    const uint64_t rest = div - r;
+    return S_round_half_even(q, r < rest ? -1 : r > rest ? 1 : 0, out);
+}
+
+/* the decimal digits of v, at least `min` of them (leading zeros),
+ * written backwards to end at `end`; returns the first */
+static char *S_digits_back(uint64_t v, int min, char *end)
+{
+    char *p = end;
+    while (v >> 32) {
+        /* nine digits at a time in 32 bits */
+        const uint64_t q = v / 1000000000U;
+        U32 low = (U32)(v - q * 1000000000U);
+        for (int i = 0; i < 9; i++) {
+            *--p = (char)('0' + low % 10);
+            low /= 10;
+        }
+        v = q;
+    }
+    U32 w = (U32)v;
+    do {
+        *--p = (char)('0' + w % 10);
+        w /= 10;
+    } while (w);
+    while (end - p < min)
+        *--p = '0';
+    return p;
+}
+
+/* the C library writes "." as the radix */
+static bool S_radix_is_dot(void)
+{
+    const char *const dp = nl_langinfo(RADIXCHAR);
+    return dp && dp[0] == '.' && !dp[1];
+}
+
+int Zarn_nv_fixed(NV nv, int prec, bool point, char *buf)
+{
+    if (prec < 0 || prec > ZN_SCALE_MAX || !(nv - nv == 0) || !S_radix_is_dot())
+        return -1;
+    uint64_t q;
+    if (!S_scaled_decimal(nv, prec, &q))
+        return -1;
+    char tmp[ZN_NV_TEXT_MAX];
+    char *const end = tmp + sizeof tmp;
+    const char *const first = S_digits_back(q, prec + 1, end);
+    const int ndig = (int)(end - first), whole = ndig - prec;
+    memcpy(buf, first, (size_t)whole);
+    char *o = buf + whole;
+    if (prec || point)
+        *o++ = '.';
+    memcpy(o, first + whole, (size_t)prec);
+    return (int)(o + prec - buf);
+}
+
+int Zarn_nv_general(NV nv, int digits, bool upper, char *buf)
+{
+    if (digits == 0)
+        digits = 1;
+    if (digits < 1 || digits > 17 || !(nv - nv == 0) || !S_radix_is_dot())
+        return -1;
+    char *o = buf;
+    if (signbit(nv))
+        *o++ = '-';
+    if (nv == 0) {
+        *o++ = '0';
+        return (int)(o - buf);
+    }
+    uint64_t bits;
+    memcpy(&bits, &nv, sizeof bits);
+    const int bexp = (int)((bits >> 52) & 0x7FF);
+    if (bexp == 0)
+        return -1;              /* subnormal: the library's */
+    /* the decimal exponent, from 2**e2 <= |nv|: floor(e2 * log10 2) is
+     * exact for the double range, and at most one below the value's */
+    int x = ((bexp - 1023) * 78913) >> 18;
+    uint64_t q;
+    for (;;) {
+        if (!S_scaled_decimal(nv, digits - 1 - x, &q))
+            return -1;
+        if (q < S_pow10_64[digits])
+            break;
+        x++;                    /* the value, or its rounding, has one digit more */
+    }
+    char tmp[ZN_NV_TEXT_MAX];
+    char *const end = tmp + sizeof tmp;
+    const char *const first = S_digits_back(q, digits, end);
+    int n = digits;
+    while (n > 1 && first[n - 1] == '0')
+        n--;                    /* trailing zeros go */
+    if (x < -4 || x >= digits) {
+        *o++ = first[0];
+        if (n > 1) {
+            *o++ = '.';
+            memcpy(o, first + 1, (size_t)(n - 1));
+            o += n - 1;
+        }
+        *o++ = upper ? 'E' : 'e';
+        *o++ = x < 0 ? '-' : '+';
+        const int ax = x < 0 ? -x : x;
+        if (ax >= 100)
+            *o++ = (char)('0' + ax / 100);
+        *o++ = (char)('0' + ax / 10 % 10);
+        *o++ = (char)('0' + ax % 10);
+    } else if (x >= 0) {
+        memcpy(o, first, (size_t)(x + 1));
+        o += x + 1;
+        if (n > x + 1) {
+            *o++ = '.';
+            memcpy(o, first + x + 1, (size_t)(n - x - 1));
+            o += n - x - 1;
+        }
+    } else {
+        *o++ = '0';
+        *o++ = '.';
+        for (int z = -1; z > x; z--)
+            *o++ = '0';
+        memcpy(o, first, (size_t)n);
+        o += n;
+    }
+    return (int)(o - buf);
 }
 
 /* ---- casts ---- */

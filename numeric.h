@@ -45,6 +45,14 @@ UV Zarn_cast_uv(NV f);
 U32 Zarn_cast_ulong(NV f);
 I32 Zarn_looks_like_number(SV *sv);
 
+/* The text printf writes for "%.{prec}f" of |nv| (no sign; "point":
+ * the "#" flag's radix after no decimals), and for "%.{digits}g" of nv
+ * (sign included, no "#"), into buf of ZN_NV_TEXT_MAX bytes; the length,
+ * or -1 with nothing written for the values left to the C library. */
+#define ZN_NV_TEXT_MAX 64
+int Zarn_nv_fixed(NV nv, int prec, bool point, char *buf);
+int Zarn_nv_general(NV nv, int digits, bool upper, char *buf);
+
 /* the lower half serves %x and %p, the upper half %X */
 extern const char ZN_hexdigit[];
 

@@ -1,6 +1,7 @@
 /* pp_form.cpp: formline and the format-picture compiler it runs. */
 #include "zarn.h"
 #include "op_int.h"
+#include <math.h>
 
 ZN_START_EXTERN_C
 
@@ -602,6 +603,27 @@ OP *Zarn_pp_formline(void)
             const bool local = ZN_numeric_standard && (S_CURHINTS & HINT_LOCALE);
             if (local)
                 Zarn_set_numeric_local();
+            char digits[ZN_NV_TEXT_MAX];
+            const int n = Zarn_nv_fixed(value, prec, (flags & FMT_NUM_POINT) != 0, digits);
+            if (n >= 0) {
+                /* right-justified, zeros after the sign for the 0 form */
+                const bool neg = signbit(value);
+                const STRLEN len = (STRLEN)n + neg;
+                const STRLEN width = fieldsize > 0 && (STRLEN)fieldsize > len ? (STRLEN)fieldsize : len;
+                char *t = S_room(&out, width);
+                const char pad = code == FMT_NUMERICZERO ? '0' : ' ';
+                if (neg && pad == '0')
+                    *t++ = '-';
+                memset(t, pad, width - len);
+                t += width - len;
+                if (neg && pad == ' ')
+                    *t++ = '-';
+                memcpy(t, digits, (size_t)n);
+                out.pos += width;
+                if (local)
+                    Zarn_set_numeric_standard();
+                break;
+            }
             const int need = snprintf(NULL, 0, fmt, (int)fieldsize, prec, value);
             if (need > 0) {
                 char *const t = S_room(&out, (STRLEN)need);

@@ -81,6 +81,13 @@ static char *S_F0convert(NV nv, char *endbuf, STRLEN *len)
 /* %g with the given significant digits and no trailing zeros */
 static void S_gconvert(NV nv, int digits, char *buf, size_t size)
 {
+    char tmp[ZN_NV_TEXT_MAX];
+    const int len = Zarn_nv_general(nv, digits, false, tmp);
+    if (len >= 0 && (size_t)len < size) {
+        memcpy(buf, tmp, (size_t)len);
+        buf[len] = '\0';
+        return;
+    }
     snprintf(buf, size, "%.*g", digits, nv);
 }
 
@@ -226,6 +233,14 @@ void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
                 const char *e = S_F0convert(nv, ebuf + sizeof ebuf, &l);
                 if (e) {
                     Zarn_sv_catpvn(sv, e, l);
+                    return;
+                }
+            } else if (digits <= 27) {
+                ebuf[0] = '-';
+                const int n = Zarn_nv_fixed(nv, (int)digits, false, ebuf + 1);
+                if (n >= 0) {
+                    const bool neg = signbit(nv) != 0;
+                    Zarn_sv_catpvn(sv, ebuf + !neg, (STRLEN)n + neg);
                     return;
                 }
             }
@@ -736,6 +751,24 @@ void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
                 }
             } else {
                 nv = SvNV(argsv);
+            }
+
+            /* the digits by hand where they are exact; the sign, the
+             * width and the fill as for an integer */
+            if (intsize != 'q' && (c == 'f' || ((c == 'g' || c == 'G') && !alt))) {
+                const STRLEN p = has_precis ? precis : 6;
+                const int n = p > 30 ? -1
+                    : c == 'f' ? Zarn_nv_fixed(nv, (int)p, alt, ebuf)
+                               : Zarn_nv_general(fabs(nv), (int)p, c == 'G', ebuf);
+                if (n >= 0) {
+                    if (signbit(nv))
+                        esignbuf[esignlen++] = '-';
+                    else if (plus)
+                        esignbuf[esignlen++] = plus;
+                    eptr = ebuf;
+                    elen = (STRLEN)n;
+                    break;
+                }
             }
 
             U64 need = 0;

@@ -379,6 +379,88 @@ struct ConvCase {
     const char *warning;
 };
 
+// Decimal text of doubles: the hand-made digits against the C library's,
+// over ties, boundaries and random values of every magnitude.
+static int handled_fixed, handled_general;
+
+static void expect_like_printf(NV v)
+{
+    char want[128], got[ZN_NV_TEXT_MAX + 1];
+    for (int prec = 0; prec <= 27; prec++) {
+        for (int point = 0; point < 2; point++) {
+            const int n = Zarn_nv_fixed(v, prec, point, got);
+            if (n < 0)
+                continue;
+            got[n] = '\0';
+            handled_fixed++;
+            snprintf(want, sizeof want, point ? "%#.*f" : "%.*f", prec, fabs(v));
+            ASSERT_STREQ(want, got) << "%." << prec << "f of " << v;
+        }
+    }
+    for (int digits = 0; digits <= 17; digits++) {
+        for (int upper = 0; upper < 2; upper++) {
+            const int n = Zarn_nv_general(v, digits, upper, got);
+            if (n < 0)
+                continue;
+            got[n] = '\0';
+            handled_general++;
+            snprintf(want, sizeof want, upper ? "%.*G" : "%.*g", digits, v);
+            ASSERT_STREQ(want, got) << "%." << digits << "g of " << v;
+        }
+    }
+}
+
+TEST_F(NumberTest, DoublesAsDecimalText)
+{
+    const NV fixed[] = {
+        0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1.005, 2.675, 9.995, 0.045,
+        1e-5, 0.0001, 0.00001, 1e-13, 1.23e-14, 5e-324, 2.2250738585072014e-308,
+        1e15, 999999999999999.0, 1e16, 123456789012345680.0, 1.8446744073709552e19,
+        4294967295.0, 4294967296.5, 9007199254740993.0, 9007199254740992.0,
+        0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3, 142.857142857142857, 99.995, 0.95, 9.5,
+        99999.95, 999999.5, 1e-4 * 9.99999999999999, 1.7976931348623157e308,
+        -1234.5678, 1e22, 1e23, 5e-5, 4.35, 0.000123456, 3.14159265358979,
+    };
+    for (NV v : fixed) {
+        expect_like_printf(v);
+        expect_like_printf(-v);
+    }
+    // halves and quarters are exact ties at some precision
+    for (int i = 0; i < 4000; i++) {
+        expect_like_printf(i / 8.0);
+        expect_like_printf(i / 1024.0 + 1e6);
+    }
+    unsigned long long seed = 20261228;
+    auto next = [&seed]() {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed;
+    };
+    for (int i = 0; i < 12000; i++) {
+        // random bits over the whole range, then over the common magnitudes
+        uint64_t bits = next();
+        NV v;
+        memcpy(&v, &bits, sizeof v);
+        if (v - v == 0)
+            expect_like_printf(v);
+        const int e = (int)(next() % 100) - 50;
+        v = (NV)(next() >> 11) / 9007199254740992.0 * pow(10.0, e);
+        expect_like_printf(v);
+        // a value a few units of the last place from a decimal tie
+        const int p = (int)(next() % 8);
+        NV t = ((NV)(next() % 2000000) + 0.5) / pow(10.0, p);
+        expect_like_printf(t);
+        expect_like_printf(nextafter(t, 0));
+        expect_like_printf(nextafter(t, 1e300));
+    }
+    // most of the common magnitudes are done by hand
+    EXPECT_GT(handled_fixed, 1000000);
+    EXPECT_GT(handled_general, 1000000);
+    // not finite: left to the library
+    char buf[ZN_NV_TEXT_MAX];
+    EXPECT_EQ(-1, Zarn_nv_fixed(INFINITY, 2, false, buf));
+    EXPECT_EQ(-1, Zarn_nv_general(NAN, 15, false, buf));
+}
+
 TEST_F(NumberTest, IntegerReadingOfStrings)
 {
     const U32 I = SVf_IOK | SVp_IOK, N = SVf_NOK | SVp_NOK;
