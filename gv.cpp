@@ -350,6 +350,22 @@ HV *Zarn_gv_stashpvn(const char *name, U32 namelen, I32 flags)
     return stash;
 }
 
+HV *Zarn_stashcache_fetch(const char *name, STRLEN len)
+{
+    if (!len || !ZN_stashcache)
+        return NULL;
+    SV **const he = Zarn_hv_fetch(ZN_stashcache, name, (I32)len, 0);
+    return he ? INT2PTR(HV *, SvIV(*he)) : NULL;
+}
+
+void Zarn_stashcache_store(const char *name, STRLEN len, HV *stash)
+{
+    /* another spelling ("main::X", "::X") would outlive the stash */
+    if (stash && ZN_stashcache && len && HvNAME_get(stash) && HvNAMELEN_get(stash) == (I32)len
+        && memEQ(HvNAME_get(stash), name, len))
+        Zarn_hv_store(ZN_stashcache, name, (I32)len, Zarn_newSViv(PTR2IV(stash)), 0);
+}
+
 HV *Zarn_gv_stashpv(const char *name, I32 flags)
 {
     return Zarn_gv_stashpvn(name, (U32)strlen(name), flags);

@@ -101,6 +101,11 @@ GV *Zarn_gv_fetchpvn_flags(const char *name, STRLEN len, I32 flags, I32 sv_type)
 GV *Zarn_gv_fetchpv(const char *nambeg, I32 add, I32 sv_type);
 GV *Zarn_gv_fetchsv(SV *name, I32 flags, I32 sv_type);
 HV *Zarn_gv_stashpvn(const char *name, U32 namelen, I32 flags);
+/* The cache of class names met as invocants and by bless: the stash a
+ * byte-string name found before, or null; a stash goes in only under its
+ * own name, the key its freeing deletes. */
+HV *Zarn_stashcache_fetch(const char *name, STRLEN len);
+void Zarn_stashcache_store(const char *name, STRLEN len, HV *stash);
 HV *Zarn_gv_stashpv(const char *name, I32 flags);
 HV *Zarn_gv_stashsv(SV *sv, I32 flags);
 void Zarn_gv_init(GV *gv, HV *stash, const char *name, STRLEN len, int multi);

@@ -123,8 +123,16 @@ static const char *S_downgrade_key(const char *key, STRLEN *klen, bool *is_utf8,
 
 static void S_hv_alloc_array(HV *hv)
 {
+    const MEM_SIZE bytes = ZARN_HV_ARRAY_ALLOC_BYTES(HvMAX(hv) + 1);
     char *array;
-    Newxz(array, ZARN_HV_ARRAY_ALLOC_BYTES(HvMAX(hv) + 1), char);
+    if (bytes <= ZN_SMALL_MAX) {
+        /* a new hash's first buckets (an object, a record) from the small
+         * pools: freeing and growing them knows those */
+        array = (char *)Zarn_small_take(bytes);
+        memset(array, 0, bytes);
+    } else {
+        Newxz(array, bytes, char);
+    }
     HvARRAY(hv) = (HE **)array;
 }
 

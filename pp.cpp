@@ -415,13 +415,20 @@ OP *Zarn_pp_bless(void)
             Zarn_croak("Attempt to bless into a reference");
         STRLEN len;
         const char *ptr = SvPV_const(ssv, len);
+        const bool utf8 = SvUTF8(ssv) && len;
         if (len == 0) {
             if (ckWARN(WARN_MISC))
                 Zarn_ck_warner(packWARN(WARN_MISC), "Explicit blessing to '' (assuming package main)");
             ptr = "main";
             len = 4;
         }
-        stash = Zarn_gv_stashpvn(ptr, (U32)len, GV_ADD | (SvUTF8(ssv) && len ? SVf_UTF8 : 0));
+        /* a byte-string class met before needs no lookup */
+        stash = utf8 ? NULL : Zarn_stashcache_fetch(ptr, len);
+        if (!stash) {
+            stash = Zarn_gv_stashpvn(ptr, (U32)len, GV_ADD | (utf8 ? SVf_UTF8 : 0));
+            if (!utf8)
+                Zarn_stashcache_store(ptr, len, stash);
+        }
     }
     PUTBACK;
     (void)Zarn_sv_bless(TOPs, stash);

@@ -1652,15 +1652,11 @@ static SV *S_method_common(SV *meth, const U32 *hashp)
     } else {
         STRLEN packlen;
         const char *const packname = SvPV_nomg(sv, packlen);
-        if (packlen && ZN_stashcache) {
-            /* by bytes, as stashes are: a UTF-8 key would be stored
-             * downgraded and meet the Latin-1 spelling's stash */
-            SV **const he = Zarn_hv_fetch(ZN_stashcache, packname, (I32)packlen, 0);
-            if (he) {
-                stash = INT2PTR(HV *, SvIV(*he));
-                goto fetch;
-            }
-        }
+        /* by bytes, as stashes are: a UTF-8 key would be stored
+         * downgraded and meet the Latin-1 spelling's stash */
+        stash = Zarn_stashcache_fetch(packname, packlen);
+        if (stash)
+            goto fetch;
         if (packlen) {
             /* by the name already read: reading it again would run a
              * tied FETCH a second time and free the buffer in use */
@@ -1677,9 +1673,7 @@ static SV *S_method_common(SV *meth, const U32 *hashp)
             Zarn_croak("Can't call method \"%-p\" %s", meth,
                        "without a package or object reference");
         stash = Zarn_gv_stashpvn(packname, (U32)packlen, SvUTF8(sv) ? SVf_UTF8 : 0);
-        if (stash && ZN_stashcache)
-            Zarn_hv_store(ZN_stashcache, packname, (I32)packlen,
-                          Zarn_newSViv(PTR2IV(stash)), 0);
+        Zarn_stashcache_store(packname, packlen, stash);
         goto fetch;
     }
 
