@@ -663,6 +663,39 @@ static void S_cat_upgraded(SV *dstr, const char *s, STRLEN len, bool upgrade)
     Zarn_sv_catpvn_flags(dstr, SvPVX(tmp), SvCUR(tmp), 0);
 }
 
+/* The text of a pattern that is a byte literal and nothing else (no
+ * anchor, no group, no end-of-line tail), matched against bytes: each
+ * match of a substitution after its first is then a search for the text,
+ * which sets what the engine's later matches set.  Null for the rest. */
+static const char *S_subst_literal(REGEXP *rx, U32 r_flags, STRLEN *lenp)
+{
+    if ((RX_EXTFLAGS(rx) & (RXf_CHECK_ALL | RXf_ANCH | RXf_INTUIT_TAIL | RXf_MATCH_UTF8
+                            | RXf_EVAL_SEEN | RXf_PMf_KEEPCOPY)) != RXf_CHECK_ALL
+        || RX_NPARENS(rx) || (r_flags & EXEC_COPY_SUBJECT) || RX_MINLENRET(rx) < 1)
+        return NULL;
+    SV *const csv = RX_ENGINE(rx)->checkstr(rx);
+    if (!csv || SvUTF8(csv) || !SvPOK(csv) || SvCUR(csv) != (STRLEN)RX_MINLENRET(rx))
+        return NULL;
+    *lenp = SvCUR(csv);
+    return SvPVX_const(csv);
+}
+
+/* the next match of such a literal in [s, strend): its offsets as the
+ * engine sets them; false, the last match kept, when there is none */
+static bool S_next_literal(REGEXP *rx, const char *lit, STRLEN litlen, const char *s,
+                           const char *strend, const char *orig)
+{
+    if ((STRLEN)(strend - s) < litlen)
+        return false;
+    const char *const at = litlen == 1 ? (const char *)memchr(s, *lit, (size_t)(strend - s))
+                                       : (const char *)memmem(s, (size_t)(strend - s), lit, litlen);
+    if (!at)
+        return false;
+    RX_OFFS(rx)[0].start = (I32)(at - orig);
+    RX_OFFS(rx)[0].end = (I32)(at - orig + litlen);
+    return true;
+}
+
 static void S_subst_finish_taint(SV *targ, U8 rxtainted)
 {
     if (rxtainted & 1)
@@ -810,6 +843,8 @@ force_it:
             SPAGAIN;
             PUSHs(&ZN_sv_yes);
         } else {
+            STRLEN litlen = 0;
+            const char *const lit = S_subst_literal(rx, r_flags, &litlen);
             do {
                 if (iters++ > maxiters)
                     Zarn_die("Substitution loop");
@@ -826,8 +861,9 @@ force_it:
                     d += clen;
                 }
                 s = RX_OFFS(rx)[0].end + orig;
-            } while (S_exec(rx, s, strend, orig, s == m, TARG, NULL,
-                            EXEC_NOT_FIRST | EXEC_IGNOREPOS));
+            } while (lit ? S_next_literal(rx, lit, litlen, s, strend, orig)
+                         : S_exec(rx, s, strend, orig, s == m, TARG, NULL,
+                                  EXEC_NOT_FIRST | EXEC_IGNOREPOS));
             if (s != d) {
                 i = (I32)(strend - s);
                 SvCUR_set(TARG, (STRLEN)(d - SvPVX_const(TARG) + i));
@@ -886,6 +922,8 @@ force_it:
             return pm->op_pmreplroot;
         }
         r_flags |= EXEC_IGNOREPOS | EXEC_NOT_FIRST;
+        STRLEN litlen = 0;
+        const char *const lit = once ? NULL : S_subst_literal(rx, r_flags, &litlen);
         do {
             if (iters++ > maxiters)
                 Zarn_die("Substitution loop");
@@ -905,7 +943,8 @@ force_it:
                 Zarn_sv_catpvn_flags(dstr, c, clen, 0);
             if (once)
                 break;
-        } while (S_exec(rx, s, strend, orig, s == m, TARG, NULL, r_flags));
+        } while (lit ? S_next_literal(rx, lit, litlen, s, strend, orig)
+                     : S_exec(rx, s, strend, orig, s == m, TARG, NULL, r_flags));
         if (doutf8 && !S_DO_UTF8(TARG))
             S_cat_upgraded(dstr, s, (STRLEN)(strend - s), TRUE);
         else
