@@ -759,6 +759,64 @@ int Zarn_nv_fixed(NV nv, int prec, bool point, char *buf)
     return (int)(o + prec - buf);
 }
 
+/* the first `digits` significant digits of a nonzero normal |nv|,
+ * rounded, as an integer of that many digits, and the decimal exponent
+ * of the first; false for the values left to the library */
+static bool S_significant_digits(NV nv, int digits, uint64_t *qp, int *xp)
+{
+    uint64_t bits;
+    memcpy(&bits, &nv, sizeof bits);
+    const int bexp = (int)((bits >> 52) & 0x7FF);
+    if (bexp == 0)
+        return false;           /* subnormal */
+    /* the decimal exponent, from 2**e2 <= |nv|: floor(e2 * log10 2) is
+     * exact for the double range, and at most one below the value's */
+    int x = ((bexp - 1023) * 78913) >> 18;
+    uint64_t q;
+    for (;;) {
+        if (!S_scaled_decimal(nv, digits - 1 - x, &q))
+            return false;
+        if (q < S_pow10_64[digits])
+            break;
+        x++;                    /* the value, or its rounding, has one digit more */
+    }
+    *qp = q;
+    *xp = x;
+    return true;
+}
+
+/* "e+XX": the exponent with at least two digits */
+static char *S_put_exponent(char *o, int x, bool upper)
+{
+    *o++ = upper ? 'E' : 'e';
+    *o++ = x < 0 ? '-' : '+';
+    const int ax = x < 0 ? -x : x;
+    if (ax >= 100)
+        *o++ = (char)('0' + ax / 100);
+    *o++ = (char)('0' + ax / 10 % 10);
+    *o++ = (char)('0' + ax % 10);
+    return o;
+}
+
+int Zarn_nv_exp(NV nv, int prec, bool upper, bool point, char *buf)
+{
+    if (prec < 0 || prec > 16 || !(nv - nv == 0) || !S_radix_is_dot())
+        return -1;
+    uint64_t q = 0;
+    int x = 0;
+    if (nv != 0 && !S_significant_digits(nv, prec + 1, &q, &x))
+        return -1;
+    char tmp[ZN_NV_TEXT_MAX];
+    char *const end = tmp + sizeof tmp;
+    const char *const first = S_digits_back(q, prec + 1, end);
+    char *o = buf;
+    *o++ = first[0];
+    if (prec || point)
+        *o++ = '.';
+    memcpy(o, first + 1, (size_t)prec);
+    return (int)(S_put_exponent(o + prec, x, upper) - buf);
+}
+
 int Zarn_nv_general(NV nv, int digits, bool upper, char *buf)
 {
     if (digits == 0)
@@ -772,22 +830,10 @@ int Zarn_nv_general(NV nv, int digits, bool upper, char *buf)
         *o++ = '0';
         return (int)(o - buf);
     }
-    uint64_t bits;
-    memcpy(&bits, &nv, sizeof bits);
-    const int bexp = (int)((bits >> 52) & 0x7FF);
-    if (bexp == 0)
-        return -1;              /* subnormal: the library's */
-    /* the decimal exponent, from 2**e2 <= |nv|: floor(e2 * log10 2) is
-     * exact for the double range, and at most one below the value's */
-    int x = ((bexp - 1023) * 78913) >> 18;
     uint64_t q;
-    for (;;) {
-        if (!S_scaled_decimal(nv, digits - 1 - x, &q))
-            return -1;
-        if (q < S_pow10_64[digits])
-            break;
-        x++;                    /* the value, or its rounding, has one digit more */
-    }
+    int x;
+    if (!S_significant_digits(nv, digits, &q, &x))
+        return -1;
     char tmp[ZN_NV_TEXT_MAX];
     char *const end = tmp + sizeof tmp;
     const char *const first = S_digits_back(q, digits, end);
@@ -801,13 +847,7 @@ int Zarn_nv_general(NV nv, int digits, bool upper, char *buf)
             memcpy(o, first + 1, (size_t)(n - 1));
             o += n - 1;
         }
-        *o++ = upper ? 'E' : 'e';
-        *o++ = x < 0 ? '-' : '+';
-        const int ax = x < 0 ? -x : x;
-        if (ax >= 100)
-            *o++ = (char)('0' + ax / 100);
-        *o++ = (char)('0' + ax / 10 % 10);
-        *o++ = (char)('0' + ax % 10);
+        o = S_put_exponent(o, x, upper);
     } else if (x >= 0) {
         memcpy(o, first, (size_t)(x + 1));
         o += x + 1;

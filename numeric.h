@@ -52,6 +52,8 @@ I32 Zarn_looks_like_number(SV *sv);
 #define ZN_NV_TEXT_MAX 64
 int Zarn_nv_fixed(NV nv, int prec, bool point, char *buf);
 int Zarn_nv_general(NV nv, int digits, bool upper, char *buf);
+/* "%.{prec}e" of |nv| (no sign; "point" as for the fixed form) */
+int Zarn_nv_exp(NV nv, int prec, bool upper, bool point, char *buf);
 
 /* the lower half serves %x and %p, the upper half %X */
 extern const char ZN_hexdigit[];

@@ -755,11 +755,12 @@ void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
 
             /* the digits by hand where they are exact; the sign, the
              * width and the fill as for an integer */
-            if (intsize != 'q' && (c == 'f' || ((c == 'g' || c == 'G') && !alt))) {
+            if (intsize != 'q' && ((c != 'g' && c != 'G') || !alt)) {
                 const STRLEN p = has_precis ? precis : 6;
                 const int n = p > 30 ? -1
                     : c == 'f' ? Zarn_nv_fixed(nv, (int)p, alt, ebuf)
-                               : Zarn_nv_general(fabs(nv), (int)p, c == 'G', ebuf);
+                    : c == 'e' || c == 'E' ? Zarn_nv_exp(nv, (int)p, c == 'E', alt, ebuf)
+                    : Zarn_nv_general(fabs(nv), (int)p, c == 'G', ebuf);
                 if (n >= 0) {
                     if (signbit(nv))
                         esignbuf[esignlen++] = '-';

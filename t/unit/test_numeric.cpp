@@ -381,7 +381,7 @@ struct ConvCase {
 
 // Decimal text of doubles: the hand-made digits against the C library's,
 // over ties, boundaries and random values of every magnitude.
-static int handled_fixed, handled_general;
+static int handled_fixed, handled_general, handled_exp;
 
 static void expect_like_printf(NV v)
 {
@@ -395,6 +395,17 @@ static void expect_like_printf(NV v)
             handled_fixed++;
             snprintf(want, sizeof want, point ? "%#.*f" : "%.*f", prec, fabs(v));
             ASSERT_STREQ(want, got) << "%." << prec << "f of " << v;
+        }
+    }
+    for (int prec = 0; prec <= 16; prec++) {
+        for (int point = 0; point < 2; point++) {
+            const int n = Zarn_nv_exp(v, prec, point, point, got);
+            if (n < 0)
+                continue;
+            got[n] = '\0';
+            handled_exp++;
+            snprintf(want, sizeof want, point ? "%#.*E" : "%.*e", prec, fabs(v));
+            ASSERT_STREQ(want, got) << "%." << prec << "e of " << v;
         }
     }
     for (int digits = 0; digits <= 17; digits++) {
@@ -455,6 +466,7 @@ TEST_F(NumberTest, DoublesAsDecimalText)
     // most of the common magnitudes are done by hand
     EXPECT_GT(handled_fixed, 1000000);
     EXPECT_GT(handled_general, 1000000);
+    EXPECT_GT(handled_exp, 1000000);
     // not finite: left to the library
     char buf[ZN_NV_TEXT_MAX];
     EXPECT_EQ(-1, Zarn_nv_fixed(INFINITY, 2, false, buf));
