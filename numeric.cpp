@@ -652,8 +652,21 @@ static bool S_scaled_decimal(NV nv, int k, uint64_t *out)
         if (k > ZN_SCALE_MAX)
             return false;
         uint64_t hi, lo;        /* m * 5**k, below 2**116 */
-        S_mul64(m, S_pow5_64[k], &hi, &lo);
         const int t = e + k;    /* the remaining power of two */
+        if (k <= 13 && t < 0 && t > -64) {
+            /* the common case in 64 bits: a 32-bit power, a short shift */
+            const U32 p5 = (U32)S_pow5_64[k];
+            const uint64_t low = (uint64_t)(U32)m * p5;
+            const uint64_t high = (m >> 32) * p5 + (low >> 32);
+            if (!(high >> 32)) {
+                const uint64_t prod = (high << 32) | (U32)low;
+                const int sh = -t;
+                const uint64_t q = prod >> sh, r = prod & ((((uint64_t)1) << sh) - 1);
+                const uint64_t half = (uint64_t)1 << (sh - 1);
+                return S_round_half_even(q, r > half ? 1 : r < half ? -1 : 0, out);
+            }
+        }
+        S_mul64(m, S_pow5_64[k], &hi, &lo);
         if (t >= 0) {
             if (hi || t >= 64 || (t && (lo >> (64 - t))))
                 return false;
@@ -710,24 +723,37 @@ static bool S_scaled_decimal(NV nv, int k, uint64_t *out)
 
 /* the decimal digits of v, at least `min` of them (leading zeros),
  * written backwards to end at `end`; returns the first */
+static const char S_two_digits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 static char *S_digits_back(uint64_t v, int min, char *end)
 {
     char *p = end;
     while (v >> 32) {
-        /* nine digits at a time in 32 bits */
-        const uint64_t q = v / 1000000000U;
-        U32 low = (U32)(v - q * 1000000000U);
-        for (int i = 0; i < 9; i++) {
-            *--p = (char)('0' + low % 10);
-            low /= 10;
+        /* eight digits at a time in 32 bits */
+        const uint64_t q = v / 100000000U;
+        U32 low = (U32)(v - q * 100000000U);
+        for (int i = 0; i < 4; i++) {
+            p -= 2;
+            memcpy(p, S_two_digits + 2 * (low % 100), 2);
+            low /= 100;
         }
         v = q;
     }
     U32 w = (U32)v;
-    do {
-        *--p = (char)('0' + w % 10);
-        w /= 10;
-    } while (w);
+    while (w >= 100) {
+        p -= 2;
+        memcpy(p, S_two_digits + 2 * (w % 100), 2);
+        w /= 100;
+    }
+    if (w >= 10) {
+        p -= 2;
+        memcpy(p, S_two_digits + 2 * w, 2);
+    } else {
+        *--p = (char)('0' + w);
+    }
     while (end - p < min)
         *--p = '0';
     return p;
@@ -772,6 +798,9 @@ static bool S_significant_digits(NV nv, int digits, uint64_t *qp, int *xp)
     /* the decimal exponent, from 2**e2 <= |nv|: floor(e2 * log10 2) is
      * exact for the double range, and at most one below the value's */
     int x = ((bexp - 1023) * 78913) >> 18;
+    /* one comparison settles it where the power of ten is exact */
+    if (x >= -1 && x < 22 && fabs(nv) >= S_pow10[x + 1])
+        x++;
     uint64_t q;
     for (;;) {
         if (!S_scaled_decimal(nv, digits - 1 - x, &q))
