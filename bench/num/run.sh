@@ -1,5 +1,5 @@
 #!/bin/sh
-# Times summod.z and addloop.z against their Python and Lua equivalents
+# Times summod.z, addloop.z and numtext.z against their Python and Lua equivalents
 # with hyperfine.
 # Usage: run.sh [BUILD_DIR] (built first with make BUILD=...).
 set -e
@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=${1:-$top/build}
 lua=$(command -v lua5.4 || command -v lua || true)
-for prog in summod addloop; do
+for prog in summod addloop numtext; do
     cmds="'$build/bin/zarn $here/$prog.z' 'python3 $here/$prog.py'"
     if [ -n "$lua" ]; then
         cmds="$cmds '$lua $here/$prog.lua'"
