@@ -110,6 +110,20 @@ static void S_boolean_hash(OP *o, OP *fop, OP *sop)
         cUNOPx(o)->op_first->op_sibling = S_opt_scalarhv(sop);
 }
 
+/* a constant hash key made a shared one: a lookup needs no hashing */
+static void S_share_key(OP *keyop)
+{
+    SV **const svp = &cSVOPx(keyop)->op_sv;
+    SV *const sv = *svp;
+    if (SvFAKE(sv) && SvREADONLY(sv))
+        return;     /* shared already */
+    STRLEN keylen;
+    const char *const key = SvPV(sv, keylen);
+    SV *const shared = Zarn_newSVpvn_share(key, SvUTF8(sv) ? -(I32)keylen : (I32)keylen, 0);
+    SvREFCNT_dec(sv);
+    *svp = shared;
+}
+
 static void S_check_fields(const OP *hashop, SV *keysv)
 {
     const OP *rop = hashop;
@@ -474,19 +488,33 @@ void Zarn_peep(OP *o)
             OP *const keyop = cBINOPx(o)->op_last;
             if (!keyop || keyop->op_type != OP_CONST)
                 break;
-            SV **const svp = &cSVOPx(keyop)->op_sv;
-            SV *const sv = *svp;
-            if (!SvFAKE(sv) || !SvREADONLY(sv)) {
-                /* a shared key: the lookup needs no hashing */
-                STRLEN keylen;
-                const char *const key = SvPV(sv, keylen);
-                SV *const shared = Zarn_newSVpvn_share(key, SvUTF8(sv) ? -(I32)keylen : (I32)keylen, 0);
-                SvREFCNT_dec(sv);
-                *svp = shared;
-            }
+            S_share_key(keyop);
             if (o->op_private & OPpLVAL_INTRO)
                 break;
-            S_check_fields(cBINOPx(o)->op_first, *svp);
+            S_check_fields(cBINOPx(o)->op_first, cSVOPx(keyop)->op_sv);
+            break;
+        }
+
+        case OP_ANONHASH: {
+            /* the string constants in key places of `{ k => v, ... }`
+             * shared too: the new hash takes their keys from the string
+             * table, where the op keeps them, instead of adding and
+             * dropping them with each hash.  Places are known up to the
+             * first item that may give other than one value. */
+            OP *kid = cLISTOPx(o)->op_first;
+            if (kid && kid->op_type == OP_PUSHMARK)
+                kid = kid->op_sibling;
+            for (U32 i = 0; kid; kid = kid->op_sibling, i++) {
+                const I32 t = kid->op_type;
+                if (t == OP_CONST) {
+                    if (!(i & 1) && (SvFLAGS(cSVOPx(kid)->op_sv) & (SVf_POK | SVf_IOK | SVf_NOK | SVf_ROK))
+                                        == SVf_POK)
+                        S_share_key(kid);
+                } else if (t != OP_PADSV && t != OP_GVSV && t != OP_AELEMFAST && t != OP_AELEM
+                           && t != OP_HELEM && (kid->op_flags & OPf_WANT) != OPf_WANT_SCALAR) {
+                    break;
+                }
+            }
             break;
         }
 
