@@ -438,9 +438,16 @@ Zarn_hv_common(HV *hv, SV *keysv, const char *key, STRLEN klen, int flags,
     oentry = &(HvARRAY(hv))[hash & HvMAX(hv)];
 
     entry = new_HE();
-    if (HvSHAREKEYS(hv))
-        HeKEY_hek(entry) = S_share_hek_flags(key, (I32)klen, hash, flags);
-    else if (hv == ZN_strtab) {
+    if (HvSHAREKEYS(hv)) {
+        /* a shared key's own entry of the string table, when the lookup
+         * would find that one */
+        HEK *const keyhek = (flags & HVhek_SHARED_KEYSV) && keysv && key == SvPVX_const(keysv)
+                            ? SvSHARED_HEK_FROM_PV(key) : NULL;
+        HeKEY_hek(entry) = keyhek && HEK_FLAGS(keyhek) == (flags & HVhek_MASK)
+                           && HEK_HASH(keyhek) == hash && HEK_LEN(keyhek) == (I32)klen
+                           ? Zarn_share_hek_hek(keyhek)
+                           : S_share_hek_flags(key, (I32)klen, hash, flags);
+    } else if (hv == ZN_strtab) {
         del_HE(entry);
         if (flags & HVhek_FREEKEY)
             Safefree(key);
