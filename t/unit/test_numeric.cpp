@@ -385,38 +385,37 @@ static int handled_fixed, handled_general, handled_exp;
 
 static void expect_like_printf(NV v)
 {
+    // each form with its flag off and on: the "#" of %f and %e (which also
+    // asks %E there), the upper case of %g; %f and %e leave the sign out
+    struct Form {
+        int maxprec;
+        const char *plain, *flagged;
+        int *handled;
+        int (*make)(NV, int, bool, char *);
+        bool signed_text;
+    };
+    static const Form forms[] = {
+        { 27, "%.*f", "%#.*f", &handled_fixed,
+          [](NV x, int p, bool f, char *b) { return Zarn_nv_fixed(x, p, f, b); }, false },
+        { 16, "%.*e", "%#.*E", &handled_exp,
+          [](NV x, int p, bool f, char *b) { return Zarn_nv_exp(x, p, f, f, b); }, false },
+        { 17, "%.*g", "%.*G", &handled_general,
+          [](NV x, int p, bool f, char *b) { return Zarn_nv_general(x, p, f, b); }, true },
+    };
     char want[128], got[ZN_NV_TEXT_MAX + 1];
-    for (int prec = 0; prec <= 27; prec++) {
-        for (int point = 0; point < 2; point++) {
-            const int n = Zarn_nv_fixed(v, prec, point, got);
-            if (n < 0)
-                continue;
-            got[n] = '\0';
-            handled_fixed++;
-            snprintf(want, sizeof want, point ? "%#.*f" : "%.*f", prec, fabs(v));
-            ASSERT_STREQ(want, got) << "%." << prec << "f of " << v;
-        }
-    }
-    for (int prec = 0; prec <= 16; prec++) {
-        for (int point = 0; point < 2; point++) {
-            const int n = Zarn_nv_exp(v, prec, point, point, got);
-            if (n < 0)
-                continue;
-            got[n] = '\0';
-            handled_exp++;
-            snprintf(want, sizeof want, point ? "%#.*E" : "%.*e", prec, fabs(v));
-            ASSERT_STREQ(want, got) << "%." << prec << "e of " << v;
-        }
-    }
-    for (int digits = 0; digits <= 17; digits++) {
-        for (int upper = 0; upper < 2; upper++) {
-            const int n = Zarn_nv_general(v, digits, upper, got);
-            if (n < 0)
-                continue;
-            got[n] = '\0';
-            handled_general++;
-            snprintf(want, sizeof want, upper ? "%.*G" : "%.*g", digits, v);
-            ASSERT_STREQ(want, got) << "%." << digits << "g of " << v;
+    for (const Form &form : forms) {
+        for (int prec = 0; prec <= form.maxprec; prec++) {
+            for (int flag = 0; flag < 2; flag++) {
+                const int n = form.make(v, prec, flag, got);
+                if (n < 0)
+                    continue;
+                got[n] = '\0';
+                ++*form.handled;
+                snprintf(want, sizeof want, flag ? form.flagged : form.plain, prec,
+                         form.signed_text ? v : fabs(v));
+                ASSERT_STREQ(want, got) << (flag ? form.flagged : form.plain) << " " << prec
+                                        << " of " << v;
+            }
         }
     }
 }
