@@ -759,16 +759,19 @@ static char *S_digits_back(uint64_t v, int min, char *end)
     return p;
 }
 
-/* the C library writes "." as the radix */
-static bool S_radix_is_dot(void)
+/* a finite value, and the C library writes "." as the radix: the
+ * digits may be made by hand */
+static bool S_by_hand(NV nv)
 {
+    if (!(nv - nv == 0))
+        return false;
     const char *const dp = nl_langinfo(RADIXCHAR);
     return dp && dp[0] == '.' && !dp[1];
 }
 
 int Zarn_nv_fixed(NV nv, int prec, bool point, char *buf)
 {
-    if (prec < 0 || prec > ZN_SCALE_MAX || !(nv - nv == 0) || !S_radix_is_dot())
+    if (prec < 0 || prec > ZN_SCALE_MAX || !S_by_hand(nv))
         return -1;
     uint64_t q;
     if (!S_scaled_decimal(nv, prec, &q))
@@ -829,7 +832,7 @@ static char *S_put_exponent(char *o, int x, bool upper)
 
 int Zarn_nv_exp(NV nv, int prec, bool upper, bool point, char *buf)
 {
-    if (prec < 0 || prec > 16 || !(nv - nv == 0) || !S_radix_is_dot())
+    if (prec < 0 || prec > 16 || !S_by_hand(nv))
         return -1;
     uint64_t q = 0;
     int x = 0;
@@ -850,7 +853,7 @@ int Zarn_nv_general(NV nv, int digits, bool upper, char *buf)
 {
     if (digits == 0)
         digits = 1;
-    if (digits < 1 || digits > 17 || !(nv - nv == 0) || !S_radix_is_dot())
+    if (digits < 1 || digits > 17 || !S_by_hand(nv))
         return -1;
     char *o = buf;
     if (signbit(nv))
@@ -894,6 +897,26 @@ int Zarn_nv_general(NV nv, int digits, bool upper, char *buf)
         o += n;
     }
     return (int)(o - buf);
+}
+
+STRLEN Zarn_nv_gtext(NV nv, int digits, char *buf, size_t size)
+{
+    char tmp[ZN_NV_TEXT_MAX];
+    const int len = Zarn_nv_general(nv, digits, false, tmp);
+    if (len >= 0 && (size_t)len < size) {
+        memcpy(buf, tmp, (size_t)len);
+        buf[len] = '\0';
+        return (STRLEN)len;
+    }
+    const int save_errno = errno;
+    const int n = snprintf(buf, size, "%.*g", digits, nv);
+    errno = save_errno;
+    if (n < 0) {
+        if (size)
+            *buf = '\0';
+        return 0;
+    }
+    return (size_t)n < size ? (STRLEN)n : size ? (STRLEN)(size - 1) : 0;
 }
 
 /* ---- casts ---- */

@@ -54,6 +54,9 @@ int Zarn_nv_fixed(NV nv, int prec, bool point, char *buf);
 int Zarn_nv_general(NV nv, int digits, bool upper, char *buf);
 /* "%.{prec}e" of |nv| (no sign; "point" as for the fixed form) */
 int Zarn_nv_exp(NV nv, int prec, bool upper, bool point, char *buf);
+/* "%.{digits}g" of nv in buf of size bytes, by hand or by the C library,
+ * ended by a NUL; its length (what fits).  errno is left alone. */
+STRLEN Zarn_nv_gtext(NV nv, int digits, char *buf, size_t size);
 
 /* the lower half serves %x and %p, the upper half %X */
 extern const char ZN_hexdigit[];

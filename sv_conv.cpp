@@ -555,17 +555,7 @@ static char *S_uiv_2buf(char *buf, IV iv, UV uv, bool is_uv, char **peob)
 /* the 15-significant-digit form of a double; errno is left alone */
 static STRLEN S_nv_text(NV nv, char *buf, size_t size)
 {
-    char tmp[ZN_NV_TEXT_MAX];
-    const int len = Zarn_nv_general(nv, 15, false, tmp);
-    if (len >= 0 && (size_t)len < size) {
-        memcpy(buf, tmp, (size_t)len);
-        buf[len] = '\0';
-        return (STRLEN)len;
-    }
-    const int save_errno = errno;
-    const int n = snprintf(buf, size, "%.15g", nv);
-    errno = save_errno;
-    return n < 0 ? 0 : (STRLEN)n;
+    return Zarn_nv_gtext(nv, 15, buf, size);
 }
 
 /* the text of a reference: TYPE(0xADDR) or CLASS=TYPE(0xADDR), in a

@@ -78,19 +78,6 @@ static char *S_F0convert(NV nv, char *endbuf, STRLEN *len)
     return NULL;
 }
 
-/* %g with the given significant digits and no trailing zeros */
-static void S_gconvert(NV nv, int digits, char *buf, size_t size)
-{
-    char tmp[ZN_NV_TEXT_MAX];
-    const int len = Zarn_nv_general(nv, digits, false, tmp);
-    if (len >= 0 && (size_t)len < size) {
-        memcpy(buf, tmp, (size_t)len);
-        buf[len] = '\0';
-        return;
-    }
-    snprintf(buf, size, "%.*g", digits, nv);
-}
-
 /* the scratch buffer for the C library's floating-point output */
 static void S_efloat_reserve(U64 need)
 {
@@ -222,9 +209,9 @@ void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
             const NV nv = SvNV(svargs[0]);
             if (pat[patlen - 1] == 'g') {
                 if (digits >= 1 && digits <= 61) {
-                    S_gconvert(nv, (int)digits, ebuf, sizeof ebuf);
-                    if (*ebuf) {
-                        Zarn_sv_catpvn(sv, ebuf, (STRLEN)strlen(ebuf));
+                    const STRLEN n = Zarn_nv_gtext(nv, (int)digits, ebuf, sizeof ebuf);
+                    if (n) {
+                        Zarn_sv_catpvn(sv, ebuf, n);
                         return;
                     }
                 }
@@ -789,10 +776,9 @@ void Zarn_sv_vcatpvfn(SV *sv, const char *pat, STRLEN patlen, va_list *args,
 
             if (!(width || left || plus || alt) && fill != '0' && has_precis && intsize != 'q') {
                 if (c == 'g' && precis) {
-                    S_gconvert(nv, (int)precis, ZN_efloatbuf, ZN_efloatsize);
-                    if (*ZN_efloatbuf) {
+                    elen = Zarn_nv_gtext(nv, (int)precis, ZN_efloatbuf, ZN_efloatsize);
+                    if (elen) {
                         eptr = ZN_efloatbuf;
-                        elen = (STRLEN)strlen(ZN_efloatbuf);
                         break;
                     }
                 } else if (c == 'f' && !precis) {
