@@ -79,13 +79,15 @@ static CV *S_resolve_body(CV *cv, GV *gv)
 static OP *S_pp_shift_to_lexical(void);
 ZN_END_EXTERN_C
 template <int N> static OP *S_pp_args_to_scalars(void);
-ZN_START_EXTERN_C
+static inline OP *S_shift_into(OP *gvop, AV *av);
 
 /* A call into a sub with a body, once its scope is open: the frame,
  * the pad of the new depth and @_.  The call's frame and save entries
  * are written once each, from locals: stores through the stacks would
  * make the compiler reload the op, the sub's body and its depth after
- * each one. */
+ * each one.  SHIFT: a body starting `my $x = shift;` takes its value
+ * here. */
+template <bool SHIFT = false>
 static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV **sp, I32 gimme,
                                                               bool hasargs, bool open_scope = false,
                                                               SV **given_mark = NULL)
@@ -220,8 +222,15 @@ static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV
          * step (a pending signal waits for the next) */
         OP *const first = start->op_next;
         OP *(*const run)(void) = first->op_ppaddr;
-        if (run == S_pp_shift_to_lexical || run == S_pp_args_to_scalars<1>
-            || run == S_pp_args_to_scalars<2> || run == S_pp_args_to_scalars<3>) {
+        if (run == S_pp_shift_to_lexical) {
+            ZN_op = first;
+            /* @_ as just filled: its runner would look it up again */
+            if (SHIFT && hasargs)
+                return S_shift_into(first, cx->blk_sub.argarray);
+            return run();
+        }
+        if (run == S_pp_args_to_scalars<1> || run == S_pp_args_to_scalars<2>
+            || run == S_pp_args_to_scalars<3>) {
             ZN_op = first;
             return run();
         }
@@ -231,6 +240,7 @@ static inline __attribute__((always_inline)) OP *S_enter_body(OP *op, CV *cv, SV
     return start;
 }
 
+ZN_START_EXTERN_C
 static inline void S_leave_call_scope(void);
 
 /* A call of a native sub, once its scope is open: the sub takes its
@@ -438,7 +448,7 @@ static OP *S_pp_gv_entersub_n(void)
         const U8 want = op->op_flags & (OPf_WANT | OPf_STACKED);
         if (want == (OPf_WANT_SCALAR | OPf_STACKED)) {
             ZN_op = op;
-            return S_enter_body(op, cv, ZN_stack_sp, G_SCALAR, true, true, ZN_stack_sp - N);
+            return S_enter_body<N == 1>(op, cv, ZN_stack_sp, G_SCALAR, true, true, ZN_stack_sp - N);
         }
         if (want == (OPf_WANT_LIST | OPf_STACKED))
             return S_enter_list_call(op, cv, ZN_stack_sp - N);
@@ -1313,9 +1323,14 @@ ZN_START_EXTERN_C
  * the introduction and the assignment, in their order. */
 static OP *S_pp_shift_to_lexical(void)
 {
-    OP *const shiftop = ZN_op->op_next->op_next;
+    return S_shift_into(ZN_op, GvAV(cGVOP_gv));
+}
+ZN_END_EXTERN_C
+/* The steps of the runner above on @_ (av), ZN_op being its glob op. */
+static inline __attribute__((always_inline)) OP *S_shift_into(OP *gvop, AV *av)
+{
+    OP *const shiftop = gvop->op_next->op_next;
     OP *const padop = shiftop->op_next;
-    AV *const av = GvAV(cGVOP_gv);
     SV *const t = ZN_curpad[padop->op_targ];
     if (!av || (SvFLAGS(av) & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY))
         || SvTYPE(t) > SVt_PVMG || SvREADONLY(t))
@@ -1363,7 +1378,6 @@ static OP *S_pp_shift_to_lexical(void)
     return Zarn_enter_statement(next);
 }
 
-ZN_END_EXTERN_C
 /* The plain lexicals a call's arguments start with, pushed in one step
  * instead of one op each, for a call that finds its mark below the
  * stack's top. */
