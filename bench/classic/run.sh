@@ -1,9 +1,12 @@
 #!/bin/sh
 # Runs the classic benchmark set beside its Python 3 and Lua 5.4 twins:
 # checks that the three print the same bytes, times them with hyperfine
-# and prints each program's ratios and their geometric means. Times are
-# CPU seconds (user + system): on a shared machine they drift far less
-# than wall-clock time does.
+# and prints each program's ratios and their geometric means.  All runs
+# share one CPU (the last this shell may use, or CPU=n) when taskset is
+# there: a short run moved between cores, or onto a slower one, is timed
+# at another speed.  Times are then the median wall-clock seconds of the
+# runs; without taskset, the mean CPU seconds (user + system), which on a
+# shared machine drift far less than wall-clock time does.
 # Usage: run.sh [BUILD_DIR] [PROGRAM...]   (RUNS=n sets hyperfine's runs)
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,6 +22,12 @@ done
 # the interpreter itself: a version manager's wrapper script would be timed too
 py=$(python3 -c 'import sys; print(sys.executable)')
 [ -x "$zarn" ] || { echo "run.sh: no $zarn (build first)" >&2; exit 2; }
+
+pin=
+if command -v taskset >/dev/null 2>&1; then
+    cpu=${CPU:-$(taskset -pc $$ | sed 's/.*[-,: ]//')}
+    pin="taskset -c $cpu"
+fi
 
 progs=${*:-"binarytrees sudoku matnorm fannkuch nbody mandelbrot fib calls method intloop wordcount strbuild fasta knucleotide revcomp regexdna hashsort"}
 tmp=$(mktemp -d)
@@ -47,10 +56,10 @@ for p in $progs; do
         printf '%-13s outputs differ\n' "$p"
         continue
     fi
-    hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$tmp/t.csv" \
+    $pin hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$tmp/t.csv" \
         "$zarn $here/$p.z $a" "$py $here/$p.py $a" "$lua $here/$p.lua $a" \
         > /dev/null 2>&1
-    awk -F, -v p="$p" 'NR > 1 { t[NR - 1] = $5 + $6 }
+    awk -F, -v p="$p" -v pinned="$pin" 'NR > 1 { t[NR - 1] = pinned != "" ? $4 : $5 + $6 }
         END { printf "%-13s %8.3f %8.3f %8.3f %8.2f %8.2f\n", p, t[1], t[2], t[3], t[1] / t[2], t[1] / t[3] }' \
         "$tmp/t.csv" | tee -a "$tmp/table"
 done
