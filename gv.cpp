@@ -886,38 +886,59 @@ bool Zarn_is_gv_magical_sv(SV *name_sv, U32 flags)
 /* ------------------------------------------------------------------ */
 /* names                                                               */
 
+/* The pieces of gv's full name: its package's name, or null where main is
+ * left out, and whether that name is marked UTF-8. */
+static const char *S_fullname_package(const HV *hv, bool keepmain)
+{
+    const char *const name = HvNAME_get(hv) ? HvNAME_get(hv) : "__ANON__";
+    return keepmain || strNE(name, "main") ? name : NULL;
+}
+
+STRLEN Zarn_gv_fullname_buf(char *buf, STRLEN size, const GV *gv, bool keepmain, bool *utf8)
+{
+    const HV *const hv = GvSTASH(gv);
+    if (!hv)
+        return 0;
+    const char *const name = S_fullname_package(hv, keepmain);
+    const STRLEN nlen = name ? strlen(name) : 0;
+    const STRLEN glen = (STRLEN)GvNAMELEN(gv);
+    if (nlen + 2 + glen > size)
+        return 0;
+    char *d = buf;
+    if (name) {
+        memcpy(d, name, nlen);
+        d += nlen;
+        *d++ = ':';
+        *d++ = ':';
+    }
+    memcpy(d, GvNAME(gv), glen);
+    d += glen;
+    const STRLEN len = (STRLEN)(d - buf);
+    *utf8 = HvNAMEUTF8(hv) && Zarn_is_utf8_string((const U8 *)buf, len);
+    return len;
+}
+
 void Zarn_gv_fullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain)
 {
     const HV *const hv = GvSTASH(gv);
-    const char *name;
 
     if (!hv) {
         SvOK_off(sv);
         return;
     }
-    name = HvNAME_get(hv);
-    if (!name)
-        name = "__ANON__";
-    const bool package = keepmain || strNE(name, "main");
+    const char *const name = S_fullname_package(hv, keepmain);
+    const bool package = name != NULL;
     const char *const pfx = prefix ? prefix : "";
-    const STRLEN plen = strlen(pfx), nlen = package ? strlen(name) : 0;
-    const STRLEN glen = (STRLEN)GvNAMELEN(gv);
-    if (!SvMAGICAL(sv) && plen + nlen + 2 + glen < 256) {
+    const STRLEN plen = strlen(pfx);
+    char buf[256];
+    bool utf8;
+    STRLEN len;
+    if (!SvMAGICAL(sv) && plen < sizeof buf
+        && (len = Zarn_gv_fullname_buf(buf + plen, sizeof buf - 1 - plen, gv, keepmain, &utf8))) {
         /* the name put together first and stored in one step, as the
          * pieces below would leave it */
-        char buf[256];
-        char *d = buf;
-        memcpy(d, pfx, plen);
-        d += plen;
-        if (package) {
-            memcpy(d, name, nlen);
-            d += nlen;
-            *d++ = ':';
-            *d++ = ':';
-        }
-        memcpy(d, GvNAME(gv), glen);
-        d += glen;
-        Zarn_sv_setpvn(sv, buf, (STRLEN)(d - buf));
+        memcpy(buf, pfx, plen);
+        Zarn_sv_setpvn(sv, buf, plen + len);
         SvUTF8_off(sv);
     } else {
         Zarn_sv_setpv(sv, pfx);
@@ -926,7 +947,7 @@ void Zarn_gv_fullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain)
             Zarn_sv_catpv(sv, name);
             Zarn_sv_catpvn_flags(sv, "::", 2, SV_GMAGIC);
         }
-        Zarn_sv_catpvn_flags(sv, GvNAME(gv), glen, SV_GMAGIC);
+        Zarn_sv_catpvn_flags(sv, GvNAME(gv), (STRLEN)GvNAMELEN(gv), SV_GMAGIC);
     }
     /* a UTF-8 package name makes the whole name UTF-8, when it reads as such */
     if (HvNAMEUTF8(hv) && Zarn_is_utf8_string((const U8 *)SvPVX(sv), SvCUR(sv)))

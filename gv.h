@@ -118,6 +118,10 @@ GV *Zarn_gv_add_by_type(GV *gv, svtype type);
 GV *Zarn_gv_fetchfile(const char *name);
 GV *Zarn_gv_fetchfile_flags(const char *name, STRLEN len, U32 flags);
 void Zarn_gv_fullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain);
+/* gv's full name (as gv_fullname4 without a prefix) into buf, its length
+ * returned and *utf8 set as the name's flag would be; 0 when gv has no
+ * package or the name needs more than size bytes */
+STRLEN Zarn_gv_fullname_buf(char *buf, STRLEN size, const GV *gv, bool keepmain, bool *utf8);
 void Zarn_gv_efullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain);
 void Zarn_gv_fullname3(SV *sv, const GV *gv, const char *prefix);
 void Zarn_gv_efullname3(SV *sv, const GV *gv, const char *prefix);

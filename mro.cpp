@@ -540,7 +540,13 @@ GV *Zarn_gv_fetchmethod_flags(HV *stash, const char *name, U32 flags)
             SV *const tmp = Zarn_sv_2mortal(Zarn_newSVpvf("%s::SUPER", cur ? cur : ""));
             stash = S_gv_get_super_pkg(SvPVX(tmp), SvCUR(tmp));
         } else {
-            stash = Zarn_gv_stashpvn(origname, (U32)pkglen, 0);
+            /* the class-name cache of method calls on a name: a qualified
+             * method (next::method, say) names its package at every call */
+            stash = Zarn_stashcache_fetch(origname, pkglen);
+            if (!stash) {
+                stash = Zarn_gv_stashpvn(origname, (U32)pkglen, 0);
+                Zarn_stashcache_store(origname, pkglen, stash);
+            }
             if (!stash && pkglen >= 7 && memEQ(nsplit - 7, "::SUPER", 7)
                 && Zarn_gv_stashpvn(origname, (U32)(pkglen - 7), 0))
                 stash = S_gv_get_super_pkg(origname, pkglen);

@@ -297,10 +297,10 @@ static SV *S_name_of(HV *stash)
     return Zarn_sv_2mortal(Zarn_newSVhek(HvNAME_HEK(stash)));
 }
 
-static void S_no_next(SV *fqname, const char *subname, STRLEN subname_len, HV *selfstash)
+static void S_no_next(bool utf8, const char *subname, STRLEN subname_len, HV *selfstash)
 {
     SV *const sub = Zarn_sv_2mortal(Zarn_newSVpvn(subname, subname_len));
-    if (SvUTF8(fqname))
+    if (utf8)
         SvUTF8_on(sub);
     Zarn_croak("No next::method '%-p' found for %-p", sub, S_name_of(selfstash));
 }
@@ -326,7 +326,11 @@ static void XS_mro__nextcan(CV *cv)
     const STACKINFO *top_si = ZN_curstackinfo;
     const CONTEXT *ccstack = cxstack;
     I32 cxix = cxstack_ix;
-    SV *fqname = NULL;
+    /* the method's full name, the key of the cache: in a buffer here, as
+     * a hit needs no value made of it */
+    char fqbuf[256];
+    const char *fq = NULL;
+    I32 fqkey = 0;      /* its length, negative for UTF-8 */
     const char *subname = NULL;
     STRLEN subname_len = 0;
     for (int pass = 0; pass < 2; pass++) {
@@ -349,14 +353,24 @@ static void XS_mro__nextcan(CV *cv)
                 cxix = S_subframe(ccstack, cxix - 1);
                 continue;
             }
-            fqname = Zarn_sv_newmortal();
-            Zarn_gv_efullname4(fqname, cvgv, NULL, TRUE);
-            const char *const fq = SvPVX_const(fqname);
-            const char *const colon = (const char *)memrchr(fq, ':', SvCUR(fqname));
+            const GV *const egv = GvEGV(cvgv) ? GvEGV(cvgv) : cvgv;
+            bool utf8 = false;
+            STRLEN fqlen = Zarn_gv_fullname_buf(fqbuf, sizeof fqbuf, egv, TRUE, &utf8);
+            if (fqlen) {
+                fq = fqbuf;
+            } else {
+                SV *const fqname = Zarn_sv_newmortal();
+                Zarn_gv_efullname4(fqname, cvgv, NULL, TRUE);
+                fq = SvPVX_const(fqname);
+                fqlen = SvCUR(fqname);
+                utf8 = SvUTF8(fqname) != 0;
+            }
+            fqkey = utf8 ? -(I32)fqlen : (I32)fqlen;
+            const char *const colon = (const char *)memrchr(fq, ':', fqlen);
             if (!colon)
                 Zarn_croak("next::method/next::can/maybe::next::method cannot find enclosing method");
             subname = colon + 1;
-            subname_len = SvCUR(fqname) - (STRLEN)(subname - fq);
+            subname_len = fqlen - (STRLEN)(subname - fq);
             if (subname_len == 8 && memcmp(subname, "__ANON__", 8) == 0) {
                 cxix = S_subframe(ccstack, cxix - 1);
                 continue;
@@ -372,12 +386,12 @@ static void XS_mro__nextcan(CV *cv)
         nmcache = Zarn_newHV();
         selfmeta->mro_nextmethod = nmcache;
     } else {
-        HE *const he = Zarn_hv_fetch_ent(nmcache, fqname, 0, 0);
-        if (he) {
-            SV *const val = HeVAL(he);
+        SV **const svp = Zarn_hv_fetch(nmcache, fq, fqkey, 0);
+        if (svp) {
+            SV *const val = *svp;
             if (val == &ZN_sv_undef) {
                 if (throw_nomethod)
-                    S_no_next(fqname, subname, subname_len, selfstash);
+                    S_no_next(fqkey < 0, subname, subname_len, selfstash);
                 XSRETURN_EMPTY;
             }
             ST(0) = Zarn_sv_2mortal(Zarn_newRV(val));
@@ -386,10 +400,9 @@ static void XS_mro__nextcan(CV *cv)
     }
 
     /* the package of the enclosing method: the full name up to "::" */
-    const STRLEN stashname_len = (STRLEN)(subname - SvPVX_const(fqname)) >= 2
-                                     ? (STRLEN)(subname - SvPVX_const(fqname)) - 2 : 0;
-    SV *const stashname = Zarn_sv_2mortal(Zarn_newSVpvn(SvPVX_const(fqname), stashname_len));
-    if (SvUTF8(fqname))
+    const STRLEN stashname_len = (STRLEN)(subname - fq) >= 2 ? (STRLEN)(subname - fq) - 2 : 0;
+    SV *const stashname = Zarn_sv_2mortal(Zarn_newSVpvn(fq, stashname_len));
+    if (fqkey < 0)
         SvUTF8_on(stashname);
 
     AV *const linear_av = S_mro_get_linear_isa_c3(selfstash, 0);
@@ -423,14 +436,14 @@ static void XS_mro__nextcan(CV *cv)
         if (SvTYPE(candidate) == SVt_PVGV && GvGP(candidate) && (cand_cv = GvCV(candidate)) != NULL
             && !GvCVGEN(candidate)) {
             SvREFCNT_inc_simple_void_NN((SV *)cand_cv);
-            (void)Zarn_hv_store_ent(nmcache, fqname, (SV *)cand_cv, 0);
+            (void)Zarn_hv_store(nmcache, fq, fqkey, (SV *)cand_cv, 0);
             ST(0) = Zarn_sv_2mortal(Zarn_newRV((SV *)cand_cv));
             XSRETURN(1);
         }
     }
-    (void)Zarn_hv_store_ent(nmcache, fqname, &ZN_sv_undef, 0);
+    (void)Zarn_hv_store(nmcache, fq, fqkey, &ZN_sv_undef, 0);
     if (throw_nomethod)
-        S_no_next(fqname, subname, subname_len, selfstash);
+        S_no_next(fqkey < 0, subname, subname_len, selfstash);
     XSRETURN_EMPTY;
 }
 
