@@ -4,9 +4,10 @@
 # and prints each program's ratios and their geometric means.  All runs
 # share one CPU (the last this shell may use, or CPU=n) when taskset is
 # there: a short run moved between cores, or onto a slower one, is timed
-# at another speed.  Times are then the median wall-clock seconds of the
-# runs; without taskset, the mean CPU seconds (user + system), which on a
-# shared machine drift far less than wall-clock time does.
+# at another speed.  Times are then the fastest run's wall-clock seconds
+# (other load on a shared machine only ever slows a run down); without
+# taskset, the mean CPU seconds (user + system), which drift far less
+# than wall-clock time does.
 # Usage: run.sh [BUILD_DIR] [PROGRAM...]   (RUNS=n sets hyperfine's runs)
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -59,7 +60,7 @@ for p in $progs; do
     $pin hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$tmp/t.csv" \
         "$zarn $here/$p.z $a" "$py $here/$p.py $a" "$lua $here/$p.lua $a" \
         > /dev/null 2>&1
-    awk -F, -v p="$p" -v pinned="$pin" 'NR > 1 { t[NR - 1] = pinned != "" ? $4 : $5 + $6 }
+    awk -F, -v p="$p" -v pinned="$pin" 'NR > 1 { t[NR - 1] = pinned != "" ? $7 : $5 + $6 }
         END { printf "%-13s %8.3f %8.3f %8.3f %8.2f %8.2f\n", p, t[1], t[2], t[3], t[1] / t[2], t[1] / t[3] }' \
         "$tmp/t.csv" | tee -a "$tmp/table"
 done
