@@ -611,11 +611,13 @@ OP *Zarn_pp_aelem(void)
     {
         /* An integer subscript inside a plain array, read or written in
          * place: no localizing, lvalue sub, array base or magic on either
-         * side.  A deferred element that exists is the element itself. */
+         * side.  A deferred element that exists is the element itself.
+         * An array that only aliases its values (@_) holds them the same
+         * way; one since freed is missing, as the general fetch finds. */
         SV *const esv = TOPs;
         AV *const a = (AV *)TOPm1s;
         if ((SvFLAGS(esv) & (SVf_IOK | SVs_GMG)) == SVf_IOK && SvTYPE(a) == SVt_PVAV
-            && !(SvFLAGS(a) & (SVs_GMG | SVs_SMG | SVs_RMG)) && !AvREIFY(a)
+            && !(SvFLAGS(a) & (SVs_GMG | SVs_SMG | SVs_RMG))
             && !(ZN_op->op_private & (OPpLVAL_INTRO | OPpMAYBE_LVSUB))
             && !(ZN_curcop && (CopHINTS_get(ZN_curcop) & HINT_ARYBASE_USED))) {
             const IV i = SvIVX(esv);
