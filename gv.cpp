@@ -97,8 +97,10 @@ void Zarn_gp_free(GV *gv)
     Zarn_av_release_isa(gp->gp_av);
     if (gp->gp_hv) {
         const char *name = HvNAME_get(gp->gp_hv);
-        if (name && ZN_stashcache)
+        if (name && ZN_stashcache) {
+            Zarn_stashcache_forget();
             S_hv_delete(ZN_stashcache, name, HvNAMELEN_get(gp->gp_hv));
+        }
         SvREFCNT_dec(gp->gp_hv);
     }
     SvREFCNT_dec(gp->gp_io);
@@ -350,20 +352,46 @@ HV *Zarn_gv_stashpvn(const char *name, U32 namelen, I32 flags)
     return stash;
 }
 
+/* The entry of the class-name cache found last, kept beside it: a program
+ * names one class many times over (a constructor's bless, its class
+ * method calls), and comparing the name is cheaper than hashing it.  Any
+ * change of the cache forgets it. */
+static struct {
+    HV *stash;
+    STRLEN len;
+    char name[32];
+} S_stashmemo;
+
+void Zarn_stashcache_forget(void)
+{
+    S_stashmemo.stash = NULL;
+    S_stashmemo.len = 0;
+}
+
 HV *Zarn_stashcache_fetch(const char *name, STRLEN len)
 {
     if (!len || !ZN_stashcache)
         return NULL;
+    if (len == S_stashmemo.len && memEQ(name, S_stashmemo.name, len))
+        return S_stashmemo.stash;
     SV **const he = Zarn_hv_fetch(ZN_stashcache, name, (I32)len, 0);
-    return he ? INT2PTR(HV *, SvIV(*he)) : NULL;
+    HV *const stash = he ? INT2PTR(HV *, SvIV(*he)) : NULL;
+    if (stash && len <= sizeof S_stashmemo.name) {
+        S_stashmemo.stash = stash;
+        S_stashmemo.len = len;
+        memcpy(S_stashmemo.name, name, len);
+    }
+    return stash;
 }
 
 void Zarn_stashcache_store(const char *name, STRLEN len, HV *stash)
 {
     /* another spelling ("main::X", "::X") would outlive the stash */
     if (stash && ZN_stashcache && len && HvNAME_get(stash) && HvNAMELEN_get(stash) == (I32)len
-        && memEQ(HvNAME_get(stash), name, len))
+        && memEQ(HvNAME_get(stash), name, len)) {
+        Zarn_stashcache_forget();
         Zarn_hv_store(ZN_stashcache, name, (I32)len, Zarn_newSViv(PTR2IV(stash)), 0);
+    }
 }
 
 HV *Zarn_gv_stashpv(const char *name, I32 flags)

@@ -106,6 +106,8 @@ HV *Zarn_gv_stashpvn(const char *name, U32 namelen, I32 flags);
  * own name, the key its freeing deletes. */
 HV *Zarn_stashcache_fetch(const char *name, STRLEN len);
 void Zarn_stashcache_store(const char *name, STRLEN len, HV *stash);
+/* to be called at every change of the cache other than a store */
+void Zarn_stashcache_forget(void);
 HV *Zarn_gv_stashpv(const char *name, I32 flags);
 HV *Zarn_gv_stashsv(SV *sv, I32 flags);
 void Zarn_gv_init(GV *gv, HV *stash, const char *name, STRLEN len, int multi);

@@ -888,6 +888,7 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
 
     /* loosen the globals */
     Zarn_setdefout(NULL);
+    Zarn_stashcache_forget();
     SvREFCNT_dec((SV *)ZN_stashcache);
     ZN_stashcache = NULL;
     if (ZN_minus_F) {

@@ -218,8 +218,10 @@ static void XS_Opcode__safe_call_sv(CV *cv)
     GvHV(ZN_incgv) = (HV *)SvREFCNT_inc((SV *)GvHVn(incgv));
 
     ++ZN_sub_generation;
-    if (ZN_stashcache)
+    if (ZN_stashcache) {
+        Zarn_stashcache_forget();
         Zarn_hv_clear(ZN_stashcache);
+    }
 
     /* the results take the arguments' place */
     SP = MARK;
