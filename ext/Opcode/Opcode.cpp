@@ -234,6 +234,14 @@ static void XS_Opcode__safe_call_sv(CV *cv)
     SvREFCNT_dec((SV *)dummy_hv);
     LEAVE;
 
+    /* what the code looked up names the compartment's packages, some of
+     * them by the same names as the program's */
+    ++ZN_sub_generation;
+    if (ZN_stashcache) {
+        Zarn_stashcache_forget();
+        Zarn_hv_clear(ZN_stashcache);
+    }
+
     XSRETURN(count);
 }
 
