@@ -368,6 +368,14 @@ void Zarn_stashcache_forget(void)
     S_stashmemo.len = 0;
 }
 
+void Zarn_stashcache_clear(void)
+{
+    if (ZN_stashcache) {
+        Zarn_stashcache_forget();
+        Zarn_hv_clear(ZN_stashcache);
+    }
+}
+
 HV *Zarn_stashcache_fetch(const char *name, STRLEN len)
 {
     if (!len || !ZN_stashcache)

@@ -108,6 +108,8 @@ HV *Zarn_stashcache_fetch(const char *name, STRLEN len);
 void Zarn_stashcache_store(const char *name, STRLEN len, HV *stash);
 /* to be called at every change of the cache other than a store */
 void Zarn_stashcache_forget(void);
+/* empties the cache (when there is one) */
+void Zarn_stashcache_clear(void);
 HV *Zarn_gv_stashpv(const char *name, I32 flags);
 HV *Zarn_gv_stashsv(SV *sv, I32 flags);
 void Zarn_gv_init(GV *gv, HV *stash, const char *name, STRLEN len, int multi);

@@ -366,10 +366,7 @@ S_bless_io_handle(SV *io)
     HV *stash = iogv ? GvHV(iogv) : NULL;
     SvSTASH_set(io, (HV *)SvREFCNT_inc(stash));
     /* a new handle may shadow a package name */
-    if (ZN_stashcache) {
-        Zarn_stashcache_forget();
-        Zarn_hv_clear(ZN_stashcache);
-    }
+    Zarn_stashcache_clear();
     IoPAGE_LEN(io) = 60;
 }
 

@@ -218,10 +218,7 @@ static void XS_Opcode__safe_call_sv(CV *cv)
     GvHV(ZN_incgv) = (HV *)SvREFCNT_inc((SV *)GvHVn(incgv));
 
     ++ZN_sub_generation;
-    if (ZN_stashcache) {
-        Zarn_stashcache_forget();
-        Zarn_hv_clear(ZN_stashcache);
-    }
+    Zarn_stashcache_clear();
 
     /* the results take the arguments' place */
     SP = MARK;
@@ -237,10 +234,7 @@ static void XS_Opcode__safe_call_sv(CV *cv)
     /* what the code looked up names the compartment's packages, some of
      * them by the same names as the program's */
     ++ZN_sub_generation;
-    if (ZN_stashcache) {
-        Zarn_stashcache_forget();
-        Zarn_hv_clear(ZN_stashcache);
-    }
+    Zarn_stashcache_clear();
 
     XSRETURN(count);
 }
