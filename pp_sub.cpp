@@ -1457,6 +1457,12 @@ static bool S_one_value(const OP *o, int depth)
     case OP_HELEM:
     case OP_ANONLIST:
     case OP_ANONHASH:
+    /* a constructor's `return bless {...}, $class`, and strings made whole */
+    case OP_BLESS:
+    case OP_REF:
+    case OP_JOIN:
+    case OP_SPRINTF:
+    case OP_STRINGIFY:
         return true;
     case OP_NULL:
         /* a nulled op runs only its kids */
