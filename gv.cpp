@@ -97,10 +97,8 @@ void Zarn_gp_free(GV *gv)
     Zarn_av_release_isa(gp->gp_av);
     if (gp->gp_hv) {
         const char *name = HvNAME_get(gp->gp_hv);
-        if (name && ZN_stashcache) {
-            Zarn_stashcache_forget();
-            S_hv_delete(ZN_stashcache, name, HvNAMELEN_get(gp->gp_hv));
-        }
+        if (name)
+            Zarn_stashcache_delete(name, HvNAMELEN_get(gp->gp_hv));
         SvREFCNT_dec(gp->gp_hv);
     }
     SvREFCNT_dec(gp->gp_io);
@@ -366,6 +364,14 @@ void Zarn_stashcache_forget(void)
 {
     S_stashmemo.stash = NULL;
     S_stashmemo.len = 0;
+}
+
+void Zarn_stashcache_delete(const char *name, STRLEN len)
+{
+    if (ZN_stashcache) {
+        Zarn_stashcache_forget();
+        S_hv_delete(ZN_stashcache, name, len);
+    }
 }
 
 void Zarn_stashcache_clear(void)
@@ -922,8 +928,8 @@ bool Zarn_is_gv_magical_sv(SV *name_sv, U32 flags)
 /* ------------------------------------------------------------------ */
 /* names                                                               */
 
-/* The pieces of gv's full name: its package's name, or null where main is
- * left out, and whether that name is marked UTF-8. */
+/* The package part of a full name: its package's name, or null where
+ * main is left out. */
 static const char *S_fullname_package(const HV *hv, bool keepmain)
 {
     const char *const name = HvNAME_get(hv) ? HvNAME_get(hv) : "__ANON__";
@@ -950,7 +956,8 @@ STRLEN Zarn_gv_fullname_buf(char *buf, STRLEN size, const GV *gv, bool keepmain,
     memcpy(d, GvNAME(gv), glen);
     d += glen;
     const STRLEN len = (STRLEN)(d - buf);
-    *utf8 = HvNAMEUTF8(hv) && Zarn_is_utf8_string((const U8 *)buf, len);
+    if (utf8)
+        *utf8 = HvNAMEUTF8(hv) && Zarn_is_utf8_string((const U8 *)buf, len);
     return len;
 }
 
@@ -967,10 +974,9 @@ void Zarn_gv_fullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain)
     const char *const pfx = prefix ? prefix : "";
     const STRLEN plen = strlen(pfx);
     char buf[256];
-    bool utf8;
     STRLEN len;
     if (!SvMAGICAL(sv) && plen < sizeof buf
-        && (len = Zarn_gv_fullname_buf(buf + plen, sizeof buf - 1 - plen, gv, keepmain, &utf8))) {
+        && (len = Zarn_gv_fullname_buf(buf + plen, sizeof buf - 1 - plen, gv, keepmain, NULL))) {
         /* the name put together first and stored in one step, as the
          * pieces below would leave it */
         memcpy(buf, pfx, plen);

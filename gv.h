@@ -106,10 +106,12 @@ HV *Zarn_gv_stashpvn(const char *name, U32 namelen, I32 flags);
  * own name, the key its freeing deletes. */
 HV *Zarn_stashcache_fetch(const char *name, STRLEN len);
 void Zarn_stashcache_store(const char *name, STRLEN len, HV *stash);
-/* to be called at every change of the cache other than a store */
-void Zarn_stashcache_forget(void);
-/* empties the cache (when there is one) */
+/* the changes of the cache (when there is one) other than a store; every
+ * change goes through these, which forget the cache's last hit */
+void Zarn_stashcache_delete(const char *name, STRLEN len);
 void Zarn_stashcache_clear(void);
+/* the last hit forgotten, for the cache's own release */
+void Zarn_stashcache_forget(void);
 HV *Zarn_gv_stashpv(const char *name, I32 flags);
 HV *Zarn_gv_stashsv(SV *sv, I32 flags);
 void Zarn_gv_init(GV *gv, HV *stash, const char *name, STRLEN len, int multi);
@@ -123,8 +125,8 @@ GV *Zarn_gv_fetchfile(const char *name);
 GV *Zarn_gv_fetchfile_flags(const char *name, STRLEN len, U32 flags);
 void Zarn_gv_fullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain);
 /* gv's full name (as gv_fullname4 without a prefix) into buf, its length
- * returned and *utf8 set as the name's flag would be; 0 when gv has no
- * package or the name needs more than size bytes */
+ * returned and *utf8 (when given) set as the name's flag would be; 0 when
+ * gv has no package or the name needs more than size bytes */
 STRLEN Zarn_gv_fullname_buf(char *buf, STRLEN size, const GV *gv, bool keepmain, bool *utf8);
 void Zarn_gv_efullname4(SV *sv, const GV *gv, const char *prefix, bool keepmain);
 void Zarn_gv_fullname3(SV *sv, const GV *gv, const char *prefix);

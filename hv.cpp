@@ -1580,11 +1580,7 @@ extern "C" void Zarn_hv_undef(HV *hv)
         S_isa_changed(hv);
     S_hfreeentries(hv);
     if ((name = HvNAME_HEK(hv))) {
-        if (ZN_stashcache) {
-            Zarn_stashcache_forget();
-            (void)Zarn_hv_common(ZN_stashcache, NULL, HEK_KEY(name), HEK_LEN(name), 0,
-                                 HV_ACT_DELETE | G_DISCARD, NULL, 0);
-        }
+        Zarn_stashcache_delete(HEK_KEY(name), HEK_LEN(name));
         Zarn_hv_name_set(hv, NULL, 0, 0);
     }
     SvFLAGS(hv) &= ~SVf_OOK;

@@ -41,7 +41,6 @@ static AV *S_mro_get_linear_isa_c3(HV *stash, U32 level)
     const char *const stashname = HvNAME_get(stash);
     if (!stashname)
         Zarn_croak("Can't linearize anonymous symbol table");
-    const STRLEN stashname_len = HvNAMELEN_get(stash);
     if (level > 100)
         Zarn_croak("Recursive inheritance detected in package '%-p'",
                    Zarn_sv_2mortal(Zarn_newSVhek(HvNAME_HEK(stash))));
