@@ -993,6 +993,15 @@ S_next_char_hint(regnode *text, bool curlym, bool utf8_pat, U32 call_close, I32 
     *c1 = *c2 = (I32)c;
 }
 
+/* Latin-1's folds, as the fold tables give them: letters fold to lower
+ * case, the micro sign to Greek mu, sharp s to "ss".  Studying an ASCII
+ * pattern under /i asks only about these, and need not load the tables. */
+static U32 S_latin1_fold(UV u)
+{
+    return (U32)(((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) ? u + 0x20
+                 : u == 0xB5 ? 0x3BC : u == 0xDF ? 's' : u);
+}
+
 /* the first code point of the full case fold of c; worked out one block
  * of 256 code points at a time, the first time a block is asked about,
  * and kept for the life of the process */
@@ -1013,6 +1022,10 @@ S_fold_first(UV c)
         b = filling;
         for (UV u = 0; u < 256; u++) {
             const UV cp = ((c >> 8) << 8) | u;
+            if (cp < 256) {
+                b[u] = S_latin1_fold(cp);
+                continue;
+            }
             U8 fb[UTF8_MAXBYTES * 3 + 1];
             STRLEN fl = 0;
             (void)Zarn_to_uni_fold(cp, fb, &fl);

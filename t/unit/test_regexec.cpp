@@ -9,6 +9,7 @@
 #include "test_foundation_support.h"
 #include "regexec.h"
 #include "regcomp_study.h"
+#include "regexec_int.h"
 
 extern "C" PMOP *ZN_curpm;
 
@@ -388,6 +389,21 @@ TEST_F(Regexec, Utf8Subjects)
     SV *t = Zarn_newSVpvn("\xC3\x89" "B", 3);
     SvUTF8_on(t);
     EXPECT_EQ(show(run(compile("\\xe9b", I), t)), "0..3");
+}
+
+// Latin-1 folds are worked out without the fold tables: they must agree
+// with the tables' first code point for every byte
+TEST_F(Regexec, Latin1FoldsAgreeWithTheTables)
+{
+    for (UV c = 0; c < 256; c++) {
+        U8 fb[UTF8_MAXBYTES * 3 + 1];
+        STRLEN fl = 0;
+        const UV want = Zarn_to_uni_fold(c, fb, &fl);
+        EXPECT_EQ(S_fold_first(c), fl ? want : c) << std::hex << c;
+    }
+    // the next block still comes from the tables
+    EXPECT_EQ(S_fold_first(0x100), 0x101u);
+    EXPECT_EQ(S_fold_first(0x17F), (UV)'s');
 }
 
 TEST_F(Regexec, CorruptProgramIsRefused)
