@@ -37,11 +37,12 @@ void Zarn_fuse_operands(OP *o);
 void Zarn_fuse_call_ops(OP *o);
 void Zarn_fuse_elements(OP *o);
 /* The one op of type `type` (with kids, run as compiled) that a plain
- * list assignment o takes its values from, the assignment not common
- * and in one of the contexts `wants` (OPf_WANT_* bits); *rmark and
- * *llist get the right side's pushmark and the left side's list.  Null
- * for anything else. */
-OP *Zarn_aassign_sole_source(OP *o, U32 wants, I32 type, OP **rmark, OP **llist);
+ * list assignment o takes its values from, the assignment in one of the
+ * contexts `wants` (OPf_WANT_* bits) and not common, unless any_common
+ * (a source whose values are all new); *rmark and *llist get the right
+ * side's pushmark and the left side's list.  Null for anything else. */
+OP *Zarn_aassign_sole_source(OP *o, U32 wants, I32 type, OP **rmark, OP **llist,
+                             bool any_common = false);
 /* A value for a new element of a list assignment.  With own_copies each
  * value slot holds a temporary made for this slot alone (the op's own
  * copies under OPpASSIGN_COMMON, a split's fields), so the element can take

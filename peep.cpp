@@ -12,10 +12,11 @@ ZN_START_EXTERN_C
 
 peep_t ZN_peepp = Zarn_peep;
 
-OP *Zarn_aassign_sole_source(OP *o, U32 wants, I32 type, OP **rmark, OP **llist)
+OP *Zarn_aassign_sole_source(OP *o, U32 wants, I32 type, OP **rmark, OP **llist, bool any_common)
 {
     if (o->op_type != OP_AASSIGN || o->op_ppaddr != ZN_ppaddr[OP_AASSIGN]
-        || (o->op_private & OPpASSIGN_COMMON) || !OP_WANT(o) || !((1u << OP_WANT(o)) & wants))
+        || ((o->op_private & OPpASSIGN_COMMON) && !any_common) || !OP_WANT(o)
+        || !((1u << OP_WANT(o)) & wants))
         return NULL;
     OP *const rlist = cBINOPx(o)->op_first;
     OP *const left = rlist ? rlist->op_sibling : NULL;

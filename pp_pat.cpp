@@ -1395,7 +1395,9 @@ static OP *S_pp_split_into_lexical(void)
 void Zarn_fuse_split(OP *o)
 {
     OP *rmark, *llist;
-    OP *const split = Zarn_aassign_sole_source(o, 1u << OPf_WANT_VOID, OP_SPLIT, &rmark, &llist);
+    /* a split's fields are all new, so no variable on the right (such as
+     * $_, which makes the assignment common) can share one with the array */
+    OP *const split = Zarn_aassign_sole_source(o, 1u << OPf_WANT_VOID, OP_SPLIT, &rmark, &llist, true);
     if (!split)
         return;
     OP *const pushre = cLISTOPx(split)->op_first;
