@@ -60,7 +60,8 @@ int Zarn_grok_number(const char *pv, STRLEN len, UV *valuep)
     const char *const send = pv + len;
     int numtype = 0;
 
-    while (s < send && isSPACE(*s))
+    /* no character below '!' starts a number but the spaces */
+    while (s < send && (U8)*s <= ' ' && isSPACE(*s))
         s++;
     if (s == send)
         return 0;
@@ -73,14 +74,22 @@ int Zarn_grok_number(const char *pv, STRLEN len, UV *valuep)
     if (s == send)
         return 0;
 
-    if (isDIGIT(*s)) {
-        UV value = (UV)(*s++ - '0');
-        int ndigits = 1;
+    unsigned d = (unsigned)(U8)*s - '0';
+    if (d <= 9) {
+        UV value = d;
+        s++;
         bool overflowed = FALSE;
         /* nine digits cannot overflow 32 bits */
-        while (s < send && isDIGIT(*s) && ndigits < 9) {
-            value = value * 10 + (UV)(*s++ - '0');
-            ndigits++;
+        const char *const nine = send - s > 8 ? s + 8 : send;
+        while (s < nine && (d = (unsigned)(U8)*s - '0') <= 9) {
+            value = value * 10 + d;
+            s++;
+        }
+        /* a plain integer, the commonest text: nothing follows */
+        if (s == send) {
+            if (valuep)
+                *valuep = value;
+            return numtype | NUM_IN_UV;
         }
         while (s < send && isDIGIT(*s)) {
             const int d = *s - '0';

@@ -398,6 +398,23 @@ Zarn_sv_upgrade(SV *sv, svtype new_type)
         return;
     }
 
+    /* a string given room for its number, the commonest upgrade of a
+     * value that has a body: the string's two words move to the new one */
+    if (old_type == SVt_PV && (new_type == SVt_PVIV || new_type == SVt_PVNV)
+        && (SvFLAGS(sv) & (SVf_READONLY | SVf_FAKE)) != (SVf_READONLY | SVf_FAKE)) {
+        XPV *const old_body = (XPV *)SvANY(sv);
+        const struct body_details *const nd = &ZN_bodies_by_type[new_type];
+        char *const alloc = (char *)S_new_body(new_type);
+        S_zero_body(alloc, nd->body_size);
+        XPVIV *const body = (XPVIV *)(alloc - nd->offset);
+        body->xpv_cur = old_body->xpv_cur;
+        body->xpv_len = old_body->xpv_len;
+        SvFLAGS(sv) = (SvFLAGS(sv) & ~(U32)SVTYPEMASK) | new_type;
+        SvANY(sv) = (void *)body;
+        S_del_body(SVt_PV, (char *)old_body + ZN_bodies_by_type[SVt_PV].offset);
+        return;
+    }
+
     if (new_type != SVt_PV
         && (SvFLAGS(sv) & (SVf_READONLY | SVf_FAKE)) == (SVf_READONLY | SVf_FAKE)
         && old_type < SVt_PVAV)

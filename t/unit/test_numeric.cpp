@@ -37,6 +37,10 @@ TEST_F(NumberTest, GrokNumberKinds)
         { "-7", IN | NEG, 7 },
         { "+7", IN, 7 },
         { "4294967295", IN, 4294967295u },
+        { "123456789", IN, 123456789u },
+        { "1234567890", IN, 1234567890u },
+        { "-0000000000012", IN | NEG, 12 },
+        { "\r\f7", IN, 7 },
         { "4294967296", NUM_ABOVE_UV_MAX, NOVALUE },
         { "-99999999999", NUM_ABOVE_UV_MAX | NEG, NOVALUE },
         { "99999999999.5", NUM_ABOVE_UV_MAX | NI, NOVALUE },
@@ -68,6 +72,9 @@ TEST_F(NumberTest, GrokNumberKinds)
         { "Info", 0, NOVALUE },
         { "nanx", 0, NOVALUE },
         { "- 1", 0, NOVALUE },
+        { "\x01" "12", 0, NOVALUE },   // a control character is no space
+        { "\v12", 0, NOVALUE },
+        { "12\x01", 0, NOVALUE },
     };
     for (const GrokCase &c : cases) {
         UV v = NOVALUE;
@@ -92,6 +99,8 @@ TEST_F(NumberTest, GrokNumberStaysInsideItsLength)
     EXPECT_EQ(NUM_IN_UV, Zarn_grok_number("129", 2, &v));
     EXPECT_EQ(12u, v);
     EXPECT_EQ(0, Zarn_grok_number("1e9", 2, NULL));
+    EXPECT_EQ(NUM_IN_UV, Zarn_grok_number("1234567891", 9, &v));
+    EXPECT_EQ(123456789u, v);
 }
 
 TEST_F(NumberTest, LooksLikeNumber)

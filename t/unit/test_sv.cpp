@@ -147,6 +147,34 @@ TEST_F(Sv, UpgradeFollowsTheBodyTableAdjustments)
     EXPECT_EQ(SvMAGIC(pv), nullptr);
     EXPECT_EQ(SvSTASH(pv), nullptr);
 
+    // a string given room for a number keeps its buffer, length and flags;
+    // the number starts at zero
+    for (svtype t : {SVt_PVIV, SVt_PVNV}) {
+        SV *s = Zarn_newSVpvn("w\xC3\xA9", 3);
+        SvUTF8_on(s);
+        char *const b = SvPVX(s);
+        const STRLEN len = SvLEN(s);
+        const U32 flags = SvFLAGS(s) & ~(U32)SVTYPEMASK;
+        Zarn_sv_upgrade(s, t);
+        EXPECT_EQ(SvTYPE(s), t);
+        EXPECT_EQ(SvPVX(s), b);
+        EXPECT_EQ(SvCUR(s), 3u);
+        EXPECT_EQ(SvLEN(s), len);
+        EXPECT_EQ(SvFLAGS(s) & ~(U32)SVTYPEMASK, flags);
+        EXPECT_EQ(SvIVX(s), 0);
+        if (t == SVt_PVNV)
+            EXPECT_EQ(SvNVX(s), 0.0);
+        SvREFCNT_dec(s);
+    }
+    // a shared key is made a plain string first
+    SV *key = Zarn_newSVpvn_share("shared", 6, 0);
+    Zarn_sv_upgrade(key, SVt_PVIV);
+    EXPECT_EQ(SvTYPE(key), SVt_PVIV);
+    EXPECT_FALSE(SvIsCOW_shared_hash(key));
+    EXPECT_NE(SvLEN(key), 0u);
+    EXPECT_STREQ(SvPVX(key), "shared");
+    SvREFCNT_dec(key);
+
     for (SV *s : {iv, nv, nv2, rv, pv})
         SvREFCNT_dec(s);
 }
