@@ -982,6 +982,40 @@ static inline __attribute__((always_inline)) int S_store_iv(zst_cxt *cxt, SV *sv
     return 0;
 }
 
+/* A lone plain signed integer, the commonest value, in native order to
+ * a memory image: its tag and its record (the scalar writer's) in line,
+ * with one test for room.  False: the value takes the general path. */
+static inline __attribute__((always_inline)) bool S_store_lone_int(zst_cxt *cxt, SV *sv)
+{
+    if ((SvFLAGS(sv) & (SVTYPEMASK | SVf_OK | SVf_IVisUV)) != (SVt_IV | SVf_IOK | SVp_IOK)
+        || SvREFCNT(sv) != 1 || !cxt->lone_ok || cxt->handle || cxt->network_order
+        || cxt->depth >= ZST_MAX_DEPTH)
+        return false;
+    if (cxt->lone_count == cxt->lone_max) {
+        S_lone_push(cxt, sv, cxt->tag_counter + 1);
+    } else {
+        zst_slot *const slot = &cxt->lone[cxt->lone_count++];
+        slot->key = sv;
+        slot->tag = cxt->tag_counter + 1;
+    }
+    cxt->tag_counter++;
+    if ((STRLEN)(cxt->buffer.end - cxt->buffer.pos) < 1 + sizeof(IV))
+        S_mbuf_grow(cxt, 1 + sizeof(IV));
+    char *pos = cxt->buffer.pos;
+    const IV iv = SvIVX(sv);
+    if (iv >= -128 && iv <= 127) {
+        pos[0] = (char)REC_INT_BYTE;
+        pos[1] = (char)(U8)(iv + 128);
+        pos += 2;
+    } else {
+        pos[0] = (char)REC_INT_NATIVE;
+        memcpy(pos + 1, &iv, sizeof(IV));
+        pos += 1 + sizeof(IV);
+    }
+    cxt->buffer.pos = pos;
+    return true;
+}
+
 static int store_scalar(zst_cxt *cxt, SV *sv)
 {
     const U32 flags = SvFLAGS(sv);
@@ -1056,6 +1090,8 @@ static int store_array(zst_cxt *cxt, SV *sv)
             PUTMARK(REC_IMMORTAL_UNDEF);
             continue;
         }
+        if (S_store_lone_int(cxt, *svh))
+            continue;
         const int ret = store(cxt, *svh);
         if (ret)
             return ret;
@@ -1570,6 +1606,8 @@ static int store(zst_cxt *cxt, SV *sv)
     const U32 type = flags & SVTYPEMASK;
     /* a lone plain signed integer, the commonest value: the scalar
      * writer's record, without the dispatch */
+    if (S_store_lone_int(cxt, sv))
+        return 0;
     if ((flags & (SVTYPEMASK | SVf_OK | SVf_IVisUV)) == (SVt_IV | SVf_IOK | SVp_IOK)
         && SvREFCNT(sv) == 1 && cxt->lone_ok && cxt->depth < ZST_MAX_DEPTH) {
         S_lone_push(cxt, sv, cxt->tag_counter + 1);

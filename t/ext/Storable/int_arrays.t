@@ -23,3 +23,13 @@ my $file = "int_arrays.$$";
 store([1 .. 5, 1000, -1000], $file) or die;
 print "from a file: @{ retrieve($file) }\n";
 unlink $file;
+
+# every integer takes a tag: references after them find what they point at
+my $s = "shared";
+my @list = (1, 2, \$s, 300, -4, [7], \$s, 100000, 5);
+for my $way (["freeze", \&freeze], ["nfreeze", \&nfreeze]) {
+    my $t = thaw($way->[1]->([\@list, \@list, [@list[0, 1]], \$list[2]]));
+    my ($a, $b, $c, $d) = @$t;
+    print "$way->[0] refs: ", ($a == $b ? "same" : "apart"), " ", ($a->[2] == $a->[6] ? "same" : "apart"),
+        " ", ($$d == $a->[2] ? "same" : "apart"), " ${ $a->[6] } @$c $a->[7]\n";
+}
