@@ -1730,18 +1730,22 @@ static void S_bless(SV *sv, const char *name, STRLEN len)
  * readers hand out borrowed pointers, and whoever keeps one (a container,
  * a reference, magic) counts it then, so that a croak part way leaks
  * nothing. */
-static void S_seen(zst_cxt *cxt, SV *sv, SV *cname)
+static __attribute__((noinline)) void S_seen_grow(zst_cxt *cxt)
 {
-    if (cxt->tag_counter >= cxt->object_max) {
-        I32 n = cxt->object_max ? cxt->object_max * 2 : 64;
-        if (n <= cxt->object_max)
-            CROAK(("Too many objects in storable image"));
-        if (cxt->object_list)
-            Renew(cxt->object_list, n, SV *);
-        else
-            Newx(cxt->object_list, n, SV *);
-        cxt->object_max = n;
-    }
+    I32 n = cxt->object_max ? cxt->object_max * 2 : 64;
+    if (n <= cxt->object_max)
+        CROAK(("Too many objects in storable image"));
+    if (cxt->object_list)
+        Renew(cxt->object_list, n, SV *);
+    else
+        Newx(cxt->object_list, n, SV *);
+    cxt->object_max = n;
+}
+
+static inline __attribute__((always_inline)) void S_seen(zst_cxt *cxt, SV *sv, SV *cname)
+{
+    if (cxt->tag_counter >= cxt->object_max)
+        S_seen_grow(cxt);
     cxt->object_list[cxt->tag_counter++] = sv;
     if (cname)
         S_bless(sv, SvPVX(cname), SvCUR(cname));
