@@ -380,7 +380,10 @@ ZN_END_EXTERN_C
  * mostly its first eight bytes held in the array.  Stable, as the merge
  * sort is, so the order is the same. */
 struct S_strkey {
-    U32 hi, lo;                 /* the first eight bytes, big-endian, zero-padded */
+    /* the first sixteen bytes, big-endian, zero-padded: texts that share
+     * a long start (paths, dates, addresses) mostly part in them, without
+     * a visit to the strings themselves */
+    U32 w[4];
     const char *pv;
     STRLEN len;
     SV *sv;
@@ -389,10 +392,10 @@ struct S_strkey {
 /* the key of len bytes at pv */
 static inline void S_strkey_of_pv(const U8 *pv, STRLEN len, S_strkey *k)
 {
-    U8 b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    memcpy(b, pv, len < 8 ? len : 8);
-    k->hi = ((U32)b[0] << 24) | ((U32)b[1] << 16) | ((U32)b[2] << 8) | b[3];
-    k->lo = ((U32)b[4] << 24) | ((U32)b[5] << 16) | ((U32)b[6] << 8) | b[7];
+    U8 b[16] = {0};
+    memcpy(b, pv, len < 16 ? len : 16);
+    for (int i = 0; i < 4; i++)
+        k->w[i] = ((U32)b[4 * i] << 24) | ((U32)b[4 * i + 1] << 16) | ((U32)b[4 * i + 2] << 8) | b[4 * i + 3];
     k->pv = (const char *)pv;
     k->len = len;
 }
@@ -405,14 +408,21 @@ static inline void S_strkey_of(const SV *sv, S_strkey *k)
 
 static inline int S_key_cmp(const S_strkey &a, const S_strkey &b)
 {
-    if (a.hi != b.hi)
-        return a.hi < b.hi ? -1 : 1;
-    if (a.lo != b.lo)
-        return a.lo < b.lo ? -1 : 1;
+    if (a.w[0] != b.w[0])
+        return a.w[0] < b.w[0] ? -1 : 1;
+    if (a.w[1] != b.w[1])
+        return a.w[1] < b.w[1] ? -1 : 1;
+    /* equal so far with one side ended: the shorter comes first */
     if (a.len > 8 && b.len > 8) {
-        const int r = memcmp(a.pv + 8, b.pv + 8, (a.len < b.len ? a.len : b.len) - 8);
-        if (r)
-            return r;
+        if (a.w[2] != b.w[2])
+            return a.w[2] < b.w[2] ? -1 : 1;
+        if (a.w[3] != b.w[3])
+            return a.w[3] < b.w[3] ? -1 : 1;
+        if (a.len > 16 && b.len > 16) {
+            const int r = memcmp(a.pv + 16, b.pv + 16, (a.len < b.len ? a.len : b.len) - 16);
+            if (r)
+                return r;
+        }
     }
     return a.len < b.len ? -1 : a.len > b.len ? 1 : 0;
 }
