@@ -584,11 +584,15 @@ struct S_operand {
     U16 fold;                   /* OP_LC or OP_UC around $a itself, or 0 */
 };
 
-struct S_blockkey {
+/* each key a number or a string, as its comparison reads it */
+union S_numstr {
     NV num;
-    NV tienum;
     S_strkey str;
-    S_strkey tie;
+};
+
+struct S_blockkey {
+    S_numstr main;
+    S_numstr tie;
     SV *sv;
 };
 
@@ -598,11 +602,11 @@ static struct {
 
 static inline int S_key_cmp(const S_blockkey &a, const S_blockkey &b)
 {
-    int c = S_bk.str ? S_key_cmp(a.str, b.str) : S_num_cmp(a.num, b.num);
+    int c = S_bk.str ? S_key_cmp(a.main.str, b.main.str) : S_num_cmp(a.main.num, b.main.num);
     if (S_bk.desc)
         c = -c;
     if (!c && S_bk.tie) {
-        c = S_bk.tiestr ? S_key_cmp(a.tie, b.tie) : S_num_cmp(a.tienum, b.tienum);
+        c = S_bk.tiestr ? S_key_cmp(a.tie.str, b.tie.str) : S_num_cmp(a.tie.num, b.tie.num);
         if (S_bk.tiedesc)
             c = -c;
     }
@@ -837,8 +841,8 @@ static bool S_sort_by_block_keys(SV **base, size_t n, bool invert)
     for (; i < n; i++) {
         SV *const sv = base[i];
         S_blockkey *const k = &keys[i];
-        if (!S_pair_key(&main, sv, &utf8, &k->num, &k->str, &fold)
-            || (has_tie && !S_pair_key(&tie, sv, &tieutf8, &k->tienum, &k->tie, &fold)))
+        if (!S_pair_key(&main, sv, &utf8, &k->main.num, &k->main.str, &fold)
+            || (has_tie && !S_pair_key(&tie, sv, &tieutf8, &k->tie.num, &k->tie.str, &fold)))
             break;
         k->sv = sv;
     }

@@ -100,7 +100,17 @@ Zarn_safesysmalloc(MEM_SIZE size)
  * builds keep the system allocator, which checks every buffer. */
 #if ZN_SMALL_POOL
 #define ZN_POOL_BLOCK ((size_t)1 << ZN_POOL_SHIFT)
-static_assert(8 * ZN_POOL_CLASSES == ZN_SMALL_MAX, "pool classes cover the small sizes");
+/* the class of size bytes (1 to ZN_POOL_MAX), and the bytes of class c */
+static inline unsigned S_pool_class(MEM_SIZE size)
+{
+    return size <= 64 ? (unsigned)(size - 1) >> 3 : 8 + ((unsigned)(size - 65) >> 4);
+}
+static inline size_t S_pool_bytes(unsigned c)
+{
+    return c < 8 ? 8 * (size_t)(c + 1) : 64 + 16 * (size_t)(c - 7);
+}
+static_assert(8 * 8 == ZN_SMALL_MAX, "the in-line classes step by eight");
+static_assert(64 + 16 * (ZN_POOL_CLASSES - 8) == ZN_POOL_MAX, "pool classes cover the pooled sizes");
 U8 ZN_pool_class[(size_t)1 << (32 - ZN_POOL_SHIFT)];   /* class + 1, 0: not a pool */
 void *ZN_pool_free[ZN_POOL_CLASSES];
 static char *S_pool_next[ZN_POOL_CLASSES];
@@ -132,15 +142,15 @@ extern "C" Malloc_t
 Zarn_small_malloc(MEM_SIZE size)
 {
 #if ZN_SMALL_POOL
-    if (size && size <= 8 * ZN_POOL_CLASSES) {
-        const unsigned c = (unsigned)(size - 1) >> 3;
+    if (size && size <= ZN_POOL_MAX) {
+        const unsigned c = S_pool_class(size);
         ZN_FUZZ_TAKE(size);
         void *const p = ZN_pool_free[c];
         if (p) {
             ZN_pool_free[c] = *(void **)p;
             return p;
         }
-        const size_t step = 8 * (c + 1);
+        const size_t step = S_pool_bytes(c);
         if ((size_t)(S_pool_end[c] - S_pool_next[c]) >= step || S_pool_refill(c)) {
             char *const q = S_pool_next[c];
             S_pool_next[c] = q + step;
@@ -162,10 +172,10 @@ Zarn_safesysrealloc(Malloc_t where, MEM_SIZE size)
         return Zarn_safesysmalloc(size);
 #if ZN_SMALL_POOL
     if (const unsigned c = ZN_POOL_CLASS_OF(where)) {
-        const MEM_SIZE have = 8 * c;
+        const MEM_SIZE have = S_pool_bytes(c - 1);
         if (size <= have)
             return where;
-        Malloc_t const grown = Zarn_safesysmalloc(size);
+        Malloc_t const grown = Zarn_small_malloc(size);
         if (grown) {
             memcpy(grown, where, have);
             Zarn_safesysfree(where);

@@ -15,16 +15,19 @@ Malloc_t Zarn_safesysmalloc(MEM_SIZE nbytes);
 Malloc_t Zarn_safesysrealloc(Malloc_t where, MEM_SIZE nbytes);
 Malloc_t Zarn_safesyscalloc(MEM_SIZE count, MEM_SIZE size);
 Free_t Zarn_safesysfree(Malloc_t where);
-/* a buffer of at most ZN_SMALL_MAX bytes from the small pools (the system
+/* a buffer of at most ZN_POOL_MAX bytes from the small pools (the system
  * allocator for larger ones); freed and resized by the wrappers above,
- * never by the C library's free or realloc */
+ * never by the C library's free or realloc.  Up to ZN_SMALL_MAX bytes
+ * the in-line forms below take it. */
 #define ZN_SMALL_MAX 64
+#define ZN_POOL_MAX 256
 Malloc_t Zarn_small_malloc(MEM_SIZE nbytes);
 
 /* The pools are in use on 32-bit pointers outside sanitizer builds (which
  * keep the system allocator, checking every buffer).  Each megablock
- * serves one class of 8, 16, ... 64 bytes: ZN_pool_class holds the class
- * + 1 of a megablock (0: none), ZN_pool_free each class's free list. */
+ * serves one class, of 8, 16, ... 64 bytes, then 80, 96, ... 256 (a line
+ * of text, a short record): ZN_pool_class holds the class + 1 of a
+ * megablock (0: none), ZN_pool_free each class's free list. */
 #if defined(__SANITIZE_ADDRESS__) || UINTPTR_MAX > 0xFFFFFFFFu
 #define ZN_SMALL_POOL 0
 #elif defined(__has_feature)
@@ -37,7 +40,7 @@ Malloc_t Zarn_small_malloc(MEM_SIZE nbytes);
 #endif
 #if ZN_SMALL_POOL
 #define ZN_POOL_SHIFT 20
-#define ZN_POOL_CLASSES 8
+#define ZN_POOL_CLASSES 20
 extern U8 ZN_pool_class[];
 extern void *ZN_pool_free[];
 #endif

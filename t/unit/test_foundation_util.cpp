@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,50 @@ TEST_F(Util, SafeWrappersEdgeSizes)
     EXPECT_EQ(c1[0], 0);
     Zarn_safesysfree(c0);
     Zarn_safesysfree(c1);
+}
+
+// Buffers from the small pools, at every size around their classes: each
+// holds its whole size apart from its neighbours, keeps its bytes when
+// it grows (within its class, into a larger one, out of the pools) and
+// when it shrinks, and is taken again once freed.
+TEST_F(Util, SmallPoolBuffersAtEverySize)
+{
+    std::vector<char *> live;
+    for (MEM_SIZE n = 1; n <= ZN_POOL_MAX + 40; n++) {
+        char *const p = (char *)Zarn_small_malloc(n);
+        ASSERT_NE(p, nullptr);
+        memset(p, (int)(n & 0x7F), n);
+        live.push_back(p);
+    }
+    for (MEM_SIZE n = 1; n <= ZN_POOL_MAX + 40; n++) {
+        char *const p = live[n - 1];
+        for (MEM_SIZE i = 0; i < n; i++)
+            ASSERT_EQ(p[i], (char)(n & 0x7F)) << n << " at " << i;
+    }
+    for (MEM_SIZE n : {8u, 60u, 64u, 65u, 80u, 81u, 200u, 255u, 256u}) {
+        char *p = (char *)Zarn_small_malloc(n);
+        for (MEM_SIZE i = 0; i < n; i++)
+            p[i] = (char)i;
+        for (MEM_SIZE m : {n + 1, n + 16, 2 * n + 7, (MEM_SIZE)ZN_POOL_MAX + 100}) {
+            p = (char *)Zarn_safesysrealloc(p, m);
+            ASSERT_NE(p, nullptr);
+            for (MEM_SIZE i = 0; i < n; i++)
+                ASSERT_EQ(p[i], (char)i) << n << " grown to " << m;
+        }
+        p = (char *)Zarn_safesysrealloc(p, n / 2 + 1);
+        for (MEM_SIZE i = 0; i < n / 2 + 1; i++)
+            ASSERT_EQ(p[i], (char)i) << n << " shrunk";
+        Zarn_safesysfree(p);
+    }
+    for (char *p : live)
+        Zarn_safesysfree(p);
+#if ZN_SMALL_POOL
+    // a freed pool buffer is the next one of its class
+    char *const a = (char *)Zarn_small_malloc(100);
+    Zarn_safesysfree(a);
+    EXPECT_EQ(Zarn_small_malloc(97), a);
+    Zarn_safesysfree(a);
+#endif
 }
 
 TEST_F(Util, CallocOverflowCroaksMemoryWrap)
