@@ -428,8 +428,12 @@ static U32 S_decode_flags(void)
 
 /* one character of a UTF-8 string: its value and byte length (1 for a
  * malformed one, which is then taken as its first byte) */
-static UV S_next_char(const U8 *s, const U8 *send, STRLEN *ulen, U32 flags)
+static inline UV S_next_char(const U8 *s, const U8 *send, STRLEN *ulen, U32 flags)
 {
+    if (*s < 0x80) {
+        *ulen = 1;
+        return *s;
+    }
     STRLEN n = 0;
     UV c = Zarn_utf8n_to_uvuni(s, (STRLEN)(send - s), &n, flags);
     if (n == 0 || n == (STRLEN)-1 || n > (STRLEN)(send - s)) {
@@ -495,6 +499,8 @@ static I32 S_do_trans_simple(SV *sv)
                     Zarn_croak("panic: do_trans_simple line %d", __LINE__);
                 d = Zarn_uvuni_to_utf8_flags(d, (UV)ch, 0);
                 matches++;
+            } else if (ulen == 1) {
+                *d++ = *s;
             } else {
                 Move(s, d, ulen, U8);
                 d += ulen;
@@ -611,8 +617,12 @@ static I32 S_do_trans_complex(SV *sv)
                 }
             }
             if (copy) {
-                Move(s, d, ulen, U8);
-                d += ulen;
+                if (ulen == 1) {
+                    *d++ = *s;
+                } else {
+                    Move(s, d, ulen, U8);
+                    d += ulen;
+                }
                 pch = none_seen;
             } else if (write && !(squash && r == pch)) {
                 if (!grows && UNISKIP(r) > ulen + (STRLEN)(s - d))
@@ -637,7 +647,24 @@ struct S_swash_state {
     bool has_final;
     U8 *copy;           /* a UTF-8 copy of a byte string, or null */
     U8 *s, *send;
+    /* the swash's answers for ASCII characters, the commonest in most
+     * texts, once asked: the swash does not change during one call */
+    bool known[128];
+    UV ascii[128];
 };
+
+static inline UV S_swash_char(struct S_swash_state *st, const U8 *s)
+{
+    const U8 c = *s;
+    if (c < 0x80) {
+        if (!st->known[c]) {
+            st->ascii[c] = Zarn_swash_fetch(st->rv, s, TRUE);
+            st->known[c] = true;
+        }
+        return st->ascii[c];
+    }
+    return Zarn_swash_fetch(st->rv, s, TRUE);
+}
 
 static void S_swash_begin(SV *sv, struct S_swash_state *st, bool want_final)
 {
@@ -662,6 +689,7 @@ static void S_swash_begin(SV *sv, struct S_swash_state *st, bool want_final)
         }
     }
     st->copy = NULL;
+    memset(st->known, 0, sizeof st->known);
     st->s = (U8 *)SvPV(sv, len);
     if (!SvUTF8(sv) && !Zarn_is_ascii_string(st->s, len)) {
         st->copy = Zarn_bytes_to_utf8(st->s, &len);
@@ -742,14 +770,18 @@ static I32 S_do_trans_simple_utf8(SV *sv)
     U8 *s = st.s;
     while (s < st.send) {
         const STRLEN n = S_skip(s, st.send);
-        const UV uv = Zarn_swash_fetch(st.rv, s, TRUE);
+        const UV uv = S_swash_char(&st, s);
         if (uv < st.none) {
             s += n;
             matches++;
             o.d = Zarn_uvuni_to_utf8_flags(o.d, uv, 0);
         } else if (uv == st.none) {
-            Move(s, o.d, n, U8);
-            o.d += n;
+            if (n == 1)
+                *o.d++ = *s;
+            else {
+                Move(s, o.d, n, U8);
+                o.d += n;
+            }
             s += n;
         } else if (uv == st.extra) {
             s += n;
@@ -771,7 +803,7 @@ static I32 S_do_trans_count_utf8(SV *sv)
 
     S_swash_begin(sv, &st, FALSE);
     for (U8 *s = st.s; s < st.send; s += S_skip(s, st.send)) {
-        const UV uv = Zarn_swash_fetch(st.rv, s, TRUE);
+        const UV uv = S_swash_char(&st, s);
         if (uv < st.none || uv == st.extra)
             matches++;
     }
@@ -797,15 +829,19 @@ static I32 S_do_trans_complex_utf8(SV *sv)
     while (s < st.send) {
         S_out_check(&o, s, "do_trans_complex_utf8");
         const STRLEN n = S_skip(s, st.send);
-        const UV uv = Zarn_swash_fetch(st.rv, s, TRUE);
+        const UV uv = S_swash_char(&st, s);
         if (uv < st.none) {
             matches++;
             if (!squash || uv != pv)
                 o.d = Zarn_uvuni_to_utf8_flags(o.d, uv, 0);
             pv = uv;
         } else if (uv == st.none) {
-            Move(s, o.d, n, U8);
-            o.d += n;
+            if (n == 1)
+                *o.d++ = *s;
+            else {
+                Move(s, o.d, n, U8);
+                o.d += n;
+            }
             pv = none_seen;
         } else if (uv == st.extra && !del) {
             matches++;
