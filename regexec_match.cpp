@@ -27,6 +27,71 @@ static const U8 S_regkind_init[RN_REGMATCH_STATE_MAX] = ZN_REGKIND_INIT;
 /* ------------------------------------------------------------------ */
 /* character tests beyond the byte tables                              */
 
+/* Approximations of \w \s \d above Latin-1, for when no program runs to
+ * load the Unicode tables (a pattern matched before start-up ends). */
+static bool
+S_rx_isspace_approx(UV c)
+{
+    return c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200A)
+        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+static bool
+S_rx_isword_approx(UV c)
+{
+    /* above Latin-1: everything but the separators and punctuation blocks */
+    if (S_rx_isspace_approx(c))
+        return FALSE;
+    if ((c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x3003)
+        || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF0F))
+        return FALSE;
+    return TRUE;
+}
+
+static bool
+S_rx_isdigit_approx(UV c)
+{
+    return (c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9)
+        || (c >= 0x966 && c <= 0x96F) || (c >= 0xFF10 && c <= 0xFF19);
+}
+
+enum { S_CLS_WORD, S_CLS_SPACE, S_CLS_DIGIT };
+
+/* \w \s \d of a code point above Latin-1, as the Unicode tables (the
+ * word, space and digit swashes) answer: worked out one block of 256 code
+ * points at a time, the first time a block is asked about, and kept for
+ * the life of the process. */
+static bool
+S_rx_class_above(int cls, UV c)
+{
+    static U8 *blocks[3][0x110000 >> 8];
+    /* loading the tables can die: a block is held here until it is
+     * complete, and taken again by the next fill */
+    static U8 *filling;
+    if (c >= 0x110000)
+        return FALSE;
+    if (!(ZN_main_cv && ZN_defstash && ZN_top_env && ZN_top_env->je_prev))
+        return cls == S_CLS_WORD ? S_rx_isword_approx(c)
+             : cls == S_CLS_SPACE ? S_rx_isspace_approx(c) : S_rx_isdigit_approx(c);
+    U8 *b = blocks[cls][c >> 8];
+    if (!b) {
+        if (!filling)
+            filling = (U8 *)Zarn_safesysmalloc(32);
+        b = filling;
+        memset(b, 0, 32);
+        for (UV u = 0; u < 256; u++) {
+            const UV cp = ((c >> 8) << 8) | u;
+            const bool in = cls == S_CLS_WORD ? Zarn_is_uni_alnum(cp)
+                          : cls == S_CLS_SPACE ? Zarn_is_uni_space(cp) : Zarn_is_uni_digit(cp);
+            if (in)
+                b[u >> 3] |= (U8)(1 << (u & 7));
+        }
+        blocks[cls][c >> 8] = b;
+        filling = NULL;
+    }
+    return (b[(c & 255) >> 3] >> (c & 7)) & 1;
+}
+
 bool
 S_rx_isword_cp(UV c)
 {
@@ -35,13 +100,7 @@ S_rx_isword_cp(UV c)
     if (c < 256)
         return c == 0xAA || c == 0xB5 || c == 0xBA
             || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
-    /* above Latin-1: everything but the separators and punctuation blocks */
-    if (S_rx_isspace_cp(c))
-        return FALSE;
-    if ((c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x3003)
-        || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF0F))
-        return FALSE;
-    return TRUE;
+    return S_rx_class_above(S_CLS_WORD, c);
 }
 
 bool
@@ -50,8 +109,7 @@ S_rx_isspace_cp(UV c)
     if (c < 256)
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'
             || c == 0x85 || c == 0xA0;
-    return c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200A)
-        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    return S_rx_class_above(S_CLS_SPACE, c);
 }
 
 bool
@@ -59,8 +117,7 @@ S_rx_isdigit_cp(UV c)
 {
     if (c < 256)
         return c >= '0' && c <= '9';
-    return (c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9)
-        || (c >= 0x966 && c <= 0x96F) || (c >= 0xFF10 && c <= 0xFF19);
+    return S_rx_class_above(S_CLS_DIGIT, c);
 }
 
 /* simple one-to-one case fold of the scripts the case tables cover */
