@@ -672,13 +672,14 @@ static U8 *S_case_utf8(int kind, SV *dest, const U8 *s, STRLEN len)
         }
         STRLEN ulen, clen = UTF8SKIP(s);
         U32 key = 0;
+        const U8 *out = tmpbuf;
         if (clen <= 4 && clen <= (STRLEN)(send - s)) {
             for (STRLEN i = 0; i < clen; i++)
                 key = (key << 8) | s[i];
             const unsigned slot = (key ^ (key >> 7)) & 63;
             if (cache[slot].clen == clen && cache[slot].key == key) {
                 ulen = cache[slot].ulen;
-                Copy(cache[slot].out, tmpbuf, ulen, U8);
+                out = cache[slot].out;
             } else {
                 clen = S_map_char(kind, s, (STRLEN)(send - s), tmpbuf, &ulen);
                 if (clen == UTF8SKIP(s) && ulen <= sizeof(cache[0].out)) {
@@ -698,7 +699,12 @@ static U8 *S_case_utf8(int kind, SV *dest, const U8 *s, STRLEN len)
                 d = (U8 *)SvGROW(dest, min) + off;
             }
         }
-        Copy(tmpbuf, d, ulen, U8);
+        if (ulen <= 4) {
+            for (STRLEN i = 0; i < ulen; i++)
+                d[i] = out[i];
+        } else {
+            Copy(out, d, ulen, U8);
+        }
         d += ulen;
         s += clen;
     }

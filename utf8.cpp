@@ -423,12 +423,18 @@ STRLEN Zarn_utf8_length(const U8 *s, const U8 *e)
         return 0;
     }
     while (s < e) {
-        /* runs of ASCII, the bulk of most text, eight bytes at a time */
+        /* runs of ASCII, the bulk of most text, eight bytes at a time; the
+         * ASCII bytes before the first other one are counted at once */
         while (e - s >= 8) {
             U64 w;
             memcpy(&w, s, 8);
-            if (w & 0x8080808080808080ULL)
+            const U64 high = w & 0x8080808080808080ULL;
+            if (high) {
+                const STRLEN ascii = (STRLEN)(__builtin_ctzll(high) >> 3);
+                s += ascii;
+                len += ascii;
                 break;
+            }
             s += 8;
             len += 8;
         }

@@ -31,3 +31,11 @@ for my $c (@cases) {
 # a character without a mapping maps to itself; length follows the mapping
 my $w = "\x{df}\x{df}"; utf8::upgrade($w);
 print length(uc "\x{df}\x{df}"), " ", length(uc $w), " ", length(lc "\x{130}"), "\n";
+# characters met again and again in one string (the mapping of a repeat
+# is reused), among them mappings longer than four bytes
+my $unit = "\x{390}\x{df}\x{fb03}a\x{3b1}\x{130}\x{1f0}";
+for my $op (qw(uc lc)) {
+    my $long = $op eq 'uc' ? uc($unit x 40) : lc($unit x 40);
+    my $one = $op eq 'uc' ? uc $unit : lc $unit;
+    printf "%s repeated: %s, %d chars, %vX\n", $op, ($long eq $one x 40 ? "same" : "differs"), length $long, $one;
+}

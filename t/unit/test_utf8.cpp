@@ -243,6 +243,20 @@ TEST_F(Utf8Test, LengthHopDistance)
     err = nt_stderr_of([&] { n = Zarn_utf8_length(p + 2, p); });
     EXPECT_EQ(0u, n);
     EXPECT_EQ("Malformed UTF-8 character (unexpected end of string).\n", err);
+
+    // a wide character at every place of an eight-byte run, between ASCII
+    // of every length: counted as a walk from lead byte to lead byte would
+    for (size_t before = 0; before < 12; before++)
+        for (size_t after = 0; after < 12; after++)
+            for (const std::string &wide : {B({ 0xC3, 0xA9 }), B({ 0xE2, 0x82, 0xAC }),
+                                            B({ 0xF0, 0x90, 0x90, 0x80 }), B({ 0xC3, 0xA9, 0xCE, 0xB1 })}) {
+                const std::string t = std::string(before, 'x') + wide + std::string(after, 'y') + wide;
+                size_t want = 0;
+                for (size_t i = 0; i < t.size(); i += UTF8SKIP((const U8 *)t.data() + i))
+                    want++;
+                EXPECT_EQ(want, Zarn_utf8_length((const U8 *)t.data(), (const U8 *)t.data() + t.size()))
+                    << before << " " << after << " " << wide.size();
+            }
 }
 
 TEST_F(Utf8Test, ByteConversions)
