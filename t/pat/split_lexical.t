@@ -82,3 +82,58 @@ print "died: $@", "kept: ", show(@z), "\n";
 my $n = (my @q = split /,/, "1,2,3");
 my ($first) = (my @q2 = split /,/, "4,5");
 print "$n $first ", scalar(@q), scalar(@q2), "\n";
+
+# a split of $_: $_ makes the assignment one whose sides may share a
+# variable, yet the fields are all new; $_ aliased into the array being
+# assigned, a lexical and a localised $_, lines read into $_
+my @keep_topic;
+for ("a b  c", "  lead", "", "x,y,,z,,", "1:2:3") {
+    my @f = split;
+    my @g = split /,/;
+    my @h = split /(:)/, $_, 2;
+    my @i = split //;
+    print scalar(@f), ' ', show(@f), ' / ', show(@g), ' / ', show(@h), ' / ', scalar(@i), "\n";
+    push @keep_topic, \@f;
+}
+print join(' ; ', map { "@$_" } @keep_topic), "\n";
+$_ = "p q";
+my @dt = split;
+print dump_of($dt[1]);
+print dump_of(\@dt);
+$dt[0] .= "!";
+print "$_ / @dt\n";
+
+# $_ aliased to an element of the array being assigned
+my @ta = ("m n o", "p");
+for (@ta) { @ta = split; print show(@ta), "\n"; last }
+my @tb = ("u,v", "w");
+for (@tb) { @tb = split /,/, "$_,$tb[1]"; last }
+print show(@tb), "\n";
+my @tc = ("k l");
+@tc = split for $tc[0];
+print show(@tc), "\n";
+my @te = map { my @x = split; scalar @x } "a b", "c", "";
+print "@te\n";
+
+# a lexical $_, and a localised one
+{
+    no warnings;
+    my $_ = "lex ical";
+    my @l = split;
+    print show(@l), "\n";
+}
+{
+    local $_ = "loc al";
+    my @l = split;
+    print show(@l), "\n";
+}
+
+# lines read into $_
+open my $fh, '<', \"1 2 3\n4 5\n\n6\n" or die;
+my $sum = 0;
+while (<$fh>) {
+    my @f = split;
+    $sum += $_ for @f;
+    print scalar(@f), ":";
+}
+print " $sum\n";
