@@ -444,6 +444,17 @@ static inline UV S_next_char(const U8 *s, const U8 *send, STRLEN *ulen, U32 flag
     return c;
 }
 
+/* one character of n bytes copied from s to d (one byte, the commonest,
+ * without a call); the output's next place returned */
+static inline U8 *S_copy_char(U8 *d, const U8 *s, STRLEN n)
+{
+    if (n == 1)
+        *d = *s;
+    else
+        Move(s, d, n, U8);
+    return d + n;
+}
+
 /* the output of a table worker on a UTF-8 string: a new buffer when the
  * result may grow, else the string itself */
 static U8 *S_out_start(SV *sv, U8 *s, STRLEN len, bool grows)
@@ -499,11 +510,8 @@ static I32 S_do_trans_simple(SV *sv)
                     Zarn_croak("panic: do_trans_simple line %d", __LINE__);
                 d = Zarn_uvuni_to_utf8_flags(d, (UV)ch, 0);
                 matches++;
-            } else if (ulen == 1) {
-                *d++ = *s;
             } else {
-                Move(s, d, ulen, U8);
-                d += ulen;
+                d = S_copy_char(d, s, ulen);
             }
             s += ulen;
         }
@@ -617,12 +625,7 @@ static I32 S_do_trans_complex(SV *sv)
                 }
             }
             if (copy) {
-                if (ulen == 1) {
-                    *d++ = *s;
-                } else {
-                    Move(s, d, ulen, U8);
-                    d += ulen;
-                }
+                d = S_copy_char(d, s, ulen);
                 pch = none_seen;
             } else if (write && !(squash && r == pch)) {
                 if (!grows && UNISKIP(r) > ulen + (STRLEN)(s - d))
@@ -776,12 +779,7 @@ static I32 S_do_trans_simple_utf8(SV *sv)
             matches++;
             o.d = Zarn_uvuni_to_utf8_flags(o.d, uv, 0);
         } else if (uv == st.none) {
-            if (n == 1)
-                *o.d++ = *s;
-            else {
-                Move(s, o.d, n, U8);
-                o.d += n;
-            }
+            o.d = S_copy_char(o.d, s, n);
             s += n;
         } else if (uv == st.extra) {
             s += n;
@@ -836,12 +834,7 @@ static I32 S_do_trans_complex_utf8(SV *sv)
                 o.d = Zarn_uvuni_to_utf8_flags(o.d, uv, 0);
             pv = uv;
         } else if (uv == st.none) {
-            if (n == 1)
-                *o.d++ = *s;
-            else {
-                Move(s, o.d, n, U8);
-                o.d += n;
-            }
+            o.d = S_copy_char(o.d, s, n);
             pv = none_seen;
         } else if (uv == st.extra && !del) {
             matches++;

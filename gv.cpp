@@ -408,6 +408,16 @@ void Zarn_stashcache_store(const char *name, STRLEN len, HV *stash)
     }
 }
 
+HV *Zarn_stashcache_stashpvn(const char *name, STRLEN len, I32 flags)
+{
+    HV *stash = Zarn_stashcache_fetch(name, len);
+    if (!stash) {
+        stash = Zarn_gv_stashpvn(name, (U32)len, flags);
+        Zarn_stashcache_store(name, len, stash);
+    }
+    return stash;
+}
+
 HV *Zarn_gv_stashpv(const char *name, I32 flags)
 {
     return Zarn_gv_stashpvn(name, (U32)strlen(name), flags);

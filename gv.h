@@ -106,6 +106,9 @@ HV *Zarn_gv_stashpvn(const char *name, U32 namelen, I32 flags);
  * own name, the key its freeing deletes. */
 HV *Zarn_stashcache_fetch(const char *name, STRLEN len);
 void Zarn_stashcache_store(const char *name, STRLEN len, HV *stash);
+/* the stash a byte-string name names, through the cache: looked up with
+ * gv_stashpvn's flags and entered on a miss */
+HV *Zarn_stashcache_stashpvn(const char *name, STRLEN len, I32 flags);
 /* the changes of the cache (when there is one) other than a store; every
  * change goes through these, which forget the cache's last hit */
 void Zarn_stashcache_delete(const char *name, STRLEN len);

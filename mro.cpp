@@ -542,11 +542,7 @@ GV *Zarn_gv_fetchmethod_flags(HV *stash, const char *name, U32 flags)
         } else {
             /* the class-name cache of method calls on a name: a qualified
              * method (next::method, say) names its package at every call */
-            stash = Zarn_stashcache_fetch(origname, pkglen);
-            if (!stash) {
-                stash = Zarn_gv_stashpvn(origname, (U32)pkglen, 0);
-                Zarn_stashcache_store(origname, pkglen, stash);
-            }
+            stash = Zarn_stashcache_stashpvn(origname, pkglen, 0);
             if (!stash && pkglen >= 7 && memEQ(nsplit - 7, "::SUPER", 7)
                 && Zarn_gv_stashpvn(origname, (U32)(pkglen - 7), 0))
                 stash = S_gv_get_super_pkg(origname, pkglen);

@@ -91,10 +91,9 @@ int Zarn_grok_number(const char *pv, STRLEN len, UV *valuep)
                 *valuep = value;
             return numtype | NUM_IN_UV;
         }
-        while (s < send && isDIGIT(*s)) {
-            const int d = *s - '0';
+        while (s < send && (d = (unsigned)(U8)*s - '0') <= 9) {
             if (value < 429496729 || (value == 429496729 && d <= 5)) {
-                value = value * 10 + (UV)d;
+                value = value * 10 + d;
                 s++;
             } else {
                 overflowed = TRUE;

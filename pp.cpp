@@ -423,12 +423,8 @@ OP *Zarn_pp_bless(void)
             len = 4;
         }
         /* a byte-string class met before needs no lookup */
-        stash = utf8 ? NULL : Zarn_stashcache_fetch(ptr, len);
-        if (!stash) {
-            stash = Zarn_gv_stashpvn(ptr, (U32)len, GV_ADD | (utf8 ? SVf_UTF8 : 0));
-            if (!utf8)
-                Zarn_stashcache_store(ptr, len, stash);
-        }
+        stash = utf8 ? Zarn_gv_stashpvn(ptr, (U32)len, GV_ADD | SVf_UTF8)
+                     : Zarn_stashcache_stashpvn(ptr, len, GV_ADD);
     }
     PUTBACK;
     (void)Zarn_sv_bless(TOPs, stash);

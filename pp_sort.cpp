@@ -377,7 +377,7 @@ ZN_END_EXTERN_C
 /* A plain string or numeric sort of many elements compares keys copied
  * into one array, not the elements: each comparison of elements reads two
  * heads, two bodies and two buffers scattered in memory, a key comparison
- * mostly its first eight bytes held in the array.  Stable, as the merge
+ * mostly its first sixteen bytes held in the array.  Stable, as the merge
  * sort is, so the order is the same. */
 struct S_strkey {
     /* the first sixteen bytes, big-endian, zero-padded: texts that share

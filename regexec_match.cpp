@@ -57,6 +57,13 @@ S_rx_isdigit_approx(UV c)
 
 enum { S_CLS_WORD, S_CLS_SPACE, S_CLS_DIGIT };
 
+/* whether a program runs that can load the Unicode tables */
+static inline bool
+S_tables_loadable(void)
+{
+    return ZN_main_cv && ZN_defstash && ZN_top_env && ZN_top_env->je_prev;
+}
+
 /* \w \s \d of a code point above Latin-1, as the Unicode tables (the
  * word, space and digit swashes) answer: worked out one block of 256 code
  * points at a time, the first time a block is asked about, and kept for
@@ -70,7 +77,7 @@ S_rx_class_above(int cls, UV c)
     static U8 *filling;
     if (c >= 0x110000)
         return FALSE;
-    if (!(ZN_main_cv && ZN_defstash && ZN_top_env && ZN_top_env->je_prev))
+    if (!S_tables_loadable())
         return cls == S_CLS_WORD ? S_rx_isword_approx(c)
              : cls == S_CLS_SPACE ? S_rx_isspace_approx(c) : S_rx_isdigit_approx(c);
     U8 *b = blocks[cls][c >> 8];
@@ -343,7 +350,7 @@ S_class_def_member(const regexp *prog, const regnode *n, UV c, bool fold)
     }
     /* the Unicode tables answer every property and range of the class;
      * the approximations below serve when no program runs to load them */
-    if (AvFILLp(av) >= 1 && ZN_main_cv && ZN_defstash && ZN_top_env && ZN_top_env->je_prev) {
+    if (AvFILLp(av) >= 1 && S_tables_loadable()) {
         SV *sw = AvARRAY(av)[1];
         if (!(sw && SvROK(sw))) {
             sw = Zarn_swash_init("utf8", "", text, 1, 0);

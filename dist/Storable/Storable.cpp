@@ -982,15 +982,18 @@ static inline __attribute__((always_inline)) int S_store_iv(zst_cxt *cxt, SV *sv
     return 0;
 }
 
-/* A lone plain signed integer, the commonest value, in native order to
- * a memory image: its tag and its record (the scalar writer's) in line,
- * with one test for room.  False: the value takes the general path. */
-static inline __attribute__((always_inline)) bool S_store_lone_int(zst_cxt *cxt, SV *sv)
+/* what the lone integer writer answers for any other value */
+#define ZST_NOT_LONE 1
+
+/* A lone plain signed integer, the commonest value: its tag, then the
+ * scalar writer's record, without the dispatch; to a memory image in
+ * native order in line, with one test for room.  ZST_NOT_LONE: the value
+ * takes the general path. */
+static inline __attribute__((always_inline)) int S_store_lone_int(zst_cxt *cxt, SV *sv)
 {
     if ((SvFLAGS(sv) & (SVTYPEMASK | SVf_OK | SVf_IVisUV)) != (SVt_IV | SVf_IOK | SVp_IOK)
-        || SvREFCNT(sv) != 1 || !cxt->lone_ok || cxt->handle || cxt->network_order
-        || cxt->depth >= ZST_MAX_DEPTH)
-        return false;
+        || SvREFCNT(sv) != 1 || !cxt->lone_ok || cxt->depth >= ZST_MAX_DEPTH)
+        return ZST_NOT_LONE;
     if (cxt->lone_count == cxt->lone_max) {
         S_lone_push(cxt, sv, cxt->tag_counter + 1);
     } else {
@@ -999,10 +1002,12 @@ static inline __attribute__((always_inline)) bool S_store_lone_int(zst_cxt *cxt,
         slot->tag = cxt->tag_counter + 1;
     }
     cxt->tag_counter++;
+    const IV iv = SvIVX(sv);
+    if (cxt->handle || cxt->network_order)
+        return S_store_iv(cxt, sv, iv);
     if ((STRLEN)(cxt->buffer.end - cxt->buffer.pos) < 1 + sizeof(IV))
         S_mbuf_grow(cxt, 1 + sizeof(IV));
     char *pos = cxt->buffer.pos;
-    const IV iv = SvIVX(sv);
     if (iv >= -128 && iv <= 127) {
         pos[0] = (char)REC_INT_BYTE;
         pos[1] = (char)(U8)(iv + 128);
@@ -1013,7 +1018,7 @@ static inline __attribute__((always_inline)) bool S_store_lone_int(zst_cxt *cxt,
         pos += 1 + sizeof(IV);
     }
     cxt->buffer.pos = pos;
-    return true;
+    return 0;
 }
 
 static int store_scalar(zst_cxt *cxt, SV *sv)
@@ -1090,9 +1095,9 @@ static int store_array(zst_cxt *cxt, SV *sv)
             PUTMARK(REC_IMMORTAL_UNDEF);
             continue;
         }
-        if (S_store_lone_int(cxt, *svh))
-            continue;
-        const int ret = store(cxt, *svh);
+        int ret = S_store_lone_int(cxt, *svh);
+        if (ret == ZST_NOT_LONE)
+            ret = store(cxt, *svh);
         if (ret)
             return ret;
     }
@@ -1604,16 +1609,9 @@ static int store(zst_cxt *cxt, SV *sv)
 {
     const U32 flags = SvFLAGS(sv);
     const U32 type = flags & SVTYPEMASK;
-    /* a lone plain signed integer, the commonest value: the scalar
-     * writer's record, without the dispatch */
-    if (S_store_lone_int(cxt, sv))
-        return 0;
-    if ((flags & (SVTYPEMASK | SVf_OK | SVf_IVisUV)) == (SVt_IV | SVf_IOK | SVp_IOK)
-        && SvREFCNT(sv) == 1 && cxt->lone_ok && cxt->depth < ZST_MAX_DEPTH) {
-        S_lone_push(cxt, sv, cxt->tag_counter + 1);
-        cxt->tag_counter++;
-        return S_store_iv(cxt, sv, SvIVX(sv));
-    }
+    const int lone = S_store_lone_int(cxt, sv);
+    if (lone != ZST_NOT_LONE)
+        return lone;
     I32 found = -1;
     if (cxt->lone_ok && (flags & (SVs_GMG | SVs_SMG | SVs_RMG | SVs_OBJECT) || type == SVt_PVCV))
         S_lone_flush(cxt);
