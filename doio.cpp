@@ -824,7 +824,8 @@ have_fp:
             offset = 0;
         }
     } else {
-        sv = Zarn_sv_2mortal(Zarn_newSV(80));
+        /* no buffer yet: a line found whole is given one of its size */
+        sv = Zarn_sv_2mortal(Zarn_newSV(0));
         offset = 0;
     }
 
@@ -886,7 +887,7 @@ have_fp:
         if (gimme == G_ARRAY) {
             if (SvLEN(sv) - SvCUR(sv) > 20)
                 SvPV_renew(sv, SvCUR(sv) + 1);
-            sv = Zarn_sv_2mortal(Zarn_newSV(80));
+            sv = Zarn_sv_2mortal(Zarn_newSV(0));
             continue;
         }
         if (gimme == G_SCALAR && !tmplen && SvLEN(sv) - SvCUR(sv) > 80) {

@@ -47,10 +47,19 @@ OP *Zarn_aassign_sole_source(OP *o, U32 wants, I32 type, OP **rmark, OP **llist,
  * value slot holds a temporary made for this slot alone (the op's own
  * copies under OPpASSIGN_COMMON, a split's fields), so the element can take
  * it over instead of being copied a second time; a shared key is still
- * copied, as a plain copy does not keep the key's buffer. */
-static inline SV *Zarn_element_copy(SV *sv, bool own_copies)
+ * copied, as a plain copy does not keep the key's buffer.  With plain_temps
+ * any temporary only the temporaries stack holds (a line read, a sub's
+ * result) is taken over when a copy would be the same: no magic, not
+ * read-only, blessed or weak.  A temporary on the stack twice is taken
+ * once: its count then says it is held. */
+static inline SV *Zarn_element_copy(SV *sv, bool own_copies, bool plain_temps = false)
 {
-    if (own_copies && SvREFCNT(sv) == 1 && SvTEMP(sv) && !SvIsCOW_shared_hash(sv)) {
+    const U32 f = SvFLAGS(sv);
+    if (SvREFCNT(sv) == 1 && (f & SVs_TEMP) && !SvIsCOW_shared_hash(sv)
+        && (own_copies
+            || (plain_temps && (f & SVTYPEMASK) <= SVt_PVMG
+                && !(f & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY | SVs_OBJECT | SVs_PADTMP))
+                && (f & (SVf_ROK | SVprv_WEAKREF)) != (SVf_ROK | SVprv_WEAKREF)))) {
         SvTEMP_off(sv);
         SvREFCNT(sv) = 2;   /* the temporaries stack keeps its count */
         return sv;

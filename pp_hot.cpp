@@ -456,7 +456,7 @@ OP *Zarn_pp_aassign(void)
                 Zarn_av_extend(ary, (I32)(lastrelem - relem));
             I32 i = 0;
             while (relem <= lastrelem) {
-                SV *const nsv = *relem ? Zarn_element_copy(*relem, common && !magic) : Zarn_newSV(0);
+                SV *const nsv = *relem ? Zarn_element_copy(*relem, common && !magic, !magic) : Zarn_newSV(0);
                 *relem++ = nsv;
                 /* emptied and extended above, the next slot is free unless
                  * the copy's get-magic changed the array meanwhile */

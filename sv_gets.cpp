@@ -59,9 +59,6 @@ char *Zarn_sv_gets(SV *sv, ZarnIO *fp, I32 append)
         Zarn_sv_force_normal_flags(sv, append ? 0 : SV_COW_DROP_PV);
     if (SvTYPE(sv) < SVt_PV)
         Zarn_sv_upgrade(sv, SVt_PV);
-    if (!SvPVX(sv))
-        Zarn_sv_grow(sv, 1);
-
     if (append) {
         if (ZarnIO_isutf8(fp)) {
             if (!SvUTF8(sv)) {
@@ -143,6 +140,29 @@ char *Zarn_sv_gets(SV *sv, ZarnIO *fp, I32 append)
         buf[got + append] = '\0';
         return (SvCUR(sv) - append) ? SvPVX(sv) : NULL;
     }
+
+    /* the commonest case, a one-byte separator already in the buffer: the
+     * line is sized and copied once (a fresh target has no buffer yet) */
+    if (rslen == 1 && ZarnIO_fast_gets(fp)) {
+        const SSize_t cnt = Zarn_ZarnIO_get_cnt(fp);
+        STDCHAR *const ptr = Zarn_ZarnIO_get_ptr(fp);
+        const STDCHAR *const hit =
+            cnt > 0 ? (const STDCHAR *)memchr(ptr, rsptr_last, (size_t)cnt) : NULL;
+        if (hit) {
+            const STRLEN n = (STRLEN)(hit - ptr) + 1;
+            const STRLEN need = (STRLEN)append + n + 1;
+            if (SvLEN(sv) < need)
+                Zarn_sv_grow(sv, need);
+            char *const d = SvPVX(sv) + append;
+            memcpy(d, ptr, n);
+            d[n] = '\0';
+            SvCUR_set(sv, (STRLEN)append + n);
+            Zarn_ZarnIO_set_ptrcnt(fp, ptr + n, cnt - (SSize_t)n);
+            return SvPVX(sv);
+        }
+    }
+    if (!SvPVX(sv))
+        Zarn_sv_grow(sv, 1);
 
     if (rspara) {
         /* skip the newlines before the paragraph */

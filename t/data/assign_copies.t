@@ -56,6 +56,32 @@ my %hh = (x => { y => 1 });
 %hh = %{ $hh{x} };
 print join(",", %hh), "\n";
 
+# values nothing else holds (a sub's result, lines read, spliced
+# elements) become the elements; one on the right twice still gives two
+sub made { my $s = "t" . $_[0]; return $s }
+my @m = (made(1)) x 3;
+$m[0] .= "!";
+my @m2 = (made(2), made(3));
+$m2[1] .= "?";
+my @ls = (made(5), made(6))[0, 1, 0];
+$ls[0] .= "!";
+print "@m | @m2 | @ls\n";
+my @sp = (1 .. 5);
+my @cut = splice(@sp, 1, 2);
+$cut[0] = "c";
+print "@sp | @cut\n";
+my $lines = "/tmp/zarn-assign-copies-$$";
+open my $lo, '>', $lines or die; print $lo "a\nbb\n", "c" x 100, "\n"; close $lo;
+open my $li, '<', $lines or die;
+my @got = (<$li>) x 2;
+close $li; unlink $lines;
+chomp @got;
+$got[0] .= "+";
+print join(",", map { length } @got), " $got[0] $got[3]\n";
+my @again = (@got[0, 1], made(4));
+$again[0] = "z";
+print "$got[0] @again[1, 2]\n";
+
 # destruction: the old contents go when the statement ends
 package Obj; sub new { bless { n => $_[1] } } sub DESTROY { print "destroy $_[0]{n}\n" }
 package main;
