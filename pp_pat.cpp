@@ -1175,9 +1175,8 @@ OP *Zarn_pp_split(void)
             iters++;                                                         \
             if ((n) == 0) trailing_empty++; else trailing_empty = 0;         \
         } else {                                                             \
-            SV *const dstr_ = Zarn_newSVpvn((p), (STRLEN)(n));               \
-            if (do_utf8) SvUTF8_on(dstr_);                                   \
-            if (make_mortal) Zarn_sv_2mortal(dstr_);                         \
+            SV *const dstr_ = Zarn_newSVpvn_flags((p), (STRLEN)(n),         \
+                (do_utf8 ? SVf_UTF8 : 0) | (make_mortal ? SVs_TEMP : 0));    \
             XPUSHs(dstr_);                                                   \
         }                                                                    \
     } while (0)
@@ -1185,7 +1184,8 @@ OP *Zarn_pp_split(void)
     if ((RX_EXTFLAGS(rx) & RXf_WHITE) && plain_bytes) {
         while (--limit) {
             const char *m = s;
-            while (m < strend && !S_plain_space((U8)*m))
+            /* the spaces all lie at or below ' ', which most bytes pass */
+            while (m < strend && ((U8)*m > ' ' || !S_plain_space((U8)*m)))
                 m++;
             if (m >= strend)
                 break;

@@ -1300,27 +1300,38 @@ S_push_tmp(SV *sv)
     SvTEMP_on(sv);
 }
 
+static inline void S_new_own_string(SV *sv, svtype type, const char *src, STRLEN len);
+
+/* A new string value holding a copy of the bytes: the body and buffer are
+ * made at once, as sv_setpvn on an empty head would make them (which still
+ * serves no bytes, a bad length and a taint to pass on). */
+static inline SV *
+S_new_pvn(const char *s, STRLEN len)
+{
+    SV *const sv = S_new_SV();
+    if (s && !ZN_tainting && (I32)len >= 0)
+        S_new_own_string(sv, SVt_PV, s, len);
+    else
+        Zarn_sv_setpvn(sv, s, len);
+    return sv;
+}
+
 extern "C" SV *
 Zarn_newSVpvn(const char *s, STRLEN len)
 {
-    SV *sv = S_new_SV();
-    Zarn_sv_setpvn(sv, s, len);
-    return sv;
+    return S_new_pvn(s, len);
 }
 
 extern "C" SV *
 Zarn_newSVpv(const char *s, STRLEN len)
 {
-    SV *sv = S_new_SV();
-    Zarn_sv_setpvn(sv, s, (len || !s) ? len : (STRLEN)strlen(s));
-    return sv;
+    return S_new_pvn(s, (len || !s) ? len : (STRLEN)strlen(s));
 }
 
 extern "C" SV *
 Zarn_newSVpvn_flags(const char *s, STRLEN len, U32 flags)
 {
-    SV *sv = S_new_SV();
-    Zarn_sv_setpvn(sv, s, len);
+    SV *sv = S_new_pvn(s, len);
     SvFLAGS(sv) |= (flags & SVf_UTF8);
     if (flags & SVs_TEMP)
         S_push_tmp(sv);
@@ -1354,7 +1365,10 @@ S_new_own_string(SV *sv, svtype type, const char *src, STRLEN len)
         d = (char *)Zarn_small_malloc(size);
         SvPV_set(sv, d);
         SvLEN_set(sv, size);
-        for (STRLEN i = 0; i < len; i++)
+        STRLEN i = 0;
+        for (; i + 4 <= len; i += 4)
+            memcpy(d + i, src + i, 4);
+        for (; i < len; i++)
             d[i] = src[i];
     } else {
         d = Zarn_sv_grow(sv, len + 1);

@@ -518,6 +518,23 @@ TEST_F(Sv, StringConstructors)
         SvREFCNT_dec(s);
 }
 
+TEST_F(Sv, StringConstructorsCopyEveryLengthWhole)
+{
+    char src[301];
+    for (int i = 0; i < 301; i++)
+        src[i] = (char)(i * 37 + 1);
+    for (STRLEN len = 0; len <= 300; len++) {
+        SV *const sv = Zarn_newSVpvn(src, len);
+        ASSERT_EQ(SvTYPE(sv), SVt_PV) << len;
+        ASSERT_EQ(SvFLAGS(sv) & ~(U32)SVTYPEMASK, (U32)(SVf_POK | SVp_POK)) << len;
+        ASSERT_EQ(SvCUR(sv), len);
+        ASSERT_GE(SvLEN(sv), len + 1);
+        ASSERT_EQ(memcmp(SvPVX(sv), src, len), 0) << len;
+        ASSERT_EQ(SvPVX(sv)[len], '\0') << len;
+        SvREFCNT_dec(sv);
+    }
+}
+
 TEST_F(Sv, MortalsGoOnTheTemporariesStackOnce)
 {
     FREETMPS;   /* what earlier tests left (a method lookup's temporaries) */
