@@ -119,3 +119,20 @@ for my $len (1024, 1022, 5000) {
 my $wide = join "", map { chr(0x10000 + $_ * 37) } 0 .. 3000;
 print Encode::decode("UTF-16LE", Encode::encode("UTF-16LE", $wide)) eq $wide ? "pairs ok" : "pairs broken", " ",
     Encode::decode("UTF-32", Encode::encode("UTF-32", $wide)) eq $wide ? "utf-32 ok" : "utf-32 broken", "\n";
+
+# runs of ASCII of every short length between wider characters, both byte
+# orders, and a unit cut off after a run
+{
+    my @pieces = map { ("a" x $_) . ("\x{7f}\x{80}", "\0\x{263a}", "\x{1F600}")[$_ % 3] } 0 .. 9;
+    my $text = join "", @pieces, "tail";
+    for my $name ("UTF-16LE", "UTF-16BE", "UTF-16") {
+        my $bytes = Encode::encode($name, $text);
+        my $back = Encode::decode($name, $bytes);
+        print "$name ", length($bytes), " ", substr(unpack("H*", $bytes), 0, 48), " ",
+            $back eq $text ? "same" : "differs", "\n";
+    }
+    my $cut = Encode::encode("UTF-16LE", "abcde") . "f";
+    my $obj = Encode::find_encoding("UTF-16LE");
+    my $got = $obj->decode($cut, Encode::FB_QUIET());
+    print "cut: $got ", unpack("H*", $cut), "\n";
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../../xmods/Encode/encode.h"
 
@@ -99,6 +100,32 @@ TEST(EncodeEngine, NoSpaceStopsAtCharacterBoundary)
     x = walk(dec(ascii_encoding), run, 0);
     EXPECT_EQ(x.code, ENCODE_NOSPACE);
     EXPECT_EQ(x.consumed, 0u);
+}
+
+TEST(EncodeEngine, EveryCapacityCutsLatin1AtACharacter)
+{
+    // ASCII runs longer and shorter than a word between two-byte outputs
+    const std::string in = "abcdefghij\xE9k\xFF\x80lmnopq\xC0rs";
+    std::string want;
+    std::vector<STRLEN> ends;   // output length after each character
+    for (unsigned char c : in) {
+        if (c < 0x80) {
+            want += (char)c;
+        } else {
+            want += (char)(0xC0 | (c >> 6));
+            want += (char)(0x80 | (c & 0x3F));
+        }
+        ends.push_back(want.size());
+    }
+    for (STRLEN cap = 0; cap <= want.size() + 2; cap++) {
+        STRLEN k = 0;
+        while (k < ends.size() && ends[k] <= cap)
+            k++;
+        Walk x = walk(dec(iso_8859_1_encoding), in, cap);
+        EXPECT_EQ(x.code, k == in.size() ? 0 : ENCODE_NOSPACE) << cap;
+        EXPECT_EQ(x.consumed, k) << cap;
+        EXPECT_EQ(x.out, want.substr(0, k ? ends[k - 1] : 0)) << cap;
+    }
 }
 
 TEST(EncodeEngine, Terminator)

@@ -59,6 +59,47 @@ inline const encoding_page_entry *find_entry(PageCache &c, const encoding_page_e
     return e;
 }
 
+/* Each byte's one step from a start page, for the bytes that are a whole
+ * exact character coming back to that page (a one-byte character set's
+ * every byte, the ASCII of others): len 0 leaves the byte to the walk.
+ * Kept for the first start pages met, in place. */
+struct ByteFlat {
+    const encoding_page_entry *start;
+    bool ascii_same;                   /* ASCII maps to itself */
+    U8 len[256];
+    U8 out[256][4];
+};
+
+ByteFlat S_byte_flat[16];
+unsigned S_byte_flat_used;
+
+const ByteFlat *byte_flat_of(const encoding_page_entry *start)
+{
+    for (unsigned i = 0; i < S_byte_flat_used; i++)
+        if (S_byte_flat[i].start == start)
+            return &S_byte_flat[i];
+    if (S_byte_flat_used == sizeof S_byte_flat / sizeof S_byte_flat[0])
+        return NULL;
+    ByteFlat *const f = &S_byte_flat[S_byte_flat_used++];
+    f->start = start;
+    f->ascii_same = true;
+    const encoding_page_entry *e = start;
+    for (unsigned b = 0; b < 256; b++) {
+        while (b > e->max_byte)
+            e++;
+        const unsigned olen = e->output_length;
+        f->len[b] = 0;
+        if (b >= e->min_byte && e->source_length == 1 && e->next_page == start && olen >= 1
+            && olen <= 4) {
+            memcpy(f->out[b], e->output + (STRLEN)(b - e->min_byte) * olen, olen);
+            f->len[b] = (U8)olen;
+        }
+        if (b < 0x80 && (f->len[b] != 1 || f->out[b][0] != b))
+            f->ascii_same = false;
+    }
+    return f;
+}
+
 template <bool DST, bool TERM>
 int walk(const encoding_page_entry *start, const U8 *src, STRLEN *slen, U8 *dst, STRLEN dlen,
          STRLEN *dout, int approx, const U8 *term, STRLEN tlen)
@@ -73,6 +114,50 @@ int walk(const encoding_page_entry *start, const U8 *src, STRLEN *slen, U8 *dst,
     int code = 0;
     const encoding_page_entry *seen = NULL;   /* last entry tested for identity */
     bool seen_identity = false;
+    /* the characters a byte table answers for, until the first it does not */
+    if (DST && !TERM) {
+        if (const ByteFlat *const f = byte_flat_of(start)) {
+            while (s < send && dend - d >= 4) {
+                const U8 c = *s;
+                if (c < 0x80 && f->ascii_same) {
+                    const U8 *run = s + 1;
+                    const U8 *const stop = send - s <= dend - d ? send : s + (dend - d);
+                    while ((STRLEN)(stop - run) >= 4) {
+                        U32 w;
+                        memcpy(&w, run, 4);
+                        if (w & 0x80808080u)
+                            break;
+                        run += 4;
+                    }
+                    while (run < stop && *run < 0x80)
+                        run++;
+                    memcpy(d, s, (STRLEN)(run - s));
+                    d += run - s;
+                    s = run;
+                    continue;
+                }
+                const unsigned n = f->len[c];
+                if (!n)
+                    break;
+                const U8 *const o = f->out[c];
+                switch (n) {   /* nothing past what is reported is written */
+                case 4: d[3] = o[3]; /* fall through */
+                case 3: d[2] = o[2]; /* fall through */
+                case 2: d[1] = o[1]; /* fall through */
+                default: d[0] = o[0];
+                }
+                d += n;
+                s++;
+            }
+            last = s;
+            dlast = d;
+            if (s == send) {
+                *slen = (STRLEN)(last - src);
+                *dout = (STRLEN)(d - dst);
+                return 0;
+            }
+        }
+    }
     PageCache cache;
     memset(cache.page, 0, sizeof cache.page);
     memset(cache.pend, 0, sizeof cache.pend);

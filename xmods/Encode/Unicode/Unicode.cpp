@@ -166,7 +166,31 @@ static void XS_Encode__Unicode_decode_xs(CV *cv)
             S_store_endian(obj, endian);
     }
 
+    /* UTF-16 text is mostly ASCII units, a byte each inside */
+    const bool ascii_runs = size == 2 && (endian == 'v' || endian == 'n');
+    const unsigned lo = endian == 'v' ? 0 : 1;
     while ((STRLEN)(e - s) >= size) {
+        if (ascii_runs) {
+            U8 *d = (U8 *)SvPVX(result) + SvCUR(result);
+            U8 *const dstop = (U8 *)SvPVX(result) + SvLEN(result) - 1;
+            const U8 *t = s;
+            while (e - t >= 4 && dstop - d >= 2 && !(t[lo ^ 1] | t[(lo ^ 1) + 2])
+                   && !((t[lo] | t[lo + 2]) & 0x80)) {
+                d[0] = t[lo];
+                d[1] = t[lo + 2];
+                d += 2;
+                t += 4;
+            }
+            while (e - t >= 2 && dstop > d && !t[lo ^ 1] && t[lo] < 0x80) {
+                *d++ = t[lo];
+                t += 2;
+            }
+            if (t != s) {
+                SvCUR_set(result, (STRLEN)(d - (U8 *)SvPVX(result)));
+                s = t;
+                continue;
+            }
+        }
         const STRLEN width = S_width(endian);
         if ((STRLEN)(e - s) < width)
             break;
@@ -277,7 +301,22 @@ static void XS_Encode__Unicode_encode_xs(CV *cv)
             S_store_endian(obj, endian);
     }
     (void)S_width(endian);
+    const bool ascii_runs = size == 2 && (endian == 'v' || endian == 'n');
+    const unsigned lo = endian == 'v' ? 0 : 1;
     while (s < e && (STRLEN)(e - s) >= UTF8SKIP(s)) {
+        if (ascii_runs && s[0] < 0x80) {
+            /* a run of ASCII: a unit each, the buffer holds four bytes a byte */
+            U8 *d = (U8 *)SvPVX(result) + SvCUR(result);
+            const U8 *t = s;
+            do {
+                d[lo] = *t++;
+                d[lo ^ 1] = 0;
+                d += 2;
+            } while (t < e && *t < 0x80);
+            SvCUR_set(result, (STRLEN)(d - (U8 *)SvPVX(result)));
+            s = t;
+            continue;
+        }
         STRLEN len = 0;
         UV ord;
         /* the common shortest forms inline, the rest through the decoder */
