@@ -1088,7 +1088,62 @@ static int store_array(zst_cxt *cxt, SV *sv)
     PUTMARK(REC_ARRAY);
     WLEN(len);
     const bool plain = !SvRMAGICAL(av);
+    /* runs of lone integers and short strings into a memory image: the
+     * writer's state kept in locals, which the image's byte stores would
+     * otherwise make the compiler reload for every element */
+    const bool runs = plain && !cxt->handle && !cxt->network_order;
     for (I32 i = 0; i < len; i++) {
+        if (runs && cxt->lone_ok && cxt->depth < ZST_MAX_DEPTH) {
+            SV *const *const ary = AvARRAY(av);
+            const I32 stop = AvFILLp(av) + 1 < len ? AvFILLp(av) + 1 : len;
+            zst_slot *const lone = cxt->lone;
+            U32 lc = cxt->lone_count;
+            const U32 lm = cxt->lone_max;
+            I32 tag = cxt->tag_counter;
+            char *pos = cxt->buffer.pos;
+            char *const end = cxt->buffer.end;
+            for (; i < stop && lc < lm && end - pos >= (ptrdiff_t)(1 + sizeof(IV)); i++) {
+                SV *const e = ary[i];
+                if (!e || SvREFCNT(e) != 1)
+                    break;
+                const U32 f = SvFLAGS(e);
+                if ((f & (SVTYPEMASK | SVf_OK | SVf_IVisUV)) != (SVt_IV | SVf_IOK | SVp_IOK)) {
+                    /* a short plain string (a number read as text among them) */
+                    const U32 t = f & SVTYPEMASK;
+                    if (!(f & SVf_POK) || t < SVt_PV || t > SVt_PVNV
+                        || (f & (SVf_READONLY | SVf_ROK | SVs_OBJECT | SVs_GMG | SVs_SMG | SVs_RMG))
+                        || SvCUR(e) > 255 || end - pos < (ptrdiff_t)(2 + SvCUR(e)))
+                        break;
+                    lone[lc].key = e;
+                    lone[lc].tag = ++tag;
+                    lc++;
+                    const STRLEN n = SvCUR(e);
+                    pos[0] = (char)((f & SVf_UTF8) ? REC_UTF8_SHORT : REC_BYTES_SHORT);
+                    pos[1] = (char)(U8)n;
+                    memcpy(pos + 2, SvPVX(e), n);
+                    pos += 2 + n;
+                    continue;
+                }
+                lone[lc].key = e;
+                lone[lc].tag = ++tag;
+                lc++;
+                const IV iv = SvIVX(e);
+                if (iv >= -128 && iv <= 127) {
+                    pos[0] = (char)REC_INT_BYTE;
+                    pos[1] = (char)(U8)(iv + 128);
+                    pos += 2;
+                } else {
+                    pos[0] = (char)REC_INT_NATIVE;
+                    memcpy(pos + 1, &iv, sizeof(IV));
+                    pos += 1 + sizeof(IV);
+                }
+            }
+            cxt->lone_count = lc;
+            cxt->tag_counter = tag;
+            cxt->buffer.pos = pos;
+            if (i == len)
+                break;
+        }
         SV **const svh = plain ? (i <= AvFILLp(av) ? &AvARRAY(av)[i] : NULL) : Zarn_av_fetch(av, i, FALSE);
         if (!svh || !*svh) {
             cxt->tag_counter++;

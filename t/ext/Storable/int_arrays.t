@@ -33,3 +33,33 @@ for my $way (["freeze", \&freeze], ["nfreeze", \&nfreeze]) {
     print "$way->[0] refs: ", ($a == $b ? "same" : "apart"), " ", ($a->[2] == $a->[6] ? "same" : "apart"),
         " ", ($$d == $a->[2] ? "same" : "apart"), " ${ $a->[6] } @$c $a->[7]\n";
 }
+
+# long runs: past the writer's first room for lone values and for bytes,
+# broken by other values, and an array with holes past its filled end
+my @long = map { $_ % 3 ? $_ * 1000 : -$_ } 1 .. 5000;
+$long[2500] = "text";
+$long[4000] = [1];
+my @holes = (1, 2);
+$holes[10] = 3;
+$#holes = 20;
+for my $way (["freeze", \&freeze], ["nfreeze", \&nfreeze]) {
+    my $t = thaw($way->[1]->([\@long, \@holes, \@long]));
+    my $sum = 0;
+    $sum += $_ for grep { !ref && /^-?\d+$/ } @{ $t->[0] };
+    print "$way->[0] long: ", scalar(@{ $t->[0] }), " $sum $t->[0][2500] @{ $t->[0][4000] } ",
+        ($t->[0] == $t->[2] ? "same" : "apart"), " holes: ",
+        join(",", map { defined $_ ? $_ : "u" } @{ $t->[1] }), "\n";
+}
+
+# strings among them: numbers used as text, wide and long ones, and an
+# image the same as the one from copies never read as text
+my @nums = (1 .. 3000, -5, 70000);
+my $text = "@nums";
+my @strs = (@nums, "caf\x{e9}", "\x{263a}x", "a" x 255, "b" x 256, "", "0.5");
+for my $way (["freeze", \&freeze], ["nfreeze", \&nfreeze]) {
+    my $t = thaw($way->[1]->(\@strs));
+    my $same = grep { $t->[$_] eq $strs[$_] && utf8::is_utf8($t->[$_]) == utf8::is_utf8($strs[$_]) } 0 .. $#strs;
+    print "$way->[0] strings: $same of ", scalar(@strs), " ", length($t->[-4]), " ", length($t->[-3]), "\n";
+}
+my @fresh = (1 .. 3000, -5, 70000);
+print "as text: ", (freeze(\@nums) eq freeze([map { "$_" } @fresh]) ? "same" : "differs"), "\n";
