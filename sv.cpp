@@ -1538,6 +1538,35 @@ Zarn_newRV(SV *target)
     return Zarn_newRV_noinc(SvREFCNT_inc_NN(target));
 }
 
+/* old's string and numbers on the empty head sv, as the general copy
+ * into a new value leaves them */
+static inline void
+S_copy_plain_string(SV *sv, SV *old, U32 sf, svtype st)
+{
+    S_new_own_string(sv, st, SvPVX_const(old), SvCUR(old));
+    if (sf & SVp_NOK)
+        SvNV_set(sv, SvNVX(old));
+    U32 kept = SVf_IOK | SVp_IOK | SVf_NOK | SVp_NOK | SVf_UTF8;
+    if (sf & SVp_IOK) {
+        SvIV_set(sv, SvIVX(old));
+        kept |= SVf_IVisUV;
+    }
+    SvFLAGS(sv) |= sf & kept;
+}
+
+extern "C" bool
+Zarn_sv_setsv_fresh_string(SV *dstr, SV *sstr)
+{
+    const U32 sf = SvFLAGS(sstr);
+    const svtype st = (svtype)(sf & SVTYPEMASK);
+    if (SvFLAGS(dstr) || ZN_tainting || st < SVt_PV || st > SVt_PVNV
+        || (sf & (SVp_POK | SVf_ROK | SVf_OOK | SVf_FAKE | SVs_TEMP | SVs_GMG | SVs_SMG | SVs_RMG))
+               != SVp_POK)
+        return false;
+    S_copy_plain_string(dstr, sstr, sf, st);
+    return true;
+}
+
 extern "C" SV *
 Zarn_newSVsv(SV *old)
 {
@@ -1554,15 +1583,7 @@ Zarn_newSVsv(SV *old)
     if (st >= SVt_PV && st <= SVt_PVNV && (sf & (SVp_POK | SVf_ROK | SVf_OOK)) == SVp_POK) {
         /* a plain string, a shared key among them: its bytes in a buffer
          * of the new value's own, as the general copy makes it */
-        S_new_own_string(sv, st, SvPVX_const(old), SvCUR(old));
-        if (sf & SVp_NOK)
-            SvNV_set(sv, SvNVX(old));
-        U32 kept = SVf_IOK | SVp_IOK | SVf_NOK | SVp_NOK | SVf_UTF8;
-        if (sf & SVp_IOK) {
-            SvIV_set(sv, SvIVX(old));
-            kept |= SVf_IVisUV;
-        }
-        SvFLAGS(sv) |= sf & kept;
+        S_copy_plain_string(sv, old, sf, st);
         return sv;
     }
     if (!Zarn_sv_setsv_bodyless(sv, old))

@@ -950,6 +950,10 @@ char *Zarn_sv_pvutf8n(SV *sv, STRLEN *lp);
 
 /* assignment and string editing */
 void Zarn_sv_setsv_flags(SV *dsv, SV *ssv, I32 flags);
+/* A plain string of its own (no magic, not a shared key or a temporary)
+ * copied onto a new head that holds nothing yet, as the general copy
+ * would; false, nothing done, for anything else. */
+bool Zarn_sv_setsv_fresh_string(SV *dstr, SV *sstr);
 void Zarn_sv_setsv(SV *dsv, SV *ssv);
 void Zarn_sv_setsv_mg(SV *dsv, SV *ssv);
 void Zarn_sv_setpvn(SV *sv, const char *ptr, STRLEN len);

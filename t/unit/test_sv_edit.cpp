@@ -1,6 +1,7 @@
 /* Assignment, string editing, comparison and increment of scalars. */
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include "containers_test_support.h"
 
 namespace {
@@ -218,6 +219,62 @@ TEST_F(SvEdit, SharedKeysStayShared)
     SvOBJECT_off(n);
     EXPECT_NE(SvPVX(n), SvPVX(key));
     EXPECT_EQ(ct_hek_refcount(hek), uses);
+}
+
+TEST_F(SvEdit, StringsCopiedOntoNewHeadsTakeTheGeneralShape)
+{
+    /* the general copy's result: a head with a flag set takes that path */
+    auto general = [](SV *src) {
+        SV *d = mortal(Zarn_newSV(0));
+        SvFLAGS(d) |= SVs_PADTMP;
+        Zarn_sv_setsv_flags(d, src, SV_INTERNAL_ASSIGN);
+        SvFLAGS(d) &= ~SVs_PADTMP;
+        return d;
+    };
+    /* not temporaries: the general copy would take a temporary's buffer */
+    std::vector<SV *> srcs;
+    srcs.push_back(Zarn_newSVpvn("abc", 3));
+    SV *pviv = Zarn_newSVpvn("12", 2);
+    (void)SvIV(pviv);
+    srcs.push_back(pviv);
+    SV *pvnv = Zarn_newSVpvn("1.5", 3);
+    (void)SvNV(pvnv);
+    srcs.push_back(pvnv);
+    SV *uv = Zarn_newSVuv(4294967295u);
+    (void)SvPV_nolen(uv);
+    srcs.push_back(uv);
+    srcs.push_back(Zarn_newSVpvn_flags("\xc3\xa9", 2, SVf_UTF8));
+    srcs.push_back(Zarn_newSVpvn(std::string(300, 'z').data(), 300));
+    srcs.push_back(Zarn_newSVpvn("", 0));
+    SV *ro = Zarn_newSVpvn("ro", 2);
+    SvREADONLY_on(ro);
+    srcs.push_back(ro);
+    for (SV *src : srcs) {
+        SV *const want = general(src);
+        SV *const got = Zarn_newSV(0);   /* a new head holds nothing, not even TEMP */
+        Zarn_sv_setsv_flags(got, src, SV_INTERNAL_ASSIGN);
+        mortal(got);
+        EXPECT_EQ(SvFLAGS(got) & ~(U32)SVs_TEMP, SvFLAGS(want) & ~(U32)SVs_TEMP) << ct_string(src);
+        EXPECT_EQ(ct_string(got), ct_string(want));
+        EXPECT_EQ(SvLEN(got), SvLEN(want)) << ct_string(src);
+        EXPECT_NE(SvPVX(got), SvPVX(src));
+        if (SvFLAGS(src) & SVp_IOK)
+            EXPECT_EQ(SvIVX(got), SvIVX(src));
+        if (SvFLAGS(src) & SVp_NOK)
+            EXPECT_EQ(SvNVX(got), SvNVX(src));
+    }
+    /* what the shortcut leaves to the general copy */
+    SV *const fresh = Zarn_newSV(0);
+    EXPECT_FALSE(Zarn_sv_setsv_fresh_string(fresh, mortal(Zarn_newSViv(1))));
+    EXPECT_FALSE(Zarn_sv_setsv_fresh_string(general(srcs[0]), srcs[0]));
+    SV *tmp = Zarn_newSVpvn_flags("t", 1, SVs_TEMP);
+    EXPECT_FALSE(Zarn_sv_setsv_fresh_string(fresh, tmp));
+    EXPECT_FALSE(Zarn_sv_setsv_fresh_string(fresh, mortal(Zarn_newSVpvn_share("key", 3, 0))));
+    EXPECT_TRUE(Zarn_sv_setsv_fresh_string(fresh, srcs[0]));
+    SvREFCNT_dec(fresh);
+    SvREADONLY_off(ro);
+    for (SV *src : srcs)
+        SvREFCNT_dec(src);
 }
 
 TEST_F(SvEdit, WeakSourceGivesStrongCopy)
