@@ -1754,7 +1754,18 @@ OP *Zarn_pp_method(void)
         SETs(SvRV(sv));
         RETURN;
     }
-    SV *const cv = S_method_common(sv, NULL);
+    /* a plain name (`$obj->$name`, a method called from C) looks in the
+     * class's table first, as a named method does */
+    U32 hash = 0;
+    const U32 *hashp = NULL;
+    if ((SvFLAGS(sv) & (SVf_POK | SVs_GMG | SVf_UTF8)) == SVf_POK) {
+        if (SvIsCOW_shared_hash(sv))
+            hash = SvSHARED_HASH(sv);
+        else
+            ZARN_HASH(hash, SvPVX_const(sv), SvCUR(sv));
+        hashp = &hash;
+    }
+    SV *const cv = S_method_common(sv, hashp);
     sp = ZN_stack_sp;
     /* the name leaves the stack either way */
     sp--;

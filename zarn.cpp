@@ -234,6 +234,7 @@ void zarn_construct(ZarnInterpreter *my_zarn)
         ZN_clocktick = sysconf(_SC_CLK_TCK);
 
     ZN_stashcache = Zarn_newHV();
+    Zarn_call_method_names_reset(false);   /* a previous interpreter's */
     ZN_patchlevel = Zarn_newSVpvn("v5.12.2", 7);
 
     if (!ZN_mmap_page_size) {
@@ -891,6 +892,7 @@ int zarn_destruct(ZarnInterpreter *my_zarn)
     Zarn_stashcache_forget();
     SvREFCNT_dec((SV *)ZN_stashcache);
     ZN_stashcache = NULL;
+    Zarn_call_method_names_reset(true);
     if (ZN_minus_F) {
         Safefree(ZN_splitstr);
         ZN_splitstr = NULL;

@@ -158,8 +158,37 @@ I32 Zarn_call_sv(SV *sv, I32 flags)
     return retval;
 }
 
+/* The first few names methods are called by from C (a tie's FETCH and
+ * STORE, an overloaded operator's handler), kept as shared keys: the
+ * lookup then finds the class's own entry at once, and no name is made
+ * for each call. */
+#define ZN_METHOD_NAMES 16
+static SV *S_method_names[ZN_METHOD_NAMES];
+
+void Zarn_call_method_names_reset(bool release)
+{
+    for (int i = 0; i < ZN_METHOD_NAMES; i++) {
+        if (release)
+            SvREFCNT_dec(S_method_names[i]);
+        S_method_names[i] = NULL;
+    }
+}
+
 I32 Zarn_call_method(const char *methname, I32 flags)
 {
+    const STRLEN len = strlen(methname);
+    for (int i = 0; i < ZN_METHOD_NAMES; i++) {
+        SV *name = S_method_names[i];
+        if (!name) {
+            if (len > 64)
+                break;
+            /* held here for good: never replaced, so never freed under a call */
+            name = S_method_names[i] = Zarn_newSVpvn_share(methname, (I32)len, 0);
+            return Zarn_call_sv(name, flags | G_METHOD);
+        }
+        if (SvCUR(name) == len && memcmp(SvPVX(name), methname, len) == 0)
+            return Zarn_call_sv(name, flags | G_METHOD);
+    }
     return Zarn_call_sv(Zarn_sv_2mortal(Zarn_newSVpv(methname, 0)), flags | G_METHOD);
 }
 

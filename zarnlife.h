@@ -164,6 +164,8 @@ CV *Zarn_get_cv(const char *name, I32 flags);
 I32 Zarn_call_sv(SV *sv, I32 flags);
 I32 Zarn_call_pv(const char *sub_name, I32 flags);
 I32 Zarn_call_method(const char *methname, I32 flags);
+/* forgets the method names Zarn_call_method keeps; release gives them back */
+void Zarn_call_method_names_reset(bool release);
 I32 Zarn_call_argv(const char *sub_name, I32 flags, char **argv);
 I32 Zarn_eval_sv(SV *sv, I32 flags);
 SV *Zarn_eval_pv(const char *p, I32 croak_on_error);

@@ -48,3 +48,31 @@ package P2; sub who { "P2" }
 package main;
 my $o = bless {}, 'P1';
 print join(",", map { my $w = $o->who; bless $o, $_ % 2 ? 'P2' : 'P1'; $w } 1 .. 4), "\n";
+
+# the same changes seen by a call with the name in a variable
+my $name = "m";
+for my $s (@steps[1 .. 3]) {
+    $s->();
+    my $r = eval { $k->$name };
+    if (!defined $r) { ($r = $@) =~ s/ at .*//s; $r = "died: $r" }
+    print "by name: $r\n";
+}
+
+# and by the calls a tie makes from inside: its own FETCH, an inherited
+# one, one defined later, one found through AUTOLOAD
+package TieBase; sub TIESCALAR { my $v = 1; bless \$v, shift } sub FETCH { "base fetch" } sub STORE {}
+package TieKid; our @ISA = ('TieBase');
+package main;
+tie my $t, 'TieKid';
+my @tie_steps = (
+    sub { },
+    sub { no warnings; *TieKid::FETCH = sub { "kid fetch" } },
+    sub { delete $TieKid::{FETCH} },
+    sub { no warnings; undef &TieBase::FETCH; *TieBase::AUTOLOAD = sub { "autoload $main::AUTOLOAD" } },
+);
+for my $s (@tie_steps) {
+    $s->();
+    my $r = eval { "$t" };
+    if (!defined $r) { ($r = $@) =~ s/ at .*//s; $r = "died: $r" }
+    print "tie: $r\n";
+}
