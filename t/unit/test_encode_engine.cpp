@@ -183,6 +183,27 @@ TEST(EncodeEngine, MultiByteAndApproximateEntries)
     x = walk(fx_start, "A\x90" "A", 64, nullptr, 0, true);
     EXPECT_EQ(x.code, ENCODE_FALLBACK);
     EXPECT_EQ(x.out, "A?A");
+    // pairs met again (their outcome kept), one without a mapping, and
+    // capacity running out at a pair after others
+    struct PairCase {
+        std::string in;
+        STRLEN cap;
+        int code;
+        STRLEN consumed;
+        std::string out;
+    } pairs[] = {
+        {"\x81\x40\x81\x40" "A\x81\x40", 64, 0, 7, "\xE3\x81\x82\xE3\x81\x82" "A\xE3\x81\x82"},
+        {"A\x81\x40\x81\x41", 64, ENCODE_NOREP, 3, "A\xE3\x81\x82"},
+        {"\x81\x40\x81\x40", 5, ENCODE_NOSPACE, 2, "\xE3\x81\x82"},
+        {"\x81\x40\x81\x40", 6, 0, 4, "\xE3\x81\x82\xE3\x81\x82"},
+        {"\x81\x40\x81", 64, ENCODE_PARTIAL, 2, "\xE3\x81\x82"},
+    };
+    for (const PairCase &c : pairs) {
+        Walk p = walk(fx_start, c.in, c.cap);
+        EXPECT_EQ(p.code, c.code) << c.in.size() << " " << c.cap;
+        EXPECT_EQ(p.consumed, c.consumed) << c.in.size() << " " << c.cap;
+        EXPECT_EQ(p.out, c.out) << c.in.size() << " " << c.cap;
+    }
     // a later stop replaces the fallback result
     x = walk(fx_start, "\x90\x91", 64, nullptr, 0, true);
     EXPECT_EQ(x.code, ENCODE_NOREP);

@@ -1,5 +1,6 @@
 /* encengine.cpp: the page-graph walk behind every table-driven encoding.
- * It allocates nothing and reads only the tables and the source.
+ * It reads only the tables and the source; what it learns of a table's
+ * paths is kept aside for the next calls.
  */
 #include "encode.h"
 
@@ -62,18 +63,48 @@ inline const encoding_page_entry *find_entry(PageCache &c, const encoding_page_e
 /* Each byte's one step from a start page, for the bytes that are a whole
  * exact character coming back to that page (a one-byte character set's
  * every byte, the ASCII of others): len 0 leaves the byte to the walk.
- * Kept for the first start pages met, in place. */
+ * The first byte of a two-byte character has its entry in lead, and the
+ * outcome of each pair of bytes is kept in pairs as met, as the map of
+ * the characters-to-bytes direction keeps code points.  Kept for the
+ * first start pages met. */
+const U32 PAIR_NONE = 0x80000000u;    /* the walk decides this pair */
+
 struct ByteFlat {
     const encoding_page_entry *start;
     bool ascii_same;                   /* ASCII maps to itself */
     U8 len[256];
     U8 out[256][4];
+    const encoding_page_entry *lead[256];
+    U32 *pairs;                        /* 0: not looked at yet */
 };
+
+/* the walk's outcome for the pair b1 b2, b1's entry being lead */
+U32 pair_of(const encoding_page_entry *start, const encoding_page_entry *lead, unsigned b1,
+            unsigned b2)
+{
+    const unsigned olen1 = lead->output_length;
+    const encoding_page_entry *e = lead->next_page;
+    while (b2 > e->max_byte)
+        e++;
+    const unsigned olen2 = e->output_length;
+    if (b2 < e->min_byte || e->source_length != 1 || e->next_page != start || olen1 + olen2 == 0
+        || olen1 + olen2 > 3)
+        return PAIR_NONE;
+    const U8 *const o1 = lead->output + (STRLEN)(b1 - lead->min_byte) * olen1;
+    const U8 *const o2 = e->output + (STRLEN)(b2 - e->min_byte) * olen2;
+    U32 out = 0;
+    unsigned n = 0;
+    for (unsigned k = 0; k < olen1; k++)
+        out |= (U32)o1[k] << (8 * n++);
+    for (unsigned k = 0; k < olen2; k++)
+        out |= (U32)o2[k] << (8 * n++);
+    return out | (U32)n << 24;
+}
 
 ByteFlat S_byte_flat[16];
 unsigned S_byte_flat_used;
 
-const ByteFlat *byte_flat_of(const encoding_page_entry *start)
+ByteFlat *byte_flat_of(const encoding_page_entry *start)
 {
     for (unsigned i = 0; i < S_byte_flat_used; i++)
         if (S_byte_flat[i].start == start)
@@ -83,12 +114,14 @@ const ByteFlat *byte_flat_of(const encoding_page_entry *start)
     ByteFlat *const f = &S_byte_flat[S_byte_flat_used++];
     f->start = start;
     f->ascii_same = true;
+    f->pairs = NULL;
     const encoding_page_entry *e = start;
     for (unsigned b = 0; b < 256; b++) {
         while (b > e->max_byte)
             e++;
         const unsigned olen = e->output_length;
         f->len[b] = 0;
+        f->lead[b] = b >= e->min_byte && e->source_length == 2 ? e : NULL;
         if (b >= e->min_byte && e->source_length == 1 && e->next_page == start && olen >= 1
             && olen <= 4) {
             memcpy(f->out[b], e->output + (STRLEN)(b - e->min_byte) * olen, olen);
@@ -116,7 +149,7 @@ int walk(const encoding_page_entry *start, const U8 *src, STRLEN *slen, U8 *dst,
     bool seen_identity = false;
     /* the characters a byte table answers for, until the first it does not */
     if (DST && !TERM) {
-        if (const ByteFlat *const f = byte_flat_of(start)) {
+        if (ByteFlat *const f = byte_flat_of(start)) {
             while (s < send && dend - d >= 4) {
                 const U8 c = *s;
                 if (c < 0x80 && f->ascii_same) {
@@ -137,8 +170,29 @@ int walk(const encoding_page_entry *start, const U8 *src, STRLEN *slen, U8 *dst,
                     continue;
                 }
                 const unsigned n = f->len[c];
-                if (!n)
-                    break;
+                if (!n) {
+                    /* a two-byte character, from the pairs met so far */
+                    const encoding_page_entry *const lead = f->lead[c];
+                    if (!lead || send - s < 2)
+                        break;
+                    if (!f->pairs && !(f->pairs = (U32 *)calloc(0x10000, sizeof(U32))))
+                        break;
+                    U32 *const slot = &f->pairs[(unsigned)c << 8 | s[1]];
+                    if (!*slot)
+                        *slot = pair_of(start, lead, c, s[1]);
+                    const U32 v = *slot;
+                    if (v == PAIR_NONE)
+                        break;
+                    const unsigned pn = v >> 24;
+                    d[0] = (U8)v;
+                    if (pn > 1)
+                        d[1] = (U8)(v >> 8);
+                    if (pn > 2)
+                        d[2] = (U8)(v >> 16);
+                    d += pn;
+                    s += 2;
+                    continue;
+                }
                 const U8 *const o = f->out[c];
                 switch (n) {   /* nothing past what is reported is written */
                 case 4: d[3] = o[3]; /* fall through */
