@@ -113,3 +113,18 @@ print Encode::find_encoding("cp1252")->mime_name, " ", Encode::find_encoding("sh
     Encode::find_encoding("Latin2")->name, " ", Encode::find_encoding("macroman")->name, "\n";
 eval { require VovoVuzoza; VovoVuzoza::bootstrap("Encode::KR", "2.02") };
 print $@ =~ /^(Encode::KR object version 2.03 does not match bootstrap parameter 2.02)/ ? $1 : $@, "\n";
+
+# malformed three-byte forms inside text marked as characters (overlong,
+# a surrogate, bad continuation bytes, cut short) among good ones: each
+# stops the map where the general walk takes over, with the same result
+for my $raw ("a\xE3\x81\x82b\xE3\x81\x82", "a\xE3\x81\x82\xE2\x82\xACb", "a\xE3\x81\x82\xE0\x81\x81b", "a\xE3\x81\x82\xED\xA0\x80b",
+             "a\xE3\x81\x82\xE3\x41\x82b", "a\xE3\x81\x82\xE3\x81\xC2b", "a\xE3\x81\x82\xE3\x81") {
+    my @got;
+    for my $name ("shiftjis", "cp1252") {
+        my $s = $raw;
+        Encode::_utf8_on($s);
+        my $out = eval { Encode::find_encoding($name)->encode($s, Encode::FB_QUIET()) };
+        push @got, defined $out ? unpack("H*", $out) . "/" . do { use bytes; length $s } : "died";
+    }
+    print unpack("H*", $raw), ": @got\n";
+}

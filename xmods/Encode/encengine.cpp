@@ -457,10 +457,16 @@ STRLEN flat_prefix(const encoding_page_entry *start, const U8 *src, STRLEN slen,
                 cp = ((UV)(c & 0x1F) << 6) | (s[1] & 0x3F);
                 n = 2;
             } else if (c >= 0xE0 && c < 0xF0) {
-                if (send - s < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80
-                    || (c == 0xE0 && s[1] < 0xA0) || (c == 0xED && s[1] >= 0xA0))
+                if (send - s < 3)
                     break;
-                cp = ((UV)(c & 0x0F) << 12) | ((UV)(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+                const unsigned c1 = s[1] ^ 0x80, c2 = s[2] ^ 0x80;
+                /* both continuation bytes in one test; then the overlong
+                 * and surrogate forms, rare */
+                if ((c1 | c2) > 0x3F)
+                    break;
+                cp = ((UV)(c & 0x0F) << 12) | ((UV)c1 << 6) | c2;
+                if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))
+                    break;
                 n = 3;
             } else {
                 break;
