@@ -1091,7 +1091,8 @@ static int store_array(zst_cxt *cxt, SV *sv)
     /* runs of lone integers and short strings into a memory image: the
      * writer's state kept in locals, which the image's byte stores would
      * otherwise make the compiler reload for every element */
-    const bool runs = plain && !cxt->handle && !cxt->network_order;
+    const bool runs = plain && !cxt->handle;
+    const bool net = cxt->network_order != 0;
     for (I32 i = 0; i < len; i++) {
         if (runs && cxt->lone_ok && cxt->depth < ZST_MAX_DEPTH) {
             SV *const *const ary = AvARRAY(av);
@@ -1124,10 +1125,13 @@ static int store_array(zst_cxt *cxt, SV *sv)
                     pos += 2 + n;
                     continue;
                 }
+                const IV iv = SvIVX(e);
+                /* a network image writes the others as their text */
+                if (net && (iv < -128 || iv > 127))
+                    break;
                 lone[lc].key = e;
                 lone[lc].tag = ++tag;
                 lc++;
-                const IV iv = SvIVX(e);
                 if (iv >= -128 && iv <= 127) {
                     pos[0] = (char)REC_INT_BYTE;
                     pos[1] = (char)(U8)(iv + 128);

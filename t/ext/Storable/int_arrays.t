@@ -63,3 +63,10 @@ for my $way (["freeze", \&freeze], ["nfreeze", \&nfreeze]) {
 }
 my @fresh = (1 .. 3000, -5, 70000);
 print "as text: ", (freeze(\@nums) eq freeze([map { "$_" } @fresh]) ? "same" : "differs"), "\n";
+
+# the bytes of small images: integers in and out of a byte, text, in both orders
+my @small = (1, 200, -3, -200, "x", 2**31 - 1);
+for my $way (["freeze", \&freeze], ["nfreeze", \&nfreeze]) {
+    my $img = $way->[1]->(\@small);
+    print "$way->[0] bytes: ", unpack("H*", substr($img, $way->[0] eq "freeze" ? 15 : 2)), "\n";
+}
