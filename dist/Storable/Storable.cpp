@@ -982,6 +982,21 @@ static inline __attribute__((always_inline)) int S_store_iv(zst_cxt *cxt, SV *sv
     return 0;
 }
 
+/* An integer's record at pos in a memory image with room for it (one
+ * mark and a native integer): the byte form when it fits.  The end of
+ * the record. */
+static inline __attribute__((always_inline)) char *S_put_native_int(char *pos, IV iv)
+{
+    if (iv >= -128 && iv <= 127) {
+        pos[0] = (char)REC_INT_BYTE;
+        pos[1] = (char)(U8)(iv + 128);
+        return pos + 2;
+    }
+    pos[0] = (char)REC_INT_NATIVE;
+    memcpy(pos + 1, &iv, sizeof(IV));
+    return pos + 1 + sizeof(IV);
+}
+
 /* what the lone integer writer answers for any other value */
 #define ZST_NOT_LONE 1
 
@@ -1007,17 +1022,7 @@ static inline __attribute__((always_inline)) int S_store_lone_int(zst_cxt *cxt, 
         return S_store_iv(cxt, sv, iv);
     if ((STRLEN)(cxt->buffer.end - cxt->buffer.pos) < 1 + sizeof(IV))
         S_mbuf_grow(cxt, 1 + sizeof(IV));
-    char *pos = cxt->buffer.pos;
-    if (iv >= -128 && iv <= 127) {
-        pos[0] = (char)REC_INT_BYTE;
-        pos[1] = (char)(U8)(iv + 128);
-        pos += 2;
-    } else {
-        pos[0] = (char)REC_INT_NATIVE;
-        memcpy(pos + 1, &iv, sizeof(IV));
-        pos += 1 + sizeof(IV);
-    }
-    cxt->buffer.pos = pos;
+    cxt->buffer.pos = S_put_native_int(cxt->buffer.pos, iv);
     return 0;
 }
 
@@ -1132,15 +1137,7 @@ static int store_array(zst_cxt *cxt, SV *sv)
                 lone[lc].key = e;
                 lone[lc].tag = ++tag;
                 lc++;
-                if (iv >= -128 && iv <= 127) {
-                    pos[0] = (char)REC_INT_BYTE;
-                    pos[1] = (char)(U8)(iv + 128);
-                    pos += 2;
-                } else {
-                    pos[0] = (char)REC_INT_NATIVE;
-                    memcpy(pos + 1, &iv, sizeof(IV));
-                    pos += 1 + sizeof(IV);
-                }
+                pos = S_put_native_int(pos, iv);
             }
             cxt->lone_count = lc;
             cxt->tag_counter = tag;

@@ -60,6 +60,21 @@ inline const encoding_page_entry *find_entry(PageCache &c, const encoding_page_e
     return e;
 }
 
+/* the end of the ASCII bytes from run on, stop at the latest; a word at a time */
+inline const U8 *ascii_end(const U8 *run, const U8 *stop)
+{
+    while ((STRLEN)(stop - run) >= 4) {
+        U32 w;
+        memcpy(&w, run, 4);
+        if (w & 0x80808080u)
+            break;
+        run += 4;
+    }
+    while (run < stop && *run < 0x80)
+        run++;
+    return run;
+}
+
 /* Each byte's one step from a start page, for the bytes that are a whole
  * exact character coming back to that page (a one-byte character set's
  * every byte, the ASCII of others): len 0 leaves the byte to the walk.
@@ -153,17 +168,8 @@ int walk(const encoding_page_entry *start, const U8 *src, STRLEN *slen, U8 *dst,
             while (s < send && dend - d >= 4) {
                 const U8 c = *s;
                 if (c < 0x80 && f->ascii_same) {
-                    const U8 *run = s + 1;
-                    const U8 *const stop = send - s <= dend - d ? send : s + (dend - d);
-                    while ((STRLEN)(stop - run) >= 4) {
-                        U32 w;
-                        memcpy(&w, run, 4);
-                        if (w & 0x80808080u)
-                            break;
-                        run += 4;
-                    }
-                    while (run < stop && *run < 0x80)
-                        run++;
+                    const U8 *const run =
+                        ascii_end(s + 1, send - s <= dend - d ? send : s + (dend - d));
                     memcpy(d, s, (STRLEN)(run - s));
                     d += run - s;
                     s = run;
@@ -439,10 +445,7 @@ STRLEN flat_prefix(const encoding_page_entry *start, const U8 *src, STRLEN slen,
             unsigned n;
             if (c < 0x80 && f->ascii_same) {
                 /* a run of ASCII copied as it is */
-                const U8 *run = s + 1;
-                const U8 *const stop = send - s <= dend - d ? send : s + (dend - d);
-                while (run < stop && *run < 0x80)
-                    run++;
+                const U8 *const run = ascii_end(s + 1, send - s <= dend - d ? send : s + (dend - d));
                 memcpy(d, s, (STRLEN)(run - s));
                 d += run - s;
                 s = run;
