@@ -136,3 +136,15 @@ print Encode::decode("UTF-16LE", Encode::encode("UTF-16LE", $wide)) eq $wide ? "
     my $got = $obj->decode($cut, Encode::FB_QUIET());
     print "cut: $got ", unpack("H*", $cut), "\n";
 }
+
+# characters past the first plane, among them the plane ends and the
+# non-characters, as pairs in both orders
+{
+    no warnings;
+    my @cps = (0x10000, 0x1F600, 0x1FFFD, 0x1FFFE, 0x1FFFF, 0xFFFFF, 0x100000, 0x10FFFD, 0x10FFFF);
+    my $s = "a" . join("", map { chr } @cps) . "z";
+    for my $name ("UTF-16LE", "UTF-16BE") {
+        my $b = Encode::encode($name, $s);
+        print "$name: ", unpack("H*", $b), "\n  back: ", hx(Encode::decode($name, $b)), "\n";
+    }
+}

@@ -305,12 +305,15 @@ static void XS_Encode__Unicode_encode_xs(CV *cv)
     const unsigned lo = endian == 'v' ? 0 : 1;
     while (s < e && (STRLEN)(e - s) >= UTF8SKIP(s)) {
         if (ascii_runs && s[0] < 0x80) {
-            /* a run of ASCII: a unit each, the buffer holds four bytes a byte */
+            /* a run of ASCII: a unit each, the buffer holds four bytes a
+             * byte; a unit is one store, its byte moved to where the
+             * order puts it */
             U8 *d = (U8 *)SvPVX(result) + SvCUR(result);
             const U8 *t = s;
+            const unsigned shift = 8 * lo;
             do {
-                d[lo] = *t++;
-                d[lo ^ 1] = 0;
+                const U16 unit = (U16)(*t++ << shift);
+                memcpy(d, &unit, 2);
                 d += 2;
             } while (t < e && *t < 0x80);
             SvCUR_set(result, (STRLEN)(d - (U8 *)SvPVX(result)));
@@ -332,6 +335,14 @@ static void XS_Encode__Unicode_encode_xs(CV *cv)
                  && (s[0] != 0xE0 || s[1] >= 0xA0)) {
             ord = ((UV)(s[0] & 0x0F) << 12) | ((UV)(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
             len = 3;
+        }
+        else if (s[0] >= 0xF0 && s[0] <= 0xF4 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80
+                 && (s[3] & 0xC0) == 0x80
+                 && (ord = ((UV)(s[0] & 0x07) << 18) | ((UV)(s[1] & 0x3F) << 12)
+                           | ((UV)(s[2] & 0x3F) << 6) | (s[3] & 0x3F)) >= 0x10000
+                 && ord <= 0x10FFFF && (ord & 0xFFFE) != 0xFFFE) {
+            /* a character past the first plane, in its shortest form */
+            len = 4;
         }
         else {
             ord = Zarn_utf8n_to_uvuni(s, (STRLEN)(e - s), &len,
