@@ -55,7 +55,7 @@ OP *Zarn_aassign_sole_source(OP *o, U32 wants, I32 type, OP **rmark, OP **llist,
 static inline SV *Zarn_element_copy(SV *sv, bool own_copies, bool plain_temps = false)
 {
     const U32 f = SvFLAGS(sv);
-    if (SvREFCNT(sv) == 1 && (f & SVs_TEMP) && !SvIsCOW_shared_hash(sv)
+    if ((f & SVs_TEMP) && SvREFCNT(sv) == 1 && !SvIsCOW_shared_hash(sv)
         && (own_copies
             || (plain_temps && (f & SVTYPEMASK) <= SVt_PVMG
                 && !(f & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_READONLY | SVs_OBJECT | SVs_PADTMP))

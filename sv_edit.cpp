@@ -221,7 +221,7 @@ extern "C" void Zarn_sv_setsv_flags(SV *dstr, SV *sstr, I32 flags)
     /* a number in a body of its own (one read as a string keeps the body)
      * is as common as a bodyless one: neither needs the general frame */
     if (sstr && (Zarn_sv_setsv_bodyless(dstr, sstr) || S_setsv_number(dstr, sstr)
-                 || Zarn_sv_setsv_fresh_string(dstr, sstr)))
+                 || (!SvFLAGS(dstr) && Zarn_sv_setsv_fresh_string(dstr, sstr))))
         return;
     S_setsv_general(dstr, sstr, flags);
 }
