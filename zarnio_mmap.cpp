@@ -29,6 +29,17 @@ ZarnIOMmap_map(ZarnIO *f)
         return 0;
     if (b->posn < 0)
         b->posn = Zarn_ZarnIO_tell(ZarnIONext(f));
+    /* bytes the layer below holds (pushed back, or buffered) come before
+     * the file's at this position, and a position before the file's
+     * start (bytes pushed back at its start) maps nothing: both are read
+     * through the heap buffer, from that layer */
+    const int saved_errno = errno;
+    const SSize_t below = Zarn_ZarnIO_get_cnt(ZarnIONext(f));
+    errno = saved_errno;
+    if (b->posn < 0 || below > 0) {
+        b->buf = NULL;
+        return 0;
+    }
     const Off_t left = st.st_size - b->posn;
     if (left <= 0) {
         (*f)->flags |= ZARNIO_FLAG_EOF | ZARNIO_FLAG_RDBUF;

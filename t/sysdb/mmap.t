@@ -54,3 +54,17 @@ binmode($p, ":mmap");
 my @l = <$p>;
 print "pipe: ", scalar(@l), " lines, last [$l[2]]\n";
 close $p;
+
+# bytes pushed back before the layer is pushed come first, also when they
+# stand before the file's start
+require IO::Handle;
+open(my $plain, "<:raw", $f) or die;
+read($plain, my $start, 10);
+close $plain;
+open(my $u, "<", $f) or die;
+$u->ungetc(ord "X");
+$u->ungetc(ord "Y");
+binmode($u, ":mmap");
+read($u, my $head, 12);
+print "pushed back at the start: [", substr($head, 0, 2), "] ", ($head eq "YX$start" ? "then the file" : "wrong: [$head]"), "\n";
+close $u;
