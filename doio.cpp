@@ -674,9 +674,16 @@ bool Zarn_do_print(SV *sv, ZarnIO *fp)
                              ZN_op ? ZN_op_desc[ZN_op->op_type] : "print");
         }
     }
+    if (tmpbuf) {
+        /* a layer's write may die (a :via layer's WRITE, an encoding's
+         * check): the converted copy goes with the scope then */
+        ENTER;
+        SAVEFREEPV(tmpbuf);
+    }
     if (len && Zarn_ZarnIO_write(fp, tmps, len) <= 0)
         happy = FALSE;
-    Zarn_safesysfree(tmpbuf);
+    if (tmpbuf)
+        LEAVE;
     return happy ? !Zarn_ZarnIO_error(fp) : FALSE;
 }
 

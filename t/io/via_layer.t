@@ -93,4 +93,19 @@ for my $spec (qw(via(NoSuch) via via(NoPush) via(Refuse))) {
 }
 { no warnings; my $ok = open(my $x, "<:via(NoSuch)", $v); print "quiet: ", ($ok ? "opened" : "fail"), "\n"; }
 
+# a WRITE that dies under a character layer: the text converted for it
+# goes with the die, and the handle goes on
+{
+    package DiesOnBad;
+    sub PUSHED { bless {}, $_[0] }
+    sub WRITE { die "write refused\n" if $_[1] =~ /bad/; print STDOUT "wrote [$_[1]]\n"; length $_[1] }
+}
+open(my $w, ">:via(DiesOnBad)", $v) or die "open: $!";
+binmode $w, ":utf8";
+for my $s ("ok caf\xe9", "bad caf\xe9", "again \xe9") {
+    my $r = eval { print $w $s; 1 };
+    print $r ? "printed\n" : "died: $@";
+}
+close $w;
+
 unlink $v, $r; rmdir $d;
