@@ -566,7 +566,11 @@ static IV ZarnIOEncode_close(ZarnIO *f)
         }
         b->ptr = b->end = b->buf;
     }
-    const IV code = ZarnIOBase_close(f);
+    /* this layer's characters go out and its state is dropped before the
+     * layers below close: one of them may die (its own partial character),
+     * and that must not leave this one to a later close, which would die
+     * again outside whatever caught the first */
+    IV code = Zarn_ZarnIO_flush(f);
     const bool partial = e->chars && ((*f)->flags & ZARNIO_FLAG_WRBUF) && b->ptr > b->buf;
     if (e->chars) {
         SvREFCNT_dec(e->chars);
@@ -574,6 +578,8 @@ static IV ZarnIOEncode_close(ZarnIO *f)
     }
     b->buf = b->ptr = b->end = NULL;
     (*f)->flags &= ~(ZARNIO_FLAG_RDBUF | ZARNIO_FLAG_WRBUF);
+    if (ZarnIOBase_close(f) != 0)
+        code = -1;
     /* the partial character is dropped first, so it is reported once and
      * not again by the close at global destruction */
     if (partial)

@@ -167,3 +167,25 @@ eval { close $o }; print "close: $@";
 
 unlink glob("$d/*"); rmdir $d;
 binmode(STDOUT, ":encoding(UTF-8)"); print "\x{263a}\n";
+
+# stacked encoding layers each holding part of a character: the implicit
+# close at an eval's end that fails in one of them is noted once in $@ and
+# the eval still catches it, however many layers there are
+for my $layers (2, 5) {
+    my $file = "/tmp/zarn-enc-stack-$$";
+    local $SIG{__WARN__} = sub { };
+    my $outer = eval {
+        eval {
+            open(my $fh, ">>" . (":encoding(UTF-16)" x $layers), $file) or die "open: $!";
+            print $fh "x\x{e9}\n", chr(0x100 + 7) x 2;
+            seek($fh, 7, 1);
+            1;
+        };
+        (my $e = $@) =~ s/ at \S+ line \d+\.//g;
+        $e =~ s/\n/|/g;
+        print "$layers layers: $e\n";
+        1;
+    };
+    print "$layers layers: ", ($outer ? "caught inside" : "escaped: $@"), "\n";
+    unlink $file;
+}
