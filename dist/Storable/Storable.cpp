@@ -1113,31 +1113,29 @@ static int store_array(zst_cxt *cxt, SV *sv)
                 if (!e || SvREFCNT(e) != 1)
                     break;
                 const U32 f = SvFLAGS(e);
-                if ((f & (SVTYPEMASK | SVf_OK | SVf_IVisUV)) != (SVt_IV | SVf_IOK | SVp_IOK)) {
-                    /* a short plain string (a number read as text among them) */
-                    const U32 t = f & SVTYPEMASK;
-                    if (!(f & SVf_POK) || t < SVt_PV || t > SVt_PVNV
-                        || (f & (SVf_READONLY | SVf_ROK | SVs_OBJECT | SVs_GMG | SVs_SMG | SVs_RMG))
-                        || SvCUR(e) > 255 || end - pos < (ptrdiff_t)(2 + SvCUR(e)))
+                const U32 t = f & SVTYPEMASK;
+                const bool integer = (f & (SVTYPEMASK | SVf_OK | SVf_IVisUV)) == (SVt_IV | SVf_IOK | SVp_IOK);
+                if (integer) {
+                    /* a network image writes the others as their text */
+                    if (net && (SvIVX(e) < -128 || SvIVX(e) > 127))
                         break;
-                    lone[lc].key = e;
-                    lone[lc].tag = ++tag;
-                    lc++;
+                } else if (!(f & SVf_POK) || t < SVt_PV || t > SVt_PVNV
+                           || (f & (SVf_READONLY | SVf_ROK | SVs_OBJECT | SVs_GMG | SVs_SMG | SVs_RMG))
+                           || SvCUR(e) > 255 || end - pos < (ptrdiff_t)(2 + SvCUR(e))) {
+                    break;   /* not a short plain string (a number read as text among them) */
+                }
+                lone[lc].key = e;
+                lone[lc].tag = ++tag;
+                lc++;
+                if (integer) {
+                    pos = S_put_native_int(pos, SvIVX(e));
+                } else {
                     const STRLEN n = SvCUR(e);
                     pos[0] = (char)((f & SVf_UTF8) ? REC_UTF8_SHORT : REC_BYTES_SHORT);
                     pos[1] = (char)(U8)n;
                     memcpy(pos + 2, SvPVX(e), n);
                     pos += 2 + n;
-                    continue;
                 }
-                const IV iv = SvIVX(e);
-                /* a network image writes the others as their text */
-                if (net && (iv < -128 || iv > 127))
-                    break;
-                lone[lc].key = e;
-                lone[lc].tag = ++tag;
-                lc++;
-                pos = S_put_native_int(pos, iv);
             }
             cxt->lone_count = lc;
             cxt->tag_counter = tag;

@@ -75,46 +75,67 @@ inline const U8 *ascii_end(const U8 *run, const U8 *stop)
     return run;
 }
 
+/* A character's outcome kept in a word: its output bytes (up to three,
+ * the first lowest) and their count above them; FLAT_NONE leaves the
+ * character to the walk. */
+const U32 FLAT_NONE = 0x80000000u;
+
+/* the walk's outcome for the n bytes of one character from the start page:
+ * each step exact and counting down to the character's end, the output
+ * three bytes at most, the path back at the start page */
+U32 packed_walk(const encoding_page_entry *start, const U8 *b, unsigned n)
+{
+    const encoding_page_entry *page = start;
+    U32 out = 0;
+    unsigned olen_total = 0;
+    for (unsigned i = 0; i < n; i++) {
+        const encoding_page_entry *e = page;
+        while (b[i] > e->max_byte)
+            e++;
+        const unsigned count = e->source_length & 0x7F;
+        if (b[i] < e->min_byte || count != n - i || (e->source_length & 0x80))
+            return FLAT_NONE;
+        const unsigned olen = e->output_length;
+        if (olen_total + olen > 3)
+            return FLAT_NONE;
+        const U8 *const o = e->output + (STRLEN)(b[i] - e->min_byte) * olen;
+        for (unsigned k = 0; k < olen; k++)
+            out |= (U32)o[k] << (8 * olen_total++);
+        page = e->next_page;
+    }
+    if (page != start || !olen_total)
+        return FLAT_NONE;
+    return out | (U32)olen_total << 24;
+}
+
+/* a kept outcome's bytes written at d; the place after them */
+inline U8 *put_packed(U8 *d, U32 v)
+{
+    const unsigned len = v >> 24;
+    d[0] = (U8)v;
+    if (len > 1) {
+        d[1] = (U8)(v >> 8);
+        if (len > 2)
+            d[2] = (U8)(v >> 16);
+    }
+    return d + len;
+}
+
 /* Each byte's one step from a start page, for the bytes that are a whole
  * exact character coming back to that page (a one-byte character set's
  * every byte, the ASCII of others): len 0 leaves the byte to the walk.
- * The first byte of a two-byte character has its entry in lead, and the
+ * The first byte of a two-byte character is marked in lead, and the
  * outcome of each pair of bytes is kept in pairs as met, as the map of
  * the characters-to-bytes direction keeps code points.  Kept for the
  * first start pages met. */
-const U32 PAIR_NONE = 0x80000000u;    /* the walk decides this pair */
-
 struct ByteFlat {
     const encoding_page_entry *start;
     bool ascii_same;                   /* ASCII maps to itself */
     U8 len[256];
     U8 out[256][4];
-    const encoding_page_entry *lead[256];
+    bool lead[256];
     U32 *pairs;                        /* 0: not looked at yet */
 };
-
-/* the walk's outcome for the pair b1 b2, b1's entry being lead */
-U32 pair_of(const encoding_page_entry *start, const encoding_page_entry *lead, unsigned b1,
-            unsigned b2)
-{
-    const unsigned olen1 = lead->output_length;
-    const encoding_page_entry *e = lead->next_page;
-    while (b2 > e->max_byte)
-        e++;
-    const unsigned olen2 = e->output_length;
-    if (b2 < e->min_byte || e->source_length != 1 || e->next_page != start || olen1 + olen2 == 0
-        || olen1 + olen2 > 3)
-        return PAIR_NONE;
-    const U8 *const o1 = lead->output + (STRLEN)(b1 - lead->min_byte) * olen1;
-    const U8 *const o2 = e->output + (STRLEN)(b2 - e->min_byte) * olen2;
-    U32 out = 0;
-    unsigned n = 0;
-    for (unsigned k = 0; k < olen1; k++)
-        out |= (U32)o1[k] << (8 * n++);
-    for (unsigned k = 0; k < olen2; k++)
-        out |= (U32)o2[k] << (8 * n++);
-    return out | (U32)n << 24;
-}
 
 ByteFlat S_byte_flat[16];
 unsigned S_byte_flat_used;
@@ -136,7 +157,7 @@ ByteFlat *byte_flat_of(const encoding_page_entry *start)
             e++;
         const unsigned olen = e->output_length;
         f->len[b] = 0;
-        f->lead[b] = b >= e->min_byte && e->source_length == 2 ? e : NULL;
+        f->lead[b] = b >= e->min_byte && e->source_length == 2;
         if (b >= e->min_byte && e->source_length == 1 && e->next_page == start && olen >= 1
             && olen <= 4) {
             memcpy(f->out[b], e->output + (STRLEN)(b - e->min_byte) * olen, olen);
@@ -178,24 +199,17 @@ int walk(const encoding_page_entry *start, const U8 *src, STRLEN *slen, U8 *dst,
                 const unsigned n = f->len[c];
                 if (!n) {
                     /* a two-byte character, from the pairs met so far */
-                    const encoding_page_entry *const lead = f->lead[c];
-                    if (!lead || send - s < 2)
+                    if (!f->lead[c] || send - s < 2)
                         break;
                     if (!f->pairs && !(f->pairs = (U32 *)calloc(0x10000, sizeof(U32))))
                         break;
                     U32 *const slot = &f->pairs[(unsigned)c << 8 | s[1]];
                     if (!*slot)
-                        *slot = pair_of(start, lead, c, s[1]);
+                        *slot = packed_walk(start, s, 2);
                     const U32 v = *slot;
-                    if (v == PAIR_NONE)
+                    if (v == FLAT_NONE)
                         break;
-                    const unsigned pn = v >> 24;
-                    d[0] = (U8)v;
-                    if (pn > 1)
-                        d[1] = (U8)(v >> 8);
-                    if (pn > 2)
-                        d[2] = (U8)(v >> 16);
-                    d += pn;
+                    d = put_packed(d, v);
                     s += 2;
                     continue;
                 }
@@ -351,8 +365,6 @@ int do_encode(const encoding_page_entry *start, const U8 *src, STRLEN *slen,
 
 namespace {
 
-const U32 FLAT_NONE = 0x80000000u;    /* the walk decides this one */
-
 struct FlatMap {
     const encoding_page_entry *start;
     U32 *map;                          /* 0: not looked at yet */
@@ -404,27 +416,7 @@ U32 flat_char(const encoding_page_entry *start, UV cp)
         b[2] = (U8)(0x80 | (cp & 0x3F));
         n = 3;
     }
-    const encoding_page_entry *page = start;
-    U32 out = 0;
-    unsigned olen_total = 0;
-    for (unsigned i = 0; i < n; i++) {
-        const encoding_page_entry *e = page;
-        while (b[i] > e->max_byte)
-            e++;
-        const unsigned count = e->source_length & 0x7F;
-        if (b[i] < e->min_byte || count != n - i || (e->source_length & 0x80))
-            return FLAT_NONE;
-        const unsigned olen = e->output_length;
-        if (olen_total + olen > 3)
-            return FLAT_NONE;
-        const U8 *const o = e->output + (STRLEN)(b[i] - e->min_byte) * olen;
-        for (unsigned k = 0; k < olen; k++)
-            out |= (U32)o[k] << (8 * olen_total++);
-        page = e->next_page;
-    }
-    if (page != start || !olen_total)
-        return FLAT_NONE;
-    return out | (U32)olen_total << 24;
+    return packed_walk(start, b, n);
 }
 
 /* Converts the characters the map answers for; returns the bytes read,
@@ -479,14 +471,7 @@ STRLEN flat_prefix(const encoding_page_entry *start, const U8 *src, STRLEN slen,
                 map[cp] = v = flat_char(start, cp);
             if (v & FLAT_NONE)
                 break;
-            const unsigned len = v >> 24;
-            d[0] = (U8)v;
-            if (len > 1) {
-                d[1] = (U8)(v >> 8);
-                if (len > 2)
-                    d[2] = (U8)(v >> 16);
-            }
-            d += len;
+            d = put_packed(d, v);
             s += n;
         }
     }
