@@ -15,6 +15,7 @@ ZN_START_EXTERN_C
 STDCHAR *ZarnIOStdio_buf_base(FILE *s);
 STDCHAR *ZarnIOStdio_buf_ptr(FILE *s);
 SSize_t ZarnIOStdio_buf_cnt(FILE *s);
+int ZarnIOStdio_buf_unget(FILE *s, int ch);
 
 ZarnIO *ZarnIO_importFILE(FILE *stdio, const char *mode);
 FILE *ZarnIO_exportFILE(ZarnIO *f, const char *mode);
@@ -255,16 +256,9 @@ ZarnIOStdio_unread(ZarnIO *f, const void *vbuf, Size_t count)
     if (!count)
         return 0;
     S_to_reading(f, s);
-    STDCHAR *eptr = ZarnIOStdio_buf_ptr(s);
-    while (left > 0) {
-        const int ch = *--buf & 0xFF;
-        if (ungetc(ch, s) != ch)
-            break;
-        /* taken only when it went back into the buffer itself */
-        if (!eptr || ZarnIOStdio_buf_ptr(s) != --eptr || (*eptr & 0xFF) != ch) {
-            (void)fgetc(s);
-            break;
-        }
+    /* the stream takes back only the bytes it has just read */
+    while (left > 0 && ZarnIOStdio_buf_unget(s, buf[-1] & 0xFF)) {
+        buf--;
         left--;
     }
     SSize_t unread = (SSize_t)(count - left);

@@ -48,6 +48,25 @@ my @all = <$r>;
 print "appended through stdio: [", substr($all[-1], 0, -1), "] of ", scalar(@all), " lines\n";
 close $r;
 
+# bytes handed back: the one just read goes back into the stream, others
+# are held above it, and a stream that was writing takes none
+use IO::Handle;
+open(my $u, "+<:stdio", $f) or die;
+my $c1 = getc $u;
+$u->ungetc(ord $c1);
+print "same byte back: ", join(",", ZarnIO::get_layers($u)), " reads [", getc($u), "]\n";
+$u->ungetc(ord $_) for "b", "a";
+print "other bytes back: ", join(",", ZarnIO::get_layers($u)), " reads [",
+    join("", map { getc $u } 1 .. 4), "]\n";
+seek($u, 0, 0);
+print $u "LINE";
+$u->flush;
+$u->ungetc(ord $_) for "\n", "y", "x";
+print "after a write: [", join("", map { getc $u } 1 .. 6), "] tell ", tell($u), "\n";
+seek($u, 0, 0);
+print "file starts [", substr(scalar(<$u>), 0, -1), "]\n";
+close $u;
+
 binmode(STDOUT, ":stdio");
 print "standard output through stdio: ", join(",", ZarnIO::get_layers(STDOUT)), "\n";
 close STDOUT;
