@@ -204,6 +204,10 @@ ZarnIOCrlf_write(ZarnIO *f, const void *vbuf, Size_t count)
     const STDCHAR *const ebuf = buf + count;
     while (buf < ebuf) {
         STDCHAR *const eptr = b->buf + b->bufsiz;
+        /* still full from a flush that failed before: no room until the
+         * bytes go out */
+        if (b->ptr >= eptr && Zarn_ZarnIO_flush(f) != 0)
+            break;
         bool stuck = FALSE;
         while (buf < ebuf && b->ptr < eptr) {
             (*f)->flags |= ZARNIO_FLAG_WRBUF;

@@ -652,6 +652,19 @@ TEST_F(ZarnIOTest, FailedFlushKeepsTheBytesAndShowsTheError)
     EXPECT_EQ(Zarn_ZarnIO_close(f), -1);
     EXPECT_EQ(errno, ENOSPC);
 
+    // the same under a line-end layer: once its buffer is full and cannot
+    // go out, a write takes nothing and says so at once
+    f = ZarnIO_open("/dev/full", "w");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(ZarnIO_binmode(f, '>', 0, ":crlf"));
+    std::string lines(3000, '\n');
+    SSize_t took = 0;
+    for (int i = 0; i < 4 && took >= 0; i++)
+        took = Zarn_ZarnIO_write(f, lines.data(), lines.size());
+    EXPECT_EQ(took, -1);
+    EXPECT_TRUE(Zarn_ZarnIO_error(f));
+    EXPECT_EQ(Zarn_ZarnIO_close(f), -1);
+
     // a closed pipe with SIGPIPE ignored
     int p[2];
     ASSERT_EQ(pipe(p), 0);
