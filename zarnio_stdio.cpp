@@ -38,6 +38,15 @@ ZarnIOStdio_mode(const char *mode, char *tmode)
     return tmode;
 }
 
+/* A stdio layer pushed where nothing lies below (binmode after popping every
+ * layer) has no stream: its operations fail as on a closed handle. */
+static int
+S_no_stream(void)
+{
+    errno = EBADF;
+    return -1;
+}
+
 /* close a stream without losing its descriptor, which others still use */
 static int
 S_fclose_keep_fd(FILE *s)
@@ -206,6 +215,8 @@ ZarnIOStdio_read(ZarnIO *f, void *vbuf, Size_t count)
 {
     FILE *s = STDIO(f);
     SSize_t got;
+    if (!s)
+        return S_no_stream();
     S_to_reading(f, s);
     for (;;) {
         if (count == 1) {
@@ -234,6 +245,8 @@ ZarnIOStdio_write(ZarnIO *f, const void *vbuf, Size_t count)
     FILE *s = STDIO(f);
     const STDCHAR *p = (const STDCHAR *)vbuf;
     Size_t done = 0;
+    if (!s)
+        return S_no_stream();
     S_to_writing(f, s);
     while (done < count) {
         const size_t n = fwrite(p + done, 1, count - done, s);
@@ -255,6 +268,8 @@ ZarnIOStdio_unread(ZarnIO *f, const void *vbuf, Size_t count)
     Size_t left = count;
     if (!count)
         return 0;
+    if (!s)
+        return S_no_stream();
     S_to_reading(f, s);
     /* the stream takes back only the bytes it has just read */
     while (left > 0 && ZarnIOStdio_buf_unget(s, buf[-1] & 0xFF)) {
@@ -271,6 +286,8 @@ static IV
 ZarnIOStdio_fill(ZarnIO *f)
 {
     FILE *s = STDIO(f);
+    if (!s)
+        return S_no_stream();
     if (((*f)->flags & ZARNIO_FLAG_CANWRITE) && fflush(s) != 0)
         return -1;
     (*f)->flags = ((*f)->flags & ~ZARNIO_FLAG_WRBUF) | ZARNIO_FLAG_RDBUF;
@@ -314,13 +331,13 @@ static IV
 ZarnIOStdio_seek(ZarnIO *f, Off_t offset, int whence)
 {
     (*f)->flags &= ~(ZARNIO_FLAG_RDBUF | ZARNIO_FLAG_WRBUF);
-    return fseeko(STDIO(f), offset, whence);
+    return STDIO(f) ? fseeko(STDIO(f), offset, whence) : S_no_stream();
 }
 
 static Off_t
 ZarnIOStdio_tell(ZarnIO *f)
 {
-    return ftello(STDIO(f));
+    return STDIO(f) ? ftello(STDIO(f)) : (Off_t)S_no_stream();
 }
 
 static IV
@@ -364,26 +381,28 @@ ZarnIOStdio_setlinebuf(ZarnIO *f)
 static STDCHAR *
 ZarnIOStdio_get_base(ZarnIO *f)
 {
-    return ZarnIOStdio_buf_base(STDIO(f));
+    return STDIO(f) ? ZarnIOStdio_buf_base(STDIO(f)) : NULL;
 }
 
 static SSize_t
 ZarnIOStdio_get_bufsiz(ZarnIO *f)
 {
     FILE *s = STDIO(f);
+    if (!s)
+        return 0;
     return ZarnIOStdio_buf_ptr(s) + ZarnIOStdio_buf_cnt(s) - ZarnIOStdio_buf_base(s);
 }
 
 static STDCHAR *
 ZarnIOStdio_get_ptr(ZarnIO *f)
 {
-    return ZarnIOStdio_buf_ptr(STDIO(f));
+    return STDIO(f) ? ZarnIOStdio_buf_ptr(STDIO(f)) : NULL;
 }
 
 static SSize_t
 ZarnIOStdio_get_cnt(ZarnIO *f)
 {
-    return ZarnIOStdio_buf_cnt(STDIO(f));
+    return STDIO(f) ? ZarnIOStdio_buf_cnt(STDIO(f)) : 0;
 }
 
 static ZarnIO *

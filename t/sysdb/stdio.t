@@ -67,6 +67,20 @@ seek($u, 0, 0);
 print "file starts [", substr(scalar(<$u>), 0, -1), "]\n";
 close $u;
 
+# a stream pushed where every layer below was popped has nothing to work on:
+# each operation fails as on a closed handle
+open(my $n, "+<", $f) or die;
+print "pushed over nothing: ", (binmode($n, ":pop:pop:stdio") ? "ok" : "failed"),
+    " [", join(",", ZarnIO::get_layers($n)), "]\n";
+{
+    local $! = 0;
+    my $got = getc $n;
+    print "  getc ", defined $got ? "[$got]" : "undef", " ($!)\n";
+}
+print "  readline ", defined(scalar <$n>) ? "defined" : "undef",
+    ", print ", (print $n "x") ? 1 : 0, ", seek ", seek($n, 0, 0) ? 1 : 0,
+    ", tell ", tell($n), ", eof ", eof($n) ? 1 : 0, ", close ", close($n) ? 1 : 0, "\n";
+
 binmode(STDOUT, ":stdio");
 print "standard output through stdio: ", join(",", ZarnIO::get_layers(STDOUT)), "\n";
 close STDOUT;
