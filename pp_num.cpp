@@ -1631,10 +1631,9 @@ template <int K> static inline __attribute__((always_inline)) bool S_int_sum_int
 
 /* two lexicals can as well be doubles: both with no integer form to
  * take, a double sum, as the op's double case gives it (out of line: the
- * integer case keeps its small frame) */
-template <int K> static __attribute__((noinline)) OP *S_lex_pair_nv_sum(void)
+ * integer case keeps its small frame); NULL for anything else */
+template <int K> static inline __attribute__((always_inline)) OP *S_lex_pair_nv_try(OP *leaf)
 {
-    OP *const leaf = ZN_op;
     SV *const l = ZN_curpad[leaf->op_targ];
     OP *const second = leaf->op_next;
     SV *const r = ZN_curpad[second->op_targ];
@@ -1655,7 +1654,36 @@ template <int K> static __attribute__((noinline)) OP *S_lex_pair_nv_sum(void)
             return bin->op_next;
         }
     }
+    return NULL;
+}
+
+template <int K, int SH> static OP *S_lex_leaf_sum(void);
+template <int K> static OP *S_lex_nv_pair_sum(void);
+
+/* The integer runner's fallback.  A sum that turns out to be of doubles
+ * switches its leaf to the runner that tries doubles first, so a float
+ * loop no longer pays for the integer test and a second frame on each
+ * pass; that runner switches back on the first operands it leaves. */
+template <int K> static __attribute__((noinline)) OP *S_lex_pair_nv_sum(void)
+{
+    OP *const leaf = ZN_op;
+    OP *const next = S_lex_pair_nv_try<K>(leaf);
+    if (next) {
+        if (leaf->op_ppaddr == S_lex_leaf_sum<K, S_SH_PP>)
+            leaf->op_ppaddr = S_lex_nv_pair_sum<K>;
+        return next;
+    }
     return S_fused_bin<K, S_SH_PP, S_THEN_NONE>();
+}
+
+template <int K> static OP *S_lex_nv_pair_sum(void)
+{
+    OP *const leaf = ZN_op;
+    OP *const next = S_lex_pair_nv_try<K>(leaf);
+    if (next)
+        return next;
+    leaf->op_ppaddr = S_lex_leaf_sum<K, S_SH_PP>;
+    return S_lex_leaf_sum<K, S_SH_PP>();
 }
 
 /* lexical + or - constant (SH_PC) or lexical (SH_PP) into the op's own
@@ -1719,6 +1747,66 @@ template <int K, int SH, int THEN> static OP *S_lex_leaf_branch(void)
         return next->op_next;
     }
     return S_fused_bin<K, SH, THEN>();
+}
+
+/* A comparison's truth that only decides the branch op next, as the
+ * comparison's runner takes it when nothing of the comparison was
+ * stacked: the branch taken, or the truth pushed for the other one. */
+template <int THEN> static inline __attribute__((always_inline)) OP *S_branch_on(OP *next, bool yes)
+{
+    if (THEN == S_THEN_COND || yes == (THEN == S_THEN_AND))
+        return THEN == S_THEN_COND && !yes ? next->op_next
+             : Zarn_enter_statement(cLOGOPx(next)->op_other);
+    SV **sp = ZN_stack_sp;
+    EXTEND(sp, 1);
+    *++sp = yes ? &ZN_sv_yes : &ZN_sv_no;
+    ZN_stack_sp = sp;
+    return next->op_next;
+}
+
+/* Two lexicals added or subtracted and the sum compared with a constant,
+ * the branch op next ($x + $y <= 4.0 as a loop's test): two doubles or
+ * two integers summed into the sum's target and compared in one step.
+ * For plain numbers the comparison's truth is that of their doubles
+ * (every integer is exact as a double), whichever way the op would take.
+ * Anything else runs the sum's own runner, and the comparison's after it. */
+template <int KS, int KC, int THEN> static OP *S_lex_sum_branch(void)
+{
+    OP *const leaf = ZN_op;
+    OP *const second = leaf->op_next;
+    OP *const bin = second->op_next;
+    OP *const cst = bin->op_next;
+    SV *const l = ZN_curpad[leaf->op_targ];
+    SV *const r = ZN_curpad[second->op_targ];
+    SV *const c = cSVOPx_sv(cst);
+    SV *const targ = ZN_curpad[bin->op_targ];
+    const U32 lf = SvFLAGS(l), rf = SvFLAGS(r), cf = SvFLAGS(c), ft = SvFLAGS(targ);
+    const U32 dmask = SVf_NOK | SVf_POK | SVf_IOK | SVp_IOK | SVf_ROK | SVs_GMG;
+    if ((cf & (SVf_ROK | SVs_GMG)) || !(cf & (SVf_IOK | SVf_NOK)) || (lf & SVTYPEMASK) == SVt_BIND)
+        return S_lex_leaf_sum<KS, S_SH_PP>();
+    bool yes;
+    if ((lf & dmask) == SVf_NOK && (rf & dmask) == SVf_NOK && S_never_int(SvNVX(r))
+        && !(ft & (S_NOSTORE_FAST | SVs_SMG)) && S_type_in((svtype)(ft & SVTYPEMASK), S_HAS_NV)
+        && !ZN_tainting) {
+        const NV sum = KS == S_F_ADD ? SvNVX(l) + SvNVX(r) : SvNVX(l) - SvNVX(r);
+        SvNV_set(targ, sum);
+        SvFLAGS(targ) = (ft & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVf_NOK | SVp_NOK;
+        yes = S_nv_truth(KC, sum, S_nv(c));
+    } else if (S_PLAIN_INT(lf) && S_PLAIN_INT(rf)
+               && S_int_sum_into<KS>(targ, ZN_IVX_F(l, lf), ZN_IVX_F(r, rf))) {
+        const IV sum = SvIVX(targ);
+        if ((cf & (SVf_IOK | SVf_IVisUV)) == SVf_IOK) {
+            const IV b = SvIVX(c);
+            yes = S_truth(KC, (sum > b) - (sum < b));
+        } else {
+            yes = S_nv_truth(KC, (NV)sum, S_nv(c));
+        }
+    } else {
+        return S_lex_leaf_sum<KS, S_SH_PP>();
+    }
+    OP *const cmp = cst->op_next;
+    ZN_op = cmp;
+    return S_branch_on<THEN>(cmp->op_next, yes);
 }
 
 ZN_START_EXTERN_C
@@ -1934,6 +2022,21 @@ void Zarn_fuse_operands(OP *o)
         return;
     }
     last->op_ppaddr = set[rconst ? S_SH_SC : S_SH_SP];
+    /* a sum of two lexicals compared with a constant for a branch */
+    if (then && rconst && (first->op_type == OP_ADD || first->op_type == OP_SUBTRACT)
+        && first->op_next == last && (first->op_flags & OPf_KIDS)) {
+#define S_SUM_BRANCHES(ks, t) { S_lex_sum_branch<ks, S_LT, t>, S_lex_sum_branch<ks, S_GT, t>, \
+            S_lex_sum_branch<ks, S_LE, t>, S_lex_sum_branch<ks, S_GE, t>,                  \
+            S_lex_sum_branch<ks, S_EQ, t>, S_lex_sum_branch<ks, S_NE, t> }
+#define S_SUM_THENS(ks) { S_SUM_BRANCHES(ks, S_THEN_AND), S_SUM_BRANCHES(ks, S_THEN_OR), \
+            S_SUM_BRANCHES(ks, S_THEN_COND) }
+        static const Zarn_ppaddr_t sum_branches[2][3][6] = { S_SUM_THENS(S_F_ADD), S_SUM_THENS(S_F_SUB) };
+        OP *const sleaf = cBINOPx(first)->op_first;
+        const int ks = first->op_type == OP_ADD ? 0 : 1;
+        if (sleaf->op_ppaddr == (ks ? S_lex_leaf_sum<S_F_SUB, S_SH_PP> : S_lex_leaf_sum<S_F_ADD, S_SH_PP>))
+            sleaf->op_ppaddr = sum_branches[ks][then - 1][k];
+        return;
+    }
     /* an element as the left operand: the right one's runner stays for
      * the cases it leaves */
 #define S_ELEM_LEFT(k, e, a) { S_elem_left_bin<k, e, false, a>, S_elem_left_bin<k, e, true, a> }
