@@ -1279,8 +1279,43 @@ template <int K> static SV *__attribute__((noinline)) S_general_vals(SV *l, SV *
     }
 }
 
-/* what follows a comparison whose value only decides a branch */
-enum { S_THEN_NONE, S_THEN_AND, S_THEN_OR, S_THEN_COND, S_THEN_STATE };
+/* what follows a comparison whose value only decides a branch; or the
+ * next statement's start, after a statement that is the op alone
+ * (S_THEN_FLOOR: the stack's floor is then known from the operands) */
+enum { S_THEN_NONE, S_THEN_AND, S_THEN_OR, S_THEN_COND, S_THEN_STATE, S_THEN_FLOOR };
+
+/* The op's statement is this op alone, entered at its first operand from
+ * the statement start before it: marked on the op when the walk meets
+ * that start, read when it fuses the op. */
+#define S_OPs_ALONE 1
+
+/* where the operand ops start running */
+static OP *S_exec_start(OP *o)
+{
+    while (o->op_flags & OPf_KIDS)
+        o = cUNOPx(o)->op_first;
+    return o;
+}
+
+/* The statement start after a statement that is a single op: the stack
+ * floor is where its first operand was pushed, as nextstate would find
+ * it from the context stack. */
+static inline __attribute__((always_inline)) OP *S_enter_statement_at(OP *o, SV **floor)
+{
+    if (o->op_ppaddr != Zarn_pp_nextstate || ZN_sig_pending || ZN_tmps_ix > ZN_tmps_floor)
+        return o;
+#ifndef NDEBUG
+    {
+        const STACKINFO *const si = ZN_curstackinfo;
+        const I32 ix = si->si_cxix;
+        assert(floor == ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0));
+    }
+#endif
+    ZN_stack_sp = floor;
+    ZN_tainted = FALSE;
+    ZN_curcop = (COP *)o;
+    return o->op_next;
+}
 
 
 template <int K, int SH, int THEN> static OP *S_fused_bin(void)
@@ -1302,10 +1337,12 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
         }
         res = S_general_vals<K>(l, r);
     }
-    if (THEN == S_THEN_STATE) {
+    if (THEN == S_THEN_STATE || THEN == S_THEN_FLOOR) {
         /* the value of a statement's last op: the next statement's start
          * drops it */
-        OP *const next = Zarn_enter_statement(bin->op_next);
+        OP *const next = THEN == S_THEN_FLOOR
+                         ? S_enter_statement_at(bin->op_next, S_two_leaves<SH>() ? sp : sp - 1)
+                         : Zarn_enter_statement(bin->op_next);
         if (next != bin->op_next)
             return next;
     } else if (THEN != S_THEN_NONE) {
@@ -1323,7 +1360,7 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
     }
     S_push_fused<SH>(sp, res);
     OP *const next = bin->op_next;
-    return THEN == S_THEN_NONE || THEN == S_THEN_STATE ? next : next->op_next;
+    return THEN == S_THEN_NONE || THEN == S_THEN_STATE || THEN == S_THEN_FLOOR ? next : next->op_next;
 }
 
 /* A result that a plain assignment stores into a new lexical next: the
@@ -1841,10 +1878,13 @@ void Zarn_fuse_operands(OP *o)
     static const Zarn_ppaddr_t branch_runners[3][6][5] = {
         S_BRANCH_RUNNERS(S_THEN_AND), S_BRANCH_RUNNERS(S_THEN_OR), S_BRANCH_RUNNERS(S_THEN_COND),
     };
-    static const Zarn_ppaddr_t statement_runners[][5] = {
-        S_RUNNERS(S_F_ADD, S_THEN_STATE), S_RUNNERS(S_F_SUB, S_THEN_STATE),
-        S_RUNNERS(S_F_MUL, S_THEN_STATE), S_RUNNERS(S_F_DIV, S_THEN_STATE),
-        S_RUNNERS(S_F_MOD, S_THEN_STATE),
+    static const Zarn_ppaddr_t statement_runners[2][5][5] = {
+        { S_RUNNERS(S_F_ADD, S_THEN_STATE), S_RUNNERS(S_F_SUB, S_THEN_STATE),
+          S_RUNNERS(S_F_MUL, S_THEN_STATE), S_RUNNERS(S_F_DIV, S_THEN_STATE),
+          S_RUNNERS(S_F_MOD, S_THEN_STATE) },
+        { S_RUNNERS(S_F_ADD, S_THEN_FLOOR), S_RUNNERS(S_F_SUB, S_THEN_FLOOR),
+          S_RUNNERS(S_F_MUL, S_THEN_FLOOR), S_RUNNERS(S_F_DIV, S_THEN_FLOOR),
+          S_RUNNERS(S_F_MOD, S_THEN_FLOOR) },
     };
     int k;
     switch (o->op_type) {
@@ -1901,6 +1941,21 @@ void Zarn_fuse_operands(OP *o)
             && next->op_type == OP_AND && next->op_ppaddr == ZN_ppaddr[OP_AND]
             && cLOGOPx(next)->op_first == iter)
             iter->op_ppaddr = Zarn_pp_iter_range_and;
+        return;
+    }
+    case OP_NEXTSTATE: {
+        /* a statement that is one arithmetic op whose operands start
+         * right here: nothing else is stacked when it runs */
+        OP *const st = o->op_sibling;
+        if (st && (st->op_type == OP_ADD || st->op_type == OP_SUBTRACT || st->op_type == OP_MULTIPLY
+                   || st->op_type == OP_DIVIDE || st->op_type == OP_MODULO)
+            && (st->op_flags & OPf_KIDS) && st->op_next && st->op_next->op_type == OP_NEXTSTATE) {
+            OP *first = o->op_next;
+            while (first && first->op_type == OP_NULL && first->op_next)
+                first = first->op_next;
+            if (first && first == S_exec_start(st))
+                st->op_spare |= S_OPs_ALONE;
+        }
         return;
     }
     case OP_ITER: {
@@ -1996,7 +2051,8 @@ void Zarn_fuse_operands(OP *o)
     const bool ends = !then && k >= 7 && o->op_next->op_type == OP_NEXTSTATE
                       && o->op_next->op_ppaddr == Zarn_pp_nextstate;
     const Zarn_ppaddr_t *const set = then ? branch_runners[then - 1][k]
-                                     : ends ? statement_runners[k - 7] : runners[k];
+                                     : ends ? statement_runners[(o->op_spare & S_OPs_ALONE) != 0][k - 7]
+                                     : runners[k];
     if (S_plain_leaf(first) && first->op_next == last
         && !(rconst && first->op_type == OP_CONST)) {
         first->op_ppaddr = first->op_type == OP_CONST ? set[S_SH_CP]
