@@ -10,6 +10,7 @@
 #include "zarn.h"
 #include "op_int.h"
 #include "pp_elem.h"
+#include <assert.h>
 #include <emmintrin.h>
 #include <math.h>
 #include <stdlib.h>
