@@ -1860,6 +1860,13 @@ static bool S_plain_leaf(const OP *o)
     return o->op_type == OP_PADSV && !(o->op_private & (OPpLVAL_INTRO | OPpDEREF));
 }
 
+/* a table of branch runners by branch kind, then comparison: M(cmp, a, then)
+ * names each */
+#define S_EACH_CMP(M, a, t) { M(S_LT, a, t), M(S_GT, a, t), M(S_LE, a, t), \
+        M(S_GE, a, t), M(S_EQ, a, t), M(S_NE, a, t) }
+#define S_EACH_THEN(M, a) { S_EACH_CMP(M, a, S_THEN_AND), S_EACH_CMP(M, a, S_THEN_OR), \
+        S_EACH_CMP(M, a, S_THEN_COND) }
+
 #define S_RUNNERS(k, a) { S_fused_bin<k, S_SH_PP, a>, S_fused_bin<k, S_SH_PC, a>, \
         S_fused_bin<k, S_SH_CP, a>, S_fused_bin<k, S_SH_SP, a>, S_fused_bin<k, S_SH_SC, a> }
 
@@ -2061,12 +2068,10 @@ void Zarn_fuse_operands(OP *o)
         /* a lexical and an integer constant or another lexical: the
          * integer case first, in a small frame */
         if (first->op_type == OP_PADSV && (!rconst || S_PLAIN_INT(SvFLAGS(cSVOPx_sv(last))))) {
-#define S_LEX_BRANCHES(t, sh) { S_lex_leaf_branch<S_LT, sh, t>, S_lex_leaf_branch<S_GT, sh, t>, \
-            S_lex_leaf_branch<S_LE, sh, t>, S_lex_leaf_branch<S_GE, sh, t>,                  \
-            S_lex_leaf_branch<S_EQ, sh, t>, S_lex_leaf_branch<S_NE, sh, t> }
-#define S_LEX_THENS(sh) { S_LEX_BRANCHES(S_THEN_AND, sh), S_LEX_BRANCHES(S_THEN_OR, sh), \
-            S_LEX_BRANCHES(S_THEN_COND, sh) }
-            static const Zarn_ppaddr_t lex_branches[2][3][6] = { S_LEX_THENS(S_SH_PP), S_LEX_THENS(S_SH_PC) };
+#define S_LEX_BRANCH(c, sh, t) S_lex_leaf_branch<c, sh, t>
+            static const Zarn_ppaddr_t lex_branches[2][3][6] = {
+                S_EACH_THEN(S_LEX_BRANCH, S_SH_PP), S_EACH_THEN(S_LEX_BRANCH, S_SH_PC)
+            };
             static const Zarn_ppaddr_t lex_sums[2][2] = {
                 { S_lex_leaf_sum<S_F_ADD, S_SH_PP>, S_lex_leaf_sum<S_F_SUB, S_SH_PP> },
                 { S_lex_leaf_sum<S_F_ADD, S_SH_PC>, S_lex_leaf_sum<S_F_SUB, S_SH_PC> },
@@ -2082,12 +2087,10 @@ void Zarn_fuse_operands(OP *o)
     /* a sum of two lexicals compared with a constant for a branch */
     if (then && rconst && (first->op_type == OP_ADD || first->op_type == OP_SUBTRACT)
         && first->op_next == last && (first->op_flags & OPf_KIDS)) {
-#define S_SUM_BRANCHES(ks, t) { S_lex_sum_branch<ks, S_LT, t>, S_lex_sum_branch<ks, S_GT, t>, \
-            S_lex_sum_branch<ks, S_LE, t>, S_lex_sum_branch<ks, S_GE, t>,                  \
-            S_lex_sum_branch<ks, S_EQ, t>, S_lex_sum_branch<ks, S_NE, t> }
-#define S_SUM_THENS(ks) { S_SUM_BRANCHES(ks, S_THEN_AND), S_SUM_BRANCHES(ks, S_THEN_OR), \
-            S_SUM_BRANCHES(ks, S_THEN_COND) }
-        static const Zarn_ppaddr_t sum_branches[2][3][6] = { S_SUM_THENS(S_F_ADD), S_SUM_THENS(S_F_SUB) };
+#define S_SUM_BRANCH(c, ks, t) S_lex_sum_branch<ks, c, t>
+        static const Zarn_ppaddr_t sum_branches[2][3][6] = {
+            S_EACH_THEN(S_SUM_BRANCH, S_F_ADD), S_EACH_THEN(S_SUM_BRANCH, S_F_SUB)
+        };
         OP *const sleaf = cBINOPx(first)->op_first;
         const int ks = first->op_type == OP_ADD ? 0 : 1;
         if (sleaf->op_ppaddr == (ks ? S_lex_leaf_sum<S_F_SUB, S_SH_PP> : S_lex_leaf_sum<S_F_ADD, S_SH_PP>))
