@@ -329,16 +329,16 @@ static inline bool S_never_int(NV nv)
     return !(nv <= 4294967295.0) || !S_whole(nv);
 }
 
-/* two plain signed integers whose product has a 32-bit magnitude: the
- * multiply body's split product gives the same, unsigned unless negative */
-static SV *__attribute__((noinline)) S_multiply_ivs(SV *l, SV *r, const OP *bin)
+/* two plain signed integers whose product has a 32-bit magnitude, into
+ * targ: the multiply body's split product gives the same, unsigned unless
+ * negative */
+static SV *__attribute__((noinline)) S_multiply_ivs(SV *l, SV *r, SV *targ)
 {
     if (SvTYPE(l) == SVt_BIND || SvTYPE(r) == SVt_BIND)
         return NULL;
     const int64_t p = (int64_t)SvIVX(l) * (int64_t)SvIVX(r);
     if (p < -(int64_t)S_IV_MIN_MAG || p > (int64_t)UV_MAX)
         return NULL;
-    SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
     if (p >= 0)
         S_setuv(targ, (UV)p);
     else
@@ -400,8 +400,11 @@ template <int K> static inline SV *S_add_nv_iv(SV *l, SV *r, const OP *bin)
  * two plain signed integers for + - % and the comparisons, and a right
  * operand that is a double with no integer form to take (so the integer
  * step changes nothing) for all but %.  NULL leaves the case to the body;
- * no case here involves a reference, so none is overloaded. */
-template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(SV *l, SV *r, const OP *bin)
+ * no case here involves a reference, so none is overloaded.  The result
+ * goes to the op's target, or to `into` when given (the new lexical it is
+ * assigned to next, see S_intro_target). */
+template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(SV *l, SV *r, const OP *bin,
+                                                                            SV *into = NULL)
 {
     const U32 fl = SvFLAGS(l), fr = SvFLAGS(r);
     const bool cmp = K < S_F_ADD && K != S_NCMP;
@@ -417,7 +420,7 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         if (dr == 0.0)
             return NULL;
         const NV dl = S_nv(l);
-        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        SV *const targ = into ? into : (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
         S_setnv(targ, dl / dr);
         S_setmagic(targ);
         return targ;
@@ -432,7 +435,7 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         UV ans = left % right;
         if ((a < 0) != (b < 0) && ans)
             ans = right - ans;
-        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        SV *const targ = into ? into : (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
         if (b >= 0)
             S_setuv(targ, ans);
         else if (ans <= S_IV_MIN_MAG)
@@ -450,7 +453,7 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         const IV a = SvIVX(l), b = SvIVX(r);
         if (cmp)
             return boolSV(S_truth(K, (a > b) - (a < b)));
-        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        SV *const targ = into ? into : (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
         return S_int_sum<K>(targ, a, b);
     }
     if ((fr & (SVf_NOK | SVf_POK | SVf_IOK | SVp_IOK | SVf_ROK | SVs_GMG)) == SVf_NOK
@@ -460,7 +463,7 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         const NV dl = S_nv(l);
         if (cmp)
             return boolSV(S_nv_truth(K, dl, dr));
-        SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        SV *const targ = into ? into : (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
         S_setnv(targ, K == S_F_ADD ? dl + dr : K == S_F_SUB ? dl - dr
                       : K == S_F_MUL ? dl * dr : dl / dr);
         S_setmagic(targ);
@@ -469,7 +472,7 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
     /* (out of line: the double cases above keep their registers) */
     if (K == S_F_MUL && (fl & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK
         && (fr & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK)
-        return S_multiply_ivs(l, r, bin);
+        return S_multiply_ivs(l, r, into ? into : (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ]);
     /* a comparison of a double with no integer form and a number that has
      * its integer form already (a loop bound): the integer step changes
      * neither, and the doubles decide */
@@ -1282,8 +1285,9 @@ template <int K> static SV *__attribute__((noinline)) S_general_vals(SV *l, SV *
 
 /* what follows a comparison whose value only decides a branch; or the
  * next statement's start, after a statement that is the op alone
- * (S_THEN_FLOOR: the stack's floor is then known from the operands) */
-enum { S_THEN_NONE, S_THEN_AND, S_THEN_OR, S_THEN_COND, S_THEN_STATE, S_THEN_FLOOR };
+ * (S_THEN_FLOOR: the stack's floor is then known from the operands); or
+ * a new lexical that may take the result (S_THEN_INTRO) */
+enum { S_THEN_NONE, S_THEN_AND, S_THEN_OR, S_THEN_COND, S_THEN_STATE, S_THEN_FLOOR, S_THEN_INTRO };
 
 /* The op's statement is this op alone, entered at its first operand from
  * the statement start before it: marked on the op when the walk meets
@@ -1319,12 +1323,35 @@ static inline __attribute__((always_inline)) OP *S_enter_statement_at(OP *o, SV 
 }
 
 
+/* The new lexical that a plain assignment next stores the op's result
+ * into (its runner set), when the result can be made in it at once: a
+ * scalar with nothing to think about, magic or tainting to honour, which
+ * the op's own target would only be copied to (never an operand: the
+ * new lexical is not in scope in its own initialiser).  NULL otherwise. */
+static inline __attribute__((always_inline)) SV *S_intro_target(const OP *bin)
+{
+    const OP *const next = bin->op_next;
+    if (next->op_ppaddr != Zarn_padsv_assign_intro || (bin->op_flags & OPf_STACKED)
+        || (bin->op_private & OPpTARGET_MY) || ZN_tainting)
+        return NULL;
+    SV *const t = ZN_curpad[next->op_targ];
+    if (SvFLAGS(t) & (SVf_THINKFIRST | SVf_OOK | SVs_GMG | SVs_SMG | SVs_RMG))
+        return NULL;
+    return t;
+}
+
 template <int K, int SH, int THEN> static OP *S_fused_bin(void)
 {
     SV **sp = ZN_stack_sp;
     SV *l, *r;
     OP *const bin = S_fused_operands<SH>(sp, &l, &r);
-    SV *res = S_quick_vals<K>(l, r, bin);
+    SV *const into = THEN == S_THEN_INTRO ? S_intro_target(bin) : NULL;
+    SV *res = S_quick_vals<K>(l, r, bin, into);
+    if (THEN == S_THEN_INTRO && res && res == into) {
+        SAVECLEARSV(ZN_curpad[bin->op_next->op_targ]);
+        S_push_fused<SH>(sp, into);
+        return bin->op_next->op_next->op_next;
+    }
     /* a double from the stack (a quotient, say) plus or minus an
      * integer: the integer step in line */
     if (!res && (K == S_F_ADD || K == S_F_SUB) && !S_two_leaves<SH>()
@@ -1346,7 +1373,7 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
                          : Zarn_enter_statement(bin->op_next);
         if (next != bin->op_next)
             return next;
-    } else if (THEN != S_THEN_NONE) {
+    } else if (THEN == S_THEN_AND || THEN == S_THEN_OR || THEN == S_THEN_COND) {
         /* as the branch op would: and keeps a false value as its result
          * and drops a true one for the other branch, or the reverse; the
          * conditional drops it either way (a dropped value is never
@@ -1361,14 +1388,22 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
     }
     S_push_fused<SH>(sp, res);
     OP *const next = bin->op_next;
-    return THEN == S_THEN_NONE || THEN == S_THEN_STATE || THEN == S_THEN_FLOOR ? next : next->op_next;
+    return THEN == S_THEN_AND || THEN == S_THEN_OR || THEN == S_THEN_COND ? next->op_next : next;
 }
 
 /* A result that a plain assignment stores into a new lexical next: the
- * lexical's step done here as its runner does it; else the result
- * replaces the operands.  sp is the result's slot. */
-template <bool ASSIGN> static inline __attribute__((always_inline)) OP *S_result_to(OP *next, SV **sp, SV *res)
+ * lexical's step done here as its runner does it (a result already made
+ * in the lexical, `into`, is only introduced); else the result replaces
+ * the operands.  sp is the result's slot. */
+template <bool ASSIGN> static inline __attribute__((always_inline)) OP *S_result_to(OP *next, SV **sp, SV *res,
+                                                                                 SV *into = NULL)
 {
+    if (ASSIGN && into && res == into) {
+        SAVECLEARSV(ZN_curpad[next->op_targ]);
+        *sp = into;
+        ZN_stack_sp = sp;
+        return next->op_next->op_next;
+    }
     if (!ASSIGN || next->op_ppaddr != Zarn_padsv_assign_intro) {
         *sp = res;
         ZN_stack_sp = sp;
@@ -1421,14 +1456,15 @@ template <int K, int KIND, bool ASSIGN> static OP *S_elem_bin(void)
         return ZN_ppaddr[head->op_type]();
     OP *const bin = elop->op_next;
     ZN_op = bin;
-    SV *const res = S_quick_vals<K>(*sp, sv, bin);
+    SV *const into = ASSIGN ? S_intro_target(bin) : NULL;
+    SV *const res = S_quick_vals<K>(*sp, sv, bin, into);
     if (!res) {
         EXTEND(sp, 1);
         *++sp = sv;
         ZN_stack_sp = sp;
         return bin->op_ppaddr();
     }
-    return S_result_to<ASSIGN>(bin->op_next, sp, res);
+    return S_result_to<ASSIGN>(bin->op_next, sp, res, into);
 }
 
 /* An element fetch as the left operand of + - * / whose right one is a
@@ -1447,14 +1483,15 @@ template <int K, int KIND, bool RCONST, bool ASSIGN> static OP *S_elem_left_bin(
     OP *const bin = leaf->op_next;
     SV *const r = RCONST ? cSVOPx_sv(leaf) : ZN_curpad[leaf->op_targ];
     ZN_op = bin;
-    SV *const res = S_quick_vals<K>(sv, r, bin);
+    SV *const into = ASSIGN ? S_intro_target(bin) : NULL;
+    SV *const res = S_quick_vals<K>(sv, r, bin, into);
     EXTEND(sp, 1);
     if (!res) {
         *++sp = sv;
         ZN_stack_sp = sp;
         return leaf;
     }
-    return S_result_to<ASSIGN>(bin->op_next, sp + 1, res);
+    return S_result_to<ASSIGN>(bin->op_next, sp + 1, res, into);
 }
 
 /* Two element fetches of the same shape as the operands of + - * /: the
@@ -1474,9 +1511,10 @@ template <int K, int KIND, bool ASSIGN> static OP *S_elem_pair_bin(void)
     if (r) {
         OP *const bin = elop->op_next;
         ZN_op = bin;
-        SV *const res = S_quick_vals<K>(l, r, bin);
+        SV *const into = ASSIGN ? S_intro_target(bin) : NULL;
+        SV *const res = S_quick_vals<K>(l, r, bin, into);
         if (res)
-            return S_result_to<ASSIGN>(bin->op_next, sp + 1, res);
+            return S_result_to<ASSIGN>(bin->op_next, sp + 1, res, into);
     }
     *++sp = l;
     ZN_stack_sp = sp;
@@ -1600,10 +1638,11 @@ template <int K> static OP *S_bin_ending(void)
 template <int K> static OP *S_bin_assign(void)
 {
     SV **const sp = ZN_stack_sp;
-    SV *const res = S_quick_vals<K>(sp[-1], sp[0], ZN_op);
+    SV *const into = S_intro_target(ZN_op);
+    SV *const res = S_quick_vals<K>(sp[-1], sp[0], ZN_op, into);
     if (!res)
         return S_bin_general<K>();
-    return S_result_to<true>(ZN_op->op_next, sp - 1, res);
+    return S_result_to<true>(ZN_op->op_next, sp - 1, res, into);
 }
 
 enum { S_B_AND, S_B_OR, S_B_XOR, S_B_SHL, S_B_SHR };
@@ -1886,6 +1925,11 @@ void Zarn_fuse_operands(OP *o)
     static const Zarn_ppaddr_t branch_runners[3][6][5] = {
         S_BRANCH_RUNNERS(S_THEN_AND), S_BRANCH_RUNNERS(S_THEN_OR), S_BRANCH_RUNNERS(S_THEN_COND),
     };
+    static const Zarn_ppaddr_t intro_runners[][5] = {
+        S_RUNNERS(S_F_ADD, S_THEN_INTRO), S_RUNNERS(S_F_SUB, S_THEN_INTRO),
+        S_RUNNERS(S_F_MUL, S_THEN_INTRO), S_RUNNERS(S_F_DIV, S_THEN_INTRO),
+        S_RUNNERS(S_F_MOD, S_THEN_INTRO),
+    };
     static const Zarn_ppaddr_t statement_runners[2][5][5] = {
         { S_RUNNERS(S_F_ADD, S_THEN_STATE), S_RUNNERS(S_F_SUB, S_THEN_STATE),
           S_RUNNERS(S_F_MUL, S_THEN_STATE), S_RUNNERS(S_F_DIV, S_THEN_STATE),
@@ -2060,6 +2104,7 @@ void Zarn_fuse_operands(OP *o)
                       && o->op_next->op_ppaddr == Zarn_pp_nextstate;
     const Zarn_ppaddr_t *const set = then ? branch_runners[then - 1][k]
                                      : ends ? statement_runners[(o->op_spare & S_OPs_ALONE) != 0][k - 7]
+                                     : k >= 7 && Zarn_may_assign_intro(o->op_next) ? intro_runners[k - 7]
                                      : runners[k];
     if (S_plain_leaf(first) && first->op_next == last
         && !(rconst && first->op_type == OP_CONST)) {

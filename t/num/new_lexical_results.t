@@ -91,3 +91,28 @@ my @a = @$r;
     my $t = eval { my $bad = 1 / $z->[0]; 1 };
     print defined $t ? "no error\n" : "died: $@";
 }
+# two lexicals, or a lexical and a constant: each kind of result made in
+# a fresh lexical each pass, kept ones (by reference or closure) apart
+{
+    my ($i2, $d2, $u2, $s2) = (6, 2.5, 4294967295, "7");
+    my @keep;
+    for my $n (1 .. 3) {
+        my $p = $i2 * $n;
+        my $q = $d2 * $n;
+        my $m = $u2 * $n;
+        my $o = $s2 * $n;
+        my $k = $n % 2;
+        my $v = 10 / $n;
+        my $h = 0.5 * $d2;
+        push @keep, \$p, \$v, sub { "$q/$m" };
+        print join(" ", map { "$_=" . shape($_) } $p, $q, $m, $o, $k, $v, $h), "\n";
+    }
+    print join(",", map { ref eq 'CODE' ? $_->() : $$_ } @keep), "\n";
+    my $x = 4;
+    { my $x = $x * 2; print "inner $x, " }
+    my $y = 1;
+    my $w = ($y *= 5);
+    my $e = [3];
+    my $f = ($y = $e->[0] * 2);
+    print "outer $x, $y $w $f\n";
+}
