@@ -1734,7 +1734,7 @@ template <int K> static inline __attribute__((always_inline)) OP *S_lex_pair_nv_
     return NULL;
 }
 
-template <int K, int SH> static OP *S_lex_leaf_sum(void);
+template <int K, int SH, bool INTRO = false> static OP *S_lex_leaf_sum(void);
 template <int K> static OP *S_lex_nv_pair_sum(void);
 
 /* The integer runner's fallback.  A sum that turns out to be of doubles
@@ -1764,8 +1764,8 @@ template <int K> static OP *S_lex_nv_pair_sum(void)
 }
 
 /* lexical + or - constant (SH_PC) or lexical (SH_PP) into the op's own
- * target */
-template <int K, int SH> static OP *S_lex_leaf_sum(void)
+ * target, or (INTRO) into the new lexical a plain assignment takes it to */
+template <int K, int SH, bool INTRO> static OP *S_lex_leaf_sum(void)
 {
     OP *const leaf = ZN_op;
     SV *const l = ZN_curpad[leaf->op_targ];
@@ -1774,15 +1774,22 @@ template <int K, int SH> static OP *S_lex_leaf_sum(void)
     const U32 lf = SvFLAGS(l), rf = SvFLAGS(r);
     if (S_PLAIN_INT(lf) && (lf & SVTYPEMASK) != SVt_BIND && S_PLAIN_INT(rf)) {
         OP *const bin = second->op_next;
-        SV *const targ = ZN_curpad[bin->op_targ];
+        SV *const into = INTRO ? S_intro_target(bin) : NULL;
+        SV *const targ = into ? into : ZN_curpad[bin->op_targ];
         if (S_int_sum_into<K>(targ, ZN_IVX_F(l, lf), ZN_IVX_F(r, rf))) {
             SV **sp = ZN_stack_sp;
             EXTEND(sp, 1);
             *++sp = targ;
             ZN_stack_sp = sp;
+            if (INTRO && into) {
+                SAVECLEARSV(ZN_curpad[bin->op_next->op_targ]);
+                return bin->op_next->op_next->op_next;
+            }
             return bin->op_next;
         }
     }
+    if (INTRO)
+        return S_fused_bin<K, SH, S_THEN_INTRO>();
     return SH == S_SH_PP ? S_lex_pair_nv_sum<K>() : S_fused_bin<K, SH, S_THEN_NONE>();
 }
 
@@ -2117,14 +2124,16 @@ void Zarn_fuse_operands(OP *o)
             static const Zarn_ppaddr_t lex_branches[2][3][6] = {
                 S_EACH_THEN(S_LEX_BRANCH, S_SH_PP), S_EACH_THEN(S_LEX_BRANCH, S_SH_PC)
             };
-            static const Zarn_ppaddr_t lex_sums[2][2] = {
-                { S_lex_leaf_sum<S_F_ADD, S_SH_PP>, S_lex_leaf_sum<S_F_SUB, S_SH_PP> },
-                { S_lex_leaf_sum<S_F_ADD, S_SH_PC>, S_lex_leaf_sum<S_F_SUB, S_SH_PC> },
+            static const Zarn_ppaddr_t lex_sums[2][2][2] = {
+                { { S_lex_leaf_sum<S_F_ADD, S_SH_PP>, S_lex_leaf_sum<S_F_SUB, S_SH_PP> },
+                  { S_lex_leaf_sum<S_F_ADD, S_SH_PC>, S_lex_leaf_sum<S_F_SUB, S_SH_PC> } },
+                { { S_lex_leaf_sum<S_F_ADD, S_SH_PP, true>, S_lex_leaf_sum<S_F_SUB, S_SH_PP, true> },
+                  { S_lex_leaf_sum<S_F_ADD, S_SH_PC, true>, S_lex_leaf_sum<S_F_SUB, S_SH_PC, true> } },
             };
             if (then)
                 first->op_ppaddr = lex_branches[rconst][then - 1][k];
             else if (!ends && (k == 7 || k == 8) && !(o->op_flags & OPf_STACKED))
-                first->op_ppaddr = lex_sums[rconst][k - 7];
+                first->op_ppaddr = lex_sums[set == intro_runners[k - 7]][rconst][k - 7];
         }
         return;
     }

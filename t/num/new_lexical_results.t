@@ -104,8 +104,13 @@ my @a = @$r;
         my $k = $n % 2;
         my $v = 10 / $n;
         my $h = 0.5 * $d2;
-        push @keep, \$p, \$v, sub { "$q/$m" };
-        print join(" ", map { "$_=" . shape($_) } $p, $q, $m, $o, $k, $v, $h), "\n";
+        my $j = $n + 1;
+        my $jj = $n - $i2;
+        my $big = $u2 + $n;
+        my $low = $jj - 2147483647;
+        my $ds = $d2 + $n;
+        push @keep, \$p, \$v, \$j, sub { "$q/$m" };
+        print join(" ", map { "$_=" . shape($_) } $p, $q, $m, $o, $k, $v, $h, $j, $jj, $big, $low, $ds), "\n";
     }
     print join(",", map { ref eq 'CODE' ? $_->() : $$_ } @keep), "\n";
     my $x = 4;
