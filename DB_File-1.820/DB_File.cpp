@@ -862,7 +862,11 @@ void XS_DB_File_seq(CV *cv)
     DBT key, value;
     S_key_in(db, ST(1), &key);
     memset(&value, 0, sizeof value);
-    const int r = db->cursor->get(db->cursor, &key, &value, flags);
+    /* Berkeley DB's own internal cursor step panics the whole environment
+     * when a caller passes it: every later call fails and what the tie
+     * wrote since its last sync is lost.  It is refused as invalid. */
+    const int r = (flags & 0xFF) == DB_GET_BOTHC ? EINVAL
+                : db->cursor->get(db->cursor, &key, &value, flags);
     S_raise(db);
     if (r == 0) {
         S_key_out(db, ST(1), &key);

@@ -143,4 +143,16 @@ my ($dk, $dv, $dn) = ("", "", 0);
 for (my $st = $db->seq($dk, $dv, R_FIRST); $st == 0 && $dn < 100; $st = $db->seq($dk, $dv, R_NEXT)) { $dn++ }
 undef $db; untie %dh;
 print slurp("dmg.db") eq $bytes ? "unchanged" : "changed to " . (-s "dmg.db") . " bytes", "\n";
+print "-- a cursor step Berkeley DB keeps for itself\n";
+# (its number is 9) refused: the tie goes on working and its data lasts
+$db = tie(my %bc, "DB_File", "bc.db", O_RDWR|O_CREAT, 0644, $DB_BTREE) or die;
+$bc{a} = 1; $bc{b} = 2;
+my ($bk, $bv) = ("b", "");
+print $db->seq($bk, $bv, 9), " [$bk] ";
+$bc{c} = 3;
+print $db->seq($bk, $bv, R_LAST), " $bk=$bv\n";
+undef $db; untie %bc;
+tie(%bc, "DB_File", "bc.db", O_RDONLY, 0, $DB_BTREE) or die;
+print join(",", map { "$_=$bc{$_}" } sort keys %bc), "\n";
+untie %bc;
 chdir "/"; system("rm", "-rf", $dir);

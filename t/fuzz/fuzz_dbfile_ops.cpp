@@ -521,7 +521,8 @@ sub fuzz_one {
     undef $db;
     if ($kind eq 'RECNO') { untie @a } else { untie %h }
     return $r if $r ne "";
-    return "" if $broken || !$file || $filters;
+    # a callback that dies on a marked key would die reading it back
+    return "" if $broken || !$file || $filters || ($cb_mode >= 2 && marked(keys %m));
 
     # what went to the file comes back
     if ($kind eq 'RECNO') {
