@@ -521,8 +521,9 @@ sub fuzz_one {
     undef $db;
     if ($kind eq 'RECNO') { untie @a } else { untie %h }
     return $r if $r ne "";
-    # a callback that dies on a marked key would die reading it back
-    return "" if $broken || !$file || $filters || ($cb_mode >= 2 && marked(keys %m));
+    # a callback that dies or recurses on a marked key would do so reading
+    # it back
+    return "" if $broken || !$file || $filters || ($cb_mode >= 2 && grep { /[\x07\x08]/ } keys %m);
 
     # what went to the file comes back
     if ($kind eq 'RECNO') {
