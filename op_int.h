@@ -75,20 +75,38 @@ void Zarn_fuse_anon_list(OP *o);
 OP *Zarn_pp_iter_and(void);
 OP *Zarn_pp_iter_range_and(void);
 
-/* The statement start an op passes control to, done in place as its op
- * would do it when there are no temporaries to free and no signal waits
- * (which the run loop delivers before the statement as ever); the op
- * after it runs next.  Anything else is returned as it is. */
-static inline __attribute__((always_inline)) OP *Zarn_enter_statement(OP *o)
+/* The stack floor of the current statement: that of the innermost
+ * context, or the bottom outside any. */
+static inline __attribute__((always_inline)) SV **Zarn_statement_floor(void)
 {
-    if (o->op_ppaddr != Zarn_pp_nextstate || ZN_sig_pending || ZN_tmps_ix > ZN_tmps_floor)
-        return o;
     const STACKINFO *const si = ZN_curstackinfo;
     const I32 ix = si->si_cxix;
-    ZN_stack_sp = ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0);
+    return ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0);
+}
+
+/* Whether an op passing control to o may start o's statement in place:
+ * a statement start with no temporaries to free and no signal waiting
+ * (which the run loop delivers before the statement as ever). */
+static inline __attribute__((always_inline)) bool Zarn_statement_enterable(const OP *o)
+{
+    return o->op_ppaddr == Zarn_pp_nextstate && !ZN_sig_pending && ZN_tmps_ix <= ZN_tmps_floor;
+}
+
+/* The statement start o done as its op would do it, the floor given;
+ * the op after it runs next. */
+static inline __attribute__((always_inline)) OP *Zarn_statement_entered(OP *o, SV **floor)
+{
+    ZN_stack_sp = floor;
     ZN_tainted = FALSE;
     ZN_curcop = (COP *)o;
     return o->op_next;
+}
+
+/* The statement start an op passes control to, done in place when it
+ * may be; anything else is returned as it is. */
+static inline __attribute__((always_inline)) OP *Zarn_enter_statement(OP *o)
+{
+    return Zarn_statement_enterable(o) ? Zarn_statement_entered(o, Zarn_statement_floor()) : o;
 }
 
 /* A counting loop's next value stored in its plain variable nothing else

@@ -138,15 +138,6 @@ I32 Zarn_is_lvalue_sub(void)
 
 /* ---- statements and blocks ---- */
 
-/* The stack floor of the current statement: that of the innermost
- * context, or the bottom outside any. */
-static inline SV **S_statement_floor(void)
-{
-    const STACKINFO *const si = ZN_curstackinfo;
-    const I32 ix = si->si_cxix;
-    return ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0);
-}
-
 /* The rare halves of nextstate and unstack are out of line and reached
  * by a tail call, so that the common case needs no stack frame. */
 __attribute__((noinline)) static OP *S_nextstate_freetmps(void)
@@ -157,7 +148,7 @@ __attribute__((noinline)) static OP *S_nextstate_freetmps(void)
 
 OP *Zarn_pp_nextstate(void)
 {
-    ZN_stack_sp = S_statement_floor();
+    ZN_stack_sp = Zarn_statement_floor();
     ZN_tainted = FALSE;
     OP *const op = ZN_op;
     ZN_curcop = (COP *)op;
@@ -241,7 +232,7 @@ __attribute__((noinline)) static OP *S_unstack_slow(void)
 OP *Zarn_pp_unstack(void)
 {
     ZN_tainted = FALSE;
-    ZN_stack_sp = S_statement_floor();
+    ZN_stack_sp = Zarn_statement_floor();
     if (ZN_tmps_ix > ZN_tmps_floor
         || (ZN_scopestack_ix > 0 && ZN_savestack_ix > ZN_scopestack[ZN_scopestack_ix - 1]))
         return S_unstack_slow();

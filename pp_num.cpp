@@ -373,6 +373,13 @@ template <int K> static inline __attribute__((always_inline)) SV *S_int_sum(SV *
     return targ;
 }
 
+/* where a quick case's result goes: the new lexical given, the left
+ * operand of an assigning form, else the op's own target */
+static inline __attribute__((always_inline)) SV *S_quick_targ(SV *l, const OP *bin, SV *into)
+{
+    return into ? into : (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+}
+
 /* + or - of a double with no integer form yet and a plain signed
  * integer, as the body does it: the integer step caches a whole double's
  * integer in it (here only in a scalar with the slot) and the two add as
@@ -381,7 +388,7 @@ template <int K> static inline SV *S_add_nv_iv(SV *l, SV *r, const OP *bin)
 {
     const NV nv = SvNVX(l);
     const IV b = SvIVX(r);
-    SV *const targ = (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+    SV *const targ = S_quick_targ(l, bin, NULL);
     if (S_never_int(nv)) {
         S_setnv(targ, K == S_F_ADD ? nv + (NV)b : nv - (NV)b);
         S_setmagic(targ);
@@ -420,7 +427,7 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         if (dr == 0.0)
             return NULL;
         const NV dl = S_nv(l);
-        SV *const targ = into ? into : (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        SV *const targ = S_quick_targ(l, bin, into);
         S_setnv(targ, dl / dr);
         S_setmagic(targ);
         return targ;
@@ -435,7 +442,7 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         UV ans = left % right;
         if ((a < 0) != (b < 0) && ans)
             ans = right - ans;
-        SV *const targ = into ? into : (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        SV *const targ = S_quick_targ(l, bin, into);
         if (b >= 0)
             S_setuv(targ, ans);
         else if (ans <= S_IV_MIN_MAG)
@@ -453,7 +460,7 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         const IV a = SvIVX(l), b = SvIVX(r);
         if (cmp)
             return boolSV(S_truth(K, (a > b) - (a < b)));
-        SV *const targ = into ? into : (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        SV *const targ = S_quick_targ(l, bin, into);
         return S_int_sum<K>(targ, a, b);
     }
     if ((fr & (SVf_NOK | SVf_POK | SVf_IOK | SVp_IOK | SVf_ROK | SVs_GMG)) == SVf_NOK
@@ -463,7 +470,7 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
         const NV dl = S_nv(l);
         if (cmp)
             return boolSV(S_nv_truth(K, dl, dr));
-        SV *const targ = into ? into : (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ];
+        SV *const targ = S_quick_targ(l, bin, into);
         S_setnv(targ, K == S_F_ADD ? dl + dr : K == S_F_SUB ? dl - dr
                       : K == S_F_MUL ? dl * dr : dl / dr);
         S_setmagic(targ);
@@ -472,7 +479,7 @@ template <int K> static inline __attribute__((always_inline)) SV *S_quick_vals(S
     /* (out of line: the double cases above keep their registers) */
     if (K == S_F_MUL && (fl & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK
         && (fr & (SVf_IOK | SVf_IVisUV | SVf_ROK | SVs_GMG)) == SVf_IOK)
-        return S_multiply_ivs(l, r, into ? into : (bin->op_flags & OPf_STACKED) ? l : ZN_curpad[bin->op_targ]);
+        return S_multiply_ivs(l, r, S_quick_targ(l, bin, into));
     /* a comparison of a double with no integer form and a number that has
      * its integer form already (a loop bound): the integer step changes
      * neither, and the doubles decide */
@@ -1307,21 +1314,11 @@ static OP *S_exec_start(OP *o)
  * it from the context stack. */
 static inline __attribute__((always_inline)) OP *S_enter_statement_at(OP *o, SV **floor)
 {
-    if (o->op_ppaddr != Zarn_pp_nextstate || ZN_sig_pending || ZN_tmps_ix > ZN_tmps_floor)
+    if (!Zarn_statement_enterable(o))
         return o;
-#ifndef NDEBUG
-    {
-        const STACKINFO *const si = ZN_curstackinfo;
-        const I32 ix = si->si_cxix;
-        assert(floor == ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0));
-    }
-#endif
-    ZN_stack_sp = floor;
-    ZN_tainted = FALSE;
-    ZN_curcop = (COP *)o;
-    return o->op_next;
+    assert(floor == Zarn_statement_floor());
+    return Zarn_statement_entered(o, floor);
 }
-
 
 /* The new lexical that a plain assignment next stores the op's result
  * into (its runner set), when the result can be made in it at once: a
@@ -1340,6 +1337,14 @@ static inline __attribute__((always_inline)) SV *S_intro_target(const OP *bin)
     return t;
 }
 
+/* The new lexical's op and its assignment done for a result already made
+ * in it (S_intro_target): the lexical introduced, the op after them next. */
+static inline __attribute__((always_inline)) OP *S_introduced(OP *pad)
+{
+    SAVECLEARSV(ZN_curpad[pad->op_targ]);
+    return pad->op_next->op_next;
+}
+
 template <int K, int SH, int THEN> static OP *S_fused_bin(void)
 {
     SV **sp = ZN_stack_sp;
@@ -1347,10 +1352,9 @@ template <int K, int SH, int THEN> static OP *S_fused_bin(void)
     OP *const bin = S_fused_operands<SH>(sp, &l, &r);
     SV *const into = THEN == S_THEN_INTRO ? S_intro_target(bin) : NULL;
     SV *res = S_quick_vals<K>(l, r, bin, into);
-    if (THEN == S_THEN_INTRO && res && res == into) {
-        SAVECLEARSV(ZN_curpad[bin->op_next->op_targ]);
+    if (THEN == S_THEN_INTRO && into && res == into) {
         S_push_fused<SH>(sp, into);
-        return bin->op_next->op_next->op_next;
+        return S_introduced(bin->op_next);
     }
     /* a double from the stack (a quotient, say) plus or minus an
      * integer: the integer step in line */
@@ -1399,10 +1403,9 @@ template <bool ASSIGN> static inline __attribute__((always_inline)) OP *S_result
                                                                                  SV *into = NULL)
 {
     if (ASSIGN && into && res == into) {
-        SAVECLEARSV(ZN_curpad[next->op_targ]);
         *sp = into;
         ZN_stack_sp = sp;
-        return next->op_next->op_next;
+        return S_introduced(next);
     }
     if (!ASSIGN || next->op_ppaddr != Zarn_padsv_assign_intro) {
         *sp = res;
@@ -1540,9 +1543,7 @@ template <bool INC> static OP *S_fused_incdec(void)
         if (next->op_ppaddr == Zarn_pp_unstack && !ZN_sig_pending && ZN_tmps_ix <= ZN_tmps_floor
             && !(ZN_scopestack_ix > 0 && ZN_savestack_ix > ZN_scopestack[ZN_scopestack_ix - 1])) {
             /* the statement floor, as unstack finds it */
-            const STACKINFO *const si = ZN_curstackinfo;
-            const I32 ix = si->si_cxix;
-            ZN_stack_sp = ZN_stack_base + (ix >= 0 ? si->si_cxstack[ix].blk_oldsp : 0);
+            ZN_stack_sp = Zarn_statement_floor();
             ZN_tainted = FALSE;
             return next->op_next;
         }
@@ -1781,10 +1782,8 @@ template <int K, int SH, bool INTRO> static OP *S_lex_leaf_sum(void)
             EXTEND(sp, 1);
             *++sp = targ;
             ZN_stack_sp = sp;
-            if (INTRO && into) {
-                SAVECLEARSV(ZN_curpad[bin->op_next->op_targ]);
-                return bin->op_next->op_next->op_next;
-            }
+            if (INTRO && into)
+                return S_introduced(bin->op_next);
             return bin->op_next;
         }
     }
@@ -2109,10 +2108,10 @@ void Zarn_fuse_operands(OP *o)
      * runner */
     const bool ends = !then && k >= 7 && o->op_next->op_type == OP_NEXTSTATE
                       && o->op_next->op_ppaddr == Zarn_pp_nextstate;
+    const bool intro = !then && !ends && k >= 7 && Zarn_may_assign_intro(o->op_next);
     const Zarn_ppaddr_t *const set = then ? branch_runners[then - 1][k]
                                      : ends ? statement_runners[(o->op_spare & S_OPs_ALONE) != 0][k - 7]
-                                     : k >= 7 && Zarn_may_assign_intro(o->op_next) ? intro_runners[k - 7]
-                                     : runners[k];
+                                     : intro ? intro_runners[k - 7] : runners[k];
     if (S_plain_leaf(first) && first->op_next == last
         && !(rconst && first->op_type == OP_CONST)) {
         first->op_ppaddr = first->op_type == OP_CONST ? set[S_SH_CP]
@@ -2133,7 +2132,7 @@ void Zarn_fuse_operands(OP *o)
             if (then)
                 first->op_ppaddr = lex_branches[rconst][then - 1][k];
             else if (!ends && (k == 7 || k == 8) && !(o->op_flags & OPf_STACKED))
-                first->op_ppaddr = lex_sums[set == intro_runners[k - 7]][rconst][k - 7];
+                first->op_ppaddr = lex_sums[intro][rconst][k - 7];
         }
         return;
     }
