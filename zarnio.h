@@ -125,6 +125,8 @@ typedef struct {
     Off_t posn;                   /* file offset of buf */
     Size_t bufsiz;
     IV oneword;                   /* last-resort buffer */
+    STDCHAR *held;                /* end of bytes given back that the layer
+                                     below does not hold, or NULL */
 } ZarnIOBuf;
 
 typedef struct {

@@ -62,7 +62,7 @@ S_release(ZarnIOBuf *b)
 {
     if (b->buf && b->buf != (STDCHAR *)&b->oneword)
         free(b->buf);
-    b->buf = b->ptr = b->end = NULL;
+    b->buf = b->ptr = b->end = b->held = NULL;
     b->base.flags &= ~(ZARNIO_FLAG_RDBUF | ZARNIO_FLAG_WRBUF);
 }
 
@@ -146,8 +146,9 @@ ZarnIOBuf_open(ZarnIOLayerFuncs *self, ZarnIOLayerList *layers, IV n,
         ZarnIOLayerFuncs *tab = ZarnIO_layer_fetch(layers, n - 1, below);
         /* what the old file left in the buffer must not show up as data
          * of the new one */
-        (void)Zarn_ZarnIO_flush(f);
         ZarnIOBuf *b = ZarnIOSelf(f, ZarnIOBuf);
+        b->held = NULL;
+        (void)Zarn_ZarnIO_flush(f);
         b->ptr = b->end = b->buf;
         b->posn = 0;
         (*f)->flags &= ~(ZARNIO_FLAG_RDBUF | ZARNIO_FLAG_WRBUF | ZARNIO_FLAG_EOF
@@ -237,6 +238,15 @@ ZarnIOBuf_flush(ZarnIO *f)
         }
     }
     else if ((*f)->flags & ZARNIO_FLAG_RDBUF) {
+        if (b->held > b->ptr) {
+            /* bytes given back that differ from the file's: only the
+             * read-ahead past them goes back, and they stay to be read */
+            if (ZarnIOValid(n) && b->held < b->end
+                && Zarn_ZarnIO_seek(n, b->posn + (b->held - b->buf), SEEK_SET) == 0)
+                b->end = b->held;
+            return ZarnIOValid(n) ? Zarn_ZarnIO_flush(n) : 0;
+        }
+        b->held = NULL;
         b->posn += b->ptr - b->buf;
         if (b->ptr < b->end) {
             if (ZarnIOValid(n) && Zarn_ZarnIO_seek(n, b->posn, SEEK_SET) == 0) {
@@ -250,6 +260,7 @@ ZarnIOBuf_flush(ZarnIO *f)
         }
     }
     b->ptr = b->end = b->buf;
+    b->held = NULL;
     (*f)->flags &= ~(ZARNIO_FLAG_RDBUF | ZARNIO_FLAG_WRBUF);
     if (ZarnIOValid(n) && Zarn_ZarnIO_flush(n) != 0)
         code = -1;
@@ -269,6 +280,7 @@ ZarnIOBuf_fill(ZarnIO *f)
     if (!b->buf)
         ZarnIOBuf_get_base(f);
     b->ptr = b->end = b->buf;
+    b->held = NULL;
     if (!ZarnIOValid(n)) {
         (*f)->flags |= ZARNIO_FLAG_EOF;
         return -1;
@@ -330,6 +342,8 @@ ZarnIOBuf_write(ZarnIO *f, const void *vbuf, Size_t count)
     if (!((*f)->flags & ZARNIO_FLAG_CANWRITE))
         return 0;
     if ((*f)->flags & ZARNIO_FLAG_RDBUF) {
+        /* writing past input given back drops it, as a seek would */
+        b->held = NULL;
         if (Zarn_ZarnIO_flush(f) != 0)
             return 0;
     }
@@ -384,6 +398,7 @@ ZarnIOBuf_unread(ZarnIO *f, const void *vbuf, Size_t count)
         ZarnIOBuf_get_base(f);
     if (b->buf) {
         SSize_t avail;
+        bool fresh = false;
         if ((*f)->flags & ZARNIO_FLAG_RDBUF)
             avail = b->ptr - b->buf;
         else {
@@ -391,12 +406,20 @@ ZarnIOBuf_unread(ZarnIO *f, const void *vbuf, Size_t count)
             b->posn -= b->bufsiz;
             (*f)->flags |= ZARNIO_FLAG_RDBUF;
             avail = b->bufsiz;
+            fresh = true;
         }
         if (avail > (SSize_t)count)
             avail = count;
         if (avail > 0) {
+            STDCHAR *const was = b->ptr;
             b->ptr -= avail;
             buf -= avail;
+            /* bytes other than those read there (or put in an empty
+             * buffer) are not the layer below's to give back on a flush */
+            if (fresh || memcmp(b->ptr, buf, avail) != 0) {
+                if (was > b->held)
+                    b->held = was;
+            }
             if (buf != b->ptr)
                 memmove(b->ptr, buf, avail);
             count -= avail;
@@ -412,6 +435,8 @@ ZarnIOBuf_unread(ZarnIO *f, const void *vbuf, Size_t count)
 IV
 ZarnIOBuf_seek(ZarnIO *f, Off_t offset, int whence)
 {
+    /* a seek drops input given back */
+    ZarnIOSelf(f, ZarnIOBuf)->held = NULL;
     IV code = Zarn_ZarnIO_flush(f);
     if (code == 0) {
         ZarnIO *n = ZarnIONext(f);

@@ -68,6 +68,15 @@ ZarnIOCrlf_binmode(ZarnIO *f)
 {
     if (S_crlf(f)) {
         (*f)->flags &= ~ZARNIO_FLAG_CRLF;
+        /* input given back that only this buffer holds goes to the layer
+         * below (the flush before left that just after it) */
+        ZarnIOBuf *b = ZarnIOSelf(f, ZarnIOBuf);
+        ZarnIO *n = ZarnIONext(f);
+        if (((*f)->flags & ZARNIO_FLAG_RDBUF) && b->held > b->ptr && ZarnIOValid(n)) {
+            S_undo_lie(ZarnIOSelf(f, ZarnIOCrlf));
+            (void)Zarn_ZarnIO_unread(n, b->ptr, b->held - b->ptr);
+            b->ptr = b->held;
+        }
         ZarnIO_pop(f);
     }
     return 0;
@@ -165,24 +174,33 @@ ZarnIOCrlf_unread(ZarnIO *f, const void *vbuf, Size_t count)
         (void)Zarn_ZarnIO_flush(f);
     if (!b->buf)
         ZarnIOCrlf_get_base(f);
+    bool differs = false;
     if (!((*f)->flags & ZARNIO_FLAG_RDBUF)) {
         b->end = b->ptr = b->buf + b->bufsiz;
         b->posn -= b->bufsiz;
         (*f)->flags |= ZARNIO_FLAG_RDBUF;
+        differs = true;     /* nothing of the file's is in the buffer */
     }
+    STDCHAR *const was = b->ptr;
     const STDCHAR *src = (const STDCHAR *)vbuf + count;
     SSize_t unread = 0;
     while (count > 0 && b->ptr > b->buf) {
         const STDCHAR ch = *--src;
         if (ch == '\n' && b->ptr - b->buf >= 2) {
+            differs |= b->ptr[-1] != '\n' || b->ptr[-2] != '\r';
             *--b->ptr = '\n';
             *--b->ptr = '\r';
         }
-        else
+        else {
+            differs |= b->ptr[-1] != ch;
             *--b->ptr = ch;
+        }
         count--;
         unread++;
     }
+    /* bytes other than those read there stay through a flush */
+    if (differs && unread && was > b->held)
+        b->held = was;
     if (unread)
         (*f)->flags &= ~ZARNIO_FLAG_EOF;
     return unread;
