@@ -1029,10 +1029,18 @@ ZarnIOBase_eof(ZarnIO *f)
     return ZarnIOValid(f) ? (((*f)->flags & ZARNIO_FLAG_EOF) != 0) : 1;
 }
 
+/* an error of any layer below is the handle's too: a layer that buffers
+ * or translates may have passed the failing bytes on without seeing the
+ * failure itself (as clearerr clears the whole stack) */
 IV
 ZarnIOBase_error(ZarnIO *f)
 {
-    return ZarnIOValid(f) ? (((*f)->flags & ZARNIO_FLAG_ERROR) != 0) : 1;
+    if (!ZarnIOValid(f))
+        return 1;
+    if ((*f)->flags & ZARNIO_FLAG_ERROR)
+        return 1;
+    ZarnIO *const n = ZarnIONext(f);
+    return ZarnIOValid(n) ? Zarn_ZarnIO_error(n) : 0;
 }
 
 void
