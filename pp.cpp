@@ -292,6 +292,12 @@ OP *Zarn_pp_av2arylen(void)
             Zarn_sv_magic(*svp, (SV *)av, ZARN_MAGIC_arylen, NULL, 0);
         }
         SETs(*svp);
+    } else if (ZN_op->op_targ) {
+        /* the value alone, in the op's own target: no temporary to make
+         * and free again (a loop's bound, say) */
+        dTARGET;
+        Zarn_sv_setiv(targ, (IV)AvFILL(av) + Zarn_data_arybase());
+        SETs(targ);
     } else {
         SETs(Zarn_sv_2mortal(Zarn_newSViv((IV)AvFILL(av) + Zarn_data_arybase())));
     }
