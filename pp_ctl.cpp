@@ -485,11 +485,19 @@ OP *Zarn_pp_enteriter(void)
     SAVETMPS;
     if (ZN_op->op_targ) {
         SV *const sv = ZN_curpad[ZN_op->op_targ];
-        if (ZN_op->op_private & OPpLVAL_INTRO) {
-            SvPADSTALE_off(sv);
-            Zarn_save_set_svflags(sv, SVs_PADSTALE, SVs_PADSTALE);
+        if ((ZN_op->op_private & OPpLVAL_INTRO) && (ZN_op->op_flags & OPf_STACKED)
+            && SvTYPE(TOPs) != SVt_PVAV && SvREFCNT(sv) == 1 && !SvMAGICAL(sv)) {
+            /* a range's own new variable is never an alias: it counts in
+             * place and is cleared at the loop's end as any new lexical is
+             * (one something took by then is left to it) */
+            SAVECLEARSV(ZN_curpad[ZN_op->op_targ]);
+        } else {
+            if (ZN_op->op_private & OPpLVAL_INTRO) {
+                SvPADSTALE_off(sv);
+                Zarn_save_set_svflags(sv, SVs_PADSTALE, SVs_PADSTALE);
+            }
+            Zarn_save_padsv_and_mortalize((I32)ZN_op->op_targ);
         }
-        Zarn_save_padsv_and_mortalize((I32)ZN_op->op_targ);
         svp = &ZN_curpad[ZN_op->op_targ];
     } else {
         GV *const gv = (GV *)POPs;

@@ -36,3 +36,10 @@ for my $i (0 .. $#a) { pop @a if $i == 0; print $i }
 print " now $#a\n";
 my @ends = map { my @x = (0) x $_; $#x } 1 .. 3;
 print "@ends\n";
+# a range's variable after a die out of the loop, in a string eval, over
+# strings
+for my $k (1 .. 2) { eval { for my $i (1 .. 3) { die "out at $i\n" if $i == 2 } }; print $@ }
+for my $i (1 .. 2) { print "[", eval q{$i}, "]" }
+print "\n";
+for my $c ("aa" .. "ac") { print $c }
+print "\n";
