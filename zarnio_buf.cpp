@@ -53,6 +53,8 @@ S_grow(ZarnIO *f, Off_t next)
     memset(nb + b->bufsiz, 0, b->bufsiz);
     b->ptr = nb + (b->ptr - b->buf);
     b->end = nb + (b->end - b->buf);
+    if (b->held)
+        b->held = nb + (b->held - b->buf);
     b->buf = nb;
     b->bufsiz *= 2;
 }

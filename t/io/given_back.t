@@ -31,6 +31,15 @@ for my $case (
     printf "%-17s at %s: %s\n", $case->[0], $at, rest($f);
 }
 
+# over a mapped file, whose bytes the buffer only borrows
+for my $layers (undef, ':crlf') {
+    open my $f, '<:mmap', $file or die;
+    my $c = getc $f;
+    $f->ungetc(ord 'X');
+    defined $layers ? binmode($f, $layers) : binmode($f);
+    printf "mmap %-12s %s then %s\n", defined $layers ? $layers : '(none)', $c, rest($f);
+}
+
 # a write after input given back goes where the reading stood
 {
     open my $f, '+<', $file or die;
