@@ -157,7 +157,7 @@ template <bool INTRO, bool END = false> static OP *S_padsv_assign(void)
             return iter->op_ppaddr();
         }
         *sp = target;
-        return next;
+        return Zarn_enter_statement(next);
     }
     EXTEND(sp, 1);
     *++sp = target;

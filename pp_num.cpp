@@ -1338,11 +1338,12 @@ static inline __attribute__((always_inline)) SV *S_intro_target(const OP *bin)
 }
 
 /* The new lexical's op and its assignment done for a result already made
- * in it (S_intro_target): the lexical introduced, the op after them next. */
+ * in it (S_intro_target): the lexical introduced, the op after them next
+ * (a statement start done in place). */
 static inline __attribute__((always_inline)) OP *S_introduced(OP *pad)
 {
     SAVECLEARSV(ZN_curpad[pad->op_targ]);
-    return pad->op_next->op_next;
+    return Zarn_enter_statement(pad->op_next->op_next);
 }
 
 template <int K, int SH, int THEN> static OP *S_fused_bin(void)
