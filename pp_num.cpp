@@ -1583,6 +1583,8 @@ static OP *S_push_lexical(void)
  * integers, into a target that takes an integer as it is: the sum stored
  * in a frame of its own.  Anything else (overflow, magic, tainting, other
  * kinds of value) is the op as ever, with nothing done yet. */
+template <int K> static OP *S_bin_quick(void);
+
 static OP *S_add_stacked(void)
 {
     SV **const sp = ZN_stack_sp;
@@ -1592,7 +1594,7 @@ static OP *S_add_stacked(void)
     if (((fl | fr) & (SVf_IVisUV | SVf_ROK | SVs_GMG)) || !(fl & fr & SVf_IOK)
         || (fl & SVTYPEMASK) == SVt_BIND
         || __builtin_add_overflow(ZN_IVX_F(l, fl), ZN_IVX_F(r, fr), &sum))
-        return Zarn_pp_add();
+        return S_bin_quick<S_F_ADD>();
     OP *const o = ZN_op;
     SV *const targ = ZN_curpad[o->op_targ];
     const U32 tf = SvFLAGS(targ);
@@ -1615,6 +1617,19 @@ template <int K> static OP *S_bin_general(void)
     case S_F_DIV: return Zarn_pp_divide();
     default:      return Zarn_pp_modulo();
     }
+}
+
+/* A two-operand op over operands from the stack (call results, products):
+ * its quick cases in line, the rest the op as ever. */
+template <int K> static OP *S_bin_quick(void)
+{
+    SV **const sp = ZN_stack_sp;
+    SV *const res = S_quick_vals<K>(sp[-1], sp[0], ZN_op);
+    if (!res)
+        return S_bin_general<K>();
+    sp[-1] = res;
+    ZN_stack_sp = sp - 1;
+    return ZN_op->op_next;
 }
 
 /* A two-operand op that ends its statement, over operands from the
@@ -2089,6 +2104,12 @@ void Zarn_fuse_operands(OP *o)
             o->op_ppaddr = assigning[k - 7];
         else if (k == 7 && !head && !(o->op_flags & OPf_STACKED))
             o->op_ppaddr = S_add_stacked;
+        else if (k >= 8 && k <= 10 && !head && !(o->op_flags & OPf_STACKED)) {
+            static const Zarn_ppaddr_t quick[] = {
+                S_bin_quick<S_F_SUB>, S_bin_quick<S_F_MUL>, S_bin_quick<S_F_DIV>,
+            };
+            o->op_ppaddr = quick[k - 8];
+        }
         return;
     }
     const bool rconst = last->op_type == OP_CONST;
