@@ -1140,12 +1140,6 @@ Zarn_leave_scope(I32 base)
             AV *const pad = (AV *)SSPOPPTR;
             SV *const value = (SV *)SSPOPPTR;
             SV **const svp = AvARRAY(pad) + off;
-            if (*svp == value && SvREFCNT(value) > 1) {
-                /* a loop variable stepped in place: the slot keeps it, and
-                 * only the saved count goes (as the temporary would) */
-                SvREFCNT(value)--;
-                break;
-            }
             Zarn_sv_2mortal(*svp);
             *svp = value;
             break;
