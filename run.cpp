@@ -19,10 +19,10 @@ ZN_START_EXTERN_C
 #define S_GUESS_BITS 11
 static OP *S_guess[1u << S_GUESS_BITS];
 
+/* (the address's low bits as the byte offset: ops are word aligned) */
 static inline __attribute__((always_inline)) OP **S_guess_slot(const OP *o)
 {
-    const uintptr_t a = (uintptr_t)o;
-    return &S_guess[((a >> 2) ^ (a >> (2 + S_GUESS_BITS))) & ((1u << S_GUESS_BITS) - 1)];
+    return (OP **)((char *)S_guess + ((uintptr_t)o & (((1u << S_GUESS_BITS) - 1) << 2)));
 }
 
 int Zarn_runops_standard(void)
@@ -33,18 +33,23 @@ int Zarn_runops_standard(void)
         if (ZN_sig_pending)
             Zarn_despatch_signals();
         OP **const slot = S_guess_slot(o);
-        OP *guess = *slot;
+        OP *const guess = *slot;
         OP *const next = o->op_ppaddr();
-        /* compared out of the compiler's sight, so that it goes on
-         * with the guess's own register, not the result's */
-        uintptr_t differ = (uintptr_t)guess ^ (uintptr_t)next;
-        __asm__("" : "+r"(differ));
-        if (__builtin_expect(differ != 0, 0)) {
-            *slot = next;
-            guess = next;
-        }
+        /* compared out of the compiler's sight, so that it goes on with
+         * the guess's own register, not the result's */
+#if defined(__i386__) || defined(__x86_64__)
+        __asm__ goto("cmp %0, %1\n\tjne %l2" : : "r"(guess), "r"(next) : "cc" : missed);
+#else
+        if (guess != next)
+            goto missed;
+#endif
         ZN_op = guess;
         o = guess;
+        continue;
+    missed:
+        *slot = next;
+        ZN_op = next;
+        o = next;
     }
     ZN_tainted = FALSE;
     return 0;
