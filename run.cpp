@@ -19,6 +19,17 @@ ZN_START_EXTERN_C
 #define S_GUESS_BITS 11
 static OP *S_guess[1u << S_GUESS_BITS];
 
+/* No slot is ever null, so a guess that is right is never the loop's end:
+ * they start as an op no run function returns. */
+static OP S_no_guess;
+static struct S_guess_start {
+    S_guess_start()
+    {
+        for (unsigned i = 0; i < (1u << S_GUESS_BITS); i++)
+            S_guess[i] = &S_no_guess;
+    }
+} S_guess_started;
+
 /* (the address's low bits as the byte offset: ops are word aligned) */
 static inline __attribute__((always_inline)) OP **S_guess_slot(const OP *o)
 {
@@ -30,26 +41,30 @@ int Zarn_runops_standard(void)
     OP *o = ZN_op->op_ppaddr();
     ZN_op = o;
     while (o) {
-        if (ZN_sig_pending)
-            Zarn_despatch_signals();
-        OP **const slot = S_guess_slot(o);
-        OP *const guess = *slot;
-        OP *const next = o->op_ppaddr();
-        /* compared out of the compiler's sight, so that it goes on with
-         * the guess's own register, not the result's */
+        for (;;) {
+            if (ZN_sig_pending)
+                Zarn_despatch_signals();
+            OP **const slot = S_guess_slot(o);
+            OP *const guess = *slot;
+            OP *const next = o->op_ppaddr();
+            /* compared out of the compiler's sight, so that it goes on
+             * with the guess's own register, not the result's */
 #if defined(__i386__) || defined(__x86_64__)
-        __asm__ goto("cmp %0, %1\n\tjne %l2" : : "r"(guess), "r"(next) : "cc" : missed);
+            __asm__ goto("cmp %0, %1\n\tjne %l2" : : "r"(guess), "r"(next) : "cc" : missed);
 #else
-        if (guess != next)
-            goto missed;
+            if (guess != next)
+                goto missed;
 #endif
-        ZN_op = guess;
-        o = guess;
-        continue;
-    missed:
-        *slot = next;
-        ZN_op = next;
-        o = next;
+            ZN_op = guess;
+            o = guess;
+            continue;
+        missed:
+            ZN_op = next;
+            o = next;
+            if (next)
+                *slot = next;
+            break;
+        }
     }
     ZN_tainted = FALSE;
     return 0;
