@@ -42,8 +42,11 @@ int Zarn_runops_standard(void)
     ZN_op = o;
     while (o) {
         for (;;) {
-            if (ZN_sig_pending)
+            if (ZN_sig_pending) {
                 Zarn_despatch_signals();
+                /* (where a handler left the loop to go on) */
+                o = ZN_op;
+            }
             OP **const slot = S_guess_slot(o);
             OP *const guess = *slot;
             OP *const next = o->op_ppaddr();
