@@ -40,35 +40,38 @@ int Zarn_runops_standard(void)
 {
     OP *o = ZN_op->op_ppaddr();
     ZN_op = o;
-    while (o) {
-        for (;;) {
-            if (ZN_sig_pending) {
-                Zarn_despatch_signals();
-                /* (where a handler left the loop to go on) */
-                o = ZN_op;
-            }
-            OP **const slot = S_guess_slot(o);
-            OP *const guess = *slot;
-            OP *const next = o->op_ppaddr();
-            /* compared out of the compiler's sight, so that it goes on
-             * with the guess's own register, not the result's */
-#if defined(__i386__) || defined(__x86_64__)
-            __asm__ goto("cmp %0, %1\n\tjne %l2" : : "r"(guess), "r"(next) : "cc" : missed);
-#else
-            if (guess != next)
-                goto missed;
-#endif
-            ZN_op = guess;
-            o = guess;
-            continue;
-        missed:
-            ZN_op = next;
-            o = next;
-            if (next)
-                *slot = next;
-            break;
+    if (!o)
+        goto done;
+    /* a right guess is never null: only a miss tests for the end */
+    for (;;) {
+        if (ZN_sig_pending) {
+            Zarn_despatch_signals();
+            /* (where a handler left the loop to go on) */
+            o = ZN_op;
         }
+        /* read before the op runs, so that it is there when the op ends */
+        OP **const slot = S_guess_slot(o);
+        OP *const guess = *slot;
+        OP *const next = o->op_ppaddr();
+        /* compared out of the compiler's sight, so that it goes on with
+         * the guess's own register, not the result's */
+#if defined(__i386__) || defined(__x86_64__)
+        __asm__ goto("cmp %0, %1\n\tjne %l2" : : "r"(guess), "r"(next) : "cc" : missed);
+#else
+        if (guess != next)
+            goto missed;
+#endif
+        ZN_op = guess;
+        o = guess;
+        continue;
+    missed:
+        ZN_op = next;
+        if (!next)
+            break;
+        *slot = next;
+        o = next;
     }
+done:
     ZN_tainted = FALSE;
     return 0;
 }

@@ -26,3 +26,25 @@ for my $loop ('list unpack', 'shift') {
     alarm 0;
     print "$loop: $@";
 }
+
+# a counted loop whose body is one assignment runs as a single step
+for my $loop ('range body', 'range body of a sum') {
+    alarm 1;
+    my $s = 0;
+    eval {
+        if ($loop eq 'range body') { for my $i (1 .. 2_000_000_000) { $s = $i } }
+        else { for my $i (1 .. 2_000_000_000) { $s = $s + $i } }
+    };
+    alarm 0;
+    print "$loop: $@";
+}
+
+# a handler that returns: each signal is taken once, before the next step,
+# and the loop goes on where it was
+my @seen;
+our $k;
+$SIG{USR1} = sub { push @seen, $k };
+for $k (1 .. 40) {
+    kill USR1 => $$ if $k % 10 == 0;
+}
+print "taken at: @seen\n";
