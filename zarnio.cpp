@@ -1153,6 +1153,11 @@ ZarnIOPop_pushed(ZarnIO *f, const char *mode, SV *arg, ZarnIOLayerFuncs *tab)
         (void)Zarn_ZarnIO_close(f);
         return 0;
     }
+    /* a byte buffer's input given back stays to be read */
+    if ((*f)->funcs == &ZarnIO_zarnio)
+        ZarnIOBuf_hand_down(f);
+    else if ((*f)->funcs == &ZarnIO_crlf)
+        ZarnIOCrlf_hand_down(f);
     ZarnIO_pop(f);
     return 0;
 }

@@ -130,6 +130,19 @@ ZarnIOBuf_pushed(ZarnIO *f, const char *mode, SV *arg, ZarnIOLayerFuncs *tab)
     return ZarnIOBase_pushed(f, mode, arg, tab);
 }
 
+/* After a flush, which leaves the layer below just after them: the bytes
+ * only this buffer holds go to that layer, to be read first from it. */
+void
+ZarnIOBuf_hand_down(ZarnIO *f)
+{
+    ZarnIOBuf *b = ZarnIOSelf(f, ZarnIOBuf);
+    ZarnIO *n = ZarnIONext(f);
+    if (((*f)->flags & ZARNIO_FLAG_RDBUF) && b->held > b->ptr && ZarnIOValid(n)) {
+        (void)Zarn_ZarnIO_unread(n, b->ptr, b->held - b->ptr);
+        b->ptr = b->held;
+    }
+}
+
 IV
 ZarnIOBuf_popped(ZarnIO *f)
 {

@@ -63,20 +63,23 @@ ZarnIOCrlf_pushed(ZarnIO *f, const char *mode, SV *arg, ZarnIOLayerFuncs *tab)
     return code;
 }
 
+/* input given back that only this buffer holds goes to the layer below
+ * (the flush before left that just after it), its CR put back first */
+void
+ZarnIOCrlf_hand_down(ZarnIO *f)
+{
+    ZarnIOBuf *b = ZarnIOSelf(f, ZarnIOBuf);
+    if (((*f)->flags & ZARNIO_FLAG_RDBUF) && b->held > b->ptr && ZarnIOValid(ZarnIONext(f)))
+        S_undo_lie(ZarnIOSelf(f, ZarnIOCrlf));
+    ZarnIOBuf_hand_down(f);
+}
+
 static IV
 ZarnIOCrlf_binmode(ZarnIO *f)
 {
     if (S_crlf(f)) {
         (*f)->flags &= ~ZARNIO_FLAG_CRLF;
-        /* input given back that only this buffer holds goes to the layer
-         * below (the flush before left that just after it) */
-        ZarnIOBuf *b = ZarnIOSelf(f, ZarnIOBuf);
-        ZarnIO *n = ZarnIONext(f);
-        if (((*f)->flags & ZARNIO_FLAG_RDBUF) && b->held > b->ptr && ZarnIOValid(n)) {
-            S_undo_lie(ZarnIOSelf(f, ZarnIOCrlf));
-            (void)Zarn_ZarnIO_unread(n, b->ptr, b->held - b->ptr);
-            b->ptr = b->held;
-        }
+        ZarnIOCrlf_hand_down(f);
         ZarnIO_pop(f);
     }
     return 0;

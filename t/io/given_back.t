@@ -67,6 +67,16 @@ put("ab\r\ncd\r\n");
     print "crlf kept:        ", rest($f), "\n";
 }
 
+# popping the buffer itself hands them down too, a plain or a :crlf one
+put("ab\r\ncd\r\n");
+for my $mode ('<', '<:crlf', '<:raw:zarnio') {
+    open my $f, $mode, $file or die;
+    my $c = getc $f;
+    $f->ungetc(ord 'X');
+    binmode $f, ':pop';
+    printf "%-17s %s then %s (%s)\n", "$mode :pop", $c, rest($f), join ' ', ZarnIO::get_layers($f);
+}
+
 # a child reading the same descriptor starts after what was given back
 put("0123456789\n");
 {
