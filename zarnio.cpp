@@ -1153,12 +1153,20 @@ ZarnIOPop_pushed(ZarnIO *f, const char *mode, SV *arg, ZarnIOLayerFuncs *tab)
         (void)Zarn_ZarnIO_close(f);
         return 0;
     }
+    /* input given back that a buffer had no room for waits in a pending
+     * layer on top of it: the layer popped is the one under it, and the
+     * bytes stay on top to be read first */
+    ZarnIO *g = f;
+    if ((*f)->funcs == &ZarnIO_pending && ZarnIOValid(ZarnIONext(ZarnIONext(f)))) {
+        g = ZarnIONext(f);
+        (void)Zarn_ZarnIO_flush(g);
+    }
     /* a byte buffer's input given back stays to be read */
-    if ((*f)->funcs == &ZarnIO_zarnio)
-        ZarnIOBuf_hand_down(f);
-    else if ((*f)->funcs == &ZarnIO_crlf)
-        ZarnIOCrlf_hand_down(f);
-    ZarnIO_pop(f);
+    if ((*g)->funcs == &ZarnIO_zarnio)
+        ZarnIOBuf_hand_down(g);
+    else if ((*g)->funcs == &ZarnIO_crlf)
+        ZarnIOCrlf_hand_down(g);
+    ZarnIO_pop(g);
     return 0;
 }
 

@@ -534,7 +534,11 @@ ZarnIOPending_flush(ZarnIO *f)
         const Off_t here = ZarnIOBuf_tell(f);
         if (here < 0 || Zarn_ZarnIO_seek(ZarnIONext(f), here, SEEK_SET) != 0) {
             errno = saved;
-            return 0;
+            /* kept: the layers below still flush, as they would under a
+             * buffer (their read-ahead goes back, their own given-back
+             * input stays) */
+            ZarnIO *n = ZarnIONext(f);
+            return ZarnIOValid(n) ? Zarn_ZarnIO_flush(n) : 0;
         }
     }
     return S_pending_leave(f);

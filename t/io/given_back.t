@@ -77,12 +77,28 @@ for my $mode ('<', '<:crlf', '<:raw:zarnio') {
     printf "%-17s %s then %s (%s)\n", "$mode :pop", $c, rest($f), join ' ', ZarnIO::get_layers($f);
 }
 
+# more given back than the buffer has room for waits in a layer of its
+# own on top, through a flush, binmode and :pop of the buffer under it (a
+# :crlf buffer takes only what fits)
+put("abcdef\n");
+for my $mode ('<', '<:crlf') {
+    for my $how ('read', 'flush', 'binmode', ':pop') {
+        open my $f, $mode, $file or die;
+        my $c = getc $f;
+        $f->ungetc(ord $_) for qw(Z Y X);
+        if ($how eq 'flush') { $f->flush }
+        elsif ($how eq 'binmode') { binmode $f }
+        elsif ($how eq ':pop') { binmode $f, ':pop' }
+        printf "%-17s %s then %s\n", "$mode $how", $c, rest($f);
+    }
+}
+
 # a child reading the same descriptor starts after what was given back
 put("0123456789\n");
-{
+for my $back ('X', 'XYZWV') {
     open my $f, '<', $file or die;
     read $f, my $x, 4;
-    $f->ungetc(ord 'X');
+    $f->ungetc(ord $_) for reverse split //, $back;
     STDOUT->flush;
     open my $saved, '<&', \*STDIN or die;
     open STDIN, '<&', $f or die;
