@@ -64,13 +64,12 @@ ZarnIOCrlf_pushed(ZarnIO *f, const char *mode, SV *arg, ZarnIOLayerFuncs *tab)
 }
 
 /* input given back that only this buffer holds goes to the layer below
- * (the flush before left that just after it), its CR put back first */
+ * (the flush before left that just after it), its CR put back first (the
+ * layer is going, so the lie is undone whatever is handed down) */
 void
 ZarnIOCrlf_hand_down(ZarnIO *f)
 {
-    ZarnIOBuf *b = ZarnIOSelf(f, ZarnIOBuf);
-    if (((*f)->flags & ZARNIO_FLAG_RDBUF) && b->held > b->ptr && ZarnIOValid(ZarnIONext(f)))
-        S_undo_lie(ZarnIOSelf(f, ZarnIOCrlf));
+    S_undo_lie(ZarnIOSelf(f, ZarnIOCrlf));
     ZarnIOBuf_hand_down(f);
 }
 

@@ -55,11 +55,11 @@ SV *ZarnIO_sv_copy(SV *sv);
 int ZarnIO_tainting(void);
 void ZarnIO_where(const char **file, long *line);
 bool ZarnIO_list_hold(ZarnIOLayerList *list);
+void ZarnIO_list_unhold(ZarnIOLayerList *list, bool held);
 /* a read buffer's input given back that the file does not hold, handed to
  * the layer below before the layer goes (zarnio_buf.cpp, zarnio_crlf.cpp) */
 void ZarnIOBuf_hand_down(ZarnIO *f);
 void ZarnIOCrlf_hand_down(ZarnIO *f);
-void ZarnIO_list_unhold(ZarnIOLayerList *list, bool held);
 
 ZN_END_EXTERN_C
 
