@@ -35,6 +35,7 @@ extern HV *ZN_custom_op_descs;
 int Zarn_runops_standard(void);
 void Zarn_fuse_operands(OP *o);
 void Zarn_fuse_call_ops(OP *o);
+void Zarn_mark_leaf_body(CV *cv);
 void Zarn_fuse_elements(OP *o);
 /* The one op of type `type` (with kids, run as compiled) that a plain
  * list assignment o takes its values from, the assignment in one of the

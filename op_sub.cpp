@@ -712,6 +712,8 @@ CV *Zarn_newATTRSUB(I32 floor, OP *o, OP *proto, OP *attrs, OP *block)
     CvSTART(cv) = LINKLIST(CvROOT(cv));
     CvROOT(cv)->op_next = NULL;
     ZN_peepp(CvSTART(cv));
+    if (!CvLVALUE(cv))
+        Zarn_mark_leaf_body(cv);
     Zarn_pad_tidy(CvCLONE(cv) ? PADTIDY_SUBCLONE : PADTIDY_SUB);
     if (CvCLONE(cv) && ps && !*ps && Zarn_op_const_sv(block, cv))
         CvFLAGS(cv) |= CVf_CONST;

@@ -77,6 +77,8 @@ static CV *S_resolve_body(CV *cv, GV *gv)
 }
 
 static OP *S_pp_shift_to_lexical(void);
+static OP *S_pp_return_one(void);
+static OP *S_pp_mark_none(void);
 ZN_END_EXTERN_C
 template <int N> static OP *S_pp_args_to_scalars(void);
 static inline OP *S_shift_into(OP *gvop, AV *av);
@@ -431,6 +433,16 @@ static __attribute__((noinline, regparm(3))) OP *S_enter_list_call(OP *op, CV *c
 }
 
 ZN_END_EXTERN_C
+template <int N, bool LIST>
+static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP *first);
+
+/* A body the compiler marked as a leaf taking N arguments, not running:
+ * see S_leaf_call. */
+template <int N> static inline bool S_leaf_ready(CV *cv)
+{
+    return !CvDEPTH(cv) && (CvSTART(cv)->op_next->op_spare >> 1) == N;
+}
+
 /* The same for a call of N arguments each giving one value: its mark
  * was never pushed, it is N below the stack's top. */
 template <int N>
@@ -447,11 +459,22 @@ static OP *S_pp_gv_entersub_n(void)
     if (!CvISXSUB(cv)) {
         const U8 want = op->op_flags & (OPf_WANT | OPf_STACKED);
         if (want == (OPf_WANT_SCALAR | OPf_STACKED)) {
+            if (S_leaf_ready<N>(cv)) {
+                OP *const next = S_leaf_call<N, false>(op, cv, CvSTART(cv)->op_next);
+                if (next)
+                    return next;
+            }
             ZN_op = op;
             return S_enter_body<N == 1>(op, cv, ZN_stack_sp, G_SCALAR, true, true, ZN_stack_sp - N);
         }
-        if (want == (OPf_WANT_LIST | OPf_STACKED))
+        if (want == (OPf_WANT_LIST | OPf_STACKED)) {
+            if (S_leaf_ready<N>(cv)) {
+                OP *const next = S_leaf_call<N, true>(op, cv, CvSTART(cv)->op_next);
+                if (next)
+                    return next;
+            }
             return S_enter_list_call(op, cv, ZN_stack_sp - N);
+        }
     }
     return S_enter_looked_up(op, cv, false, ZN_stack_sp - N);
 }
@@ -571,6 +594,92 @@ static inline __attribute__((always_inline)) SV *S_sub_scalar_result(CV *cv, SV 
     SV *const copy = targ ? S_number_to_targ(targ, top) : NULL;
     return copy ? copy : S_result_copy(top);
 }
+
+ZN_END_EXTERN_C
+/* A call of a leaf body (Zarn_mark_leaf_body) whose arguments are plain
+ * numbers, the sub not running: its lexicals take them, its ops run and
+ * its value is the call's, as the frame would make them, but without
+ * one.  Nothing the body runs can call code, warn or die on numbers, and
+ * it runs in this one step, so no one can see the frame missing: not
+ * caller, not a handler, not a signal.  Its pad and lexicals end as a
+ * return leaves them.  Null, with nothing done, for anything else (a
+ * string, undef, a reference or magic among the arguments, a lexical
+ * held elsewhere), which takes the frame. */
+template <int N, bool LIST>
+static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP *first)
+{
+    if (ZN_tainting)
+        return NULL;
+    SV **const mark = ZN_stack_sp - N;
+    PAD *const pad = (PAD *)AvARRAY(CvPADLIST(cv))[1];
+    SV **const curpad = AvARRAY(pad);
+    OP *o = first->op_next->op_next->op_next->op_next;
+    SV *t[N];
+    U32 tor = 0, vor = 0;
+    bool bad = false;
+    for (int k = 0; k < N; k++, o = o->op_next) {
+        t[k] = curpad[o->op_targ];
+        const U32 tf = SvFLAGS(t[k]);
+        const U32 vf = SvFLAGS(mark[k + 1]);
+        tor |= tf;
+        vor |= vf;
+        bad |= SvREFCNT(t[k]) != 1 || (tf & SVTYPEMASK) > SVt_PVMG || (vf & SVTYPEMASK) > SVt_PVMG
+               || !(vf & (SVf_IOK | SVf_NOK));
+    }
+    if (bad || (tor & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK | SVf_READONLY | SVf_FAKE | SVf_OOK | SVs_OBJECT))
+        || (vor & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK | SVp_POK | SVs_OBJECT)))
+        return NULL;
+    /* the steps of the call's entry that leave a trace: @_ takes its
+     * values out of the temporaries, the lexicals take their values */
+    for (int k = 0; k < N; k++)
+        SvTEMP_off(mark[k + 1]);
+    ZN_delaymagic = 0;
+    const bool bare = !((tor | vor) & (SVTYPEMASK & ~(U32)SVt_IV)) && !(tor & SVf_THINKFIRST);
+    for (int k = 0; k < N; k++) {
+        SV *const dstr = t[k];
+        SV *const sstr = mark[k + 1];
+        if (bare && dstr != sstr) {
+            Zarn_sv_store_bodyless(dstr, sstr, SVs_PADSTALE);
+        } else {
+            SvPADSTALE_off(dstr);
+            if (!Zarn_sv_setsv_bodyless(dstr, sstr))
+                Zarn_sv_setsv_flags(dstr, sstr, SV_INTERNAL_ASSIGN);
+        }
+    }
+    /* o: the list assignment; the body's second statement follows */
+    COP *const oldcop = ZN_curcop;
+    PAD *const oldcomppad = ZN_comppad;
+    SV **const oldcurpad = ZN_curpad;
+    ZN_curcop = (COP *)o->op_next;
+    ZN_comppad = pad;
+    ZN_curpad = curpad;
+    ZN_stack_sp = mark;
+    ZN_tainted = FALSE;
+    OP *p = o->op_next->op_next;
+    if (p->op_ppaddr == S_pp_mark_none)
+        p = p->op_next;
+    do {
+        ZN_op = p;
+        p = p->op_ppaddr();
+    } while (p->op_ppaddr != S_pp_return_one && p->op_ppaddr != Zarn_pp_leavesub);
+    SV *const top = *ZN_stack_sp;
+    SV *res = NULL;
+    if (!LIST && !SvTEMP(top) && (op->op_private & OPpENTERSUB_HASTARG) && op->op_targ)
+        res = S_number_to_targ(oldcurpad[op->op_targ], top);
+    if (!res)
+        res = SvTEMP(top) ? top : S_result_copy(top);
+    for (int k = N - 1; k >= 0; k--)
+        SvFLAGS(t[k]) = (SvFLAGS(t[k]) & ~(SVf_OK | SVf_IVisUV | SVf_UTF8)) | SVs_PADSTALE;
+    ZN_curpad = oldcurpad;
+    ZN_comppad = oldcomppad;
+    ZN_curcop = oldcop;
+    ZN_tainted = FALSE;
+    mark[1] = res;
+    ZN_stack_sp = mark + 1;
+    ZN_op = op;
+    return op->op_next;
+}
+ZN_START_EXTERN_C
 
 /* The scope exit of a call.  The entries every call leaves (the sub's new
  * lexicals, the caller's pad, the temporaries' floor, the sub's own
@@ -1605,6 +1714,118 @@ void Zarn_fuse_call_ops(OP *o)
             }
         }
     }
+}
+
+/* A sub whose body is `my (...) = @_;` of one to three scalars, then one
+ * statement that reads those lexicals and numeric constants only through
+ * + - *, negation, abs, int, comparisons, bit operations, ?: && || and !,
+ * and returns the one value, is a leaf: on plain numbers none of its ops can call code, warn
+ * or die.  Its argument runner is marked so that a named call can run it
+ * without a frame (S_leaf_call): its op_spare holds the count above bit
+ * 0.  Called once the body's ops are final. */
+void Zarn_mark_leaf_body(CV *cv)
+{
+    OP *const start = CvSTART(cv);
+    if (!start || start->op_type != OP_NEXTSTATE || start->op_ppaddr != Zarn_pp_nextstate)
+        return;
+    OP *const first = start->op_next;
+    int n;
+    if (!first)
+        return;
+    if (first->op_ppaddr == S_pp_args_to_scalars<1>)
+        n = 1;
+    else if (first->op_ppaddr == S_pp_args_to_scalars<2>)
+        n = 2;
+    else if (first->op_ppaddr == S_pp_args_to_scalars<3>)
+        n = 3;
+    else
+        return;
+    PADOFFSET targs[3];
+    OP *o = first->op_next->op_next->op_next->op_next;
+    for (int k = 0; k < n; k++, o = o->op_next)
+        targs[k] = o->op_targ;
+    OP *const next = o->op_next;
+    if (o->op_type != OP_AASSIGN || !next || next->op_type != OP_NEXTSTATE
+        || next->op_ppaddr != Zarn_pp_nextstate)
+        return;
+    /* every path through the statement, with the values it has stacked */
+    struct { OP *op; int depth; } paths[8];
+    int npaths = 1;
+    paths[0].op = next->op_next;
+    paths[0].depth = 0;
+    int steps = 0;
+    while (npaths) {
+        npaths--;
+        int depth = paths[npaths].depth;
+        for (OP *p = paths[npaths].op;; p = p->op_next) {
+            if (!p || ++steps > 64)
+                return;
+            if (p->op_ppaddr == S_pp_return_one
+                || (p == CvROOT(cv) && p->op_ppaddr == Zarn_pp_leavesub)) {
+                if (depth != 1)
+                    return;
+                break;
+            }
+            if (p->op_ppaddr == Zarn_pp_leavesub || (p->op_flags & OPf_STACKED)
+                || ((p->op_private & OPpTARGET_MY) && p->op_type != OP_PADSV && p->op_type != OP_CONST))
+                return;
+            switch (p->op_type) {
+            case OP_PUSHMARK:
+                if (p->op_ppaddr != S_pp_mark_none)
+                    return;
+                break;
+            case OP_PADSV: {
+                if ((p->op_flags & OPf_MOD)
+                    || (p->op_private & (OPpLVAL_INTRO | OPpDEREF | OPpPAD_STATE)))
+                    return;
+                bool ours = false;
+                for (int k = 0; k < n; k++)
+                    ours |= targs[k] == p->op_targ;
+                if (!ours)
+                    return;
+                depth++;
+                break;
+            }
+            case OP_CONST: {
+                const SV *const sv = cSVOPx_sv(p);
+                if (!sv || !(SvFLAGS(sv) & (SVf_IOK | SVf_NOK))
+                    || (SvFLAGS(sv) & (SVp_POK | SVf_ROK | SVs_GMG | SVs_SMG | SVs_RMG | SVs_OBJECT))
+                    || SvTYPE(sv) > SVt_PVMG)
+                    return;
+                depth++;
+                break;
+            }
+            case OP_NEGATE: case OP_I_NEGATE: case OP_NOT: case OP_ABS: case OP_INT:
+                if (depth < 1)
+                    return;
+                break;
+            case OP_ADD: case OP_SUBTRACT: case OP_MULTIPLY:
+            case OP_I_ADD: case OP_I_SUBTRACT: case OP_I_MULTIPLY:
+            case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE: case OP_NCMP:
+            case OP_I_LT: case OP_I_GT: case OP_I_LE: case OP_I_GE: case OP_I_EQ: case OP_I_NE:
+            case OP_I_NCMP:
+            case OP_BIT_AND: case OP_BIT_OR: case OP_BIT_XOR:
+                if (depth < 2)
+                    return;
+                depth--;
+                break;
+            /* the branches: the condition goes, or stays on the way that
+             * does not take the other branch */
+            case OP_COND_EXPR: case OP_AND: case OP_OR:
+                if (depth < 1 || npaths == 8 || !cLOGOPx(p)->op_other)
+                    return;
+                if (p->op_type == OP_COND_EXPR)
+                    depth--;
+                paths[npaths].op = cLOGOPx(p)->op_other;
+                paths[npaths].depth = p->op_type == OP_COND_EXPR ? depth : depth - 1;
+                npaths++;
+                break;
+            default:
+                return;
+            }
+        }
+    }
+    first->op_spare = (first->op_spare & 1) | (n << 1);
 }
 
 /* ---- method calls ---- */

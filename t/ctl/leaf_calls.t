@@ -1,0 +1,80 @@
+# Small subs that only do arithmetic on their unpacked arguments: the value,
+# the context and the lexicals left behind are those of any call, whatever
+# the arguments are, and code run while such a sub is active (a warning
+# handler, overloading, a tie, an inner sub holding a lexical) sees it so.
+use warnings;
+$SIG{__WARN__} = sub { print "warn: $_[0]" };
+sub show { print join(" ", map { defined $_ ? $_ : "u" } @_), "\n" }
+sub add { my ($a, $b) = @_; return $a + $b }
+sub lt3 { my ($x) = @_; $x < 3 }
+sub mix { my ($p, $q, $r) = @_; return -$p * $q + $r - 1 }
+sub cmpn { my ($a, $b) = @_; $a <=> $b }
+sub bits { my ($a, $b) = @_; return ($a & $b) ^ 1 | 8 }
+sub ints { use integer; my ($a, $b) = @_; return $a * $b - 7 }
+sub same { my ($x) = @_; return $x }
+
+# values: integers, floats, overflow, comparisons, bit operations, integer ops
+show(add(1, 2), add(1.5, 2), add(2**31, 2**31), add(9223372036854775807, 1) > 1e18 ? "big" : "small");
+show(lt3(2), "[" . lt3(5) . "]", mix(2, 3, 4), mix(-1.5, 2, 0), cmpn(1, 2), cmpn(2, 2), cmpn(3, 2));
+show(cmpn(9**9**9 / 9**9**9, 1), bits(6, 3), bits(-1, 255), ints(7.9, 3), same(42), same(-0.5));
+
+# contexts: each value its own, kept where it was put
+my @l = (add(1, 2), add(3, 4), same(5));
+my @r = map { add($_, 10) } 1 .. 3;
+my $s = add(1, 2) + add(3, 4);
+my %h; $h{$_} = add($_, $_) for 1 .. 3;
+my @refs = (\add(1, 1), \add(2, 2));
+show("@l", "@r", $s, join(",", map { "$_=$h{$_}" } sort keys %h), ${$refs[0]}, ${$refs[1]});
+my ($x, $y) = (add(1, 1), add(2, 2));
+my @e;
+show($x, $y, scalar(@e = add(5, 5)), "@e");
+for my $i (1 .. 3) { my $v = add($i, $i); push @l, $v; $v = 0 }
+show("@l");
+
+# arguments that are not plain numbers take the usual way
+show(add("3", 4), add("3abc", 1), add(undef, 4), add(1));
+{ no warnings; show(add("x", 1), lt3("2")) }
+my $n = 5;
+my @big = (1) x 3;
+show(add($n, $big[0]), add($big[1], $big[2]), $n, "@big");
+
+# overloaded and tied values are seen as such
+{ package Num; use overload '+' => sub { "sum($_[0]{v},$_[1])" }, '<' => sub { "lt" }, '""' => sub { "N" }; }
+my $o = bless { v => 7 }, 'Num';
+show(add($o, 2), lt3($o));
+{ package TS; sub TIESCALAR { my $v = $_[1]; bless \$v } sub FETCH { print "fetch\n"; ${$_[0]} } }
+tie my $t, 'TS', 20;
+show(add($t, 1));
+
+# the sub active when code runs inside it: a handler calling it again
+my $depth = 0;
+$SIG{__WARN__} = sub { print "handler: ", add(100, 1), " ", join(",", (caller(1))[3]), "\n" };
+show(add("z", 1));
+$SIG{__WARN__} = sub { print "warn: $_[0]" };
+
+# a lexical an inner named sub holds keeps its first value there
+{ no warnings 'closure';
+  eval 'sub outer { my ($a) = @_; sub inner { $a } return $a + 1 } 1' or die $@; }
+show(outer(5), inner(), outer(7), inner(), outer("8"), inner());
+
+# a new body for the name is the one called
+show(add(2, 3));
+{ no warnings 'redefine'; eval 'sub add { my ($a, $b) = @_; return $a * $b } 1' or die $@; }
+show(add(2, 3));
+{ no warnings 'redefine'; *add = sub { my ($a, $b) = @_; return $a - $b }; }
+show(add(2, 3));
+
+# caller and the stack as any call leaves them
+sub peek { my ($a) = @_; return $a + (caller(0))[2] }
+show(peek(1000));
+show(scalar(() = (1, add(1, 2), 3)), 7 + same(3) * 2);
+
+# branches: ?:, && and || leave the value of the way taken
+sub max { my ($a, $b) = @_; return $a > $b ? $a : $b }
+sub clamp { my ($x, $lo, $hi) = @_; $x < $lo ? $lo : $x > $hi ? $hi : $x }
+sub both { my ($a, $b) = @_; $a && $b }
+sub either { my ($a, $b) = @_; !$a || $b * 2 }
+sub mag { my ($x) = @_; return abs($x) + int($x * 1) }
+show(max(3, 9), max(9, 3), max(-1.5, -2), clamp(5, 0, 10), clamp(-5, 0, 10), clamp(50, 0, 10));
+show(both(0, 5), both(3, 5), either(0, 7), either(4, 7), "[" . either(4, 0) . "]", mag(-2.5), mag(3));
+show(max("b", "a"), clamp(undef, 1, 2));
