@@ -655,6 +655,7 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
     ZN_curpad = curpad;
     ZN_stack_sp = mark;
     ZN_tainted = FALSE;
+    const I32 markix = (I32)(mark - ZN_stack_base);
     OP *p = o->op_next->op_next;
     if (p->op_ppaddr == S_pp_mark_none)
         p = p->op_next;
@@ -674,8 +675,10 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
     ZN_comppad = oldcomppad;
     ZN_curcop = oldcop;
     ZN_tainted = FALSE;
-    mark[1] = res;
-    ZN_stack_sp = mark + 1;
+    /* the body's ops may have moved the stack */
+    SV **const base = ZN_stack_base + markix;
+    base[1] = res;
+    ZN_stack_sp = base + 1;
     ZN_op = op;
     return op->op_next;
 }

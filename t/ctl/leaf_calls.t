@@ -78,3 +78,9 @@ sub mag { my ($x) = @_; return abs($x) + int($x * 1) }
 show(max(3, 9), max(9, 3), max(-1.5, -2), clamp(5, 0, 10), clamp(-5, 0, 10), clamp(50, 0, 10));
 show(both(0, 5), both(3, 5), either(0, 7), either(4, 7), "[" . either(4, 0) . "]", mag(-2.5), mag(3));
 show(max("b", "a"), clamp(undef, 1, 2));
+
+# a body stacking more than its arguments, where the stack is full
+sub deep { my ($a) = @_; return $a + ($a + ($a + ($a + 1))) }
+my $ok = 0;
+for my $n (0 .. 600) { my @r = ((7) x $n, deep(1)); $ok++ if @r == $n + 1 && $r[-1] == 5 }
+show($ok);
