@@ -79,6 +79,7 @@ static CV *S_resolve_body(CV *cv, GV *gv)
 static OP *S_pp_shift_to_lexical(void);
 static OP *S_pp_return_one(void);
 static OP *S_pp_mark_none(void);
+static inline bool S_copy_number_in_body(SV *dstr, SV *sstr);
 ZN_END_EXTERN_C
 template <int N> static OP *S_pp_args_to_scalars(void);
 static inline OP *S_shift_into(OP *gvop, AV *av);
@@ -613,7 +614,9 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
     SV **const mark = ZN_stack_sp - N;
     PAD *const pad = (PAD *)AvARRAY(CvPADLIST(cv))[1];
     SV **const curpad = AvARRAY(pad);
-    OP *o = first->op_next->op_next->op_next->op_next;
+    /* `my $x = shift;` (one argument) or `my (...) = @_;`: the first target */
+    const bool shift = N == 1 && first->op_ppaddr == S_pp_shift_to_lexical;
+    OP *o = shift ? first->op_next->op_next->op_next : first->op_next->op_next->op_next->op_next;
     SV *t[N];
     U32 tor = 0, vor = 0;
     bool bad = false;
@@ -633,9 +636,19 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
      * values out of the temporaries, the lexicals take their values */
     for (int k = 0; k < N; k++)
         SvTEMP_off(mark[k + 1]);
-    ZN_delaymagic = 0;
+    if (shift) {
+        SV *const dstr = t[0];
+        SV *const sstr = mark[1];
+        if (!Zarn_sv_setsv_bodyless(dstr, sstr, SVs_PADSTALE) && !S_copy_number_in_body(dstr, sstr)) {
+            SvPADSTALE_off(dstr);
+            if (dstr != sstr)
+                Zarn_sv_setsv_flags(dstr, sstr, SV_INTERNAL_ASSIGN);
+        }
+    } else {
+        ZN_delaymagic = 0;
+    }
     const bool bare = !((tor | vor) & (SVTYPEMASK & ~(U32)SVt_IV)) && !(tor & SVf_THINKFIRST);
-    for (int k = 0; k < N; k++) {
+    for (int k = 0; k < N && !shift; k++) {
         SV *const dstr = t[k];
         SV *const sstr = mark[k + 1];
         if (bare && dstr != sstr) {
@@ -646,7 +659,7 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
                 Zarn_sv_setsv_flags(dstr, sstr, SV_INTERNAL_ASSIGN);
         }
     }
-    /* o: the list assignment; the body's second statement follows */
+    /* o: the assignment; the body's second statement follows */
     COP *const oldcop = ZN_curcop;
     PAD *const oldcomppad = ZN_comppad;
     SV **const oldcurpad = ZN_curpad;
@@ -1719,13 +1732,14 @@ void Zarn_fuse_call_ops(OP *o)
     }
 }
 
-/* A sub whose body is `my (...) = @_;` of one to three scalars, then one
- * statement that reads those lexicals and numeric constants only through
- * + - *, negation, abs, int, comparisons, bit operations, ?: && || and !,
- * and returns the one value, is a leaf: on plain numbers none of its ops can call code, warn
- * or die.  Its argument runner is marked so that a named call can run it
- * without a frame (S_leaf_call): its op_spare holds the count above bit
- * 0.  Called once the body's ops are final. */
+/* A sub whose body is `my (...) = @_;` of one to three scalars (or
+ * `my $x = shift;` for one), then one statement that reads those lexicals
+ * and numeric constants only through + - *, negation, abs, int,
+ * comparisons, bit operations, ?: && || and !, and returns the one value,
+ * is a leaf: on plain numbers none of its ops can call code, warn or die.
+ * Its argument runner is marked so that a named call can run it without a
+ * frame (S_leaf_call): its op_spare holds the count above bit 0.  Called
+ * once the body's ops are final. */
 void Zarn_mark_leaf_body(CV *cv)
 {
     OP *const start = CvSTART(cv);
@@ -1735,7 +1749,8 @@ void Zarn_mark_leaf_body(CV *cv)
     int n;
     if (!first)
         return;
-    if (first->op_ppaddr == S_pp_args_to_scalars<1>)
+    const bool shift = first->op_ppaddr == S_pp_shift_to_lexical;
+    if (shift || first->op_ppaddr == S_pp_args_to_scalars<1>)
         n = 1;
     else if (first->op_ppaddr == S_pp_args_to_scalars<2>)
         n = 2;
@@ -1744,11 +1759,11 @@ void Zarn_mark_leaf_body(CV *cv)
     else
         return;
     PADOFFSET targs[3];
-    OP *o = first->op_next->op_next->op_next->op_next;
+    OP *o = shift ? first->op_next->op_next->op_next : first->op_next->op_next->op_next->op_next;
     for (int k = 0; k < n; k++, o = o->op_next)
         targs[k] = o->op_targ;
     OP *const next = o->op_next;
-    if (o->op_type != OP_AASSIGN || !next || next->op_type != OP_NEXTSTATE
+    if (o->op_type != (shift ? OP_SASSIGN : OP_AASSIGN) || !next || next->op_type != OP_NEXTSTATE
         || next->op_ppaddr != Zarn_pp_nextstate)
         return;
     /* every path through the statement, with the values it has stacked */

@@ -84,3 +84,9 @@ sub deep { my ($a) = @_; return $a + ($a + ($a + ($a + 1))) }
 my $ok = 0;
 for my $n (0 .. 600) { my @r = ((7) x $n, deep(1)); $ok++ if @r == $n + 1 && $r[-1] == 5 }
 show($ok);
+
+# an argument taken by shift
+sub sq { my $x = shift; return $x * $x }
+sub half_pos { my $x = shift; $x > 0 && $x * 0.5 }
+show(sq(7), sq(-1.5), sq(2**20), half_pos(3), half_pos(-3), sq("4"), sq(3, 99));
+{ no warnings; show(sq(undef), sq("z")) }
