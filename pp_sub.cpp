@@ -1734,8 +1734,9 @@ void Zarn_fuse_call_ops(OP *o)
 
 /* A sub whose body is `my (...) = @_;` of one to three scalars (or
  * `my $x = shift;` for one), then one statement that reads those lexicals
- * and numeric constants only through + - *, negation, abs, int,
- * comparisons, bit operations, ?: && || and !, and returns the one value,
+ * and numeric constants only through + - *, / and % by a constant not
+ * zero, negation, abs, int, comparisons, bit operations, ?: && || and !,
+ * and returns the one value,
  * is a leaf: on plain numbers none of its ops can call code, warn or die.
  * Its argument runner is marked so that a named call can run it without a
  * frame (S_leaf_call): its op_spare holds the count above bit 0.  Called
@@ -1775,7 +1776,8 @@ void Zarn_mark_leaf_body(CV *cv)
     while (npaths) {
         npaths--;
         int depth = paths[npaths].depth;
-        for (OP *p = paths[npaths].op;; p = p->op_next) {
+        const OP *prev = NULL;
+        for (OP *p = paths[npaths].op;; prev = p, p = p->op_next) {
             if (!p || ++steps > 64)
                 return;
             if (p->op_ppaddr == S_pp_return_one
@@ -1827,6 +1829,16 @@ void Zarn_mark_leaf_body(CV *cv)
                     return;
                 depth--;
                 break;
+            /* by a constant that is not zero, as the op takes it */
+            case OP_DIVIDE: case OP_MODULO: case OP_I_DIVIDE: case OP_I_MODULO: {
+                const SV *const d = prev && prev->op_type == OP_CONST ? cSVOPx_sv(prev) : NULL;
+                if (depth < 2 || !d
+                    || !(p->op_type == OP_DIVIDE && SvNOK(d) ? SvNVX(d) != 0.0
+                                                             : SvIOK(d) && SvIVX(d) != 0))
+                    return;
+                depth--;
+                break;
+            }
             /* the branches: the condition goes, or stays on the way that
              * does not take the other branch */
             case OP_COND_EXPR: case OP_AND: case OP_OR:

@@ -90,3 +90,14 @@ sub sq { my $x = shift; return $x * $x }
 sub half_pos { my $x = shift; $x > 0 && $x * 0.5 }
 show(sq(7), sq(-1.5), sq(2**20), half_pos(3), half_pos(-3), sq("4"), sq(3, 99));
 { no warnings; show(sq(undef), sq("z")) }
+
+# division by constants that are not zero; other divisions take the frame
+sub avg { my ($a, $b) = @_; return ($a + $b) / 2 }
+sub parity { my ($n) = @_; $n % 2 }
+sub idiv { use integer; my ($a) = @_; return $a / 3 + $a % -4 }
+sub ratio { my ($a, $b) = @_; return $a / $b }
+show(avg(3, 4), avg(-1, 1), parity(7), parity(-7), parity(10.5), idiv(-17), idiv(100));
+show(ratio(1, 4), eval { ratio(1, 0) } // "died: $@");
+$SIG{__DIE__} = sub { print "die in ", (caller(1))[3], "\n" };
+eval { ratio(2, 0) };
+delete $SIG{__DIE__};
