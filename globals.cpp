@@ -56,6 +56,7 @@ I32 ZN_tmps_max;
 
 JMPENV *ZN_top_env;
 JMPENV ZN_start_env;
+sigjmp_buf *ZN_leaf_escape;
 
 OP *ZN_op;
 COP *ZN_curcop;

@@ -596,20 +596,44 @@ static inline __attribute__((always_inline)) SV *S_sub_scalar_result(CV *cv, SV 
     return copy ? copy : S_result_copy(top);
 }
 
+/* The ops of a leaf body from p to its return */
+static inline __attribute__((always_inline)) OP *S_leaf_run(OP *p)
+{
+    do {
+        ZN_op = p;
+        p = p->op_ppaddr();
+    } while (p->op_ppaddr != S_pp_return_one && p->op_ppaddr != Zarn_pp_leavesub);
+    return p;
+}
+
+/* The same where an op may die: null, with the die not made, if one does */
+static __attribute__((noinline)) OP *S_leaf_run_escaping(OP *p)
+{
+    sigjmp_buf escape;
+    if (sigsetjmp(escape, 0))
+        return NULL;
+    ZN_leaf_escape = &escape;
+    p = S_leaf_run(p);
+    ZN_leaf_escape = NULL;
+    return p;
+}
+
 ZN_END_EXTERN_C
 /* A call of a leaf body (Zarn_mark_leaf_body) whose arguments are plain
  * numbers, the sub not running: its lexicals take them, its ops run and
  * its value is the call's, as the frame would make them, but without
- * one.  Nothing the body runs can call code, warn or die on numbers, and
- * it runs in this one step, so no one can see the frame missing: not
- * caller, not a handler, not a signal.  Its pad and lexicals end as a
- * return leaves them.  Null, with nothing done, for anything else (a
- * string, undef, a reference or magic among the arguments, a lexical
- * held elsewhere), which takes the frame. */
+ * one.  Nothing the body runs can call code or warn on numbers, and it
+ * runs in this one step, so no one can see the frame missing: not caller,
+ * not a handler, not a signal (taken at once, signals could: then every
+ * call takes its frame).  A division by zero goes back here before it
+ * dies, and the call is made again with its frame.  Its pad and lexicals
+ * end as a return leaves them.  Null, with nothing done, for anything
+ * else (a string, undef, a reference or magic among the arguments, a
+ * lexical held elsewhere), which takes the frame. */
 template <int N, bool LIST>
 static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP *first)
 {
-    if (ZN_tainting)
+    if (ZN_tainting || (ZN_signals & ZARN_SIGNALS_UNSAFE_FLAG))
         return NULL;
     SV **const mark = ZN_stack_sp - N;
     PAD *const pad = (PAD *)AvARRAY(CvPADLIST(cv))[1];
@@ -672,10 +696,25 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
     OP *p = o->op_next->op_next;
     if (p->op_ppaddr == S_pp_mark_none)
         p = p->op_next;
-    do {
-        ZN_op = p;
-        p = p->op_ppaddr();
-    } while (p->op_ppaddr != S_pp_return_one && p->op_ppaddr != Zarn_pp_leavesub);
+    if (first->op_spare & 1) {
+        /* it may divide by zero: then the call takes its frame after all */
+        SV *args[N];
+        for (int k = 0; k < N; k++)
+            args[k] = mark[k + 1];
+        p = S_leaf_run_escaping(p);
+        if (!p) {
+            ZN_curpad = oldcurpad;
+            ZN_comppad = oldcomppad;
+            ZN_curcop = oldcop;
+            SV **const base = ZN_stack_base + markix;
+            for (int k = 0; k < N; k++)
+                base[k + 1] = args[k];
+            ZN_stack_sp = base + N;
+            return NULL;
+        }
+    } else {
+        p = S_leaf_run(p);
+    }
     SV *const top = *ZN_stack_sp;
     SV *res = NULL;
     if (!LIST && !SvTEMP(top) && (op->op_private & OPpENTERSUB_HASTARG) && op->op_targ)
@@ -1734,13 +1773,13 @@ void Zarn_fuse_call_ops(OP *o)
 
 /* A sub whose body is `my (...) = @_;` of one to three scalars (or
  * `my $x = shift;` for one), then one statement that reads those lexicals
- * and numeric constants only through + - *, / and % by a constant not
- * zero, negation, abs, int, comparisons, bit operations, ?: && || and !,
- * and returns the one value,
- * is a leaf: on plain numbers none of its ops can call code, warn or die.
- * Its argument runner is marked so that a named call can run it without a
- * frame (S_leaf_call): its op_spare holds the count above bit 0.  Called
- * once the body's ops are final. */
+ * and numeric constants only through + - * / %, negation, abs, int,
+ * comparisons, bit operations, ?: && || and !, and returns the one value,
+ * is a leaf: on plain numbers none of its ops can call code or warn, and
+ * only a division by zero can die.  Its argument runner is marked so that
+ * a named call can run it without a frame (S_leaf_call): its op_spare
+ * holds the count above bit 0, and bit 0 is set where it may divide by
+ * zero.  Called once the body's ops are final. */
 void Zarn_mark_leaf_body(CV *cv)
 {
     OP *const start = CvSTART(cv);
@@ -1773,6 +1812,7 @@ void Zarn_mark_leaf_body(CV *cv)
     paths[0].op = next->op_next;
     paths[0].depth = 0;
     int steps = 0;
+    bool may_die = false;
     while (npaths) {
         npaths--;
         int depth = paths[npaths].depth;
@@ -1829,13 +1869,15 @@ void Zarn_mark_leaf_body(CV *cv)
                     return;
                 depth--;
                 break;
-            /* by a constant that is not zero, as the op takes it */
+            /* by anything but a constant that is not zero, as the op
+             * takes it, the body may die */
             case OP_DIVIDE: case OP_MODULO: case OP_I_DIVIDE: case OP_I_MODULO: {
                 const SV *const d = prev && prev->op_type == OP_CONST ? cSVOPx_sv(prev) : NULL;
-                if (depth < 2 || !d
-                    || !(p->op_type == OP_DIVIDE && SvNOK(d) ? SvNVX(d) != 0.0
-                                                             : SvIOK(d) && SvIVX(d) != 0))
+                if (depth < 2)
                     return;
+                may_die |= !d
+                           || !(p->op_type == OP_DIVIDE && SvNOK(d) ? SvNVX(d) != 0.0
+                                                                    : SvIOK(d) && SvIVX(d) != 0);
                 depth--;
                 break;
             }
@@ -1855,7 +1897,7 @@ void Zarn_mark_leaf_body(CV *cv)
             }
         }
     }
-    first->op_spare = (first->op_spare & 1) | (n << 1);
+    first->op_spare = (n << 1) | may_die;
 }
 
 /* ---- method calls ---- */

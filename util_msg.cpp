@@ -350,8 +350,21 @@ bool Zarn_invoke_exception_hook(SV *msv, bool is_warn)
 
 /* ---- raising ---- */
 
+/* A die in a sub running without its frame (a division by zero) goes
+ * back before anything is done or seen: the call is made again with its
+ * frame, and dies there. */
+static inline void S_leave_leaf(void)
+{
+    if (ZN_leaf_escape) {
+        sigjmp_buf *const escape = ZN_leaf_escape;
+        ZN_leaf_escape = NULL;
+        siglongjmp(*escape, 1);
+    }
+}
+
 static ZN_NORETURN void S_die_where(SV *msv)
 {
+    S_leave_leaf();
     Zarn_die_where(msv);
     /* the die engine never returns */
     abort();
@@ -359,6 +372,7 @@ static ZN_NORETURN void S_die_where(SV *msv)
 
 static SV *S_vdie_croak_common(const char *pat, va_list *args)
 {
+    S_leave_leaf();
     SV *msv = NULL;
     if (pat) {
         msv = Zarn_vmess(pat, args);

@@ -101,3 +101,14 @@ show(ratio(1, 4), eval { ratio(1, 0) } // "died: $@");
 $SIG{__DIE__} = sub { print "die in ", (caller(1))[3], "\n" };
 eval { ratio(2, 0) };
 delete $SIG{__DIE__};
+
+# dividing by zero dies from within the sub, wherever the call stands
+sub inv { my ($x) = @_; return 1 / $x + 0 }
+sub imod { use integer; my ($a, $b) = @_; $a % $b }
+my @got = map { my $v = eval { inv($_) }; defined $v ? $v : "E" } (2, 0, 4, 0);
+show("@got", $@);
+show(eval { my @t = (1, 2, inv(0)); 1 } // "none", scalar(() = eval { (5, inv(0)) }), inv(8), eval { imod(7, 0) } // $@);
+$SIG{__DIE__} = sub { print "hook: ", join(",", map { (caller($_))[3] // "-" } 0 .. 2), "\n" };
+eval { my @deep = ((7) x 300, imod(1, 0)) };
+delete $SIG{__DIE__};
+show(imod(7, 3), inv(4), $@);
