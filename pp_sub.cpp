@@ -620,16 +620,17 @@ static __attribute__((noinline)) OP *S_leaf_run_escaping(OP *p)
 
 ZN_END_EXTERN_C
 /* A call of a leaf body (Zarn_mark_leaf_body) whose arguments are plain
- * numbers, the sub not running: its lexicals take them, its ops run and
+ * numbers or strings of numbers, the sub not running: its lexicals take them, its ops run and
  * its value is the call's, as the frame would make them, but without
- * one.  Nothing the body runs can call code or warn on numbers, and it
+ * one.  Nothing the body runs can call code or warn on those, and it
  * runs in this one step, so no one can see the frame missing: not caller,
  * not a handler, not a signal (taken at once, signals could: then every
  * call takes its frame).  A division by zero goes back here before it
  * dies, and the call is made again with its frame.  Its pad and lexicals
  * end as a return leaves them.  Null, with nothing done, for anything
- * else (a string, undef, a reference or magic among the arguments, a
- * lexical held elsewhere), which takes the frame. */
+ * else (a string that does not look like a number, undef, a reference
+ * or magic among the arguments, a lexical held elsewhere), which takes
+ * the frame. */
 template <int N, bool LIST>
 static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP *first)
 {
@@ -643,7 +644,7 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
     OP *o = shift ? first->op_next->op_next->op_next : first->op_next->op_next->op_next->op_next;
     SV *t[N];
     U32 tor = 0, vor = 0;
-    bool bad = false;
+    bool bad = false, strings = false;
     for (int k = 0; k < N; k++, o = o->op_next) {
         t[k] = curpad[o->op_targ];
         const U32 tf = SvFLAGS(t[k]);
@@ -651,11 +652,19 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
         tor |= tf;
         vor |= vf;
         bad |= SvREFCNT(t[k]) != 1 || (tf & SVTYPEMASK) > SVt_PVMG || (vf & SVTYPEMASK) > SVt_PVMG
-               || !(vf & (SVf_IOK | SVf_NOK));
+               || !(vf & (SVf_IOK | SVf_NOK | SVf_POK));
+        strings |= !(vf & (SVf_IOK | SVf_NOK));
     }
     if (bad || (tor & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK | SVf_READONLY | SVf_FAKE | SVf_OOK | SVs_OBJECT))
-        || (vor & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK | SVp_POK | SVs_OBJECT)))
+        || (vor & (SVs_GMG | SVs_SMG | SVs_RMG | SVf_ROK | SVs_OBJECT)))
         return NULL;
+    /* a string is taken as its number without a warning only if it looks
+     * like one */
+    for (int k = 0; strings && k < N; k++) {
+        SV *const v = mark[k + 1];
+        if (!(SvFLAGS(v) & (SVf_IOK | SVf_NOK)) && !Zarn_grok_number(SvPVX(v), SvCUR(v), NULL))
+            return NULL;
+    }
     /* the steps of the call's entry that leave a trace: @_ takes its
      * values out of the temporaries, the lexicals take their values */
     for (int k = 0; k < N; k++)
@@ -1775,11 +1784,12 @@ void Zarn_fuse_call_ops(OP *o)
  * `my $x = shift;` for one), then one statement that reads those lexicals
  * and numeric constants only through + - * / %, negation, abs, int,
  * comparisons, bit operations, ?: && || and !, and returns the one value,
- * is a leaf: on plain numbers none of its ops can call code or warn, and
- * only a division by zero can die.  Its argument runner is marked so that
- * a named call can run it without a frame (S_leaf_call): its op_spare
- * holds the count above bit 0, and bit 0 is set where it may divide by
- * zero.  Called once the body's ops are final. */
+ * is a leaf: on plain numbers, and on strings that look like numbers,
+ * none of its ops can call code or warn, and only a division by zero can
+ * die.  Its argument runner is marked so that a named call can run it
+ * without a frame (S_leaf_call): its op_spare holds the count above bit
+ * 0, and bit 0 is set where it may divide by zero.  Called once the
+ * body's ops are final. */
 void Zarn_mark_leaf_body(CV *cv)
 {
     OP *const start = CvSTART(cv);

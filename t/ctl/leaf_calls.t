@@ -112,3 +112,11 @@ $SIG{__DIE__} = sub { print "hook: ", join(",", map { (caller($_))[3] // "-" } 0
 eval { my @deep = ((7) x 300, imod(1, 0)) };
 delete $SIG{__DIE__};
 show(imod(7, 3), inv(4), $@);
+
+# strings: those that look like numbers are taken as the ops take them
+my @fields = split /,/, "3,4, 5 ,1e3,0x10,12abc,,-0,6";
+show(add($fields[0], $fields[1]), add($fields[2], 1), sq($fields[3]), max($fields[0], $fields[8]));
+show(bits("6", "3"), bits(6, "3"), both("0.0", 1), either("0", 2), cmpn("10", "9"), lt3(" 2"));
+show(add($fields[4], 1), add($fields[5], 1), add($fields[6], 1), add($fields[7], 1), "@fields[0, 1]");
+my $str = "7"; my $sum = 0; $sum = add($sum, $str) for 1 .. 3;
+show($sum, $str, add("18446744073709551615", 1), add("-9223372036854775808", -1), inv("0.5"), eval { inv("0") } // "E");
