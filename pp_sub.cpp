@@ -380,6 +380,8 @@ OP *Zarn_pp_entersub(void)
     return S_enter_body(ZN_op, cv, sp, gimme, hasargs);
 }
 
+static __attribute__((noinline, regparm(2))) OP *S_leaf_call_marked(OP *op, CV *cv);
+
 /* Enters the call `op` of a sub its lookup op found and checked (a body
  * or a native sub, no debugger hook): the sub is never pushed, as the
  * call would pop it at once. */
@@ -389,6 +391,14 @@ static inline __attribute__((always_inline)) OP *S_enter_looked_up(OP *op, CV *c
 {
     ZN_op = op;
     const U8 flags = op->op_flags;
+    if (scalar_copy && !given_mark && !CvISXSUB(cv) && !CvDEPTH(cv)
+        && (CvSTART(cv)->op_next->op_spare >> 1)
+        && ((flags & (OPf_WANT | OPf_STACKED)) == (OPf_WANT_SCALAR | OPf_STACKED)
+            || (flags & (OPf_WANT | OPf_STACKED)) == (OPf_WANT_LIST | OPf_STACKED))) {
+        OP *const next = S_leaf_call_marked(op, cv);
+        if (next)
+            return next;
+    }
     if (scalar_copy && !CvISXSUB(cv)
         && (flags & (OPf_WANT | OPf_STACKED)) == (OPf_WANT_SCALAR | OPf_STACKED)) {
         /* the commonest call, `f(...)` for its value: a copy of the entry
@@ -742,6 +752,28 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
     ZN_stack_sp = base + 1;
     ZN_op = op;
     return op->op_next;
+}
+
+/* The same for a call whose mark was pushed (`$code->(...)`, arguments
+ * not each one value), in scalar or list context: the count of the
+ * arguments must be the body's, and the mark goes with the call. */
+static __attribute__((noinline, regparm(2))) OP *S_leaf_call_marked(OP *op, CV *cv)
+{
+    const I32 items = (I32)(ZN_stack_sp - (ZN_stack_base + *ZN_markstack_ptr));
+    OP *const first = CvSTART(cv)->op_next;
+    if (items != (I32)(first->op_spare >> 1))
+        return NULL;
+    const bool list = (op->op_flags & OPf_WANT) == OPf_WANT_LIST;
+    OP *next;
+    if (items == 1)
+        next = list ? S_leaf_call<1, true>(op, cv, first) : S_leaf_call<1, false>(op, cv, first);
+    else if (items == 2)
+        next = list ? S_leaf_call<2, true>(op, cv, first) : S_leaf_call<2, false>(op, cv, first);
+    else
+        next = list ? S_leaf_call<3, true>(op, cv, first) : S_leaf_call<3, false>(op, cv, first);
+    if (next)
+        ZN_markstack_ptr--;
+    return next;
 }
 ZN_START_EXTERN_C
 

@@ -120,3 +120,12 @@ show(bits("6", "3"), bits(6, "3"), both("0.0", 1), either("0", 2), cmpn("10", "9
 show(add($fields[4], 1), add($fields[5], 1), add($fields[6], 1), add($fields[7], 1), "@fields[0, 1]");
 my $str = "7"; my $sum = 0; $sum = add($sum, $str) for 1 .. 3;
 show($sum, $str, add("18446744073709551615", 1), add("-9223372036854775808", -1), inv("0.5"), eval { inv("0") } // "E");
+
+# through a code reference, or with arguments that are not each one value
+my $mx = \&max;
+my @pair = (4, 9);
+sub two { return (1, 2) }
+show($mx->(3, 8), &$mx(8, 3), max(@pair), sq(@pair[0 .. 0]), scalar(clamp(@pair, 5)), max(two()), max(@pair, 99));
+my @lst = ($mx->(1, 2), $mx->(5, 4), map { $mx->($_, 2) } 1 .. 3);
+show("@lst", $mx->(7), $mx->("a", "b"), $mx->(1, 2, 3), eval { my $d = \&inv; $d->(0) } // $@);
+my $acc = 0; $acc = $mx->($acc, $_) for 5, 3, 8, 1; show($acc);
