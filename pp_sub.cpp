@@ -76,6 +76,8 @@ static CV *S_resolve_body(CV *cv, GV *gv)
     }
 }
 
+/* op_spare of a leaf body's first statement: it takes numbers only */
+#define S_OPs_NUMBERS_ONLY 2
 static OP *S_pp_shift_to_lexical(void);
 static OP *S_pp_return_one(void);
 static OP *S_pp_mark_none(void);
@@ -670,6 +672,8 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
         return NULL;
     /* a string is taken as its number without a warning only if it looks
      * like one */
+    if (strings && (CvSTART(cv)->op_spare & S_OPs_NUMBERS_ONLY))
+        return NULL;
     for (int k = 0; strings && k < N; k++) {
         SV *const v = mark[k + 1];
         if (!(SvFLAGS(v) & (SVf_IOK | SVf_NOK)) && !Zarn_grok_number(SvPVX(v), SvCUR(v), NULL))
@@ -1820,8 +1824,10 @@ void Zarn_fuse_call_ops(OP *o)
  * none of its ops can call code or warn, and only a division by zero can
  * die.  Its argument runner is marked so that a named call can run it
  * without a frame (S_leaf_call): its op_spare holds the count above bit
- * 0, and bit 0 is set where it may divide by zero.  Called once the
- * body's ops are final. */
+ * 0, and bit 0 is set where it may divide by zero.  The body's first
+ * statement is marked where it takes numbers only (a bit operation on two
+ * strings makes a string that is no number).  Called once the body's ops
+ * are final. */
 void Zarn_mark_leaf_body(CV *cv)
 {
     OP *const start = CvSTART(cv);
@@ -1854,7 +1860,7 @@ void Zarn_mark_leaf_body(CV *cv)
     paths[0].op = next->op_next;
     paths[0].depth = 0;
     int steps = 0;
-    bool may_die = false;
+    bool may_die = false, numbers_only = false;
     while (npaths) {
         npaths--;
         int depth = paths[npaths].depth;
@@ -1906,9 +1912,15 @@ void Zarn_mark_leaf_body(CV *cv)
             case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE: case OP_NCMP:
             case OP_I_LT: case OP_I_GT: case OP_I_LE: case OP_I_GE: case OP_I_EQ: case OP_I_NE:
             case OP_I_NCMP:
+                if (depth < 2)
+                    return;
+                depth--;
+                break;
+            /* on two strings, a string made of their bits: no number */
             case OP_BIT_AND: case OP_BIT_OR: case OP_BIT_XOR:
                 if (depth < 2)
                     return;
+                numbers_only = true;
                 depth--;
                 break;
             /* by anything but a constant that is not zero, as the op
@@ -1940,6 +1952,8 @@ void Zarn_mark_leaf_body(CV *cv)
         }
     }
     first->op_spare = (n << 1) | may_die;
+    if (numbers_only)
+        start->op_spare |= S_OPs_NUMBERS_ONLY;
 }
 
 /* ---- method calls ---- */
