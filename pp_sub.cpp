@@ -76,8 +76,6 @@ static CV *S_resolve_body(CV *cv, GV *gv)
     }
 }
 
-/* op_spare of a leaf body's first statement: it takes numbers only */
-#define S_OPs_NUMBERS_ONLY 2
 static OP *S_pp_shift_to_lexical(void);
 static OP *S_pp_return_one(void);
 static OP *S_pp_mark_none(void);
@@ -618,7 +616,8 @@ static inline __attribute__((always_inline)) OP *S_leaf_run(OP *p)
     return p;
 }
 
-/* The same where an op may die: null, with the die not made, if one does */
+/* The same where an op may die or warn: null, with the die or warning not
+ * made, if one does */
 static __attribute__((noinline)) OP *S_leaf_run_escaping(OP *p)
 {
     sigjmp_buf escape;
@@ -634,11 +633,12 @@ ZN_END_EXTERN_C
 /* A call of a leaf body (Zarn_mark_leaf_body) whose arguments are plain
  * numbers or strings of numbers, the sub not running: its lexicals take them, its ops run and
  * its value is the call's, as the frame would make them, but without
- * one.  Nothing the body runs can call code or warn on those, and it
- * runs in this one step, so no one can see the frame missing: not caller,
- * not a handler, not a signal (taken at once, signals could: then every
- * call takes its frame).  A division by zero goes back here before it
- * dies, and the call is made again with its frame.  Its pad and lexicals
+ * one.  Nothing the body runs can call code on those, and it runs in
+ * this one step, so no one can see the frame missing: not caller, not a
+ * handler, not a signal (taken at once, signals could: then every call
+ * takes its frame).  Where the body may die or warn (Zarn_mark_leaf_body),
+ * or takes strings, a die or a warning goes back here before it is made,
+ * and the call is made again with its frame.  Its pad and lexicals
  * end as a return leaves them.  Null, with nothing done, for anything
  * else (a string that does not look like a number, undef, a reference
  * or magic among the arguments, a lexical held elsewhere), which takes
@@ -672,8 +672,6 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
         return NULL;
     /* a string is taken as its number without a warning only if it looks
      * like one */
-    if (strings && (CvSTART(cv)->op_spare & S_OPs_NUMBERS_ONLY))
-        return NULL;
     for (int k = 0; strings && k < N; k++) {
         SV *const v = mark[k + 1];
         if (!(SvFLAGS(v) & (SVf_IOK | SVf_NOK)) && !Zarn_grok_number(SvPVX(v), SvCUR(v), NULL))
@@ -719,8 +717,8 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
     OP *p = o->op_next->op_next;
     if (p->op_ppaddr == S_pp_mark_none)
         p = p->op_next;
-    if (first->op_spare & 1) {
-        /* it may divide by zero: then the call takes its frame after all */
+    if ((first->op_spare & 1) || strings) {
+        /* it may die or warn: then the call takes its frame after all */
         SV *args[N];
         for (int k = 0; k < N; k++)
             args[k] = mark[k + 1];
@@ -1820,13 +1818,13 @@ void Zarn_fuse_call_ops(OP *o)
  * `my $x = shift;` for one), then one statement that reads those lexicals
  * and numeric constants only through + - * / %, negation, abs, int,
  * comparisons, bit operations, ?: && || and !, and returns the one value,
- * is a leaf: on plain numbers, and on strings that look like numbers,
- * none of its ops can call code or warn, and only a division by zero can
- * die.  Its argument runner is marked so that a named call can run it
- * without a frame (S_leaf_call): its op_spare holds the count above bit
- * 0, and bit 0 is set where it may divide by zero.  The body's first
- * statement is marked where it takes numbers only (a bit operation on two
- * strings makes a string that is no number).  Called once the body's ops
+ * is a leaf: on plain numbers none of its ops can call code, and only
+ * a division by zero or the undef of <=> taken as a number can die or
+ * warn; on strings that look like numbers, only a bit operation (which
+ * makes a string of their bits) can add a warning.  Its argument runner
+ * is marked so that a named call can run it without a frame
+ * (S_leaf_call): its op_spare holds the count above bit 0, and bit 0 is
+ * set where it may die or warn on numbers.  Called once the body's ops
  * are final. */
 void Zarn_mark_leaf_body(CV *cv)
 {
@@ -1860,7 +1858,7 @@ void Zarn_mark_leaf_body(CV *cv)
     paths[0].op = next->op_next;
     paths[0].depth = 0;
     int steps = 0;
-    bool may_die = false, numbers_only = false;
+    bool may_die = false;
     while (npaths) {
         npaths--;
         int depth = paths[npaths].depth;
@@ -1907,20 +1905,26 @@ void Zarn_mark_leaf_body(CV *cv)
                 if (depth < 1)
                     return;
                 break;
+            /* undef where a value is not a number, which the next op may
+             * take as one and warn */
+            case OP_NCMP:
+                if (depth < 2)
+                    return;
+                may_die = true;
+                depth--;
+                break;
             case OP_ADD: case OP_SUBTRACT: case OP_MULTIPLY:
             case OP_I_ADD: case OP_I_SUBTRACT: case OP_I_MULTIPLY:
-            case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE: case OP_NCMP:
+            case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE:
             case OP_I_LT: case OP_I_GT: case OP_I_LE: case OP_I_GE: case OP_I_EQ: case OP_I_NE:
             case OP_I_NCMP:
                 if (depth < 2)
                     return;
                 depth--;
                 break;
-            /* on two strings, a string made of their bits: no number */
             case OP_BIT_AND: case OP_BIT_OR: case OP_BIT_XOR:
                 if (depth < 2)
                     return;
-                numbers_only = true;
                 depth--;
                 break;
             /* by anything but a constant that is not zero, as the op
@@ -1952,8 +1956,6 @@ void Zarn_mark_leaf_body(CV *cv)
         }
     }
     first->op_spare = (n << 1) | may_die;
-    if (numbers_only)
-        start->op_spare |= S_OPs_NUMBERS_ONLY;
 }
 
 /* ---- method calls ---- */

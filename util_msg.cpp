@@ -350,9 +350,10 @@ bool Zarn_invoke_exception_hook(SV *msv, bool is_warn)
 
 /* ---- raising ---- */
 
-/* A die in a sub running without its frame (a division by zero) goes
- * back before anything is done or seen: the call is made again with its
- * frame, and dies there. */
+/* A die or a warning in a sub running without its frame (a division by
+ * zero, an undefined comparison taken as a number) goes back before
+ * anything is done or seen: the call is made again with its frame, and
+ * dies or warns there. */
 static inline void S_leave_leaf(void)
 {
     if (ZN_leaf_escape) {
@@ -415,6 +416,7 @@ void Zarn_die(const char *pat, ...)
 
 void Zarn_vwarn(const char *pat, va_list *args)
 {
+    S_leave_leaf();
     SV *const msv = Zarn_vmess(pat, args);
     if (ZN_warnhook && Zarn_invoke_exception_hook(msv, TRUE))
         return;
@@ -431,6 +433,7 @@ void Zarn_warn(const char *pat, ...)
 
 void Zarn_vwarner(U32 err, const char *pat, va_list *args)
 {
+    S_leave_leaf();
     if (S_warn_is_fatal(err)) {
         SV *const msv = Zarn_vmess(pat, args);
         if (ZN_diehook)

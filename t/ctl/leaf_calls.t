@@ -130,9 +130,13 @@ my @lst = ($mx->(1, 2), $mx->(5, 4), map { $mx->($_, 2) } 1 .. 3);
 show("@lst", $mx->(7), $mx->("a", "b"), $mx->(1, 2, 3), eval { my $d = \&inv; $d->(0) } // $@);
 my $acc = 0; $acc = $mx->($acc, $_) for 5, 3, 8, 1; show($acc);
 
-# bit operations on two strings make strings: a sub doing them takes its
-# frame for strings, as a warning from its ops sees
+# bit operations on two strings make strings: a warning taking one as a
+# number comes from within the sub
 sub sbits { my ($a, $b) = @_; ($a & $b) + 1 }
 $SIG{__WARN__} = sub { my ($m) = $_[0] =~ /^(.*?) at /; print "warn in ", (caller(1))[3], ": $m\n" };
 show(sbits("1e3", " 4 "), sbits(12, 10), sbits("12", 10), sbits("12", "3"));
+# and <=> of a NaN is undef, which a sub taking it as a number warns of
+sub ncmp1 { my ($a, $b) = @_; ($a <=> $b) + 1 }
+my $nan = 9**9**9 / 9**9**9;
+show(ncmp1(1, 2), ncmp1($nan, 1), ncmp1("3", "3"), ncmp1(2, $nan) // "u");
 $SIG{__WARN__} = sub { print "warn: $_[0]" };
