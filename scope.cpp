@@ -223,6 +223,8 @@ Zarn_nuke_stacks(void)
 extern "C" void
 Zarn_jmpenv_jump(int code)
 {
+    /* a jump past a frameless call leaves its escape behind */
+    ZN_leaf_escape = NULL;
     if (ZN_top_env && ZN_top_env->je_prev)
         siglongjmp(ZN_top_env->je_buf, code);
     if (code == 2)
