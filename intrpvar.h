@@ -63,7 +63,8 @@ extern I32 ZN_tmps_max;
 /* jump environments and exit */
 extern JMPENV *ZN_top_env;
 extern JMPENV ZN_start_env;
-/* set while a sub runs without its frame: a die goes back there first */
+/* set while a sub runs without its frame: a die or a warning goes back
+ * there first */
 extern sigjmp_buf *ZN_leaf_escape;
 extern I32 ZN_statusvalue;
 extern I32 ZN_statusvalue_posix;

@@ -79,7 +79,8 @@ static CV *S_resolve_body(CV *cv, GV *gv)
 static OP *S_pp_shift_to_lexical(void);
 static OP *S_pp_return_one(void);
 static OP *S_pp_mark_none(void);
-static inline bool S_copy_number_in_body(SV *dstr, SV *sstr);
+static inline void S_intro_copy(SV *dstr, SV *sstr, bool bare);
+static inline void S_shift_copy(SV *t, SV *sv, bool tainting);
 ZN_END_EXTERN_C
 template <int N> static OP *S_pp_args_to_scalars(void);
 static inline OP *S_shift_into(OP *gvop, AV *av);
@@ -380,6 +381,13 @@ OP *Zarn_pp_entersub(void)
     return S_enter_body(ZN_op, cv, sp, gimme, hasargs);
 }
 
+/* The argument count of a body the compiler marked as a leaf
+ * (Zarn_mark_leaf_body), kept in its argument runner; 0 for any other */
+static inline int S_leaf_args(CV *cv)
+{
+    return CvSTART(cv)->op_next->op_spare >> 1;
+}
+
 static __attribute__((noinline, regparm(2))) OP *S_leaf_call_marked(OP *op, CV *cv);
 
 /* Enters the call `op` of a sub its lookup op found and checked (a body
@@ -391,8 +399,7 @@ static inline __attribute__((always_inline)) OP *S_enter_looked_up(OP *op, CV *c
 {
     ZN_op = op;
     const U8 flags = op->op_flags;
-    if (scalar_copy && !given_mark && !CvISXSUB(cv) && !CvDEPTH(cv)
-        && (CvSTART(cv)->op_next->op_spare >> 1)
+    if (scalar_copy && !given_mark && !CvISXSUB(cv) && !CvDEPTH(cv) && S_leaf_args(cv)
         && ((flags & (OPf_WANT | OPf_STACKED)) == (OPf_WANT_SCALAR | OPf_STACKED)
             || (flags & (OPf_WANT | OPf_STACKED)) == (OPf_WANT_LIST | OPf_STACKED))) {
         OP *const next = S_leaf_call_marked(op, cv);
@@ -447,11 +454,18 @@ ZN_END_EXTERN_C
 template <int N, bool LIST>
 static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP *first);
 
-/* A body the compiler marked as a leaf taking N arguments, not running:
- * see S_leaf_call. */
+/* A leaf body taking N arguments, not running: see S_leaf_call. */
 template <int N> static inline bool S_leaf_ready(CV *cv)
 {
-    return !CvDEPTH(cv) && (CvSTART(cv)->op_next->op_spare >> 1) == N;
+    return !CvDEPTH(cv) && S_leaf_args(cv) == N;
+}
+
+/* A leaf's first lexical, from its argument runner: that of
+ * `my $x = shift;` (shift) or of `my (...) = @_;` */
+static inline OP *S_leaf_first_target(OP *first, bool shift)
+{
+    OP *const afterlist = first->op_next->op_next->op_next;
+    return shift ? afterlist : afterlist->op_next;
 }
 
 /* The same for a call of N arguments each giving one value: its mark
@@ -653,7 +667,7 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
     SV **const curpad = AvARRAY(pad);
     /* `my $x = shift;` (one argument) or `my (...) = @_;`: the first target */
     const bool shift = N == 1 && first->op_ppaddr == S_pp_shift_to_lexical;
-    OP *o = shift ? first->op_next->op_next->op_next : first->op_next->op_next->op_next->op_next;
+    OP *o = S_leaf_first_target(first, shift);
     SV *t[N];
     U32 tor = 0, vor = 0;
     bool bad = false, strings = false;
@@ -682,27 +696,12 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
     for (int k = 0; k < N; k++)
         SvTEMP_off(mark[k + 1]);
     if (shift) {
-        SV *const dstr = t[0];
-        SV *const sstr = mark[1];
-        if (!Zarn_sv_setsv_bodyless(dstr, sstr, SVs_PADSTALE) && !S_copy_number_in_body(dstr, sstr)) {
-            SvPADSTALE_off(dstr);
-            if (dstr != sstr)
-                Zarn_sv_setsv_flags(dstr, sstr, SV_INTERNAL_ASSIGN);
-        }
+        S_shift_copy(t[0], mark[1], false);
     } else {
         ZN_delaymagic = 0;
-    }
-    const bool bare = !((tor | vor) & (SVTYPEMASK & ~(U32)SVt_IV)) && !(tor & SVf_THINKFIRST);
-    for (int k = 0; k < N && !shift; k++) {
-        SV *const dstr = t[k];
-        SV *const sstr = mark[k + 1];
-        if (bare && dstr != sstr) {
-            Zarn_sv_store_bodyless(dstr, sstr, SVs_PADSTALE);
-        } else {
-            SvPADSTALE_off(dstr);
-            if (!Zarn_sv_setsv_bodyless(dstr, sstr))
-                Zarn_sv_setsv_flags(dstr, sstr, SV_INTERNAL_ASSIGN);
-        }
+        const bool bare = !((tor | vor) & (SVTYPEMASK & ~(U32)SVt_IV)) && !(tor & SVf_THINKFIRST);
+        for (int k = 0; k < N; k++)
+            S_intro_copy(t[k], mark[k + 1], bare);
     }
     /* o: the assignment; the body's second statement follows */
     COP *const oldcop = ZN_curcop;
@@ -762,9 +761,9 @@ static __attribute__((noinline, regparm(3))) OP *S_leaf_call(OP *op, CV *cv, OP 
 static __attribute__((noinline, regparm(2))) OP *S_leaf_call_marked(OP *op, CV *cv)
 {
     const I32 items = (I32)(ZN_stack_sp - (ZN_stack_base + *ZN_markstack_ptr));
-    OP *const first = CvSTART(cv)->op_next;
-    if (items != (I32)(first->op_spare >> 1))
+    if (items != S_leaf_args(cv))
         return NULL;
+    OP *const first = CvSTART(cv)->op_next;
     const bool list = (op->op_flags & OPf_WANT) == OPf_WANT_LIST;
     OP *next;
     if (items == 1)
@@ -1362,6 +1361,36 @@ static inline bool S_copy_number_in_body(SV *dstr, SV *sstr)
     return true;
 }
 
+/* A value into a lexical being introduced by `my (...) = @_;` (bare: both
+ * heads without a body), as its assignment copies it. */
+static inline void S_intro_copy(SV *dstr, SV *sstr, bool bare)
+{
+    if (bare && dstr != sstr) {
+        Zarn_sv_store_bodyless(dstr, sstr, SVs_PADSTALE);
+    } else {
+        SvPADSTALE_off(dstr);
+        if (!Zarn_sv_setsv_bodyless(dstr, sstr)) {
+            Zarn_sv_setsv_flags(dstr, sstr, SV_INTERNAL_ASSIGN);
+            if (SvSMAGICAL(dstr))
+                Zarn_mg_set(dstr);
+        }
+    }
+}
+
+/* The value shifted (null for none) into the lexical `my $x = shift;`
+ * introduces, as its assignment copies it. */
+static inline void S_shift_copy(SV *t, SV *sv, bool tainting)
+{
+    if (tainting || !sv || (!Zarn_sv_setsv_bodyless(t, sv, SVs_PADSTALE) && !S_copy_number_in_body(t, sv))) {
+        SvPADSTALE_off(t);
+        if (t != sv) {
+            Zarn_sv_setsv_flags(t, sv, SV_INTERNAL_ASSIGN);
+            if (SvSMAGICAL(t))
+                Zarn_mg_set(t);
+        }
+    }
+}
+
 /* `my ($a, $b, ...) = @_;`, or with an array or a hash last, as a
  * statement: run from its first pushmark instead of its seven or more
  * ops.  With a plain @_, values without get-magic, scalar targets that
@@ -1507,20 +1536,8 @@ static OP *S_pp_args_to_scalars(void)
     /* bare heads on both sides: type bytes of SVt_NULL or SVt_IV only */
     const bool bare = !((tor | vor) & (SVTYPEMASK & ~(U32)SVt_IV))
                       && !(tor & (SVf_THINKFIRST | SVf_OOK));
-    for (int k = 0; k < N; k++) {
-        SV *const dstr = t[k];
-        SV *const sstr = v[k];
-        if (bare && dstr != sstr) {
-            Zarn_sv_store_bodyless(dstr, sstr, SVs_PADSTALE);
-        } else {
-            SvPADSTALE_off(dstr);
-            if (!Zarn_sv_setsv_bodyless(dstr, sstr)) {
-                Zarn_sv_setsv_flags(dstr, sstr, SV_INTERNAL_ASSIGN);
-                if (SvSMAGICAL(dstr))
-                    Zarn_mg_set(dstr);
-            }
-        }
-    }
+    for (int k = 0; k < N; k++)
+        S_intro_copy(t[k], v[k], bare);
     ZN_tainted = FALSE;
     return Zarn_enter_statement(o->op_next);
 }
@@ -1566,14 +1583,7 @@ static inline __attribute__((always_inline)) OP *S_shift_into(OP *gvop, AV *av)
     const bool tainting = ZN_tainting;
     if (tainting && ZN_tainted && !(SvMAGICAL(sv) && Zarn_sv_tainted(sv)))
         ZN_tainted = FALSE;
-    if (tainting || !sv || (!Zarn_sv_setsv_bodyless(t, sv, SVs_PADSTALE) && !S_copy_number_in_body(t, sv))) {
-        SvPADSTALE_off(t);
-        if (t != sv) {
-            Zarn_sv_setsv_flags(t, sv, SV_INTERNAL_ASSIGN);
-            if (SvSMAGICAL(t))
-                Zarn_mg_set(t);
-        }
-    }
+    S_shift_copy(t, sv, tainting);
     OP *const next = padop->op_next->op_next;
     /* a statement start that follows drops the assignment's value at once */
     if (next->op_ppaddr != Zarn_pp_nextstate) {
@@ -1845,7 +1855,7 @@ void Zarn_mark_leaf_body(CV *cv)
     else
         return;
     PADOFFSET targs[3];
-    OP *o = shift ? first->op_next->op_next->op_next : first->op_next->op_next->op_next->op_next;
+    OP *o = S_leaf_first_target(first, shift);
     for (int k = 0; k < n; k++, o = o->op_next)
         targs[k] = o->op_targ;
     OP *const next = o->op_next;
@@ -1918,10 +1928,6 @@ void Zarn_mark_leaf_body(CV *cv)
             case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE:
             case OP_I_LT: case OP_I_GT: case OP_I_LE: case OP_I_GE: case OP_I_EQ: case OP_I_NE:
             case OP_I_NCMP:
-                if (depth < 2)
-                    return;
-                depth--;
-                break;
             case OP_BIT_AND: case OP_BIT_OR: case OP_BIT_XOR:
                 if (depth < 2)
                     return;

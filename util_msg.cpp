@@ -365,7 +365,6 @@ static inline void S_leave_leaf(void)
 
 static ZN_NORETURN void S_die_where(SV *msv)
 {
-    S_leave_leaf();
     Zarn_die_where(msv);
     /* the die engine never returns */
     abort();
